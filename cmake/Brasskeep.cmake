@@ -1,0 +1,41 @@
+# Helpers so that adding a library, a test or a benchmark is one call.
+
+set(BRASSKEEP_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+
+function(_bk_common target)
+  target_compile_options(${target} PRIVATE ${BRASSKEEP_WARNINGS})
+  if(BRASSKEEP_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# bk_add_library(<name> SOURCES <files...> [DEPS <targets...>])
+# Creates the static library bk_<name>; headers are included as "<folder>/<file>.h" from the root.
+function(bk_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(bk_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(bk_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(bk_${name} PUBLIC ${ARG_DEPS})
+  _bk_common(bk_${name})
+endfunction()
+
+# bk_add_test(<name> SOURCES <files...> [DEPS <targets...>])
+# One GoogleTest executable; every test case is registered with CTest.
+function(bk_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} bk_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  _bk_common(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "BRASSKEEP_DATA_DIR=${CMAKE_BINARY_DIR}/test-data-dir")
+endfunction()
+
+# bk_add_benchmark(<name> SOURCES <files...> [DEPS <targets...>])
+function(bk_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  _bk_common(${name})
+endfunction()
