@@ -1,0 +1,56 @@
+#pragma once
+// Little-endian reader over a byte buffer, in the layout of the game's binary files: fixed-width
+// integers and floats, and strings as a 7-bit length prefix followed by UTF-8 bytes.
+// Every read checks the bytes left; running out throws EndOfStreamException and never reads past
+// the buffer, so a damaged file can make no read allocate more than the file holds.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace BrasskeepServer {
+
+class EndOfStreamException : public std::runtime_error {
+public:
+    EndOfStreamException() : std::runtime_error("Unable to read beyond the end of the stream.") {}
+};
+
+class FormatException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class BinaryReader {
+public:
+    explicit BinaryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::uint8_t ReadByte();
+    bool ReadBoolean() { return ReadByte() != 0; }
+    std::int16_t ReadInt16();
+    std::int32_t ReadInt32();
+    std::int64_t ReadInt64();
+    float ReadSingle();
+    double ReadDouble();
+    std::int32_t Read7BitEncodedInt();
+    std::string ReadString();
+    std::vector<std::uint8_t> ReadBytes(std::size_t count);
+
+    // Checks that `count` elements of `elementSize` bytes each can still be read; call before
+    // sizing a container from a count read off the stream.
+    void RequireElements(std::int64_t count, std::size_t elementSize) const;
+
+    std::size_t Position() const { return position_; }
+    std::size_t Remaining() const { return bytes_.size() - position_; }
+    bool AtEnd() const { return position_ == bytes_.size(); }
+
+private:
+    const std::uint8_t* Take(std::size_t count);
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace BrasskeepServer
