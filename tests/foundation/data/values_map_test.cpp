@@ -17,12 +17,13 @@ TEST(ValuesMap, LaterEqualNameReplacesValueInPlace) {
 }
 
 TEST(ValuesMap, FindsNamesInAnyOrder) {
+    const char* names[] = {"f0", "f1", "f2", "f3", "f4"};
     ValuesMap map;
     for (int i = 0; i < 5; ++i) {
-        map.Set("f" + std::to_string(i), i);
+        map.Set(names[i], i);
     }
     for (int i : {3, 4, 0, 2, 1, 1}) {
-        const FileValue* v = map.Find("f" + std::to_string(i));
+        const FileValue* v = map.Find(names[i]);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(std::get<std::int32_t>(*v), i);
     }
