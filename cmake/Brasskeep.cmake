@@ -28,8 +28,15 @@ function(bk_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} bk_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   _bk_common(${name})
+  # Tests read the packaged folder the build produces. A test that writes persistent files takes
+  # its own directory (tests/support/scoped_data_dir.h); without one, writes fail instead of
+  # landing in a directory shared with other tests or in the user's home.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "BRASSKEEP_DATA_DIR=${CMAKE_BINARY_DIR}/test-data-dir")
+                       PROPERTIES ENVIRONMENT
+                       "BRASSKEEP_PACKAGED_DIR=${CMAKE_BINARY_DIR}/packaged;BRASSKEEP_DATA_DIR=/dev/null/use-ScopedDataDir")
+  if(TARGET bk_packaged)
+    add_dependencies(${name} bk_packaged)
+  endif()
 endfunction()
 
 # bk_add_benchmark(<name> SOURCES <files...> [DEPS <targets...>])

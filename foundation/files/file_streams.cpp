@@ -1,0 +1,154 @@
+#include "foundation/files/file_streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace BrasskeepServer {
+
+namespace {
+
+[[noreturn]] void Fail(std::string_view what, const std::filesystem::path& path, int error) {
+    std::string message(what);
+    message += " '";
+    message += path.string();
+    message += "': ";
+    message += std::strerror(error);
+    throw FileIoException(message);
+}
+
+void SyncDirectory(const std::filesystem::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;  // the rename is done; a directory we cannot open for syncing is no reason to fail
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::unique_ptr<FileInputStream> FileInputStream::OpenIfExists(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return nullptr;
+        }
+        Fail("Cannot open", path, errno);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        Fail("Cannot read", path, error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Fail("Cannot read", path, EISDIR);
+    }
+    return std::unique_ptr<FileInputStream>(new FileInputStream(fd, path));
+}
+
+FileInputStream::~FileInputStream() { ::close(fd_); }
+
+std::size_t FileInputStream::Read(std::span<std::uint8_t> buffer) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            Fail("Cannot read", path_, errno);
+        }
+    }
+}
+
+std::uint64_t FileInputStream::Length() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        Fail("Cannot read", path_, errno);
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+AtomicFileOutput::AtomicFileOutput(std::filesystem::path target, unsigned mode) : target_(std::move(target)) {
+    std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        Fail("Cannot create", target_, errno);
+    }
+    temp_ = name.data();
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+        const int error = errno;
+        Discard();
+        Fail("Cannot create", target_, error);
+    }
+}
+
+AtomicFileOutput::~AtomicFileOutput() {
+    if (!committed_) {
+        Discard();
+    }
+}
+
+void AtomicFileOutput::Discard() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+void AtomicFileOutput::Write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) {
+        throw FileIoException("Write to a closed file '" + target_.string() + "'");
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("Cannot write", target_, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void AtomicFileOutput::Commit() {
+    if (fd_ < 0) {
+        throw FileIoException("Commit of a closed file '" + target_.string() + "'");
+    }
+    if (::fsync(fd_) != 0) {
+        Fail("Cannot write", target_, errno);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        Fail("Cannot write", target_, errno);
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Fail("Cannot replace", target_, errno);
+    }
+    temp_.clear();
+    committed_ = true;
+    SyncDirectory(target_.parent_path());
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, unsigned mode) {
+    AtomicFileOutput output(path, mode);
+    output.Write(bytes);
+    output.Commit();
+}
+
+}  // namespace BrasskeepServer

@@ -1,0 +1,16 @@
+#pragma once
+// Every table the export tool can fill, found by file name. A table issue adds its table's line
+// to AllTables() in tables.cpp.
+
+#include <span>
+#include <string_view>
+
+#include "foundation/gamedata/i_database.h"
+
+namespace BrasskeepServer::GameData {
+
+std::span<IDatabase* const> AllTables();
+// Nullptr when no table has that file name.
+IDatabase* FindTable(std::string_view fileName);
+
+}  // namespace BrasskeepServer::GameData

@@ -1,0 +1,79 @@
+#include "foundation/localization/translations.h"
+
+#include <algorithm>
+
+#include "foundation/files/storage_paths.h"
+#include "foundation/localization/localization_utils.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/localization_table.h"
+
+namespace BrasskeepServer {
+
+Translations::Translations(TranslationSource& source, Platform::SettingsStore& settings,
+                           Platform::LocalizationTable& table)
+    : source_(source), settings_(settings), table_(table) {}
+
+void Translations::LoadTranslations() {
+    // Only for the digests: the dictionaries are read again when a language is set.
+    for (const std::string& name : source_.LanguageNames()) {
+        StoragePaths::ValidatePersistentFileName(name);
+        source_.ReadFile(name);
+    }
+
+    const std::string deviceLanguage = LocalizationUtils::GetDefaultLanguageName();
+    std::string langName = settings_.GetString(std::string(SELECTED_LANGUAGE_KEY), deviceLanguage);
+    if (LocalizationUtils::IsNewLang(deviceLanguage) && settings_.GetInt(std::string(AUTO_LANGUAGE_KEY), 0) != 1) {
+        langName = deviceLanguage;
+        settings_.SetInt(std::string(AUTO_LANGUAGE_KEY), 1);
+    }
+    if (!SetCurrentLanguage(langName)) {
+        SetCurrentLanguage(LocalizationUtils::DEFAULT_LANGUAGE);
+    }
+}
+
+bool Translations::SetCurrentLanguage(std::string_view langName) {
+    if (langName.empty()) {
+        return false;
+    }
+    std::optional<TranslationDictionary> dictionary = GetLanguageDictionary(langName);
+    if (!dictionary) {
+        return false;
+    }
+    const std::optional<TranslationDictionary> fallback = GetLanguageDictionary(LocalizationUtils::DEFAULT_LANGUAGE);
+    if (!fallback) {
+        return false;
+    }
+    AddMissingKeys(*dictionary, *fallback);
+
+    Platform::LocalizationTable::Dictionary texts;
+    texts.reserve(dictionary->size());
+    for (auto& [key, text] : *dictionary) {
+        texts.emplace(key, std::move(text));
+    }
+    table_.Set(std::string(langName), std::move(texts));
+    settings_.SetString(std::string(SELECTED_LANGUAGE_KEY), std::string(langName));
+    return true;
+}
+
+std::optional<TranslationDictionary> Translations::GetLanguageDictionary(std::string_view langName) {
+    const std::vector<std::string> names = source_.LanguageNames();
+    if (std::find(names.begin(), names.end(), langName) == names.end()) {
+        return std::nullopt;
+    }
+    StoragePaths::ValidatePersistentFileName(langName);
+    const std::unique_ptr<MemoryStream> file = source_.ReadFile(langName);
+    if (!file) {
+        return std::nullopt;
+    }
+    return TranslationFile::Parse(file->Remaining());
+}
+
+void Translations::AddMissingKeys(TranslationDictionary& dictionary, const TranslationDictionary& fallback) {
+    for (const auto& [key, text] : fallback) {
+        if (!dictionary.contains(key)) {
+            dictionary.Add(key, text);
+        }
+    }
+}
+
+}  // namespace BrasskeepServer

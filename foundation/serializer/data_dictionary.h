@@ -1,0 +1,138 @@
+#pragma once
+// The wire form of one object: byte keys to dynamically typed values, in insertion order.
+// A value keeps its primitive's kind and width inline (no allocation per number), tells typed
+// arrays from object arrays, and holds nested dictionaries by value. Setting a key that is
+// already there replaces the value in place, so the entry keeps its first position.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace BrasskeepServer {
+
+struct DataValue;
+struct DataEntry;
+struct SimpleEntry;
+
+// The alternative index of DataValue, in the same order.
+enum class DataKind : std::uint8_t {
+    Absent,
+    Bool,
+    Byte,
+    Int16,
+    Int32,
+    Int64,
+    Single,
+    Double,
+    String,
+    BoolArray,
+    ByteArray,
+    Int16Array,
+    Int32Array,
+    Int64Array,
+    SingleArray,
+    DoubleArray,
+    Dictionary,
+    ObjectArray,
+    DataDictionary,
+};
+
+class DataDictionary {
+public:
+    DataDictionary() = default;
+    DataDictionary(const DataDictionary&) = default;
+    DataDictionary(DataDictionary&&) noexcept = default;
+    DataDictionary& operator=(const DataDictionary&) = default;
+    DataDictionary& operator=(DataDictionary&&) noexcept = default;
+    ~DataDictionary() = default;
+
+    // Replaces an existing entry in place, else appends.
+    void Set(std::uint8_t key, DataValue value);
+    // Nullptr when the key is missing.
+    const DataValue* Find(std::uint8_t key) const;
+    DataValue* Find(std::uint8_t key);
+    bool Contains(std::uint8_t key) const { return Find(key) != nullptr; }
+
+    std::size_t Size() const { return entries_.size(); }
+    bool Empty() const { return entries_.empty(); }
+    void Reserve(std::size_t n) {
+        entries_.reserve(n);
+    }
+    const std::vector<DataEntry>& Entries() const { return entries_; }
+    std::vector<DataEntry>& Entries() { return entries_; }
+
+    friend bool operator==(const DataDictionary& a, const DataDictionary& b);
+
+private:
+    std::vector<DataEntry> entries_;
+};
+
+// A dictionary whose keys and values are simple (primitives, enumerations, strings or simple
+// dictionaries): it travels as itself. The kinds are kept so that an empty one is typed too.
+struct SimpleDictionary {
+    DataKind keyKind = DataKind::Absent;
+    DataKind valueKind = DataKind::Absent;
+    std::vector<SimpleEntry> entries;
+
+    friend bool operator==(const SimpleDictionary& a, const SimpleDictionary& b);
+};
+
+using ObjectArray = std::vector<DataValue>;
+
+using DataVariant = std::variant<std::monostate, bool, std::uint8_t, std::int16_t, std::int32_t, std::int64_t, float,
+                                 double, std::string, std::vector<bool>, std::vector<std::uint8_t>,
+                                 std::vector<std::int16_t>, std::vector<std::int32_t>, std::vector<std::int64_t>,
+                                 std::vector<float>, std::vector<double>, SimpleDictionary, ObjectArray,
+                                 DataDictionary>;
+
+struct DataValue : DataVariant {
+    using DataVariant::DataVariant;
+    using DataVariant::operator=;
+
+    DataKind Kind() const { return static_cast<DataKind>(index()); }
+    bool IsAbsent() const { return index() == 0; }
+
+    friend bool operator==(const DataValue& a, const DataValue& b) {
+        return static_cast<const DataVariant&>(a) == static_cast<const DataVariant&>(b);
+    }
+};
+
+struct DataEntry {
+    std::uint8_t key;
+    DataValue value;
+
+    friend bool operator==(const DataEntry& a, const DataEntry& b) { return a.key == b.key && a.value == b.value; }
+};
+
+struct SimpleEntry {
+    DataValue key;
+    DataValue value;
+
+    friend bool operator==(const SimpleEntry& a, const SimpleEntry& b) {
+        return a.key == b.key && a.value == b.value;
+    }
+};
+
+inline bool operator==(const DataDictionary& a, const DataDictionary& b) { return a.entries_ == b.entries_; }
+inline bool operator==(const SimpleDictionary& a, const SimpleDictionary& b) {
+    return a.keyKind == b.keyKind && a.valueKind == b.valueKind && a.entries == b.entries;
+}
+
+// The platform's short class name of a value's kind ("Int32", "Object[]", "Dictionary`2").
+constexpr std::string_view KindName(DataKind kind) {
+    constexpr std::string_view names[] = {
+        "",         "Boolean",  "Byte",         "Int16",    "Int32",         "Int64",   "Single",
+        "Double",   "String",   "Boolean[]",    "Byte[]",   "Int16[]",       "Int32[]", "Int64[]",
+        "Single[]", "Double[]", "Dictionary`2", "Object[]", "DataDictionary",
+    };
+    return names[static_cast<std::size_t>(kind)];
+}
+// The platform's full type name of a kind ("System.Int32"), used where a value prints its type.
+std::string KindFullName(DataKind kind);
+// The platform's text of a value (numbers in invariant form, "True"/"False", a container's type name).
+std::string ValueText(const DataValue& value);
+
+}  // namespace BrasskeepServer

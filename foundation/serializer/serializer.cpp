@@ -1,0 +1,485 @@
+#include "foundation/serializer/serializer.h"
+
+#include <array>
+#include <atomic>
+
+#include "foundation/core/log.h"
+#include "foundation/serializer/field_table.h"
+
+namespace BrasskeepServer {
+
+namespace {
+
+std::array<std::atomic<const ClassInfo*>, kMaxSendableClassId + 1> gClassesById{};
+
+std::string ShortName(const ClassInfo& c) { return c.shortName; }
+
+std::size_t MarkCount(const ClassInfo& info) {
+    std::size_t n = 0;
+    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
+        n += c->fields.size();
+    }
+    return n;
+}
+
+void WriteFields(const Serializable& source, DataDictionary& d) {
+    const ClassInfo& info = source.GetClassInfo();
+    d.Reserve(MarkCount(info) + 1);
+    std::vector<DataEntry>& entries = d.Entries();
+    std::uint64_t used[4] = {};
+    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
+        for (const FieldInfo& f : c->fields) {
+            const std::uint8_t code = f.mark.code;
+            const std::uint64_t bit = std::uint64_t{1} << (code & 63);
+            if ((used[code >> 6] & bit) == 0) {
+                entries.emplace_back().key = code;
+                if (f.ops->toWire(source, entries.back().value)) {
+                    used[code >> 6] |= bit;
+                } else {
+                    entries.pop_back();
+                }
+            } else {
+                DataValue value;
+                if (f.ops->toWire(source, value)) {
+                    *d.Find(code) = std::move(value);
+                }
+            }
+        }
+    }
+}
+
+// Readers look codes up in field order, which is usually the dictionary's order: start after the
+// last hit so a whole object is matched in one pass.
+template <typename Entries>
+auto FindEntry(Entries& entries, std::uint8_t code, std::size_t& hint) -> decltype(&entries[0].value) {
+    const std::size_t n = entries.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t i = hint + k;
+        if (i >= n) {
+            i -= n;
+        }
+        if (entries[i].key == code) {
+            hint = i + 1;
+            return &entries[i].value;
+        }
+    }
+    return nullptr;
+}
+
+template <bool Move, typename D>
+void ReadFields(D& data, Serializable& target) {
+    const ClassInfo& info = target.GetClassInfo();
+    auto& entries = data.Entries();
+    std::size_t hint = 0;
+    // Moving out is only safe when no code is read twice (codes are distinct in every class that
+    // travels; some table records reuse one).
+    bool canMove = Move;
+    if constexpr (Move) {
+        std::uint64_t seen[4] = {};
+        for (const ClassInfo* c = &info; c != nullptr && canMove; c = c->Base()) {
+            for (int w = 0; w < 4; ++w) {
+                canMove = canMove && c->codesDistinct && (seen[w] & c->codeMask[w]) == 0;
+                seen[w] |= c->codeMask[w];
+            }
+        }
+    }
+    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
+        for (const FieldInfo& f : c->fields) {
+            const std::uint8_t code = f.mark.code;
+            auto* value = FindEntry(entries, code, hint);
+            if (value != nullptr && value->IsAbsent()) {
+                value = nullptr;
+            }
+            if (value == nullptr && !f.mark.isOptional) {
+                throw SerializationException(std::string("Recieved data does not contain required field: ") +
+                                             f.memberName + "(Code=" + std::to_string(code) + ")");
+            }
+            try {
+                if constexpr (Move) {
+                    if (canMove) {
+                        f.ops->fromWireMove(target, value);
+                    } else {
+                        f.ops->fromWire(target, value);
+                    }
+                } else {
+                    f.ops->fromWire(target, value);
+                }
+            } catch (const std::exception& e) {
+                Log::Error("Unable to set deserialized value: class=" + ShortName(info) + ", field=" + f.memberName +
+                           ", value=" + (value != nullptr ? ValueText(*value) : std::string()) + ". " +
+                           Serializer::DataToString(&data) + "\n" + Log::ToString(e));
+            }
+        }
+    }
+}
+
+const DataValue* ClassIdEntry(const DataDictionary& d) {
+    // The id is appended last, so look from the back.
+    const auto& entries = d.Entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->key == Serializer::KEY_TYPE) {
+            return &it->value;
+        }
+    }
+    return nullptr;
+}
+
+// The class of a received object: the declared one, or the one KEY_TYPE names if it is the
+// declared class or derives from it. Anything else is refused as a wrong kind.
+const ClassInfo& ReceivedClass(const ClassInfo& declared, const DataDictionary& d) {
+    if (!declared.IsSendable()) {
+        Log::Error("Class " + ShortName(declared) +
+                   " is deserialized, but is not marked as 'Sendable'. Are you sure you have marked all required "
+                   "fields for serialization?");
+    }
+    const DataValue* idValue = ClassIdEntry(d);
+    if (idValue == nullptr) {
+        return declared;
+    }
+    const std::int32_t* id = std::get_if<std::int32_t>(idValue);
+    if (id == nullptr) {
+        serializer_detail::ThrowWrongKind("Int32", idValue);
+    }
+    const ClassInfo& received = Serializer::GetClassTypeById(*id);
+    if (!received.IsSubclassOf(declared)) {
+        throw SerializationException("Serializer: Received class " + ShortName(received) + " (id " +
+                                     std::to_string(*id) + ") where " + declared.fullName + " is expected");
+    }
+    return received;
+}
+
+template <typename V>
+std::unique_ptr<Serializable> ReadObjectImpl(const ClassInfo& declared, V& data) {
+    auto* d = std::get_if<DataDictionary>(&data);
+    if (d == nullptr) {
+        serializer_detail::ThrowWrongKind(declared.shortName, &data);
+    }
+    const ClassInfo& cls = ReceivedClass(declared, *d);
+    if (cls.create == nullptr) {
+        throw SerializationException(std::string("Serializer: Class ") + cls.fullName +
+                                     " has no parameterless constructor");
+    }
+    std::unique_ptr<Serializable> object = cls.create();
+    ReadFields<!std::is_const_v<V>>(*d, *object);
+    return object;
+}
+
+template <typename V>
+void ReadObjectIntoImpl(Serializable& target, V& data) {
+    auto* d = std::get_if<DataDictionary>(&data);
+    const ClassInfo& info = target.GetClassInfo();
+    if (d == nullptr) {
+        serializer_detail::ThrowWrongKind(info.shortName, &data);
+    }
+    if (&ReceivedClass(info, *d) != &info) {
+        throw SerializationException(std::string("Serializer: Received a derived class where ") + info.fullName +
+                                     " is held by value");
+    }
+    ReadFields<!std::is_const_v<V>>(*d, target);
+}
+
+}  // namespace
+
+// ---- registry ----
+
+bool RegisterSendableClass(const ClassInfo& info) {
+    const auto id = static_cast<std::int32_t>(info.sendableId);
+    if (id < 1 || id > kMaxSendableClassId) {
+        throw std::logic_error(std::string("Serializer: Class ") + info.fullName + " has no SendableClassId");
+    }
+    const ClassInfo* expected = nullptr;
+    if (!gClassesById[static_cast<std::size_t>(id)].compare_exchange_strong(expected, &info) && expected != &info) {
+        throw std::logic_error("Serializer: Two classes registered for SendableClassId " + std::to_string(id) + ": " +
+                               expected->fullName + " and " + info.fullName);
+    }
+    return true;
+}
+
+const ClassInfo& Serializer::GetClassTypeById(std::int32_t id) {
+    if (id < 1 || id > kMaxSendableClassId) {
+        throw SerializationException("Serializer: Not found class for id " + std::to_string(id));
+    }
+    const ClassInfo* info = gClassesById[static_cast<std::size_t>(id)].load(std::memory_order_acquire);
+    if (info == nullptr) {
+        throw SerializationException("Serializer: Class " +
+                                     std::string(kSendableClassNames[static_cast<std::size_t>(id)]) + " (id " +
+                                     std::to_string(id) + ") is not registered");
+    }
+    return *info;
+}
+
+// ---- wire form ----
+
+namespace serializer_detail {
+
+void ThrowWrongKind(std::string_view expected, const DataValue* received) {
+    const std::string_view got = received == nullptr || received->IsAbsent() ? std::string_view("null")
+                                                                               : KindName(received->Kind());
+    throw SerializationException("Serializer: Unexpected value type " + std::string(got) + ", expected " +
+                                 std::string(expected));
+}
+
+void ThrowDuplicateKey(const std::string& keyText) {
+    throw SerializationException("An item with the same key has already been added. Key: " + keyText);
+}
+
+void WriteObject(const Serializable& object, DataValue& out) {
+    DataDictionary& d = out.emplace<DataDictionary>();
+    WriteFields(object, d);
+    const ClassInfo& info = object.GetClassInfo();
+    if (info.declaresSendable) {
+        if (d.Empty()) {
+            out = std::monostate{};
+        }
+        return;
+    }
+    if (info.IsSendable()) {
+        if (d.Contains(Serializer::KEY_TYPE)) {
+            throw SerializationException("Serializer: Class " + ShortName(info) +
+                                         " is using reserved data key: " + std::to_string(Serializer::KEY_TYPE));
+        }
+        if (info.sendableId == SendableClassId::None) {
+            throw SerializationException(std::string("Not found id for class ") + info.fullName +
+                                         ", check Serializer static constructor!");
+        }
+        // Even with no member value the id goes out, so the object keeps its class.
+        d.Entries().push_back(DataEntry{Serializer::KEY_TYPE, static_cast<std::int32_t>(info.sendableId)});
+        return;
+    }
+    Log::Error("Class " + ShortName(info) +
+               " is serialized, but is not marked as 'Sendable'. Are you sure you have marked all required fields "
+               "for serialization?");
+    if (d.Empty()) {
+        out = std::monostate{};
+    }
+}
+
+std::unique_ptr<Serializable> ReadObject(const ClassInfo& declared, const DataValue& data) {
+    return ReadObjectImpl(declared, data);
+}
+std::unique_ptr<Serializable> ReadObject(const ClassInfo& declared, DataValue&& data) {
+    return ReadObjectImpl(declared, data);
+}
+void ReadObjectInto(Serializable& target, const DataValue& data) { ReadObjectIntoImpl(target, data); }
+void ReadObjectInto(Serializable& target, DataValue&& data) { ReadObjectIntoImpl(target, data); }
+
+void AppendSpaces(int level, std::string& out) {
+    if (level > 0) {
+        out.append(static_cast<std::size_t>(level) * 4, ' ');
+    }
+}
+
+void ObjectToText(const Serializable& object, int level, std::string& out) {
+    const ClassInfo& info = object.GetClassInfo();
+    out += info.shortName;
+    out += '{';
+    bool first = true;
+    const FieldOps* previous = nullptr;
+    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
+        for (const FieldInfo& f : c->fields) {
+            if (f.ops == previous) {
+                continue;  // the same member under a second mark
+            }
+            previous = f.ops;
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            out += '\n';
+            AppendSpaces(level, out);
+            out += f.memberName;
+            out += '=';
+            f.ops->toText(object, level + 1, out);
+        }
+    }
+    out += '}';
+}
+
+}  // namespace serializer_detail
+
+std::optional<DataDictionary> Serializer::ToData(const Serializable* source) {
+    if (source == nullptr) {
+        throw SerializationException("Source is null");
+    }
+    DataDictionary d;
+    WriteFields(*source, d);
+    if (d.Empty()) {
+        return std::nullopt;
+    }
+    return d;
+}
+
+void Serializer::FromData(const DataDictionary* data, Serializable& target) {
+    if (data != nullptr) {
+        ReadFields<false>(*data, target);
+    }
+}
+
+void Serializer::FromData(DataDictionary&& data, Serializable& target) { ReadFields<true>(data, target); }
+
+std::string Serializer::DataToString(const DataDictionary* data) {
+    if (data == nullptr) {
+        return "[null]";
+    }
+    std::string out = "Data(";
+    for (const DataEntry& entry : data->Entries()) {
+        out += std::to_string(entry.key);
+        out += ": ";
+        if (entry.value.IsAbsent()) {
+            out += "[null] (unknown type); ";
+            continue;
+        }
+        out += ValueText(entry.value);
+        out += " (";
+        out += KindName(entry.value.Kind());
+        out += "); ";
+    }
+    out += ");";
+    return out;
+}
+
+// ---- file form ----
+
+ValuesMap Serializer::GetData(const Serializable& o) {
+    const ClassInfo& info = o.GetClassInfo();
+    ValuesMap map;
+    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
+        for (const FieldInfo& f : c->fields) {
+            if (!f.isPublic || f.mark.name == nullptr) {
+                continue;
+            }
+            if (f.ops->toFile == nullptr) {
+                throw SerializationException(std::string("Serializer: Field ") + f.memberName + " of class " +
+                                             info.fullName + " can't be stored in a file: " + f.ops->kindName);
+            }
+            map.Set(f.mark.name, f.ops->toFile(o));
+        }
+    }
+    return map;
+}
+
+void Serializer::Save(const Serializable& o, BinaryWriter& writer) {
+    const ValuesMap map = GetData(o);
+    for (const auto& [name, value] : map.Entries()) {
+        if (std::holds_alternative<std::monostate>(value)) {
+            throw SerializationException("Serializer.Save(): Absent value for: " + name +
+                                         ", class: " + o.GetClassInfo().fullName);
+        }
+    }
+    writer.WriteInt32(static_cast<std::int32_t>(map.Size()));
+    for (const auto& [name, value] : map.Entries()) {
+        writer.WriteString(name);
+        WriteValue(writer, value);
+    }
+}
+
+void Serializer::WriteValue(BinaryWriter& writer, const FileValue& value) {
+    struct Visitor {
+        BinaryWriter& w;
+        void operator()(std::monostate) const {
+            throw SerializationException("Serializer.WriteValue(): Absent value can't be written");
+        }
+        void operator()(std::int32_t v) const {
+            w.WriteByte(static_cast<std::uint8_t>(DataTypes::Integer));
+            w.WriteInt32(v);
+        }
+        void operator()(const std::string& v) const {
+            w.WriteByte(static_cast<std::uint8_t>(DataTypes::String));
+            w.WriteString(v);
+        }
+        void operator()(bool v) const {
+            w.WriteByte(static_cast<std::uint8_t>(DataTypes::Bool));
+            w.WriteBoolean(v);
+        }
+        void operator()(const std::vector<std::int32_t>& v) const {
+            w.WriteByte(static_cast<std::uint8_t>(DataTypes::IntArray));
+            w.WriteInt32(static_cast<std::int32_t>(v.size()));
+            for (std::int32_t x : v) {
+                w.WriteInt32(x);
+            }
+        }
+        void operator()(float v) const {
+            w.WriteByte(static_cast<std::uint8_t>(DataTypes::Float));
+            w.WriteSingle(v);
+        }
+    };
+    std::visit(Visitor{writer}, value);
+}
+
+FileValue Serializer::ReadValue(BinaryReader& reader) {
+    const std::uint8_t tag = reader.ReadByte();
+    switch (static_cast<DataTypes>(tag)) {
+        case DataTypes::Integer:
+            return reader.ReadInt32();
+        case DataTypes::String:
+            return reader.ReadString();
+        case DataTypes::Bool:
+            return reader.ReadBoolean();
+        case DataTypes::IntArray: {
+            const std::int32_t n = reader.ReadInt32();
+            reader.RequireElements(n, sizeof(std::int32_t));
+            std::vector<std::int32_t> values(static_cast<std::size_t>(n));
+            for (std::int32_t& v : values) {
+                v = reader.ReadInt32();
+            }
+            return values;
+        }
+        case DataTypes::Float:
+            return reader.ReadSingle();
+    }
+    // Every tag with a name is handled above, so the tag shows in decimal.
+    throw SerializationException("Unexpected data type: " + std::to_string(tag));
+}
+
+void Serializer::Load(Serializable& o, BinaryReader& reader) {
+    const std::int32_t count = reader.ReadInt32();
+    // The smallest entry is an empty name, a tag and a one-byte value.
+    reader.RequireElements(count, 3);
+    ValuesMap map;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::string name = reader.ReadString();
+        FileValue value = ReadValue(reader);
+        map.Set(name, std::move(value));
+    }
+    SetData(o, map);
+}
+
+namespace {
+std::string FileValueTypeName(const FileValue& v) {
+    constexpr const char* names[] = {"null", "System.Int32", "System.String", "System.Boolean", "System.Int32[]",
+                                     "System.Single"};
+    return names[v.index()];
+}
+}  // namespace
+
+void Serializer::SetData(Serializable& o, const ValuesMap& map) {
+    const ClassInfo& info = o.GetClassInfo();
+    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
+        for (const FieldInfo& f : c->fields) {
+            if (!f.isPublic || f.mark.name == nullptr) {
+                continue;
+            }
+            const FileValue* value = map.Find(f.mark.name);
+            if (value == nullptr) {
+                throw SerializationException(std::string("Serializer.SetData(): Not found value for: ") + f.mark.name +
+                                             ", class: " + info.fullName);
+            }
+            if (std::holds_alternative<std::monostate>(*value)) {
+                continue;
+            }
+            if (f.ops->fromFile == nullptr || !f.ops->fromFile(o, *value)) {
+                throw SerializationException("Object of type '" + FileValueTypeName(*value) +
+                                             "' cannot be converted to type 'System." + f.ops->kindName +
+                                             "' (field " + f.memberName + ", class: " + info.fullName + ")");
+            }
+        }
+    }
+}
+
+std::string Serializer::MakeSpaces(int level) {
+    std::string out;
+    serializer_detail::AppendSpaces(level, out);
+    return out;
+}
+
+}  // namespace BrasskeepServer

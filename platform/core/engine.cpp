@@ -1,0 +1,590 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/core/log_sink.h"
+#include "platform/core/type_name.h"
+#include "platform/scene/component_types.h"
+#include "platform/scene/template_store.h"
+#include "platform/settings/settings_store.h"
+
+namespace Platform {
+
+namespace {
+
+Engine*& CurrentSlot() {
+    static Engine* current = nullptr;
+    return current;
+}
+
+// Waits compare times with a little slack, so that frames adding up to a wait end it.
+constexpr double kTimeSlack = 1e-6;
+
+void LogFailure(std::string_view where, const std::exception& e) {
+    LogOutput::Write(LogLevel::Error, std::string(where) + ": " + TypeName(typeid(e)) + ": " + e.what());
+}
+
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), screen_(config_.screen), random_(config_.randomSeed) {
+    if (CurrentSlot() != nullptr) {
+        throw std::logic_error("An engine is already running");
+    }
+    packagedDir_ = config_.packagedDir;
+    if (packagedDir_.empty()) {
+        if (const char* env = std::getenv("BRASSKEEP_PACKAGED_DIR"); env != nullptr && *env != '\0') {
+            packagedDir_ = env;
+        }
+    }
+    dataDir_ = config_.dataDir.empty() ? DefaultDataDirectory() : config_.dataDir;
+    clock_.SetFixedDeltaTime(config_.fixedDeltaTime);
+    componentTypes_ = std::make_unique<ComponentTypes>();
+    scenes_ = std::make_unique<SceneManager>(*this);
+    templates_ = std::make_unique<TemplateStore>(*this);
+    CurrentSlot() = this;
+}
+
+Engine::~Engine() {
+    // Every object still alive gets its OnDisable and OnDestroy, as at application end.
+    for (Scene* s : scenes_->AllScenes()) {
+        std::vector<ObjectRef<GameObject>> roots(s->roots_.begin(), s->roots_.end());
+        for (const ObjectRef<GameObject>& r : roots) {
+            if (r) {
+                DestroyImmediate(*r);
+            }
+        }
+    }
+    for (auto& [id, entry] : routines_) {
+        entry.handle.destroy();
+    }
+    routines_.clear();
+    templates_.reset();
+    scenes_.reset();
+    CurrentSlot() = nullptr;
+}
+
+Engine& Engine::Current() {
+    if (CurrentSlot() == nullptr) {
+        throw std::logic_error("No engine is running");
+    }
+    return *CurrentSlot();
+}
+
+bool Engine::HasCurrent() { return CurrentSlot() != nullptr; }
+
+SettingsStore& Engine::settings() {
+    if (!settings_) {
+        settings_ = std::make_unique<SettingsStore>(dataDir_);
+    }
+    return *settings_;
+}
+
+void Engine::StepFrames(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) {
+        Step(dt);
+    }
+}
+
+void Engine::Step(float dt) {
+    if (inFrame_) {
+        throw std::logic_error("Engine::Step called inside a frame");
+    }
+    if (!std::isfinite(dt) || dt < 0.0f) {
+        throw std::invalid_argument("Frame length must be a finite number of seconds, not negative");
+    }
+    struct FrameGuard {
+        bool& flag;
+        ~FrameGuard() { flag = false; }
+    } guard{inFrame_};
+    inFrame_ = true;
+
+    const int fixedSteps = clock_.Advance(dt);
+    input_.BeginFrame();
+
+    // Start before the first Update, including components that others start in their Start.
+    for (int round = 0; round < 64; ++round) {
+        bool any = false;
+        for (Component* c : LiveSnapshot()) {
+            if (live_.count(c->GetInstanceID()) != 0 && c->isActiveAndEnabled() && !c->started_) {
+                c->started_ = true;
+                any = true;
+                try {
+                    c->Start();
+                } catch (const std::exception& e) {
+                    LogFailure("Start", e);
+                }
+            }
+        }
+        if (!any) {
+            break;
+        }
+    }
+    for (int i = 0; i < fixedSteps; ++i) {
+        clock_.inFixedStep_ = true;
+        ForEachLive([](Component& c) { c.FixedUpdate(); });
+        clock_.inFixedStep_ = false;
+    }
+    ForEachLive([](Component& c) { c.Update(); });
+    RunInvokes();
+    RunRoutines(false);
+    ForEachLive([](Component& c) { c.LateUpdate(); });
+    RunRoutines(true);
+    RunDestroys();
+    scenes_->ApplyPending(true);
+}
+
+std::vector<Component*> Engine::LiveSnapshot() const {
+    std::vector<Component*> all;
+    all.reserve(live_.size());
+    for (const auto& [id, c] : live_) {
+        all.push_back(c);
+    }
+    return all;
+}
+
+void Engine::UnregisterLive(Component& c) { live_.erase(c.GetInstanceID()); }
+
+void Engine::ForEachLive(const std::function<void(Component&)>& call) {
+    std::vector<std::uint64_t> ids;
+    ids.reserve(live_.size());
+    for (const auto& [id, c] : live_) {
+        ids.push_back(id);
+    }
+    for (std::uint64_t id : ids) {
+        auto it = live_.find(id);
+        if (it == live_.end()) {
+            continue;
+        }
+        Component& c = *it->second;
+        if (!c.isActiveAndEnabled() || !c.started_) {
+            continue;
+        }
+        try {
+            call(c);
+        } catch (const std::exception& e) {
+            LogFailure("Frame callback", e);
+        }
+    }
+}
+
+GameObject& Engine::CreateObject(std::string name) { return scenes_->GetActiveScene().CreateObject(std::move(name)); }
+
+GameObject& Engine::Instantiate(const GameObject& original, Transform* parent) {
+    std::unique_ptr<GameObject> clone = original.CloneDetached();
+    clone->SetName(original.name() + "(Clone)");
+    GameObject& ref = GameObject::Adopt(std::move(clone), parent != nullptr ? &parent->gameObject() : nullptr,
+                                        &scenes_->GetActiveScene());
+    ref.RefreshLifecycle();
+    return ref;
+}
+
+GameObject& Engine::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                                Transform* parent) {
+    std::unique_ptr<GameObject> clone = original.CloneDetached();
+    clone->SetName(original.name() + "(Clone)");
+    GameObject& ref = GameObject::Adopt(std::move(clone), parent != nullptr ? &parent->gameObject() : nullptr,
+                                        &scenes_->GetActiveScene());
+    ref.transform().SetPosition(position);
+    ref.transform().SetRotation(rotation);
+    ref.RefreshLifecycle();
+    return ref;
+}
+
+void Engine::Destroy(Object& object, float delay) {
+    if (auto* o = dynamic_cast<GameObject*>(&object)) {
+        o->destroyPending_ = true;
+    }
+    destroys_.push_back({ObjectRef<Object>(&object), clock_.time_ + std::max(0.0f, delay)});
+}
+
+void Engine::DestroyImmediate(Object& object) {
+    if (auto* c = dynamic_cast<Component*>(&object)) {
+        if (c->destroying_ || c->owner_ == nullptr) {
+            return;
+        }
+        c->destroying_ = true;
+        const ObjectRef<Component> ref(c);
+        StopRoutines(c->GetInstanceID());
+        CancelInvokes(c->GetInstanceID(), nullptr);
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+        if (ref && c->awoken_) {
+            c->OnDestroy();
+        }
+        if (!ref) {
+            return;
+        }
+        UnregisterLive(*c);
+        StopRoutines(c->GetInstanceID());
+        auto& list = c->owner_->components_;
+        auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
+        if (it != list.end()) {
+            std::unique_ptr<Component> owned = std::move(*it);
+            list.erase(it);
+            owned->MarkDestroyed();
+        }
+        return;
+    }
+    auto* o = dynamic_cast<GameObject*>(&object);
+    if (o == nullptr) {
+        return;
+    }
+    for (const GameObject* p = o; p != nullptr; p = p->parent_) {
+        if (p->dying_) {
+            return;  // already on its way out with a parent
+        }
+    }
+    o->dying_ = true;
+    o->destroyPending_ = true;
+    const ObjectRef<GameObject> self(o);
+    std::vector<ObjectRef<Component>> components;
+    o->VisitDepthFirst(true, [&](const GameObject& g) {
+        for (const auto& c : g.components_) {
+            components.emplace_back(c);
+        }
+        return true;
+    });
+    for (const ObjectRef<Component>& c : components) {
+        if (c) {
+            StopRoutines(c->GetInstanceID());
+            CancelInvokes(c->GetInstanceID(), nullptr);
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+        }
+    }
+    for (const ObjectRef<Component>& c : components) {
+        if (c && !c->destroying_) {
+            c->destroying_ = true;
+            if (c->awoken_) {
+                c->OnDestroy();
+            }
+        }
+    }
+    if (!self) {
+        return;
+    }
+    for (const ObjectRef<Component>& c : components) {
+        if (c) {
+            UnregisterLive(*c);
+            StopRoutines(c->GetInstanceID());
+            CancelInvokes(c->GetInstanceID(), nullptr);
+        }
+    }
+    std::unique_ptr<GameObject> owned = o->Detach();
+    owned->VisitDepthFirst(true, [](const GameObject& g) {
+        const_cast<GameObject&>(g).MarkDestroyed();
+        for (const auto& c : g.components_) {
+            c->MarkDestroyed();
+        }
+        return true;
+    });
+}
+
+void Engine::DontDestroyOnLoad(GameObject& object) {
+    GameObject& root = object.transform().root().gameObject();
+    Scene& persistent = scenes_->persistentScene();
+    if (root.scene_ == &persistent || root.scene_ == nullptr || !root.scene_->loaded_) {
+        return;
+    }
+    GameObject::Adopt(root.Detach(), nullptr, &persistent);
+    root.RefreshLifecycle();
+}
+
+void Engine::VisitObjects(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
+    for (Scene* s : scenes_->AllScenes()) {
+        for (const auto& r : s->roots_) {
+            if (!r->VisitDepthFirst(includeInactive, [&](const GameObject& o) { return visit(o); })) {
+                return;
+            }
+        }
+    }
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    VisitObjects(false, [&](const GameObject& o) {
+        if (o.CompareTag(tag)) {
+            found = const_cast<GameObject*>(&o);
+        }
+        return found == nullptr;
+    });
+    return found;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> found;
+    VisitObjects(false, [&](const GameObject& o) {
+        if (o.CompareTag(tag)) {
+            found.push_back(const_cast<GameObject*>(&o));
+        }
+        return true;
+    });
+    return found;
+}
+
+GameObject* Engine::Find(std::string_view nameOrPath) const {
+    const std::size_t slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        const std::string_view rootName = nameOrPath.substr(0, slash);
+        for (Scene* s : scenes_->AllScenes()) {
+            for (const auto& r : s->roots_) {
+                if (r->name() == rootName && r->activeInHierarchy()) {
+                    Transform* t = r->transform().Find(nameOrPath.substr(slash + 1));
+                    if (t != nullptr && t->gameObject().activeInHierarchy()) {
+                        return &t->gameObject();
+                    }
+                }
+            }
+        }
+        return nullptr;
+    }
+    GameObject* found = nullptr;
+    VisitObjects(false, [&](const GameObject& o) {
+        if (o.name() == nameOrPath) {
+            found = const_cast<GameObject*>(&o);
+        }
+        return found == nullptr;
+    });
+    return found;
+}
+
+void Engine::Quit() {
+    if (quitting_) {
+        return;
+    }
+    for (Component* c : LiveSnapshot()) {
+        if (live_.count(c->GetInstanceID()) != 0) {
+            c->OnApplicationQuit();
+        }
+    }
+    quitting_ = true;
+}
+
+void Engine::NotifyPause(bool paused) {
+    for (Component* c : LiveSnapshot()) {
+        if (live_.count(c->GetInstanceID()) != 0 && c->isActiveAndEnabled()) {
+            c->OnApplicationPause(paused);
+        }
+    }
+}
+
+void Engine::NotifyFocus(bool focused) {
+    for (Component* c : LiveSnapshot()) {
+        if (live_.count(c->GetInstanceID()) != 0 && c->isActiveAndEnabled()) {
+            c->OnApplicationFocus(focused);
+        }
+    }
+}
+
+// Routines.
+
+RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
+    if (!routine) {
+        return {};
+    }
+    if (owner.owner_ == nullptr || !owner.owner_->live_ || owner.destroying_) {
+        LogOutput::Write(LogLevel::Error, "Routine couldn't be started because the object '" +
+                                              (owner.owner_ != nullptr ? owner.owner_->name() : owner.name()) +
+                                              "' is inactive!");
+        return {};
+    }
+    const std::uint64_t id = nextRoutineId_++;
+    routines_.emplace(id, RoutineEntry{owner.GetInstanceID(), &owner, routine.Release()});
+    Resume(id);
+    return {id};
+}
+
+void Engine::Resume(std::uint64_t id) {
+    auto it = routines_.find(id);
+    if (it == routines_.end() || it->second.running) {
+        return;
+    }
+    RoutineEntry& entry = it->second;
+    entry.running = true;
+    entry.handle.resume();
+    entry.running = false;
+    Routine::promise_type& promise = entry.handle.promise();
+    if (promise.error) {
+        try {
+            std::rethrow_exception(promise.error);
+        } catch (const std::exception& e) {
+            LogFailure("Routine", e);
+        } catch (...) {
+            LogOutput::Write(LogLevel::Error, "Routine: unknown failure");
+        }
+        entry.killed = true;
+    }
+    if (entry.killed || entry.handle.done()) {
+        entry.handle.destroy();
+        routines_.erase(it);
+        return;
+    }
+    if (promise.waitPending) {
+        ArmWait(promise);
+    }
+}
+
+void Engine::ArmWait(Routine::promise_type& promise) {
+    promise.waitPending = false;
+    RoutineWait& w = promise.wait;
+    w.frameSet = clock_.frameCount();
+    if (w.kind == RoutineWait::Kind::Seconds) {
+        w.until += clock_.time_;
+    } else if (w.kind == RoutineWait::Kind::Realtime) {
+        w.until += clock_.unscaledTime_;
+    }
+}
+
+bool Engine::WaitOver(const RoutineWait& w) const {
+    switch (w.kind) {
+        case RoutineWait::Kind::NextFrame:
+            return true;
+        case RoutineWait::Kind::Seconds:
+            return clock_.time_ + kTimeSlack >= w.until;
+        case RoutineWait::Kind::Realtime:
+            return clock_.unscaledTime_ + kTimeSlack >= w.until;
+        case RoutineWait::Kind::Until:
+            return !w.predicate || w.predicate();
+        case RoutineWait::Kind::While:
+            return !w.predicate || !w.predicate();
+        case RoutineWait::Kind::Routine:
+            return routines_.count(w.routine) == 0;
+        case RoutineWait::Kind::EndOfFrame:
+            return true;
+    }
+    return true;
+}
+
+void Engine::RunRoutines(bool endOfFrame) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, entry] : routines_) {
+        ids.push_back(id);
+    }
+    for (std::uint64_t id : ids) {
+        auto it = routines_.find(id);
+        if (it == routines_.end() || it->second.running || it->second.killed) {
+            continue;
+        }
+        const RoutineWait& w = it->second.handle.promise().wait;
+        const bool atEnd = w.kind == RoutineWait::Kind::EndOfFrame;
+        if (atEnd != endOfFrame || (!atEnd && w.frameSet >= clock_.frameCount())) {
+            continue;
+        }
+        bool over = false;
+        try {
+            over = WaitOver(w);
+        } catch (const std::exception& e) {
+            LogFailure("Routine wait", e);
+            StopRoutine(it->second.ownerId, RoutineHandle{id});
+            continue;
+        }
+        if (over) {
+            Resume(id);
+        }
+    }
+}
+
+void Engine::StopRoutine(std::uint64_t ownerId, RoutineHandle handle) {
+    auto it = routines_.find(handle.id);
+    if (it == routines_.end() || it->second.ownerId != ownerId) {
+        return;
+    }
+    if (it->second.running) {
+        it->second.killed = true;
+        return;
+    }
+    it->second.handle.destroy();
+    routines_.erase(it);
+}
+
+void Engine::StopRoutines(std::uint64_t ownerId) {
+    for (auto it = routines_.begin(); it != routines_.end();) {
+        if (it->second.ownerId != ownerId) {
+            ++it;
+        } else if (it->second.running) {
+            it->second.killed = true;
+            ++it;
+        } else {
+            it->second.handle.destroy();
+            it = routines_.erase(it);
+        }
+    }
+}
+
+// Calls by name after a delay.
+
+void Engine::Invoke(Component& target, const std::string& method, float delay) {
+    if (!target.AnswersMessage(method)) {
+        LogOutput::Write(LogLevel::Error,
+                         "Invoke: " + TypeName(typeid(target)) + " has no method named \"" + method + "\"");
+        return;
+    }
+    invokes_.push_back({ObjectRef<Component>(&target), method, clock_.time_ + std::max(0.0f, delay),
+                        nextInvokeOrder_++});
+}
+
+void Engine::RunInvokes() {
+    std::vector<InvokeEntry> due;
+    std::vector<InvokeEntry> later;
+    for (InvokeEntry& e : invokes_) {
+        (clock_.time_ + kTimeSlack >= e.due ? due : later).push_back(std::move(e));
+    }
+    invokes_ = std::move(later);
+    std::stable_sort(due.begin(), due.end(), [](const InvokeEntry& a, const InvokeEntry& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    for (InvokeEntry& e : due) {
+        Component* target = e.target.Get();
+        if (target == nullptr || target->owner_ == nullptr || !target->owner_->live_) {
+            continue;
+        }
+        try {
+            target->ReceiveMessage(e.method, {});
+        } catch (const std::exception& ex) {
+            LogFailure("Invoke " + e.method, ex);
+        }
+    }
+}
+
+void Engine::CancelInvokes(std::uint64_t targetId, const std::string* method) {
+    std::erase_if(invokes_, [&](const InvokeEntry& e) {
+        Component* t = e.target.Get();
+        return (t == nullptr || t->GetInstanceID() == targetId) && (method == nullptr || e.method == *method);
+    });
+}
+
+bool Engine::IsInvoking(std::uint64_t targetId, const std::string& method) const {
+    return std::any_of(invokes_.begin(), invokes_.end(), [&](const InvokeEntry& e) {
+        Component* t = e.target.Get();
+        return t != nullptr && t->GetInstanceID() == targetId && e.method == method;
+    });
+}
+
+void Engine::RunDestroys() {
+    for (int round = 0; round < 64 && !destroys_.empty(); ++round) {
+        std::vector<DestroyEntry> due;
+        std::vector<DestroyEntry> later;
+        for (DestroyEntry& e : destroys_) {
+            (clock_.time_ + kTimeSlack >= e.due ? due : later).push_back(std::move(e));
+        }
+        destroys_ = std::move(later);
+        if (due.empty()) {
+            return;
+        }
+        for (DestroyEntry& e : due) {
+            if (Object* o = e.target.Get()) {
+                DestroyImmediate(*o);
+            }
+        }
+    }
+}
+
+}  // namespace Platform

@@ -1,0 +1,27 @@
+#include "platform/input/input.h"
+
+#include <algorithm>
+
+namespace Platform {
+
+void Input::BeginFrame() {
+    previous_ = current_;
+    if (!queued_.empty()) {
+        current_ = std::move(queued_.front());
+        queued_.pop_front();
+        return;
+    }
+    current_.scroll = 0.0f;
+    std::erase_if(current_.touches,
+                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    for (Touch& t : current_.touches) {
+        t.phase = TouchPhase::Stationary;
+        t.deltaPosition = {};
+    }
+}
+
+bool Input::HasKey(const InputFrame& f, const std::string& key) {
+    return std::find(f.keysHeld.begin(), f.keysHeld.end(), key) != f.keysHeld.end();
+}
+
+}  // namespace Platform

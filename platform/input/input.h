@@ -1,0 +1,61 @@
+#pragma once
+// Input as an injected source. Each frame the engine takes the next InputFrame a test (or a device
+// bridge) queued; with nothing queued the last state holds (buttons stay held, touches that ended
+// are gone and the others become stationary). Down and up are derived from the held state of the
+// previous frame.
+
+#include <array>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/math/vector.h"
+
+namespace Platform {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;
+    Vector2 deltaPosition;
+    TouchPhase phase = TouchPhase::Began;
+};
+
+struct InputFrame {
+    std::vector<Touch> touches;
+    Vector3 mousePosition;
+    std::array<bool, 3> mouseHeld{};  // left, right, middle
+    float scroll = 0.0f;              // this frame's wheel movement
+    std::vector<std::string> keysHeld;
+};
+
+class Input {
+public:
+    void Queue(InputFrame frame) { queued_.push_back(std::move(frame)); }
+
+    int touchCount() const { return static_cast<int>(current_.touches.size()); }
+    const Touch& GetTouch(int index) const { return current_.touches.at(static_cast<std::size_t>(index)); }
+    Vector3 mousePosition() const { return current_.mousePosition; }
+    bool GetMouseButton(int button) const { return Held(current_, button); }
+    bool GetMouseButtonDown(int button) const { return Held(current_, button) && !Held(previous_, button); }
+    bool GetMouseButtonUp(int button) const { return !Held(current_, button) && Held(previous_, button); }
+    float scrollDelta() const { return current_.scroll; }
+    bool GetKey(const std::string& key) const { return HasKey(current_, key); }
+    bool GetKeyDown(const std::string& key) const { return HasKey(current_, key) && !HasKey(previous_, key); }
+    bool GetKeyUp(const std::string& key) const { return !HasKey(current_, key) && HasKey(previous_, key); }
+
+private:
+    friend class Engine;
+    void BeginFrame();
+    static bool Held(const InputFrame& f, int button) {
+        return button >= 0 && button < 3 && f.mouseHeld[static_cast<std::size_t>(button)];
+    }
+    static bool HasKey(const InputFrame& f, const std::string& key);
+
+    std::deque<InputFrame> queued_;
+    InputFrame previous_;
+    InputFrame current_;
+};
+
+}  // namespace Platform

@@ -1,0 +1,183 @@
+#pragma once
+// A scene object: name, tag, layer, active flag, a transform, ordered children and components.
+// It owns its children and components; its scene (or the engine's template store) owns it.
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/scene/component.h"
+#include "platform/scene/message.h"
+#include "platform/scene/object.h"
+#include "platform/scene/transform.h"
+
+namespace Platform {
+
+class Engine;
+class Scene;
+
+class GameObject final : public Object {
+public:
+    GameObject(Engine& engine, std::string name);
+    ~GameObject() override;
+    GameObject(const GameObject&) = delete;
+
+    Engine& engine() const { return *engine_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    // The loaded scene holding this object; nullptr for templates and objects not yet placed.
+    Scene* scene() const { return scene_; }
+
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer);
+
+    bool activeSelf() const { return activeSelf_; }
+    // Active itself and every parent active.
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+
+    GameObject* parent() const { return parent_; }
+    std::size_t childCount() const { return children_.size(); }
+    GameObject& child(std::size_t index) const { return *children_.at(index); }
+    // A new child with identity local pose.
+    GameObject& AddChild(std::string name);
+    void SetParent(GameObject* parent, bool worldPositionStays = true);
+    int SiblingIndex() const;
+    void SetSiblingIndex(int index);  // -1: last
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *component;
+        if constexpr (std::is_copy_constructible_v<T>) {
+            static_cast<Component&>(ref).cloner_ = [](const Component& c) -> std::unique_ptr<Component> {
+                return std::make_unique<T>(static_cast<const T&>(c));
+            };
+        }
+        Attach(std::move(component));
+        return ref;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroying_) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> found;
+        for (const auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroying_) {
+                found.push_back(t);
+            }
+        }
+        return found;
+    }
+    // This object first, then its descendants depth first; inactive objects only when asked.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        T* found = nullptr;
+        VisitDepthFirst(includeInactive, [&](const GameObject& o) {
+            found = o.GetComponent<T>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> found;
+        VisitDepthFirst(includeInactive, [&](const GameObject& o) {
+            for (T* t : o.GetComponents<T>()) {
+                found.push_back(t);
+            }
+            return true;
+        });
+        return found;
+    }
+    // This object, then its parents upwards.
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const GameObject* o = this; o != nullptr; o = o->parent_) {
+            if (T* t = o->GetComponent<T>()) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+
+    // Calls the named handler of every component of this object; with RequireReceiver an unanswered
+    // message logs an error.
+    void SendMessage(std::string_view name, const MessageArg& arg = {},
+                     SendMessageOptions options = SendMessageOptions::RequireReceiver);
+    // The same for this object and every active descendant, depth first.
+    void BroadcastMessage(std::string_view name, const MessageArg& arg = {},
+                          SendMessageOptions options = SendMessageOptions::RequireReceiver);
+
+    // Visits this object and its descendants, a node before its children, while visit returns true.
+    template <class F>
+    bool VisitDepthFirst(bool includeInactive, F&& visit) const {
+        if (!includeInactive && !activeInHierarchy()) {
+            return true;
+        }
+        if (!visit(*this)) {
+            return false;
+        }
+        for (const auto& c : children_) {
+            if (!c->VisitDepthFirst(includeInactive, visit)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool IsDestroyPending() const { return destroyPending_; }
+
+private:
+    friend class Engine;
+    friend class Scene;
+    friend class SceneManager;
+    friend class Component;
+
+    void Attach(std::unique_ptr<Component> component);
+    // Takes this object out of whatever owns it.
+    std::unique_ptr<GameObject> Detach();
+    // Gives the object a new owner: a parent, else the root list of a scene.
+    static GameObject& Adopt(std::unique_ptr<GameObject> object, GameObject* parent, Scene* scene);
+    void SetSceneRecursive(Scene* scene);
+    // Brings the lifecycle in line with whether the object is now live (active in a loaded scene).
+    void RefreshLifecycle();
+    bool IsLive() const;
+    void ActivateComponent(Component& c);
+    void DeactivateComponent(Component& c);
+    std::unique_ptr<GameObject> CloneDetached() const;
+
+    Engine* engine_;
+    Transform transform_;
+    Scene* scene_ = nullptr;
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool live_ = false;
+    bool destroyPending_ = false;
+    bool dying_ = false;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
+
+}  // namespace Platform

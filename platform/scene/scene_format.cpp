@@ -1,0 +1,224 @@
+#include "platform/scene/scene_format.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/resources/packaged_files.h"
+#include "platform/scene/component_types.h"
+
+namespace Platform::SceneFormat {
+
+namespace {
+
+struct Deferred {
+    GameObject* root;
+    std::string path;
+    std::function<void(GameObject*)> resolve;
+};
+
+class Builder final : public FieldContext {
+public:
+    Builder(Engine& engine, std::string source) : engine_(engine), source_(std::move(source)) {}
+
+    void Defer(std::string path, std::function<void(GameObject*)> resolve) override {
+        deferred_.push_back({currentRoot_, std::move(path), std::move(resolve)});
+    }
+
+    std::unique_ptr<GameObject> BuildRoot(const nlohmann::json& j) {
+        auto object = std::make_unique<GameObject>(engine_, NameOf(j, "(root)"));
+        currentRoot_ = object.get();
+        Fill(*object, j, object->name());
+        return object;
+    }
+
+    // Resolves the references of every root built so far.
+    void Finish() {
+        for (Deferred& d : deferred_) {
+            GameObject* target = d.root;
+            if (!d.path.empty()) {
+                Transform* t = d.root->transform().Find(d.path);
+                target = t != nullptr ? &t->gameObject() : nullptr;
+            }
+            if (target == nullptr) {
+                throw Fail(d.root->name(), "reference to a missing object \"" + d.path + "\"");
+            }
+            d.resolve(target);
+        }
+        deferred_.clear();
+    }
+
+private:
+    std::invalid_argument Fail(const std::string& where, const std::string& what) const {
+        return std::invalid_argument(source_ + ": " + where + ": " + what);
+    }
+
+    std::string NameOf(const nlohmann::json& j, const std::string& where) const {
+        if (!j.is_object()) {
+            throw Fail(where, "an object must be a JSON object");
+        }
+        auto it = j.find("name");
+        if (it == j.end() || !it->is_string()) {
+            throw Fail(where, "an object needs a \"name\" string");
+        }
+        return it->get<std::string>();
+    }
+
+    template <class V>
+    void Read(const nlohmann::json& j, V& out, const std::string& where, const std::string& key) const {
+        try {
+            ReadJsonValue(j, out);
+        } catch (const std::invalid_argument& e) {
+            throw Fail(where, key + ": " + e.what());
+        }
+    }
+
+    void Fill(GameObject& o, const nlohmann::json& j, const std::string& where) {
+        for (const auto& [key, value] : j.items()) {
+            if (key == "name") {
+                continue;
+            }
+            if (key == "tag") {
+                std::string tag;
+                Read(value, tag, where, key);
+                o.SetTag(tag);
+            } else if (key == "layer") {
+                int layer = -1;
+                if (value.is_string()) {
+                    layer = engine_.layers().NameToLayer(value.get<std::string>());
+                } else {
+                    Read(value, layer, where, key);
+                }
+                if (layer < 0 || layer > 31) {
+                    throw Fail(where, "unknown layer " + value.dump());
+                }
+                o.SetLayer(layer);
+            } else if (key == "active") {
+                bool active = true;
+                Read(value, active, where, key);
+                o.SetActive(active);  // not live yet: only the flag changes
+            } else if (key == "transform") {
+                FillTransform(o.transform(), value, where);
+            } else if (key == "components") {
+                if (!value.is_array()) {
+                    throw Fail(where, "\"components\" must be an array");
+                }
+                for (const auto& c : value) {
+                    AddComponent(o, c, where);
+                }
+            } else if (key == "children") {
+                if (!value.is_array()) {
+                    throw Fail(where, "\"children\" must be an array");
+                }
+                for (const auto& c : value) {
+                    const std::string name = NameOf(c, where);
+                    Fill(o.AddChild(name), c, where + "/" + name);
+                }
+            } else {
+                throw Fail(where, "unknown key \"" + key + "\"");
+            }
+        }
+    }
+
+    void FillTransform(Transform& t, const nlohmann::json& j, const std::string& where) const {
+        if (!j.is_object()) {
+            throw Fail(where, "\"transform\" must be an object");
+        }
+        for (const auto& [key, value] : j.items()) {
+            if (key == "position") {
+                Vector3 v;
+                Read(value, v, where, key);
+                t.SetLocalPosition(v);
+            } else if (key == "rotation") {
+                Quaternion q;
+                Read(value, q, where, key);
+                t.SetLocalRotation(q);
+            } else if (key == "scale") {
+                Vector3 v;
+                Read(value, v, where, key);
+                t.SetLocalScale(v);
+            } else {
+                throw Fail(where, "unknown transform key \"" + key + "\"");
+            }
+        }
+    }
+
+    void AddComponent(GameObject& o, const nlohmann::json& j, const std::string& where) {
+        if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+            throw Fail(where, "a component needs a \"type\" string");
+        }
+        const std::string type = j["type"].get<std::string>();
+        const ComponentTypes::Entry* entry = engine_.componentTypes().Find(type);
+        if (entry == nullptr) {
+            throw Fail(where, "unknown component type \"" + type + "\"");
+        }
+        Component& c = entry->add(o);
+        for (const auto& [key, value] : j.items()) {
+            if (key == "type") {
+                continue;
+            }
+            if (key == "enabled") {
+                bool enabled = true;
+                Read(value, enabled, where, type + ".enabled");
+                c.SetEnabled(enabled);
+                continue;
+            }
+            auto field = entry->fields.find(key);
+            if (field == entry->fields.end()) {
+                throw Fail(where, "unknown field " + type + "." + key);
+            }
+            try {
+                field->second(c, value, *this);
+            } catch (const std::invalid_argument& e) {
+                throw Fail(where, type + "." + key + ": " + e.what());
+            }
+        }
+    }
+
+    Engine& engine_;
+    std::string source_;
+    GameObject* currentRoot_ = nullptr;
+    std::vector<Deferred> deferred_;
+};
+
+nlohmann::json Parse(const std::string& text, const std::string& source) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw std::invalid_argument(source + ": not valid JSON: " + e.what());
+    }
+}
+
+}  // namespace
+
+void BuildScene(Engine& engine, Scene& scene, const nlohmann::json& document, const std::string& source) {
+    if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {
+        throw std::invalid_argument(source + ": a scene file needs an \"objects\" array");
+    }
+    Builder builder(engine, source);
+    std::vector<std::unique_ptr<GameObject>> roots;
+    for (const auto& j : document["objects"]) {
+        roots.push_back(builder.BuildRoot(j));
+        builder.Finish();
+    }
+    for (auto& r : roots) {
+        scene.AddRoot(std::move(r));
+    }
+}
+
+std::unique_ptr<GameObject> BuildObject(Engine& engine, const nlohmann::json& document, const std::string& source) {
+    Builder builder(engine, source);
+    std::unique_ptr<GameObject> root = builder.BuildRoot(document);
+    builder.Finish();
+    return root;
+}
+
+void LoadScene(Engine& engine, Scene& scene, const std::string& packagedPath) {
+    const std::optional<std::string> text = PackagedFiles::Read(engine.packagedDir(), packagedPath);
+    if (!text) {
+        throw std::invalid_argument("Scene file not found: " + packagedPath);
+    }
+    BuildScene(engine, scene, Parse(*text, packagedPath), packagedPath);
+}
+
+}  // namespace Platform::SceneFormat

@@ -1,0 +1,135 @@
+#include "platform/scene/scene_format.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/scene/component_types.h"
+#include "platform/scene/template_store.h"
+#include "tests/support/scoped_data_dir.h"
+
+namespace Platform {
+namespace {
+
+class Spinner : public Component {
+public:
+    float speed = 0.0f;
+    Vector3 axis = Vector3::up();
+    std::string label;
+    std::vector<int> steps;
+    ObjectRef<GameObject> target;
+    float speedSeenInAwake = -1.0f;
+    void Awake() override { speedSeenInAwake = speed; }
+};
+
+constexpr const char* kTurretTemplate = R"({
+  "name": "Turret", "tag": "Enemy", "layer": "Units",
+  "transform": {"position": [1, 0, 2], "rotation": [0, 90, 0]},
+  "components": [
+    {"type": "Spinner", "speed": 2.5, "axis": [0, 0, 1], "label": "top", "steps": [1, 2], "target": {"ref": "Barrel/Tip"}},
+    {"type": "BoxCollider", "size": [1, 2, 1], "enabled": false}
+  ],
+  "children": [
+    {"name": "Barrel", "children": [{"name": "Tip", "active": false}]}
+  ]
+})";
+
+constexpr const char* kArenaScene = R"({
+  "objects": [
+    {"name": "Floor", "components": [{"type": "PlaneCollider", "size": [20, 20]}]},
+    {"name": "Wheel", "components": [{"type": "Spinner", "speed": 4}]}
+  ]
+})";
+
+class SceneFiles : public ::testing::Test {
+protected:
+    SceneFiles() : engine(Config()) {
+        engine.layers().Define(9, "Units");
+        engine.componentTypes().Register<Spinner>(
+            "Spinner", {Field("speed", &Spinner::speed), Field("axis", &Spinner::axis), Field("label", &Spinner::label),
+                        Field("steps", &Spinner::steps), Field("target", &Spinner::target)});
+    }
+    EngineConfig Config() {
+        packaged.Put("Units/Turret.json", kTurretTemplate);
+        packaged.Put("Scenes/Arena.json", kArenaScene);
+        EngineConfig config;
+        config.packagedDir = packaged.Path();
+        config.dataDir = packaged.Path() / "data";
+        return config;
+    }
+    BrasskeepTest::TempDir packaged;
+    Engine engine;
+};
+
+TEST_F(SceneFiles, TemplateInstantiatesWithItsComponentsAndFields) {
+    const GameObject& turret = engine.templates().Load("Units/Turret");
+    EXPECT_EQ(&engine.templates().Load("Units/Turret"), &turret);
+    EXPECT_EQ(turret.GetComponent<Spinner>()->speedSeenInAwake, -1.0f);  // templates never wake
+
+    GameObject& copy = engine.Instantiate(turret);
+    EXPECT_EQ(copy.name(), "Turret(Clone)");
+    EXPECT_EQ(copy.tag(), "Enemy");
+    EXPECT_EQ(copy.layer(), 9);
+    EXPECT_EQ(copy.transform().position(), Vector3(1, 0, 2));
+    EXPECT_NEAR(copy.transform().eulerAngles().y, 90.0f, 1e-3f);
+    Spinner* spinner = copy.GetComponent<Spinner>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FLOAT_EQ(spinner->speed, 2.5f);
+    EXPECT_FLOAT_EQ(spinner->speedSeenInAwake, 2.5f);
+    EXPECT_EQ(spinner->axis, Vector3(0, 0, 1));
+    EXPECT_EQ(spinner->label, "top");
+    EXPECT_EQ(spinner->steps, (std::vector<int>{1, 2}));
+    ASSERT_NE(spinner->target.Get(), nullptr);
+    EXPECT_EQ(spinner->target->name(), "Tip");
+    EXPECT_FALSE(spinner->target->activeSelf());
+    EXPECT_FALSE(copy.GetComponent<BoxCollider>()->enabled());
+    EXPECT_EQ(copy.GetComponent<BoxCollider>()->size, Vector3(1, 2, 1));
+}
+
+TEST_F(SceneFiles, SceneFileLoadsAsABuildSceneAndWakesItsObjects) {
+    const int index = engine.scenes().RegisterSceneFile("Arena", "Scenes/Arena.json");
+    EXPECT_EQ(index, 0);
+    engine.scenes().LoadScene("Arena");
+    Scene& arena = engine.scenes().GetActiveScene();
+    EXPECT_EQ(arena.name(), "Arena");
+    EXPECT_EQ(arena.buildIndex(), 0);
+    ASSERT_EQ(arena.rootCount(), 2u);
+    Spinner* wheel = engine.FindObjectOfType<Spinner>();
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_FLOAT_EQ(wheel->speedSeenInAwake, 4.0f);
+    EXPECT_EQ(engine.Find("Floor")->GetComponent<PlaneCollider>()->size, Vector2(20, 20));
+}
+
+TEST_F(SceneFiles, BadFilesFailNamingTheFileAndTheObject) {
+    struct Case {
+        const char* text;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {R"({"name": "A", "components": [{"type": "Nope"}]})", "unknown component type \"Nope\""},
+        {R"({"name": "A", "components": [{"type": "Spinner", "sped": 1}]})", "unknown field Spinner.sped"},
+        {R"({"name": "A", "components": [{"type": "Spinner", "speed": "fast"}]})", "Spinner.speed: expected a number"},
+        {R"({"name": "A", "layer": "Nowhere"})", "unknown layer"},
+        {R"({"name": "A", "children": [{"name": "B", "transform": {"position": [1, 2]}}]})", "A/B: position"},
+        {R"({"name": "A", "components": [{"type": "Spinner", "target": {"ref": "Missing"}}]})", "missing object"},
+        {R"({"tag": "x"})", "needs a \"name\""},
+        {R"({"name": "A",)", "not valid JSON"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = "Bad/Case" + std::to_string(n++);
+        packaged.Put(path + ".json", c.text);
+        try {
+            engine.templates().Load(path);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(engine.templates().Load("../outside"), std::invalid_argument);
+    EXPECT_EQ(engine.templates().TryLoad("Units/Missing"), nullptr);
+}
+
+}  // namespace
+}  // namespace Platform
