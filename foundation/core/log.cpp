@@ -1,7 +1,5 @@
 #include "foundation/core/log.h"
 
-#include <cxxabi.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -12,13 +10,6 @@ namespace BrasskeepServer {
 namespace {
 void Write(LogLevel level, std::string_view text) { Platform::LogOutput::Write(level, text); }
 }  // namespace
-
-std::string TypeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
-}
 
 void Log::Debug(std::string_view message) { Write(LogLevel::Info, message); }
 

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/core/log_sink.h"
+#include "platform/core/type_name.h"
 
 namespace BrasskeepServer {
 
@@ -28,7 +29,7 @@ public:
     static std::string GetCurrentTimeStrPrefix();
 };
 
-// Demangled name of a value's dynamic type, e.g. "BrasskeepServer::GameData::MissionData".
-std::string TypeName(const std::type_info& type);
+// Demangled name of a type, e.g. "BrasskeepServer::GameData::MissionData".
+using Platform::TypeName;
 
 }  // namespace BrasskeepServer
