@@ -56,9 +56,12 @@ std::filesystem::path DefaultDataDirectory() {
     return std::filesystem::path(home != nullptr ? home : ".") / ".local" / "share" / "brasskeep";
 }
 
-SettingsStore::SettingsStore(const std::filesystem::path& directory) : path_(directory / "settings.sqlite") {
+// A folder of its own: the data directory's files are flat and may all be deleted at once, which
+// must never take the open database (and its journal files) with them.
+SettingsStore::SettingsStore(const std::filesystem::path& directory)
+    : path_(directory / "settings" / "settings.sqlite") {
     std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
+    std::filesystem::create_directories(path_.parent_path(), ec);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";

@@ -1,6 +1,6 @@
 #pragma once
 // The persistent settings store: int, float and string values by key, kept across runs in an
-// SQLite file "settings.sqlite" of the persistent data directory. Every write is committed at once
+// SQLite file "settings/settings.sqlite" under the persistent data directory. Every write is committed at once
 // (SQLite's journal makes it crash-safe), so Save() has nothing left to do. Keys and values are
 // stored exactly as given. A value read with the wrong kind gives the default, as a missing key does.
 

@@ -23,7 +23,7 @@ TEST(SettingsStore, ValuesSurviveANewInstanceExactlyAsGiven) {
     EXPECT_EQ(store.GetInt("auto_language"), 1);
     EXPECT_FLOAT_EQ(store.GetFloat("music volume"), 0.25f);
     EXPECT_EQ(store.GetString(""), "empty key");
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "nested" / "settings.sqlite"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "nested" / "settings" / "settings.sqlite"));
 }
 
 TEST(SettingsStore, MissingOrOtherKindGivesTheDefault) {
