@@ -45,6 +45,16 @@ void ReadObjectInto(Serializable& target, DataValue&& data);
 void ObjectToText(const Serializable& object, int level, std::string& out);
 void AppendSpaces(int level, std::string& out);
 
+// Writers are handed a fresh, absent value: constructing over it skips the dispatch emplace pays
+// to destroy the previous alternative (anything else is reset first, which keeps this safe).
+template <typename T, typename... A>
+T& EmplaceFresh(DataValue& out, A&&... args) {
+    if (!out.IsAbsent()) {
+        out = std::monostate{};
+    }
+    return *std::get_if<T>(std::construct_at(&out, std::in_place_type<T>, std::forward<A>(args)...));
+}
+
 template <typename V, typename X>
 decltype(auto) Pass(X& x) {
     if constexpr (std::is_const_v<V>) {
@@ -140,7 +150,7 @@ struct Codec<T> {
     static constexpr DataKind kind = serializer_detail::PrimitiveKind<T>();
 
     static bool ToWire(const T& v, DataValue& out) {
-        out.emplace<T>(v);
+        serializer_detail::EmplaceFresh<T>(out, v);
         return true;
     }
     template <typename V>
@@ -176,7 +186,7 @@ struct Codec<E> {
     static constexpr DataKind kind = DataKind::Int32;
 
     static bool ToWire(const E& v, DataValue& out) {
-        out.emplace<std::int32_t>(static_cast<std::int32_t>(v));
+        serializer_detail::EmplaceFresh<std::int32_t>(out, static_cast<std::int32_t>(v));
         return true;
     }
     template <typename V>
@@ -214,7 +224,7 @@ struct Codec<std::string> {
     static constexpr DataKind kind = DataKind::String;
 
     static bool ToWire(const std::string& v, DataValue& out) {
-        out.emplace<std::string>(v);
+        serializer_detail::EmplaceFresh<std::string>(out, v);
         return true;
     }
     template <typename V>
@@ -295,15 +305,15 @@ struct Codec<std::vector<T>> {
 
     static bool ToWire(const std::vector<T>& v, DataValue& out) {
         if constexpr (isArray && std::is_enum_v<T>) {
-            auto& array = out.emplace<std::vector<Wire>>();
+            auto& array = serializer_detail::EmplaceFresh<std::vector<Wire>>(out);
             array.reserve(v.size());
             for (T e : v) {
                 array.push_back(static_cast<Wire>(e));
             }
         } else if constexpr (isArray) {
-            out.emplace<std::vector<Wire>>(v);
+            serializer_detail::EmplaceFresh<std::vector<Wire>>(out, v);
         } else {
-            auto& array = out.emplace<ObjectArray>(v.size());
+            auto& array = serializer_detail::EmplaceFresh<ObjectArray>(out, v.size());
             for (std::size_t i = 0; i < v.size(); ++i) {
                 Codec<T>::ToWire(v[i], array[i]);
             }
@@ -396,7 +406,7 @@ struct Codec<M> {
 
     static bool ToWire(const M& m, DataValue& out) {
         if constexpr (isSimple) {
-            auto& d = out.emplace<SimpleDictionary>();
+            auto& d = serializer_detail::EmplaceFresh<SimpleDictionary>(out);
             d.keyKind = Codec<K>::kind;
             d.valueKind = Codec<V_>::kind;
             d.entries.resize(m.size());
@@ -407,7 +417,7 @@ struct Codec<M> {
                 ++i;
             }
         } else {
-            auto& array = out.emplace<ObjectArray>(2 * m.size());
+            auto& array = serializer_detail::EmplaceFresh<ObjectArray>(out, 2 * m.size());
             std::size_t i = 0;
             for (const auto& [k, v] : m) {
                 Codec<K>::ToWire(k, array[i]);

@@ -1,8 +1,79 @@
 #include "foundation/serializer/data_dictionary.h"
 
+#include <bit>
+#include <new>
+#include <utility>
+
 #include "foundation/serializer/number_text.h"
 
 namespace BrasskeepServer {
+
+namespace data_dictionary_detail {
+
+namespace {
+
+// Buffers of 1, 2, 4, 8 and 16 entries are cached, at most kMaxCached of each (about 200 KiB a
+// thread at worst); larger or surplus ones go to the heap.
+constexpr int kClasses = 5;
+constexpr std::uint32_t kMaxCached = 128;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Set once the thread's cache is gone: dictionaries destroyed after it (static ones at exit) use
+// the heap directly.
+thread_local bool tCacheClosed = false;
+
+struct EntryCache {
+    FreeBlock* heads[kClasses] = {};
+    std::uint32_t counts[kClasses] = {};
+
+    EntryCache() = default;
+    EntryCache(const EntryCache&) = delete;
+    EntryCache& operator=(const EntryCache&) = delete;
+    ~EntryCache() {
+        for (FreeBlock*& head : heads) {
+            while (head != nullptr) {
+                ::operator delete(std::exchange(head, head->next));
+            }
+        }
+        tCacheClosed = true;
+    }
+};
+
+thread_local EntryCache tCache;
+
+int ClassOf(std::size_t n) { return n <= 1 ? 0 : static_cast<int>(std::bit_width(n - 1)); }
+
+}  // namespace
+
+void* AllocateEntries(std::size_t n) {
+    const int c = ClassOf(n);
+    if (c >= kClasses || tCacheClosed) {
+        return ::operator new(n * sizeof(DataEntry));
+    }
+    EntryCache& cache = tCache;
+    if (FreeBlock* block = cache.heads[c]) {
+        cache.heads[c] = block->next;
+        --cache.counts[c];
+        return block;
+    }
+    return ::operator new(sizeof(DataEntry) << c);
+}
+
+void FreeEntries(void* p, std::size_t n) noexcept {
+    const int c = ClassOf(n);
+    if (c >= kClasses || tCacheClosed || tCache.counts[c] == kMaxCached) {
+        ::operator delete(p);
+        return;
+    }
+    EntryCache& cache = tCache;
+    cache.heads[c] = ::new (p) FreeBlock{cache.heads[c]};
+    ++cache.counts[c];
+}
+
+}  // namespace data_dictionary_detail
 
 void DataDictionary::Set(std::uint8_t key, DataValue value) {
     if (DataValue* existing = Find(key)) {

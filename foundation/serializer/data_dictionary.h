@@ -3,11 +3,17 @@
 // A value keeps its primitive's kind and width inline (no allocation per number), tells typed
 // arrays from object arrays, and holds nested dictionaries by value. Setting a key that is
 // already there replaces the value in place, so the entry keeps its first position.
+//
+// Entry buffers come from a per-thread cache of freed buffers (EntryAllocator): a message's tree
+// is built and dropped in one go, and taking its many small buffers from the general heap cost
+// about a quarter of a wire round trip. The cache holds plain heap blocks, so a tree may be
+// dropped on any thread.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -40,6 +46,35 @@ enum class DataKind : std::uint8_t {
     DataDictionary,
 };
 
+namespace data_dictionary_detail {
+// Room for at least `n` entries; FreeEntries takes the same `n` back.
+void* AllocateEntries(std::size_t n);
+void FreeEntries(void* p, std::size_t n) noexcept;
+}  // namespace data_dictionary_detail
+
+template <typename T>
+struct EntryAllocator {
+    using value_type = T;
+    EntryAllocator() = default;
+    template <typename U>
+    EntryAllocator(const EntryAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        static_assert(std::is_same_v<T, DataEntry>, "the cache is sized for dictionary entries");
+        return static_cast<T*>(data_dictionary_detail::AllocateEntries(n));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { data_dictionary_detail::FreeEntries(p, n); }
+    // Values of the scalar kinds (up to Double) hold nothing; skipping their destructor skips the
+    // variant's destroy dispatch on most entries of a dropped tree.
+    void destroy(T* p) noexcept {
+        if (p->value.Kind() > DataKind::Double) {
+            p->~T();
+        }
+    }
+    friend bool operator==(EntryAllocator, EntryAllocator) { return true; }
+};
+
+using DataEntries = std::vector<DataEntry, EntryAllocator<DataEntry>>;
+
 class DataDictionary {
 public:
     DataDictionary() = default;
@@ -61,13 +96,13 @@ public:
     void Reserve(std::size_t n) {
         entries_.reserve(n);
     }
-    const std::vector<DataEntry>& Entries() const { return entries_; }
-    std::vector<DataEntry>& Entries() { return entries_; }
+    const DataEntries& Entries() const { return entries_; }
+    DataEntries& Entries() { return entries_; }
 
     friend bool operator==(const DataDictionary& a, const DataDictionary& b);
 
 private:
-    std::vector<DataEntry> entries_;
+    DataEntries entries_;
 };
 
 // A dictionary whose keys and values are simple (primitives, enumerations, strings or simple

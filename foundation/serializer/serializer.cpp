@@ -22,10 +22,10 @@ std::size_t MarkCount(const ClassInfo& info) {
     return n;
 }
 
-void WriteFields(const Serializable& source, DataDictionary& d) {
-    const ClassInfo& info = source.GetClassInfo();
+// `info` is the source's class. Returns whether KEY_TYPE was among the written codes.
+bool WriteFields(const Serializable& source, const ClassInfo& info, DataDictionary& d) {
     d.Reserve(MarkCount(info) + 1);
-    std::vector<DataEntry>& entries = d.Entries();
+    DataEntries& entries = d.Entries();
     std::uint64_t used[4] = {};
     for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
         for (const FieldInfo& f : c->fields) {
@@ -46,6 +46,7 @@ void WriteFields(const Serializable& source, DataDictionary& d) {
             }
         }
     }
+    return (used[Serializer::KEY_TYPE >> 6] & (std::uint64_t{1} << (Serializer::KEY_TYPE & 63))) != 0;
 }
 
 // Readers look codes up in field order, which is usually the dictionary's order: start after the
@@ -53,11 +54,13 @@ void WriteFields(const Serializable& source, DataDictionary& d) {
 template <typename Entries>
 auto FindEntry(Entries& entries, std::uint8_t code, std::size_t& hint) -> decltype(&entries[0].value) {
     const std::size_t n = entries.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        std::size_t i = hint + k;
-        if (i >= n) {
-            i -= n;
+    for (std::size_t i = hint; i < n; ++i) {
+        if (entries[i].key == code) {
+            hint = i + 1;
+            return &entries[i].value;
         }
+    }
+    for (std::size_t i = 0; i < hint; ++i) {
         if (entries[i].key == code) {
             hint = i + 1;
             return &entries[i].value;
@@ -66,22 +69,36 @@ auto FindEntry(Entries& entries, std::uint8_t code, std::size_t& hint) -> declty
     return nullptr;
 }
 
+// No code repeats in the class and its bases.
+bool ChainCodesDistinct(const ClassInfo& info) {
+    if (!info.codesDistinct) {
+        return false;
+    }
+    std::uint64_t seen[4] = {info.codeMask[0], info.codeMask[1], info.codeMask[2], info.codeMask[3]};
+    for (const ClassInfo* c = info.Base(); c != nullptr; c = c->Base()) {
+        if (!c->codesDistinct) {
+            return false;
+        }
+        for (int w = 0; w < 4; ++w) {
+            if ((seen[w] & c->codeMask[w]) != 0) {
+                return false;
+            }
+            seen[w] |= c->codeMask[w];
+        }
+    }
+    return true;
+}
+
+// `info` is the target's class.
 template <bool Move, typename D>
-void ReadFields(D& data, Serializable& target) {
-    const ClassInfo& info = target.GetClassInfo();
+void ReadFields(D& data, const ClassInfo& info, Serializable& target) {
     auto& entries = data.Entries();
     std::size_t hint = 0;
     // Moving out is only safe when no code is read twice (codes are distinct in every class that
     // travels; some table records reuse one).
-    bool canMove = Move;
+    bool canMove = false;
     if constexpr (Move) {
-        std::uint64_t seen[4] = {};
-        for (const ClassInfo* c = &info; c != nullptr && canMove; c = c->Base()) {
-            for (int w = 0; w < 4; ++w) {
-                canMove = canMove && c->codesDistinct && (seen[w] & c->codeMask[w]) == 0;
-                seen[w] |= c->codeMask[w];
-            }
-        }
+        canMove = ChainCodesDistinct(info);
     }
     for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
         for (const FieldInfo& f : c->fields) {
@@ -160,7 +177,7 @@ std::unique_ptr<Serializable> ReadObjectImpl(const ClassInfo& declared, V& data)
                                      " has no parameterless constructor");
     }
     std::unique_ptr<Serializable> object = cls.create();
-    ReadFields<!std::is_const_v<V>>(*d, *object);
+    ReadFields<!std::is_const_v<V>>(*d, cls, *object);
     return object;
 }
 
@@ -175,7 +192,7 @@ void ReadObjectIntoImpl(Serializable& target, V& data) {
         throw SerializationException(std::string("Serializer: Received a derived class where ") + info.fullName +
                                      " is held by value");
     }
-    ReadFields<!std::is_const_v<V>>(*d, target);
+    ReadFields<!std::is_const_v<V>>(*d, info, target);
 }
 
 }  // namespace
@@ -224,9 +241,9 @@ void ThrowDuplicateKey(const std::string& keyText) {
 }
 
 void WriteObject(const Serializable& object, DataValue& out) {
-    DataDictionary& d = out.emplace<DataDictionary>();
-    WriteFields(object, d);
+    DataDictionary& d = EmplaceFresh<DataDictionary>(out);
     const ClassInfo& info = object.GetClassInfo();
+    const bool wroteKeyType = WriteFields(object, info, d);
     if (info.declaresSendable) {
         if (d.Empty()) {
             out = std::monostate{};
@@ -234,7 +251,7 @@ void WriteObject(const Serializable& object, DataValue& out) {
         return;
     }
     if (info.IsSendable()) {
-        if (d.Contains(Serializer::KEY_TYPE)) {
+        if (wroteKeyType) {
             throw SerializationException("Serializer: Class " + ShortName(info) +
                                          " is using reserved data key: " + std::to_string(Serializer::KEY_TYPE));
         }
@@ -243,7 +260,9 @@ void WriteObject(const Serializable& object, DataValue& out) {
                                          ", check Serializer static constructor!");
         }
         // Even with no member value the id goes out, so the object keeps its class.
-        d.Entries().push_back(DataEntry{Serializer::KEY_TYPE, static_cast<std::int32_t>(info.sendableId)});
+        DataEntry& id = d.Entries().emplace_back();
+        id.key = Serializer::KEY_TYPE;
+        EmplaceFresh<std::int32_t>(id.value, static_cast<std::int32_t>(info.sendableId));
         return;
     }
     Log::Error("Class " + ShortName(info) +
@@ -302,7 +321,7 @@ std::optional<DataDictionary> Serializer::ToData(const Serializable* source) {
         throw SerializationException("Source is null");
     }
     DataDictionary d;
-    WriteFields(*source, d);
+    WriteFields(*source, source->GetClassInfo(), d);
     if (d.Empty()) {
         return std::nullopt;
     }
@@ -311,11 +330,13 @@ std::optional<DataDictionary> Serializer::ToData(const Serializable* source) {
 
 void Serializer::FromData(const DataDictionary* data, Serializable& target) {
     if (data != nullptr) {
-        ReadFields<false>(*data, target);
+        ReadFields<false>(*data, target.GetClassInfo(), target);
     }
 }
 
-void Serializer::FromData(DataDictionary&& data, Serializable& target) { ReadFields<true>(data, target); }
+void Serializer::FromData(DataDictionary&& data, Serializable& target) {
+    ReadFields<true>(data, target.GetClassInfo(), target);
+}
 
 std::string Serializer::DataToString(const DataDictionary* data) {
     if (data == nullptr) {

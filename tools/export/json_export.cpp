@@ -9,6 +9,7 @@
 #include "foundation/gamedata/tables.h"
 #include "foundation/io/binary_writer.h"
 #include "platform/core/log_sink.h"
+#include "tools/export/account_export.h"
 
 namespace BrasskeepTools {
 
@@ -106,11 +107,14 @@ std::string RowLabel(std::size_t index, const json& row) {
 
 }  // namespace
 
-ValuesMap RowFromJson(const json& row) {
+ValuesMap RowFromJson(const json& row, const json& defaults) {
     if (!row.is_object()) {
         throw ExportError("a row must be an object of columns, found " + row.dump());
     }
     ValuesMap map;
+    for (const auto& [column, value] : defaults.items()) {
+        map.Set(column, ToFileValue(value, column));
+    }
     for (const auto& [column, value] : row.items()) {
         map.Set(column, ToFileValue(value, column));
     }
@@ -125,6 +129,17 @@ std::vector<std::uint8_t> ExportTable(BrasskeepServer::GameData::IDatabase& tabl
     } catch (const json::parse_error& e) {
         throw ExportError(source + ": invalid JSON: " + e.what());
     }
+    // {"defaults": {columns}, "rows": [rows]}: every row starts from the defaults, so wide tables
+    // list only what differs.
+    json defaults = json::object();
+    if (rows.is_object() && rows.size() == 2 && rows.contains("defaults") && rows.contains("rows")) {
+        defaults = rows.at("defaults");
+        json onlyRows = std::move(rows.at("rows"));
+        rows = std::move(onlyRows);
+        if (!defaults.is_object()) {
+            throw ExportError(source + ": the defaults must be an object of columns");
+        }
+    }
     if (!rows.is_array()) {
         throw ExportError(source + ": the file must hold an array of rows");
     }
@@ -133,7 +148,7 @@ std::vector<std::uint8_t> ExportTable(BrasskeepServer::GameData::IDatabase& tabl
         const json& row = rows[i];
         ScopedErrorCapture capture;
         try {
-            table.AddItem(RowFromJson(row));
+            table.AddItem(RowFromJson(row, defaults));
         } catch (const std::exception& e) {
             throw ExportError(source + ": " + RowLabel(i, row) + ": " + e.what());
         }
@@ -150,7 +165,7 @@ void ExportFile(const std::filesystem::path& jsonFile, const std::filesystem::pa
     const std::string source = jsonFile.string();
     const std::string fileName = jsonFile.stem().string();
     BrasskeepServer::GameData::IDatabase* table = BrasskeepServer::GameData::FindTable(fileName);
-    if (table == nullptr) {
+    if (table == nullptr && fileName != FAKE_ACCOUNT_FILE_NAME) {
         throw ExportError(source + ": no table has the file name \"" + fileName + "\"");
     }
     std::ifstream in(jsonFile, std::ios::binary);
@@ -159,7 +174,8 @@ void ExportFile(const std::filesystem::path& jsonFile, const std::filesystem::pa
     }
     std::ostringstream text;
     text << in.rdbuf();
-    const std::vector<std::uint8_t> bytes = ExportTable(*table, text.str(), source);
+    const std::vector<std::uint8_t> bytes =
+        table != nullptr ? ExportTable(*table, text.str(), source) : ExportAccount(text.str(), source);
     std::filesystem::create_directories(outDir);
     BrasskeepServer::WriteFileAtomically(outDir / fileName, bytes, 0644);
 }

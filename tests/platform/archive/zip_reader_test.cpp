@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/zip_bytes.h"
+
 namespace Platform {
 namespace {
 
@@ -15,30 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-// An archive as the server would send it, built in memory with the library's writer.
-Bytes MakeZip(const std::vector<std::pair<std::string, std::string>>& entries, zip_int32_t method = ZIP_CM_DEFLATE) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    for (const auto& [name, content] : entries) {
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0);
-    }
-    zip_close(archive);
-
-    Bytes bytes;
-    zip_source_open(buffer);
-    zip_source_seek(buffer, 0, SEEK_END);
-    bytes.resize(static_cast<std::size_t>(zip_source_tell(buffer)));
-    zip_source_seek(buffer, 0, SEEK_SET);
-    zip_source_read(buffer, bytes.data(), bytes.size());
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    return bytes;
-}
+using BrasskeepTest::MakeZip;
 
 std::uint16_t U16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
 

@@ -162,5 +162,28 @@ TEST_F(ExportTest, GenericTableRowsBecomeItsDataFile) {
     table.Clear();
 }
 
+TEST_F(ExportTest, DefaultsFillTheColumnsARowLeavesOut) {
+    ColorsDB& table = ColorsDB::Instance();
+    const auto bytes = ExportTable(table, R"({"defaults": {"bright": true, "name": "plain"},
+                                              "rows": [{"id": 1, "name": "rust"}, {"id": 2, "bright": false}]})",
+                                   "data/ColorsDB.json");
+    table.Clear();
+    BinaryReader reader(bytes);
+    table.Load(reader);
+    ASSERT_EQ(ColorsDB::Count(), 2);
+    EXPECT_EQ(ColorsDB::Get(1).name, "rust");
+    EXPECT_TRUE(ColorsDB::Get(1).bright);
+    EXPECT_EQ(ColorsDB::Get(2).name, "plain");
+    EXPECT_FALSE(ColorsDB::Get(2).bright);
+
+    try {
+        ExportTable(table, R"({"defaults": [1], "rows": []})", "data/ColorsDB.json");
+        ADD_FAILURE() << "defaults that are no columns were taken";
+    } catch (const ExportError& e) {
+        EXPECT_STREQ(e.what(), "data/ColorsDB.json: the defaults must be an object of columns");
+    }
+    table.Clear();
+}
+
 }  // namespace
 }  // namespace BrasskeepTools
