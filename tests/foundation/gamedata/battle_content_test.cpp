@@ -11,21 +11,13 @@
 #include "foundation/gamedata/player_tables.h"
 #include "tests/foundation/gamedata/battle_table_fixtures.h"
 #include "tests/support/capture_log.h"
+#include "tests/support/packaged_table.h"
 
 namespace BrasskeepServer::GameData {
 namespace {
 
 using namespace BattleTablesTest;
 using ActionType = CardData::ActionType;
-
-void LoadPackaged(IDatabase& table) {
-    const std::unique_ptr<MemoryStream> file = Utils::LoadBinary("/Export/" + table.GetFileName());
-    ASSERT_NE(file, nullptr) << table.GetFileName();
-    BinaryReader reader(file->Remaining());
-    table.Clear();
-    table.Load(reader);
-    EXPECT_TRUE(reader.AtEnd()) << table.GetFileName();
-}
 
 class BattleContentTest : public EmptyBattleTables {
 protected:
@@ -35,7 +27,7 @@ protected:
         for (IDatabase* table : std::initializer_list<IDatabase*>{
                  &WeaponsVisualDB::Instance(), &ColorsDB::Instance(), &WeaponsDB::Instance(), &AmmoDB::Instance(),
                  &CoversDB::Instance(), &LanguagesDB::Instance(), &units_, &cards_}) {
-            LoadPackaged(*table);
+            BrasskeepTest::LoadPackagedTable(*table);
         }
         CardsDB::Link();
         EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
