@@ -129,8 +129,8 @@ DateTime Parse(std::string_view text, bool withTime, std::string_view format) {
     ok = ok && pos == text.size() && IsValidDate(c.year, c.month, c.day) && c.hours < 24 && c.minutes < 60 &&
          c.seconds < 60;
     if (!ok) {
-        throw FormatError("String '" + std::string(text) + "' is not a valid date in the format \"" +
-                          std::string(format) + "\"");
+        throw FormatException("String '" + std::string(text) + "' is not a valid date in the format \"" +
+                              std::string(format) + "\"");
     }
     return {FromCivil(c), DateTimeKind::Unspecified};
 }

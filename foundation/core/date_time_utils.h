@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/core/clock.h"
+#include "foundation/core/format_exception.h"
 
 namespace BrasskeepServer {
 
@@ -22,12 +23,6 @@ struct DateTime {
     DateTimeKind kind = DateTimeKind::Unspecified;
 
     friend bool operator==(const DateTime&, const DateTime&) = default;
-};
-
-// Text that does not match the expected date format.
-class FormatError : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
 };
 
 class DateTimeUtils {
@@ -43,7 +38,7 @@ public:
     static std::string ToYYYYMMDD(const DateTime& date);
     static std::string ToYYYYMMDD_HHMMSS(const DateTime& date);
 
-    // Exact formats, no surrounding blanks; anything else throws FormatError. Kind Unspecified.
+    // Exact formats, no surrounding blanks; anything else throws FormatException. Kind Unspecified.
     static DateTime FromYYYMMDD(std::string_view text);
     static DateTime FromYYYMMDD_hhmmss(std::string_view text);
     static DateTime FromYYYYMMDD_UTC(std::string_view text);

@@ -9,7 +9,7 @@
 
 namespace BrasskeepServer::GameData {
 
-// The first eleven entries are those of Suggestion, codes included (inappId repeats discount's).
+// The first twelve entries are those of Suggestion, codes included (inappId repeats discount's).
 const ClassInfo& RevolverSuggestion::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {
         BK_FIELD(RevolverSuggestion, strId, {.code = 1, .name = "str_id"}),

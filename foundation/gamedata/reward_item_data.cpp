@@ -68,17 +68,8 @@ RewardItemData::CardCrafter RewardItemData::SetCardCrafter(CardCrafter crafter) 
     return std::exchange(Crafter(), std::move(crafter));
 }
 
-RewardItemData RewardItemData::Clone() const {
-    RewardItemData copy;
-    copy.id = id;
-    copy.questId = questId;
-    copy.rewardId = rewardId;
-    copy.type = type;
-    copy.value = value;
-    copy.valueMax = valueMax;
-    copy.probabilityWeight = probabilityWeight;
-    return copy;
-}
+// A plain copy: a member added later is cloned without touching this.
+RewardItemData RewardItemData::Clone() const { return *this; }
 
 std::int32_t RewardItemData::GetCashIndex() const {
     const auto t = static_cast<std::int32_t>(type);

@@ -1,11 +1,11 @@
 #pragma once
-// The queries that plain and rotating offers share. Both records keep the same eleven fields
+// The queries that plain and rotating offers share. Both records keep the same twelve fields
 // (strId, rewardId, lifetimeSec, impressDelaySec, discount, inappId, startDate, endDate, enabled,
 // store, image, message) but are separate record classes; this mixin reads them from the record.
 //
 // Dates are "yyyy-MM-dd HH:mm:ss" texts compared with the device's local clock
 // (DateTimeUtils' clock, replaceable in tests); an empty date means no bound, and a malformed one
-// throws the parser's FormatError from every query that reads it.
+// throws the parser's FormatException from every query that reads it.
 
 #include <optional>
 #include <string>
@@ -17,7 +17,7 @@
 
 namespace BrasskeepServer::GameData {
 
-// No value for an empty text; otherwise the parsed date (a malformed text throws FormatError).
+// No value for an empty text; otherwise the parsed date (a malformed text throws FormatException).
 std::optional<DateTime> TryParseSuggestionDate(std::string_view text);
 // Whether local now lies between the bounds, both included; an empty bound is open.
 bool IsNowInDateInterval(std::string_view startDate, std::string_view endDate);

@@ -58,6 +58,8 @@ constexpr const GenericTableInfo* FindGenericTable(std::string_view fileName) {
     return nullptr;
 }
 
+// Not FindGenericTable() != nullptr: GCC does not take a pointer into the array compared with
+// nullptr as a constant expression, and the table's static_assert needs one.
 constexpr bool HasGenericTable(std::string_view fileName) {
     for (const GenericTableInfo& table : GENERIC_TABLES) {
         if (table.fileName == fileName) {

@@ -1,6 +1,6 @@
 #pragma once
-// Every table the export tool can fill, found by file name. A table issue adds its table's line
-// to AllTables() in tables.cpp.
+// Every table the export tool can fill, found by file name. A new table adds its line to
+// AllTables() in tables.cpp, or the exporter refuses its content file.
 
 #include <span>
 #include <string_view>

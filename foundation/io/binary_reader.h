@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/core/format_exception.h"
+
 namespace BrasskeepServer {
 
 class EndOfStreamException : public std::runtime_error {
 public:
     EndOfStreamException() : std::runtime_error("Unable to read beyond the end of the stream.") {}
-};
-
-class FormatException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 class BinaryReader {

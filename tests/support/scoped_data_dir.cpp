@@ -2,8 +2,6 @@
 
 #include <stdlib.h>
 
-#include <cstdlib>
-
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -51,21 +49,10 @@ std::optional<std::vector<std::uint8_t>> TempDir::Read(std::string_view relative
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-ScopedDataDir::ScopedDataDir() : previous_(StoragePaths::SetPersistentDataPath(Path())) {
-    if (const char* env = std::getenv("BRASSKEEP_DATA_DIR")) {
-        previousEnv_ = env;
-    }
-    ::setenv("BRASSKEEP_DATA_DIR", Path().c_str(), 1);
-}
+ScopedDataDir::ScopedDataDir()
+    : previous_(StoragePaths::SetPersistentDataPath(Path())), env_("BRASSKEEP_DATA_DIR", Path().c_str()) {}
 
-ScopedDataDir::~ScopedDataDir() {
-    StoragePaths::SetPersistentDataPath(previous_);
-    if (previousEnv_) {
-        ::setenv("BRASSKEEP_DATA_DIR", previousEnv_->c_str(), 1);
-    } else {
-        ::unsetenv("BRASSKEEP_DATA_DIR");
-    }
-}
+ScopedDataDir::~ScopedDataDir() { StoragePaths::SetPersistentDataPath(previous_); }
 
 ScopedPackagedDir::ScopedPackagedDir() : previous_(StoragePaths::SetPackagedPath(Path())) {}
 ScopedPackagedDir::~ScopedPackagedDir() { StoragePaths::SetPackagedPath(previous_); }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
+
 namespace BrasskeepTest {
 
 class TempDir {
@@ -43,7 +45,7 @@ public:
 
 private:
     std::optional<std::filesystem::path> previous_;
-    std::optional<std::string> previousEnv_;
+    ScopedEnv env_;
 };
 
 class ScopedPackagedDir : public TempDir {

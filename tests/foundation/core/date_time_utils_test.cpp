@@ -48,20 +48,20 @@ TEST(DateTimeUtils, ParsingIsStrict) {
     const char* dates[] = {"2020-1-01", "2020-01-01 ", " 2020-01-01", "20-01-01", "2020/01/01", "2020-02-30",
                            "0000-01-01", "2020-01-01 00:00:00", ""};
     for (const char* text : dates) {
-        EXPECT_THROW(DateTimeUtils::FromYYYMMDD(text), FormatError) << '"' << text << '"';
+        EXPECT_THROW(DateTimeUtils::FromYYYMMDD(text), FormatException) << '"' << text << '"';
     }
     const char* dateTimes[] = {"2020-01-01", "2020-01-01 24:00:00", "2020-01-01 12:60:00", "2020-01-01T12:00:00",
                                "2020-01-01 1:00:00", "2020-01-01 12:00:00.5"};
     for (const char* text : dateTimes) {
-        EXPECT_THROW(DateTimeUtils::FromYYYMMDD_hhmmss(text), FormatError) << '"' << text << '"';
+        EXPECT_THROW(DateTimeUtils::FromYYYMMDD_hhmmss(text), FormatException) << '"' << text << '"';
     }
 }
 
-TEST(DateTimeUtils, FormatErrorNamesTextAndFormat) {
+TEST(DateTimeUtils, FormatExceptionNamesTextAndFormat) {
     try {
         DateTimeUtils::FromYYYMMDD("soon");
         FAIL() << "no error";
-    } catch (const FormatError& e) {
+    } catch (const FormatException& e) {
         EXPECT_EQ(std::string(e.what()), "String 'soon' is not a valid date in the format \"yyyy-MM-dd\"");
     }
 }

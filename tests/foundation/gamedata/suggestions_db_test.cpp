@@ -56,8 +56,8 @@ TEST_F(SuggestionDatesTest, DatesParseExactlyAndAMalformedOneThrowsFromEveryRead
     for (const char* bad :
          {"2030-01-01", "2030-1-01 08:30:05", "2030-01-01T08:30:05", " 2030-01-01 08:30:05"}) {
         const Suggestion broken = Offer("", bad);
-        EXPECT_THROW(broken.GetEndDate(), FormatError) << bad;
-        EXPECT_THROW(broken.IsActiveByDateInterval(), FormatError) << bad;
+        EXPECT_THROW(broken.GetEndDate(), FormatException) << bad;
+        EXPECT_THROW(broken.IsActiveByDateInterval(), FormatException) << bad;
     }
 }
 

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "tests/support/scoped_data_dir.h"
+#include "tests/support/scoped_env.h"
 
 namespace Platform {
 namespace {
@@ -44,19 +43,13 @@ TEST(SettingsStore, MissingOrOtherKindGivesTheDefault) {
 }
 
 TEST(SettingsStore, DefaultDirectoryPrefersTheEnvironmentSetting) {
-    const char* saved = std::getenv("BRASSKEEP_DATA_DIR");
-    const std::string keep = saved != nullptr ? saved : "";
-    ::setenv("BRASSKEEP_DATA_DIR", "/tmp/bk-data", 1);
-    EXPECT_EQ(DefaultDataDirectory(), std::filesystem::path("/tmp/bk-data"));
-    ::unsetenv("BRASSKEEP_DATA_DIR");
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const std::string keepXdg = xdg != nullptr ? xdg : "";
-    ::setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
-    EXPECT_EQ(DefaultDataDirectory(), std::filesystem::path("/tmp/xdg/brasskeep"));
-    keepXdg.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", keepXdg.c_str(), 1);
-    if (saved != nullptr) {
-        ::setenv("BRASSKEEP_DATA_DIR", keep.c_str(), 1);
+    {
+        const BrasskeepTest::ScopedEnv data("BRASSKEEP_DATA_DIR", "/tmp/bk-data");
+        EXPECT_EQ(DefaultDataDirectory(), std::filesystem::path("/tmp/bk-data"));
     }
+    const BrasskeepTest::ScopedEnv noData("BRASSKEEP_DATA_DIR", nullptr);
+    const BrasskeepTest::ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdg");
+    EXPECT_EQ(DefaultDataDirectory(), std::filesystem::path("/tmp/xdg/brasskeep"));
 }
 
 TEST(SettingsStore, UnopenableFileFailsClearly) {
