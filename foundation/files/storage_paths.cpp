@@ -1,13 +1,12 @@
 #include "foundation/files/storage_paths.h"
 
-#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "foundation/files/file_streams.h"
 #include "platform/resources/packaged_files.h"
-#include "platform/settings/settings_store.h"
+#include "platform/core/data_paths.h"
 
 namespace BrasskeepServer {
 
@@ -21,11 +20,6 @@ std::optional<std::filesystem::path>& PersistentOverride() {
 std::optional<std::filesystem::path>& PackagedOverride() {
     static std::optional<std::filesystem::path> path;
     return path;
-}
-
-const char* NonEmptyEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
 bool IsDirectory(const std::filesystem::path& path) {
@@ -69,21 +63,7 @@ std::filesystem::path StoragePaths::PackagedPath() {
     if (PackagedOverride()) {
         return *PackagedOverride();
     }
-    if (const char* dir = NonEmptyEnv("BRASSKEEP_PACKAGED_DIR")) {
-        return dir;
-    }
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path nextToExe = error ? std::filesystem::path("packaged") : exe.parent_path() / "packaged";
-    if (IsDirectory(nextToExe)) {
-        return nextToExe;
-    }
-#ifdef BRASSKEEP_BUILD_PACKAGED_DIR
-    if (IsDirectory(BRASSKEEP_BUILD_PACKAGED_DIR)) {
-        return BRASSKEEP_BUILD_PACKAGED_DIR;
-    }
-#endif
-    return nextToExe;
+    return Platform::DefaultPackagedDirectory();
 }
 
 std::optional<std::filesystem::path> StoragePaths::SetPackagedPath(std::optional<std::filesystem::path> path) {

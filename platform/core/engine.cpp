@@ -34,12 +34,7 @@ Engine::Engine(EngineConfig config)
     if (CurrentSlot() != nullptr) {
         throw std::logic_error("An engine is already running");
     }
-    packagedDir_ = config_.packagedDir;
-    if (packagedDir_.empty()) {
-        if (const char* env = std::getenv("BRASSKEEP_PACKAGED_DIR"); env != nullptr && *env != '\0') {
-            packagedDir_ = env;
-        }
-    }
+    packagedDir_ = config_.packagedDir.empty() ? DefaultPackagedDirectory() : config_.packagedDir;
     dataDir_ = config_.dataDir.empty() ? DefaultDataDirectory() : config_.dataDir;
     clock_.SetFixedDeltaTime(config_.fixedDeltaTime);
     componentTypes_ = std::make_unique<ComponentTypes>();

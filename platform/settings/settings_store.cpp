@@ -45,17 +45,6 @@ private:
 
 }  // namespace
 
-std::filesystem::path DefaultDataDirectory() {
-    if (const char* dir = std::getenv("BRASSKEEP_DATA_DIR"); dir != nullptr && *dir != '\0') {
-        return dir;
-    }
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        return std::filesystem::path(xdg) / "brasskeep";
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : ".") / ".local" / "share" / "brasskeep";
-}
-
 // A folder of its own: the data directory's files are flat and may all be deleted at once, which
 // must never take the open database (and its journal files) with them.
 SettingsStore::SettingsStore(const std::filesystem::path& directory)

@@ -8,12 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/data_paths.h"
+
 struct sqlite3;
 
 namespace Platform {
-
-// BRASSKEEP_DATA_DIR, else $XDG_DATA_HOME/brasskeep, else ~/.local/share/brasskeep.
-std::filesystem::path DefaultDataDirectory();
 
 class SettingsStore {
 public:
