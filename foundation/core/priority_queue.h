@@ -1,11 +1,13 @@
 #pragma once
-// Values leave in ascending priority and, within one priority, in the order they came. Equal
-// priorities share one FIFO, so the map holds one node per distinct priority. Float priorities
-// follow NaturalLess: NaN first, -0.0 the same priority as 0.0.
+// Values leave in ascending priority and, within one priority, in the order they came. A binary
+// heap ordered by (priority, arrival number): searches that queue thousands of distinct float
+// priorities pay no node or block allocation per priority. Float priorities follow NaturalLess:
+// NaN first, -0.0 the same priority as 0.0.
 
-#include <deque>
-#include <map>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "foundation/core/natural_order.h"
 
@@ -14,26 +16,47 @@ namespace BrasskeepServer {
 template <typename TPriority, typename TItem>
 class PriorityQueue {
 public:
-    void Enqueue(const TPriority& priority, TItem value) { list_[priority].push_back(std::move(value)); }
+    void Enqueue(const TPriority& priority, TItem value) {
+        heap_.push_back(Entry{priority, std::move(value), next_++});
+        std::push_heap(heap_.begin(), heap_.end(), Later{});
+    }
 
     // An empty queue gives TItem{} and stays empty.
     TItem Dequeue() {
-        if (list_.empty()) {
+        if (heap_.empty()) {
             return TItem{};
         }
-        auto first = list_.begin();
-        TItem value = std::move(first->second.front());
-        first->second.pop_front();
-        if (first->second.empty()) {
-            list_.erase(first);
-        }
+        std::pop_heap(heap_.begin(), heap_.end(), Later{});
+        TItem value = std::move(heap_.back().value);
+        heap_.pop_back();
         return value;
     }
 
-    bool IsEmpty() const { return list_.empty(); }
+    bool IsEmpty() const { return heap_.empty(); }
 
 private:
-    std::map<TPriority, std::deque<TItem>, NaturalLess<TPriority>> list_;
+    // Small priorities and items pack into 16 bytes with the arrival number last.
+    struct Entry {
+        TPriority priority;
+        TItem value;
+        std::uint64_t arrival;
+    };
+    // The heap keeps its greatest element on top, so "greater" means "leaves later".
+    struct Later {
+        bool operator()(const Entry& a, const Entry& b) const {
+            const NaturalLess<TPriority> less;
+            if (less(b.priority, a.priority)) {
+                return true;
+            }
+            if (less(a.priority, b.priority)) {
+                return false;
+            }
+            return a.arrival > b.arrival;
+        }
+    };
+
+    std::vector<Entry> heap_;
+    std::uint64_t next_ = 0;
 };
 
 }  // namespace BrasskeepServer

@@ -1,0 +1,75 @@
+#pragma once
+// CellData: one cell of the rules' grid. Design note.
+//
+// The cell map owns its cells; units and neighbours only point at them. A cell points at the units
+// standing on it (a stack, most recent on top) without owning them: the level keeps every unit it
+// ever created alive until the level itself goes, so an entry never dangles. The one listener (the
+// client's scene cell) is not owned either; it clears itself with SetListener(nullptr) before it
+// dies.
+
+#include <string>
+#include <vector>
+
+#include "foundation/gamedata/battle_types.h"
+
+namespace BrasskeepServer {
+
+class ServerUnit;
+
+class CellData {
+  public:
+    // What the client's scene cell mirrors.
+    class IListener {
+      public:
+        virtual ~IListener() = default;
+        virtual void SetBusy(bool busy) = 0;
+        virtual void SetCanJumpOver(bool canJumpOver) = 0;
+        virtual void SetCoverType(CoverType coverType) = 0;
+    };
+
+    CellData() = default;
+    CellData(int cellI, int cellJ) : i(cellI), j(cellJ) {}
+    // Units and neighbours point at a cell, so it never moves.
+    CellData(const CellData&) = delete;
+    CellData& operator=(const CellData&) = delete;
+
+    bool IsBusy() const { return _isBusy; }
+    // On an alwaysBusy cell, false is ignored without telling the listener.
+    void SetBusy(bool value);
+    // Only full cover stops a shot.
+    bool IsShootable() const { return _coverType != CoverType::Full; }
+    CoverType GetCoverType() const { return _coverType; }
+    void SetCoverType(CoverType coverType);
+    bool CanJumpOver() const { return _canJumpOver; }
+    void SetCanJumpOver(bool canJumpOver);
+
+    // The top of the occupant stack, or null.
+    ServerUnit* GetOccupant() const { return _occupantsStack.empty() ? nullptr : _occupantsStack.back(); }
+    // A unit is pushed; null pops the top, whichever unit that is. Busy follows the stack.
+    void SetOccupant(ServerUnit* unit);
+    const std::vector<ServerUnit*>& GetOccupants() const { return _occupantsStack; }
+
+    IListener* GetListener() const { return listener; }
+    void SetListener(IListener* cellListener) { listener = cellListener; }
+
+    // "(" + i + " , " + j + ")".
+    std::string ToString() const;
+    // Same position; a different object at the same position is equal.
+    bool Equals(const CellData* other) const { return other != nullptr && other->i == i && other->j == j; }
+
+    int i = 0;
+    int j = 0;
+    // Once set the cell can no longer become free (a static unit left it).
+    bool alwaysBusy = false;
+    // Linked cells in level-file link order; null where a link names a position without a cell.
+    std::vector<CellData*> neighbours;
+
+  private:
+    bool _isBusy = false;
+    bool _canJumpOver = false;
+    CoverType _coverType = CoverType::None;
+    std::vector<ServerUnit*> _occupantsStack;
+    IListener* listener = nullptr;
+};
+
+}  // namespace BrasskeepServer

@@ -1,0 +1,125 @@
+#include "rules/cells/cell_map_data.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "rules/cells/grid_utils.h"
+
+namespace BrasskeepServer {
+
+void CellMapData::Build(int numI, int numJ) {
+    if (numI <= 0 || numJ <= 0) {
+        return;
+    }
+    cellNumI = numI;
+    cellNumJ = numJ;
+    _map.assign(static_cast<std::size_t>(numI) * static_cast<std::size_t>(numJ), nullptr);
+}
+
+CellData* CellMapData::AddCellData(std::unique_ptr<CellData> cell) {
+    if (cell == nullptr) {
+        return nullptr;
+    }
+    CellData* added = cell.get();
+    _cells.push_back(std::move(cell));
+    if (IsBuilt() && !OutOfMap(added->i, added->j)) {
+        _map[static_cast<std::size_t>(added->i) * static_cast<std::size_t>(cellNumJ) +
+             static_cast<std::size_t>(added->j)] = added;
+    }
+    return added;
+}
+
+CellData* CellMapData::GetCellData(int i, int j) const {
+    if (OutOfMap(i, j)) {
+        return nullptr;
+    }
+    return _map[static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) +
+                static_cast<std::size_t>(j)];
+}
+
+bool CellMapData::OutOfMap(const CellData* cell) const {
+    return cell == nullptr || OutOfMap(cell->i, cell->j);
+}
+
+bool CellMapData::OutOfMap(int i, int j) const {
+    return !IsBuilt() || i < 0 || j < 0 || i >= cellNumI || j >= cellNumJ;
+}
+
+bool CellMapData::IsShootable(int i, int j) const {
+    const CellData* cell = GetCellData(i, j);
+    return cell == nullptr || cell->GetCoverType() != CoverType::Full;
+}
+
+bool CellMapData::IsExistAndCanJumpOver(int i, int j) const {
+    const CellData* cell = GetCellData(i, j);
+    return cell != nullptr && cell->CanJumpOver();
+}
+
+void CellMapData::GetCellsInRange(const CellData& startCell, float range,
+                                  std::vector<CellData*>& cellsInRange) const {
+    cellsInRange.clear();
+    const int r = static_cast<int>(std::ceil(range));
+    const float rangeSquared = range * range;
+    for (int i = startCell.i - r; i <= startCell.i + r; ++i) {
+        for (int d = -r; d <= r; ++d) {
+            const int di = i - startCell.i;
+            if (static_cast<float>(di * di + d * d) <= rangeSquared) {
+                if (CellData* cell = GetCellData(i, startCell.j + d)) {
+                    cellsInRange.push_back(cell);
+                }
+            }
+        }
+    }
+}
+
+CoverType CellMapData::GetCoverInDirection(const CellData& from, const CellData& to,
+                                           CellData*& coverCell) const {
+    if (&from == &to) {
+        return CoverType::None;
+    }
+    const int di = from.i - to.i;
+    const int dj = from.j - to.j;
+    if (std::abs(di) == std::abs(dj)) {
+        return CoverType::None;
+    }
+    int ci = to.i;
+    int cj = to.j;
+    if (std::abs(dj) < std::abs(di)) {
+        ci += di > 0 ? 1 : -1;
+    } else {
+        cj += dj > 0 ? 1 : -1;
+    }
+    CellData* cell = GetCellData(ci, cj);
+    if (cell == nullptr) {
+        return CoverType::None;
+    }
+    coverCell = cell;
+    return cell->GetCoverType();
+}
+
+void CellMapData::GetCoversForCell(const CellData* cell, std::array<CellData*, DIRECTIONS_COUNT>& covers) {
+    covers.fill(nullptr);
+    if (cell == nullptr) {
+        return;
+    }
+    for (CellData* neighbour : cell->neighbours) {
+        if (neighbour == nullptr) {
+            continue;
+        }
+        bool isDiagonal = false;
+        const UnitDirection direction = GridUtils::GetDirection(*cell, *neighbour, isDiagonal);
+        if (!isDiagonal) {
+            covers[static_cast<std::size_t>(direction)] = neighbour;
+        }
+    }
+}
+
+void CellMapData::GetCoversForCell(const CellData* cell, std::array<CoverType, DIRECTIONS_COUNT>& covers) {
+    std::array<CellData*, DIRECTIONS_COUNT> coverCells{};
+    GetCoversForCell(cell, coverCells);
+    for (std::size_t k = 0; k < covers.size(); ++k) {
+        covers[k] = coverCells[k] != nullptr ? coverCells[k]->GetCoverType() : CoverType::None;
+    }
+}
+
+}  // namespace BrasskeepServer

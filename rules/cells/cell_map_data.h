@@ -1,0 +1,57 @@
+#pragma once
+// CellMapData: the grid of a level, cellNumI rows of cellNumJ slots, empty where the level has no
+// cell. It owns every cell added to it, also one that a later cell at the same position displaced
+// from the grid, so a pointer handed out stays valid as long as the map.
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "rules/cells/cell_data.h"
+#include "rules/units/unit_direction.h"
+
+namespace BrasskeepServer {
+
+class CellMapData {
+  public:
+    CellMapData() = default;
+    CellMapData(const CellMapData&) = delete;
+    CellMapData& operator=(const CellMapData&) = delete;
+
+    // A size of 0 or less leaves the map unbuilt; otherwise an all-empty grid.
+    void Build(int numI, int numJ);
+    bool IsBuilt() const { return !_map.empty(); }
+    // Places the cell at its own position when the grid is built and the position is inside;
+    // the map keeps the cell either way. Answers the cell (null for null).
+    CellData* AddCellData(std::unique_ptr<CellData> cell);
+
+    // Null outside the map, on an unbuilt grid or where no cell is.
+    CellData* GetCellData(int i, int j) const;
+    bool OutOfMap(const CellData* cell) const;
+    bool OutOfMap(int i, int j) const;
+
+    // False only where a cell with full cover exists.
+    bool IsShootable(int i, int j) const;
+    bool IsExist(int i, int j) const { return GetCellData(i, j) != nullptr; }
+    bool IsExistAndCanJumpOver(int i, int j) const;
+
+    // Existing cells within the Euclidean range, by i then j, the start included.
+    void GetCellsInRange(const CellData& startCell, float range, std::vector<CellData*>& cellsInRange) const;
+    // The cover the target's neighbour towards the shooter gives; None on the same cell, an exact
+    // diagonal, or no cell there (coverCell then untouched).
+    CoverType GetCoverInDirection(const CellData& from, const CellData& to, CellData*& coverCell) const;
+
+    // The straight linked neighbour of the cell in each direction (slot = direction value).
+    static void GetCoversForCell(const CellData* cell, std::array<CellData*, DIRECTIONS_COUNT>& covers);
+    // The cover type of each of those neighbours, None where there is none.
+    static void GetCoversForCell(const CellData* cell, std::array<CoverType, DIRECTIONS_COUNT>& covers);
+
+    int cellNumI = 0;
+    int cellNumJ = 0;
+
+  private:
+    std::vector<CellData*> _map;  // cellNumI x cellNumJ slots, row-major by i
+    std::vector<std::unique_ptr<CellData>> _cells;
+};
+
+}  // namespace BrasskeepServer

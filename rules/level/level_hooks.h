@@ -1,0 +1,59 @@
+#pragma once
+// What a level hands to the parts that are built around it: the battle driver (server logic) and
+// the quest manager fill these interfaces, and the spawn reports are what the driver turns into
+// its spawn server events. The rules include no header of those parts.
+
+#include <cstdint>
+#include <map>
+
+#include "rules/gameevents/i_game_events_listener.h"
+#include "rules/units/unit_direction.h"
+
+namespace BrasskeepServer {
+
+// A spawner spawn (the spawn server event's values).
+struct SpawnReport {
+    std::int32_t unitId = 0;
+    std::int32_t deckId = 0;
+    std::int32_t unitLevel = 0;
+    std::int32_t spawnerId = 0;
+    std::int32_t cellIndex = 0;
+    std::int32_t unitIndex = 0;
+    std::int32_t cellI = -1;
+    std::int32_t cellJ = -1;
+};
+
+// A unit spawned by a card action (the spawned-unit server event's values).
+struct SpawnedUnitReport {
+    std::int32_t unitId = 0;
+    std::int32_t deckId = 0;
+    std::int32_t unitLevel = 0;
+    std::int32_t unitDataId = 0;
+    std::int32_t cellI = -1;
+    std::int32_t cellJ = -1;
+    std::int32_t team = 0;
+    UnitDirection direction = UnitDirection::Up;
+};
+
+// Which teams are human, by team number; owned by the battle driver and shared with its level.
+using TeamsHumanity = std::map<std::int32_t, bool>;
+
+// The authoritative battle driver as its level sees it; it hears the level's events after the
+// quest manager.
+class ILevelServerLogic : public GameEvents::IGameEventsListener {
+  public:
+    // A mine or grenade went off: a kill-units server event for it (forGameEvent false) joins the
+    // triggered events of the current request.
+    virtual void AddKillUnitsEvent(std::int32_t unitId, bool forGameEvent) = 0;
+    // A card action spawned a unit: its server event joins the triggered events.
+    virtual void AddSpawnedUnitEvent(const SpawnedUnitReport& report) = 0;
+};
+
+// The level's quest scripting as the level sees it; it hears every level event first.
+class ILevelQuestManager : public GameEvents::IGameEventsListener {
+  public:
+    // Added to the level's creeps level for computer spawns.
+    virtual std::int32_t GetCreepsLevelDelta() const = 0;
+};
+
+}  // namespace BrasskeepServer

@@ -1,0 +1,56 @@
+#pragma once
+// CellPath: an immutable chain of cells from a start cell to LastStep. Adding a step makes a new
+// record that shares the old one, so paths grown from one beginning share it (shared_ptr: the
+// beginning belongs to every path that grew from it). Paths are made with std::make_shared.
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace BrasskeepServer {
+class CellData;
+}  // namespace BrasskeepServer
+
+namespace BrasskeepServer::PathFind {
+
+class CellPath : public std::enable_shared_from_this<CellPath> {
+  public:
+    explicit CellPath(CellData* start) : CellPath(start, nullptr, 0.0f) {}
+    CellPath(CellData* lastStep, std::shared_ptr<const CellPath> previousSteps, float totalCost)
+        : _lastStep(lastStep), _previousSteps(std::move(previousSteps)), _totalCost(totalCost) {}
+    // Unlinks the chain iteratively, so a long path cannot exhaust the stack.
+    ~CellPath();
+    CellPath(const CellPath&) = delete;
+    CellPath& operator=(const CellPath&) = delete;
+
+    CellData* LastStep() const { return _lastStep; }
+    // Null for a path of one cell.
+    const std::shared_ptr<const CellPath>& PreviousSteps() const { return _previousSteps; }
+    void Setup(CellData* lastStep, std::shared_ptr<const CellPath> previousSteps, float totalCost) {
+        _lastStep = lastStep;
+        _previousSteps = std::move(previousSteps);
+        _totalCost = totalCost;
+    }
+
+    // This path, one step longer; held by shared_ptr so the new path can share this one.
+    std::shared_ptr<const CellPath> AddStep(CellData* step, float stepCost) const {
+        return std::make_shared<const CellPath>(step, shared_from_this(), _totalCost + stepCost);
+    }
+    float GetTotalCost() const { return _totalCost; }
+    // Rounded up: 2.83 gives 3, 2.0 gives 2.
+    std::int32_t GetTotalCostInt() const { return static_cast<std::int32_t>(std::ceil(_totalCost)); }
+    // The very same cell object is one of the path's cells.
+    bool Contains(const CellData* cell) const;
+    // The cells from the start cell to LastStep.
+    std::vector<CellData*> GetCells() const;
+    // The number of cells, the start cell included.
+    std::size_t Length() const;
+
+  private:
+    CellData* _lastStep;
+    mutable std::shared_ptr<const CellPath> _previousSteps;  // mutable only for the destructor
+    float _totalCost;
+};
+
+}  // namespace BrasskeepServer::PathFind

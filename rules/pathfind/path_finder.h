@@ -1,0 +1,36 @@
+#pragma once
+// PathFinder: the cheapest chain of linked cells between two cells, best first by cost so far plus
+// the straight-line distance to the destination, in single precision; among equal priorities the
+// path queued first wins, so the level file's link order decides between equally good routes.
+
+#include <cstdint>
+#include <memory>
+
+#include "rules/pathfind/cell_path.h"
+
+namespace BrasskeepServer {
+class CellData;
+class LevelData;
+class ServerUnit;
+}  // namespace BrasskeepServer
+
+namespace BrasskeepServer::PathFind {
+
+class PathFinder {
+  public:
+    PathFinder() = delete;
+
+    static constexpr std::int32_t NO_LIMIT = -1;
+
+    // Null when start or destination is null, the unit may not stand on the destination, or no
+    // route exists. Without isJump the route passes only free cells, the unit's own and its
+    // allies'; with it, any linked cell. maxLength (or NO_LIMIT) bounds the rounded-up cost of
+    // every partial route.
+    static std::shared_ptr<const CellPath> FindPath(const LevelData& level, const ServerUnit& unit,
+                                                    CellData* start, CellData* destination, bool isJump,
+                                                    std::int32_t maxLength);
+    // Euclidean distance between the cells' positions.
+    static float Distance(const CellData& cell1, const CellData& cell2);
+};
+
+}  // namespace BrasskeepServer::PathFind

@@ -1,0 +1,45 @@
+#pragma once
+// Status: a card that a unit plays on itself at each turn start or after each card use, for a
+// number of turns. This is the record; adding, applying and expiring are the unit's.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/gamedata/card_data.h"
+
+namespace BrasskeepServer {
+
+class ServerUnit;
+
+class Status {
+  public:
+    enum class Type : std::int32_t { UnitStartTurn = 0, UnitUseCard = 1 };
+
+    Status() = default;
+
+    void SetData(Type statusType, std::shared_ptr<const GameData::CardData> statusCard,
+                 std::int32_t statusPower, std::int32_t statusDuration) {
+        type = statusType;
+        card = std::move(statusCard);
+        power = statusPower;
+        duration = statusDuration;
+    }
+    void SetUnit(ServerUnit* unit) { _unit = unit; }
+    ServerUnit* GetUnit() const { return _unit; }
+    const std::shared_ptr<const GameData::CardData>& GetCard() const { return card; }
+    void DecreaseDuration() { --duration; }
+    bool IsEnd() const { return duration <= 0; }
+
+    std::int32_t id = 0;
+    Type type = Type::UnitStartTurn;
+    std::int32_t power = 0;
+    std::int32_t duration = 0;  // turns left
+    std::shared_ptr<const GameData::CardData> card;
+    std::int32_t userId = 0;
+    std::int32_t userTeam = 0;
+
+  private:
+    ServerUnit* _unit = nullptr;  // the carrier, which owns the status
+};
+
+}  // namespace BrasskeepServer

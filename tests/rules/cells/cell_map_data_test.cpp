@@ -1,0 +1,135 @@
+#include "rules/cells/cell_map_data.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/rules/support/rules_fixtures.h"
+
+namespace BrasskeepServer {
+namespace {
+
+using BrasskeepTest::Positions;
+
+TEST(CellMapDataTest, UnbuiltMapHoldsNothing) {
+    CellMapData map;
+    map.Build(0, 10);
+    EXPECT_FALSE(map.IsBuilt());
+    CellData* kept = map.AddCellData(std::make_unique<CellData>(0, 0));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(map.GetCellData(0, 0), nullptr);
+    EXPECT_TRUE(map.OutOfMap(0, 0));
+    EXPECT_TRUE(map.OutOfMap(kept));
+    EXPECT_TRUE(map.IsShootable(0, 0));
+    EXPECT_FALSE(map.IsExist(0, 0));
+    EXPECT_EQ(map.AddCellData(nullptr), nullptr);
+}
+
+TEST(CellMapDataTest, LookupsInsideAndOutside) {
+    CellMapData map;
+    BrasskeepTest::DrawMap(map,
+                           "J#\n"
+                           ".-");
+    EXPECT_EQ(map.cellNumI, 2);
+    EXPECT_EQ(map.cellNumJ, 2);
+    EXPECT_TRUE(map.IsExist(0, 0));
+    EXPECT_FALSE(map.IsExist(1, 0));  // no cell
+    EXPECT_TRUE(map.OutOfMap(2, 0));
+    EXPECT_TRUE(map.OutOfMap(-1, 0));
+    EXPECT_TRUE(map.OutOfMap(nullptr));
+    EXPECT_FALSE(map.IsShootable(1, 1));
+    EXPECT_TRUE(map.IsShootable(1, 0));
+    EXPECT_TRUE(map.IsShootable(-3, 9));
+    EXPECT_TRUE(map.IsExistAndCanJumpOver(0, 1));
+    EXPECT_FALSE(map.IsExistAndCanJumpOver(0, 0));
+    EXPECT_FALSE(map.IsExistAndCanJumpOver(1, 0));
+    // Outside the grid a cell is kept by the map but not placed.
+    CellData* outside = map.AddCellData(std::make_unique<CellData>(5, 5));
+    EXPECT_TRUE(map.OutOfMap(outside));
+    EXPECT_EQ(map.GetCellData(5, 5), nullptr);
+}
+
+TEST(CellMapDataTest, LaterCellReplacesEarlierAndTheEarlierStaysValid) {
+    CellMapData map;
+    map.Build(2, 2);
+    CellData* first = map.AddCellData(std::make_unique<CellData>(1, 1));
+    CellData* second = map.AddCellData(std::make_unique<CellData>(1, 1));
+    EXPECT_EQ(map.GetCellData(1, 1), second);
+    first->SetBusy(true);  // still a live object
+    EXPECT_FALSE(second->IsBusy());
+}
+
+TEST(CellMapDataTest, CellsInRangeByIThenJ) {
+    CellMapData map;
+    BrasskeepTest::DrawMap(map,
+                           "..........\n"
+                           "..........\n"
+                           "..........\n"
+                           "..........\n"
+                           "..........\n"
+                           "..........\n"
+                           "..........\n"
+                           "..........\n"
+                           "..........\n"
+                           "..........");
+    std::vector<CellData*> cells{nullptr};
+    map.GetCellsInRange(*map.GetCellData(5, 5), 1.5f, cells);
+    EXPECT_EQ(Positions(cells),
+              (std::vector<std::string>{"(4 , 4)", "(4 , 5)", "(4 , 6)", "(5 , 4)", "(5 , 5)", "(5 , 6)",
+                                        "(6 , 4)", "(6 , 5)", "(6 , 6)"}));
+    map.GetCellsInRange(*map.GetCellData(5, 5), 2.0f, cells);
+    EXPECT_EQ(cells.size(), 13u);  // (5, 7) at 2 is in now, the corners at 2.83 are not
+    map.GetCellsInRange(*map.GetCellData(5, 5), 0.0f, cells);
+    EXPECT_EQ(Positions(cells), std::vector<std::string>{"(5 , 5)"});
+    map.GetCellsInRange(*map.GetCellData(0, 0), 1.0f, cells);  // the map's edge cuts it
+    EXPECT_EQ(Positions(cells), (std::vector<std::string>{"(0 , 0)", "(0 , 1)", "(1 , 0)"}));
+}
+
+TEST(CellMapDataTest, CoverInDirectionIsTheTargetsNeighbourTowardsTheShooter) {
+    CellMapData map;
+    BrasskeepTest::DrawMap(map,
+                           "..L..\n"
+                           ".H.#.\n"
+                           ".....\n"
+                           ".....\n"
+                           ".....");
+    const CellData& origin = *map.GetCellData(0, 0);
+    CellData* coverCell = nullptr;
+    EXPECT_EQ(map.GetCoverInDirection(origin, *map.GetCellData(4, 3), coverCell), CoverType::Full);
+    EXPECT_EQ(coverCell->ToString(), "(3 , 3)");
+    EXPECT_EQ(map.GetCoverInDirection(origin, *map.GetCellData(1, 4), coverCell), CoverType::High);
+    EXPECT_EQ(coverCell->ToString(), "(1 , 3)");
+    coverCell = nullptr;
+    EXPECT_EQ(map.GetCoverInDirection(origin, *map.GetCellData(3, 3), coverCell), CoverType::None);
+    EXPECT_EQ(coverCell, nullptr);  // an exact diagonal
+    EXPECT_EQ(map.GetCoverInDirection(origin, origin, coverCell), CoverType::None);
+    EXPECT_EQ(coverCell, nullptr);
+    // A neighbour without cover is still the cover cell.
+    EXPECT_EQ(map.GetCoverInDirection(*map.GetCellData(2, 0), *map.GetCellData(2, 4), coverCell),
+              CoverType::None);
+    EXPECT_EQ(coverCell->ToString(), "(2 , 3)");
+}
+
+TEST(CellMapDataTest, CoversAroundACellComeFromItsStraightLinks) {
+    CellMapData map;
+    BrasskeepTest::DrawMap(map,
+                           ".#.\n"
+                           "L.H\n"
+                           ".-.");
+    CellData* centre = map.GetCellData(1, 1);
+    centre->neighbours.push_back(map.GetCellData(2, 2));  // a diagonal link is ignored
+    std::array<CoverType, DIRECTIONS_COUNT> covers{};
+    covers.fill(CoverType::Full);
+    CellMapData::GetCoversForCell(centre, covers);
+    EXPECT_EQ(covers[static_cast<int>(UnitDirection::Up)], CoverType::Full);
+    EXPECT_EQ(covers[static_cast<int>(UnitDirection::Down)], CoverType::None);  // no cell below
+    EXPECT_EQ(covers[static_cast<int>(UnitDirection::Right)], CoverType::High);
+    EXPECT_EQ(covers[static_cast<int>(UnitDirection::Left)], CoverType::Low);
+    CellMapData::GetCoversForCell(nullptr, covers);
+    EXPECT_EQ(covers, (std::array<CoverType, DIRECTIONS_COUNT>{}));
+}
+
+}  // namespace
+}  // namespace BrasskeepServer

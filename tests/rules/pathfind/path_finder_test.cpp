@@ -1,0 +1,149 @@
+#include "rules/pathfind/path_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rules/level/level_data.h"
+#include "rules/level/level_file.h"
+#include "tests/rules/support/rules_fixtures.h"
+
+namespace BrasskeepServer::PathFind {
+namespace {
+
+using BrasskeepTest::MakeLevel;
+using BrasskeepTest::MakeUnitData;
+using BrasskeepTest::Positions;
+using Lines = std::vector<std::string>;
+
+// A level from cells and links only.
+std::unique_ptr<LevelData> LevelWith(int size, const std::vector<LevelFile::Cell>& cells,
+                                     const std::vector<LevelFile::Link>& links) {
+    LevelFile file;
+    file.cellNumI = size;
+    file.cellNumJ = size;
+    file.cells = cells;
+    file.links = links;
+    auto level = std::make_unique<LevelData>(true);
+    level->Init(file, false);
+    return level;
+}
+
+class PathFinderTest : public BrasskeepTest::RulesTables {
+  protected:
+    ServerUnit* Place(LevelData& level, int i, int j, int team = 0) {
+        ServerUnit* unit = level.CreateUnit(0, MakeUnitData(1), team, 1, ServerUnit::PLAYER_DECK_ID);
+        unit->SetCell(level.GetCell(i, j));
+        return unit;
+    }
+};
+
+TEST_F(PathFinderTest, EqualDetoursGoTheWayTheFileLinksFirst) {
+    const std::vector<LevelFile::Cell> cells = {
+        {0, 1, false, CoverType::None, false}, {1, 1, true, CoverType::None, false},
+        {2, 1, false, CoverType::None, false}, {1, 2, false, CoverType::None, false},
+        {1, 0, false, CoverType::None, false}};
+    const LevelFile::Link up{0, 1, 1, 2};
+    const LevelFile::Link down{0, 1, 1, 0};
+    const std::vector<LevelFile::Link> rest = {{0, 1, 1, 1}, {1, 1, 2, 1}, {1, 2, 2, 1}, {1, 0, 2, 1}};
+    struct Case {
+        std::vector<LevelFile::Link> links;
+        Lines route;
+    };
+    const Case cases[] = {
+        {{up, down}, {"(0 , 1)", "(1 , 2)", "(2 , 1)"}},
+        {{down, up}, {"(0 , 1)", "(1 , 0)", "(2 , 1)"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<LevelFile::Link> links = c.links;
+        links.insert(links.end(), rest.begin(), rest.end());
+        auto level = LevelWith(3, cells, links);
+        ServerUnit* unit = Place(*level, 0, 1);
+        const auto path = PathFinder::FindPath(*level, *unit, level->GetCell(0, 1), level->GetCell(2, 1), false, -1);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(Positions(path->GetCells()), c.route);
+        EXPECT_FLOAT_EQ(path->GetTotalCost(), 2.0f * std::sqrt(2.0f));
+        EXPECT_EQ(path->GetTotalCostInt(), 3);
+    }
+}
+
+TEST_F(PathFinderTest, TwoDiagonalStepsNeedMaxLengthThree) {
+    auto level = LevelWith(3,
+                           {{0, 0, false, CoverType::None, false},
+                            {1, 1, false, CoverType::None, false},
+                            {2, 2, false, CoverType::None, false}},
+                           {{0, 0, 1, 1}, {1, 1, 2, 2}});
+    ServerUnit* unit = Place(*level, 0, 0);
+    CellData* from = level->GetCell(0, 0);
+    CellData* to = level->GetCell(2, 2);
+    EXPECT_EQ(PathFinder::FindPath(*level, *unit, from, to, false, 2), nullptr);
+    const auto path = PathFinder::FindPath(*level, *unit, from, to, false, 3);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->Length(), 3u);
+    // Only the start itself fits maxLength 0.
+    EXPECT_EQ(PathFinder::FindPath(*level, *unit, from, level->GetCell(1, 1), false, 0), nullptr);
+    const auto stay = PathFinder::FindPath(*level, *unit, from, from, false, 0);
+    ASSERT_NE(stay, nullptr);
+    EXPECT_EQ(stay->Length(), 1u);
+    EXPECT_EQ(stay->GetTotalCost(), 0.0f);
+    EXPECT_EQ(stay->PreviousSteps(), nullptr);
+}
+
+TEST_F(PathFinderTest, EnemiesBlockUnlessJumpingAndNeverAsDestination) {
+    auto level = MakeLevel(
+        ".X.\n"
+        "...");
+    ServerUnit* unit = Place(*level, 0, 0);
+    ServerUnit* enemy = Place(*level, 1, 0, 1);
+    Place(*level, 2, 1, 0);  // an ally on the way round is fine to pass
+    CellData* to = level->GetCell(2, 0);
+    EXPECT_EQ(PathFinder::FindPath(*level, *unit, unit->GetCell(), to, false, -1), nullptr);
+    const auto jump = PathFinder::FindPath(*level, *unit, unit->GetCell(), to, true, -1);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(Positions(jump->GetCells()), (Lines{"(0 , 0)", "(1 , 0)", "(2 , 0)"}));
+    EXPECT_EQ(PathFinder::FindPath(*level, *unit, unit->GetCell(), enemy->GetCell(), true, -1), nullptr);
+    EXPECT_EQ(PathFinder::FindPath(*level, *unit, unit->GetCell(), level->GetCell(1, 1), true, -1), nullptr);
+    EXPECT_EQ(PathFinder::FindPath(*level, *unit, nullptr, to, true, -1), nullptr);
+}
+
+TEST_F(PathFinderTest, SelfLinksAndLinksBackAreNeverSteppedTwice) {
+    auto level = LevelWith(3,
+                           {{0, 0, false, CoverType::None, false},
+                            {1, 0, false, CoverType::None, false},
+                            {2, 0, false, CoverType::None, false}},
+                           {{0, 0, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 0, 2, 0}});
+    ServerUnit* unit = Place(*level, 0, 0);
+    const auto path = PathFinder::FindPath(*level, *unit, unit->GetCell(), level->GetCell(2, 0), false, -1);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(Positions(path->GetCells()), (Lines{"(0 , 0)", "(1 , 0)", "(2 , 0)"}));
+    EXPECT_TRUE(path->Contains(level->GetCell(1, 0)));
+    EXPECT_FALSE(path->Contains(nullptr));
+}
+
+TEST_F(PathFinderTest, CellPathSharesItsBeginningAndDistanceIsEuclidean) {
+    auto level = MakeLevel("....");
+    auto start = std::make_shared<const CellPath>(level->GetCell(0, 0));
+    const auto a = start->AddStep(level->GetCell(1, 0), 1.0f);
+    const auto b = start->AddStep(level->GetCell(0, 0), 0.5f);
+    EXPECT_EQ(a->PreviousSteps(), start);
+    EXPECT_EQ(b->PreviousSteps(), start);
+    EXPECT_EQ(a->GetTotalCostInt(), 1);
+    EXPECT_EQ(PathFinder::Distance(*level->GetCell(2, 0), *level->GetCell(2, 0)), 0.0f);
+    CellData far(3, 4);
+    EXPECT_EQ(PathFinder::Distance(*level->GetCell(0, 0), far), 5.0f);
+}
+
+TEST_F(PathFinderTest, LongPathsAreReleasedWithoutDeepRecursion) {
+    auto level = MakeLevel(".");
+    std::shared_ptr<const CellPath> path = std::make_shared<const CellPath>(level->GetCell(0, 0));
+    for (int k = 0; k < 200000; ++k) {
+        path = path->AddStep(level->GetCell(0, 0), 1.0f);
+    }
+    EXPECT_EQ(path->Length(), 200001u);
+    path.reset();
+}
+
+}  // namespace
+}  // namespace BrasskeepServer::PathFind
