@@ -6,6 +6,7 @@
 
 #include "foundation/gamedata/cards_db.h"
 #include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/mission_data.h"
 #include "foundation/gamedata/units_db.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
@@ -221,6 +222,51 @@ TEST_F(SpawningTest, StartSpawnPlacesTheHumanSquadAndComputerSpawners) {
     EXPECT_EQ(mate->direction, UnitDirection::Right);
     EXPECT_EQ(level->mainPlayerSpawnerQuestId, 10);
     EXPECT_EQ(log.Errors(), (Lines{"Current account has no active deck for PowerArmor armor!"}));
+}
+
+TEST_F(SpawningTest, ForcedMateTakesTheSecondCellAndMatesFollowFromTheThird) {
+    GameData::GameParameters::prefabPowerArmor = 20;
+    GameData::GameParameters::mate1Prefab = 21;
+    GameData::GameParameters::mate2Prefab = 21;
+    GameData::UnitData forcedMate = MakeUnitData(22);
+    GameData::UnitsDB::SetItems({MakeUnitData(20), MakeUnitData(21), forcedMate});
+    LevelFile file = Grid();
+    LevelFile::Spawner player = Spawner(10, threeCells, {20, 22, 21}, {0, 0, 0});
+    player.isPlayerSpawn = true;
+    player.team = 0;
+    file.spawners = {player};
+    auto level = Load(file);
+    level->SetTeamsHumanity(std::make_shared<TeamsHumanity>(TeamsHumanity{{0, true}}));
+    AccountData account;
+    account.level = 3;
+    account.matesData = std::vector<AccountData::MateConfig>(AccountData::MATES_COUNT);
+    account.selectedMates = {AccountTypes::PlayerUnits::Mate1, AccountTypes::PlayerUnits::Mate2};
+    GameData::MissionData mission;
+    mission.forcedMateId = 22;
+    BrasskeepTest::CaptureLog log;
+    BrasskeepTest::ScopedRandom random{0};  // the player spawner choice
+    const std::vector<SpawnReport> reports = level->SpawnUnits({{0, &account}}, &mission);
+
+    // Three cells: the hero, the forced mate, and only the first of the two selected mates.
+    ASSERT_EQ(reports.size(), 3u);
+    const int expectedData[] = {20, 22, 21};
+    for (int k = 0; k < 3; ++k) {
+        const ServerUnit* unit = level->FindUnit(reports[k].unitId);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->dataId, expectedData[k]) << k;
+        EXPECT_EQ(unit->GetCell(), level->GetCell(k, 0)) << k;
+    }
+
+    mission.forcedMateId = 23;
+    auto other = Load(file);
+    other->SetTeamsHumanity(std::make_shared<TeamsHumanity>(TeamsHumanity{{0, true}}));
+    BrasskeepTest::ScopedRandom again{0};
+    try {
+        other->SpawnUnits({{0, &account}}, &mission);
+        ADD_FAILURE() << "a forced mate missing from the spawner must fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("23"), std::string::npos) << e.what();
+    }
 }
 
 class ZonesTest : public SpawningTest {
