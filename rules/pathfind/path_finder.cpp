@@ -1,5 +1,6 @@
 #include "rules/pathfind/path_finder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -23,40 +24,79 @@ struct Node {
     float cost;
 };
 
-// Per cell, the cost at which it was expanded and the lowest cost at which it was queued; by grid
-// slot for the map's own cells, by address for any other.
-class Costs {
+// The lowest costs at which a cell was expanded and queued in the current search.
+struct Costs {
+    float expanded = std::numeric_limits<float>::infinity();
+    float queued = std::numeric_limits<float>::infinity();
+};
+
+// The buffers of a search, kept per thread so that a search allocates nothing but its result once
+// they have grown to the map. Cell costs live in a slot per grid position; a new search resets only
+// the slots the last one touched.
+class Scratch {
   public:
-    struct Entry {
-        float expanded = std::numeric_limits<float>::infinity();
-        float queued = std::numeric_limits<float>::infinity();
-    };
+    std::vector<Node> nodes;
+    PriorityQueue<float, std::int32_t> queue;
+    std::vector<std::int32_t> chain;
 
-    explicit Costs(const CellMapData& map)
-        : _map(map), _bySlot(static_cast<std::size_t>(map.IsBuilt() ? map.cellNumI * map.cellNumJ : 0)) {}
-
-    Entry& Of(const CellData* cell) {
-        if (_map.GetCellData(cell->i, cell->j) == cell) {
-            return _bySlot[static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(_map.cellNumJ) +
-                           static_cast<std::size_t>(cell->j)];
+    void Begin(const CellMapData& map) {
+        for (const std::size_t k : _touched) {
+            _slots[k] = Slot{};
         }
-        return _others[cell];  // a cell the map does not hold at its position
+        _touched.clear();
+        _numI = std::max(map.cellNumI, 0);
+        _numJ = std::max(map.cellNumJ, 0);
+        const auto size = static_cast<std::size_t>(_numI) * static_cast<std::size_t>(_numJ);
+        if (_slots.size() < size) {
+            _slots.resize(size);
+        }
+        _others.clear();
+        nodes.clear();
+        queue.Clear();
+    }
+
+    // Keyed by the cell object: a slot belongs to the first cell of its position the search meets,
+    // any other cell at that position (or outside the grid) goes to the side map.
+    Costs& Of(const CellData* cell) {
+        if (static_cast<unsigned>(cell->i) < static_cast<unsigned>(_numI) &&
+            static_cast<unsigned>(cell->j) < static_cast<unsigned>(_numJ)) {
+            const std::size_t k = static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(_numJ) +
+                                  static_cast<std::size_t>(cell->j);
+            Slot& slot = _slots[k];
+            if (slot.cell == cell) {
+                return slot.costs;
+            }
+            if (slot.cell == nullptr) {
+                slot.cell = cell;
+                _touched.push_back(k);
+                return slot.costs;
+            }
+        }
+        return _others[cell];
     }
 
   private:
-    const CellMapData& _map;
-    std::vector<Entry> _bySlot;
-    std::unordered_map<const CellData*, Entry> _others;
+    struct Slot {
+        const CellData* cell = nullptr;
+        Costs costs;
+    };
+
+    std::vector<Slot> _slots;
+    std::vector<std::size_t> _touched;
+    std::unordered_map<const CellData*, Costs> _others;
+    int _numI = 0;
+    int _numJ = 0;
 };
 
-std::shared_ptr<const CellPath> ToCellPath(const std::vector<Node>& nodes, std::int32_t last) {
-    std::vector<std::int32_t> chain;
-    for (std::int32_t k = last; k >= 0; k = nodes[static_cast<std::size_t>(k)].previous) {
+std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) {
+    std::vector<std::int32_t>& chain = scratch.chain;
+    chain.clear();
+    for (std::int32_t k = last; k >= 0; k = scratch.nodes[static_cast<std::size_t>(k)].previous) {
         chain.push_back(k);
     }
     std::shared_ptr<const CellPath> path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Node& node = nodes[static_cast<std::size_t>(*it)];
+        const Node& node = scratch.nodes[static_cast<std::size_t>(*it)];
         path = std::make_shared<const CellPath>(node.cell, std::move(path), node.cost);
     }
     return path;
@@ -76,20 +116,22 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
     if (start == nullptr || destination == nullptr || !GridUtils::CanUnitOccupyCell(destination, unit)) {
         return nullptr;
     }
-    Costs costs(level.map);
-    std::vector<Node> nodes{{start, -1, 0.0f}};
-    costs.Of(start).queued = 0.0f;
-    PriorityQueue<float, std::int32_t> queue;
+    thread_local Scratch scratch;
+    scratch.Begin(level.map);
+    std::vector<Node>& nodes = scratch.nodes;
+    PriorityQueue<float, std::int32_t>& queue = scratch.queue;
+    nodes.push_back({start, -1, 0.0f});
+    scratch.Of(start).queued = 0.0f;
     queue.Enqueue(0.0f, 0);
     while (!queue.IsEmpty()) {
         const std::int32_t index = queue.Dequeue();
         const Node p = nodes[static_cast<std::size_t>(index)];
-        Costs::Entry& own = costs.Of(p.cell);
+        Costs& own = scratch.Of(p.cell);
         if (own.expanded <= p.cost) {
             continue;
         }
         if (p.cell->i == destination->i && p.cell->j == destination->j) {
-            return ToCellPath(nodes, index);
+            return ToCellPath(scratch, index);
         }
         own.expanded = p.cost;
         for (CellData* n : p.cell->neighbours) {
@@ -101,7 +143,7 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
             // taken out: the cheaper one, with its lower or equal priority and earlier arrival,
             // leaves first and is expanded or returned, so this one is not queued at all. That
             // also rules out a cell already on p: each cell of p was queued at no higher cost.
-            Costs::Entry& next = costs.Of(n);
+            Costs& next = scratch.Of(n);
             if (next.queued <= cost) {
                 continue;
             }

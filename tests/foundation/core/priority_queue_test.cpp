@@ -26,6 +26,21 @@ TEST(PriorityQueue, AscendingPrioritiesFirstInFirstOutWithinOne) {
     EXPECT_TRUE(queue.IsEmpty());
 }
 
+TEST(PriorityQueue, ClearDropsEntriesAndLaterOnesKeepTheirOrder) {
+    PriorityQueue<float, int> queue;
+    queue.Enqueue(1.0f, 1);
+    queue.Enqueue(1.0f, 2);
+    queue.Clear();
+    EXPECT_TRUE(queue.IsEmpty());
+    queue.Enqueue(2.0f, 3);
+    queue.Enqueue(1.0f, 4);
+    queue.Enqueue(2.0f, 5);
+    for (int expected : {4, 3, 5}) {
+        EXPECT_EQ(queue.Dequeue(), expected);
+    }
+    EXPECT_EQ(queue.Dequeue(), 0);
+}
+
 TEST(PriorityQueue, EmptyQueueGivesDefaultValue) {
     PriorityQueue<float, int> cells;
     EXPECT_EQ(cells.Dequeue(), 0);

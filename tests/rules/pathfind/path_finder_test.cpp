@@ -122,6 +122,25 @@ TEST_F(PathFinderTest, SelfLinksAndLinksBackAreNeverSteppedTwice) {
     EXPECT_FALSE(path->Contains(nullptr));
 }
 
+TEST_F(PathFinderTest, CostsBelongToCellObjectsNotPositions) {
+    auto level = LevelWith(3,
+                           {{0, 0, false, CoverType::None, false},
+                            {1, 0, false, CoverType::None, false},
+                            {2, 0, false, CoverType::None, false}},
+                           {{0, 0, 1, 0}, {1, 0, 2, 0}});
+    ServerUnit* unit = Place(*level, 0, 0);
+    // A cell outside the map at the map cell's position, linked to it at cost 0.
+    CellData twin(0, 0);
+    twin.neighbours = {level->GetCell(0, 0)};
+    for (int search = 0; search < 2; ++search) {  // the second search must not see the first one's costs
+        const auto path = PathFinder::FindPath(*level, *unit, &twin, level->GetCell(2, 0), false, -1);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(Positions(path->GetCells()), (Lines{"(0 , 0)", "(0 , 0)", "(1 , 0)", "(2 , 0)"}));
+        EXPECT_EQ(path->GetCells().front(), &twin);
+        EXPECT_EQ(path->GetTotalCost(), 2.0f);
+    }
+}
+
 TEST_F(PathFinderTest, CellPathSharesItsBeginningAndDistanceIsEuclidean) {
     auto level = MakeLevel("....");
     auto start = std::make_shared<const CellPath>(level->GetCell(0, 0));
