@@ -1,12 +1,13 @@
 #include "rules/pathfind/path_finder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/core/priority_queue.h"
 #include "rules/cells/cell_data.h"
 #include "rules/cells/grid_utils.h"
 #include "rules/level/level_data.h"
@@ -24,10 +25,14 @@ struct Node {
     float cost;
 };
 
-// The lowest costs at which a cell was expanded and queued in the current search.
+enum class Passage : std::uint8_t { Unknown, Open, Closed };
+
+// The lowest costs at which a cell was expanded and queued in the current search, and whether the
+// unit may pass it (asked once per search: no cell changes while it runs).
 struct Costs {
     float expanded = std::numeric_limits<float>::infinity();
     float queued = std::numeric_limits<float>::infinity();
+    Passage passage = Passage::Unknown;
 };
 
 // The buffers of a search, kept per thread so that a search allocates nothing but its result once
@@ -36,7 +41,9 @@ struct Costs {
 class Scratch {
   public:
     std::vector<Node> nodes;
-    PriorityQueue<float, std::int32_t> queue;
+    // A min-heap of (priority, node index): nodes are numbered in the order they are queued, so on
+    // equal priorities the index keeps first in, first out, and each heap entry is one integer.
+    std::vector<std::uint64_t> queue;
     std::vector<std::int32_t> chain;
 
     void Begin(const CellMapData& map) {
@@ -52,7 +59,21 @@ class Scratch {
         }
         _others.clear();
         nodes.clear();
-        queue.Clear();
+        queue.clear();
+    }
+
+    void Enqueue(float priority, std::int32_t index) {
+        // Priorities are sums of distances, never negative or NaN, so their bits order as they do.
+        queue.push_back(std::uint64_t{std::bit_cast<std::uint32_t>(priority)} << 32 |
+                        static_cast<std::uint32_t>(index));
+        std::ranges::push_heap(queue, std::greater<>{});
+    }
+
+    std::int32_t Dequeue() {
+        std::ranges::pop_heap(queue, std::greater<>{});
+        const auto index = static_cast<std::int32_t>(queue.back() & 0xFFFFFFFFu);
+        queue.pop_back();
+        return index;
     }
 
     // Keyed by the cell object: a slot belongs to the first cell of its position the search meets,
@@ -119,12 +140,11 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
     thread_local Scratch scratch;
     scratch.Begin(level.map);
     std::vector<Node>& nodes = scratch.nodes;
-    PriorityQueue<float, std::int32_t>& queue = scratch.queue;
     nodes.push_back({start, -1, 0.0f});
     scratch.Of(start).queued = 0.0f;
-    queue.Enqueue(0.0f, 0);
-    while (!queue.IsEmpty()) {
-        const std::int32_t index = queue.Dequeue();
+    scratch.Enqueue(0.0f, 0);
+    while (!scratch.queue.empty()) {
+        const std::int32_t index = scratch.Dequeue();
         const Node p = nodes[static_cast<std::size_t>(index)];
         Costs& own = scratch.Of(p.cell);
         if (own.expanded <= p.cost) {
@@ -147,15 +167,21 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
             if (next.queued <= cost) {
                 continue;
             }
-            if (!isJump && n != destination && !GridUtils::CanUnitPassThroughCell(n, unit)) {
-                continue;
+            if (!isJump && n != destination) {
+                if (next.passage == Passage::Unknown) {
+                    next.passage =
+                        GridUtils::CanUnitPassThroughCell(n, unit) ? Passage::Open : Passage::Closed;
+                }
+                if (next.passage == Passage::Closed) {
+                    continue;
+                }
             }
             if (maxLength != NO_LIMIT && std::ceil(cost) > static_cast<float>(maxLength)) {
                 continue;
             }
             next.queued = cost;
             nodes.push_back({n, index, cost});
-            queue.Enqueue(cost + Distance(*n, *destination), static_cast<std::int32_t>(nodes.size() - 1));
+            scratch.Enqueue(cost + Distance(*n, *destination), static_cast<std::int32_t>(nodes.size() - 1));
         }
     }
     return nullptr;
