@@ -77,6 +77,13 @@ public:
         return value;
     }
 
+    // 1 when the mission forces a mate on the squad, else 2. A template so that the core helpers
+    // need not see the missions table.
+    template <typename Mission>
+    static int GetMissionMatesCount(const Mission& mission) {
+        return mission.forcedMateId > 0 ? 1 : 2;
+    }
+
     template <typename T>
     static void AddToArray(T item, std::vector<T>& array) {
         array.push_back(std::move(item));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/core/game_utils.h"
 #include "foundation/gamedata/challenges_db.h"
 #include "tests/support/round_trip.h"
 #include "tests/support/table_records.h"
@@ -36,6 +37,15 @@ class MissionsDBTest : public ::testing::Test {
   protected:
     BrasskeepTest::ScopedTables<MissionsDB, ChallengesDB> tables;
 };
+
+TEST(MissionData, AForcedMateLeavesRoomForOneSelectedMate) {
+    MissionData mission;
+    EXPECT_EQ(GameUtils::GetMissionMatesCount(mission), 2);
+    mission.forcedMateId = 205;
+    EXPECT_EQ(GameUtils::GetMissionMatesCount(mission), 1);
+    mission.forcedMateId = -1;
+    EXPECT_EQ(GameUtils::GetMissionMatesCount(mission), 2);
+}
 
 TEST_F(MissionsDBTest, ALaterMissionWithTheSamePrerequisiteStandsBeforeTheEarlierOne) {
     // A (1) has challenge 10; B (2) and C (3) both require it, listed B then C.
