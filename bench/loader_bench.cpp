@@ -15,7 +15,7 @@
 
 #include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
-#include "foundation/gamedata/game_data_manager.h"
+#include "foundation/gamedata/loader/game_data_manager.h"
 #include "platform/core/log_sink.h"
 #include "platform/device/device_language.h"
 #include "platform/settings/settings_store.h"
@@ -28,13 +28,13 @@ using BrasskeepServer::GameData::GameDataManager;
 using Clock = std::chrono::steady_clock;
 
 class NullSink final : public Platform::LogSink {
-public:
+  public:
     void Write(Platform::LogLevel /*level*/, std::string_view /*text*/) override {}
 };
 
 // A persistent directory of its own, with a settings store and a text table in it.
 class LoaderSetup {
-public:
+  public:
     LoaderSetup() {
         std::string pattern = (std::filesystem::temp_directory_path() / "bench_loader.XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
@@ -56,7 +56,7 @@ public:
         GameDataManager::CheckDataIsLoaded();
     }
 
-private:
+  private:
     std::filesystem::path dir_;
     std::optional<std::filesystem::path> previousPath_;
     std::unique_ptr<Platform::SettingsStore> settings_;
@@ -99,7 +99,8 @@ void BM_FullLoadOfThePackagedData(benchmark::State& state) {
         benchmark::DoNotOptimize(ReadAll(files));
     }
     const double readNs = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / reads;
-    const double loadNs = std::chrono::duration<double, std::nano>(loading).count() / static_cast<double>(state.iterations());
+    const double loadNs =
+        std::chrono::duration<double, std::nano>(loading).count() / static_cast<double>(state.iterations());
     state.counters["files"] = static_cast<double>(files.size());
     state.counters["read_us"] = readNs / 1000.0;
     state.counters["x_read"] = loadNs / readNs;

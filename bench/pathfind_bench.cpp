@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/gamedata/unit_data.h"
+#include "foundation/gamedata/battle/unit_data.h"
 #include "foundation/io/binary_reader.h"
 #include "rules/cells/grid_utils.h"
 #include "rules/level/level_data.h"
@@ -38,7 +38,8 @@ struct Grid {
 
 // The textbook search: f = g + straight-line distance, a binary heap, a closed flag and the best g
 // per slot. Passability is the rules' own test, so both searches answer the same question.
-float TextbookAStar(const LevelData& level, const ServerUnit& unit, const CellData* start, const CellData* goal) {
+float TextbookAStar(const LevelData& level, const ServerUnit& unit, const CellData* start,
+                    const CellData* goal) {
     const int numJ = level.map.cellNumJ;
     const auto slot = [numJ](const CellData* c) { return static_cast<std::size_t>(c->i * numJ + c->j); };
     const std::size_t slots = static_cast<std::size_t>(level.map.cellNumI * numJ);
@@ -115,7 +116,8 @@ Grid& CoalYards() {
     static Grid grid = [] {
         Grid g;
         std::ifstream in(std::string(BK_PACKAGED_DIR) + "/Export/coal_yards", std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
         BrasskeepServer::BinaryReader reader(bytes);
         g.level = std::make_unique<LevelData>(true);
         g.level->Init(reader, true);
@@ -135,8 +137,8 @@ Grid& Generated64() {
         std::bernoulli_distribution blocked(0.25);
         for (int i = 0; i < N; ++i) {
             for (int j = 0; j < N; ++j) {
-                file.cells.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), blocked(random),
-                                      BrasskeepServer::CoverType::None, false});
+                file.cells.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j),
+                                      blocked(random), BrasskeepServer::CoverType::None, false});
             }
         }
         const auto link = [&file](int i1, int j1, int i2, int j2) {
@@ -145,10 +147,14 @@ Grid& Generated64() {
         };
         for (int i = 0; i < N; ++i) {
             for (int j = 0; j < N; ++j) {
-                if (i + 1 < N) link(i, j, i + 1, j);
-                if (j + 1 < N) link(i, j, i, j + 1);
-                if (i + 1 < N && j + 1 < N) link(i, j, i + 1, j + 1);
-                if (i > 0 && j + 1 < N) link(i, j, i - 1, j + 1);
+                if (i + 1 < N)
+                    link(i, j, i + 1, j);
+                if (j + 1 < N)
+                    link(i, j, i, j + 1);
+                if (i + 1 < N && j + 1 < N)
+                    link(i, j, i + 1, j + 1);
+                if (i > 0 && j + 1 < N)
+                    link(i, j, i - 1, j + 1);
             }
         }
         Grid g;

@@ -6,9 +6,8 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
-
 #include <msgpack.hpp>
+#include <vector>
 
 #include "foundation/serializer/field_table.h"
 #include "foundation/serializer/serializer.h"
@@ -65,10 +64,8 @@ const ClassInfo& DamageAction::StaticClassInfo() {
 BK_REGISTER_SENDABLE(DamageAction)
 const ClassInfo& UseCardProcessor::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {
-        BK_FIELD(UseCardProcessor, cardId, {.code = 0}),
-        BK_FIELD(UseCardProcessor, unitId, {.code = 1}),
-        BK_FIELD(UseCardProcessor, targetI, {.code = 2}),
-        BK_FIELD(UseCardProcessor, targetJ, {.code = 3}),
+        BK_FIELD(UseCardProcessor, cardId, {.code = 0}),  BK_FIELD(UseCardProcessor, unitId, {.code = 1}),
+        BK_FIELD(UseCardProcessor, targetI, {.code = 2}), BK_FIELD(UseCardProcessor, targetJ, {.code = 3}),
         BK_FIELD(UseCardProcessor, actions, {.code = 4}),
     };
     static constexpr ClassInfo info = MakeClassInfo<UseCardProcessor>(

@@ -4,7 +4,7 @@
 #include <string_view>
 
 class BaseEvent {
-public:
+  public:
     BaseEvent() = delete;
 
     static constexpr std::string_view READY = "ready";

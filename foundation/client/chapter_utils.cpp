@@ -12,7 +12,9 @@ const std::map<int, std::vector<int>>& ChapterUtils::victoryChallenges() {
     return table;
 }
 
-bool ChapterUtils::HasChapter(int chapter) { return victoryChallenges().count(chapter) != 0; }
+bool ChapterUtils::HasChapter(int chapter) {
+    return victoryChallenges().count(chapter) != 0;
+}
 
 const std::vector<int>& ChapterUtils::GetVictoryChallenges(int chapter) {
     static const std::vector<int> none;

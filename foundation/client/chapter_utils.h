@@ -5,7 +5,7 @@
 #include <vector>
 
 class ChapterUtils {
-public:
+  public:
     ChapterUtils() = delete;
 
     static const std::map<int, std::vector<int>>& victoryChallenges();

@@ -22,10 +22,14 @@ std::function<Platform::Vector3()>& PointerSource() {
 
 int ClockwiseFromDirectionValue(int direction) {
     switch (direction) {
-        case 0: return 0;  // Up
-        case 2: return 1;  // Right
-        case 1: return 2;  // Down
-        default: return 3;  // Left
+        case 0:
+            return 0;  // Up
+        case 2:
+            return 1;  // Right
+        case 1:
+            return 2;  // Down
+        default:
+            return 3;  // Left
     }
 }
 
@@ -49,7 +53,9 @@ int DirectionValueFromYaw(float yaw) {
     return 3;
 }
 
-float YawOfDirectionValue(int direction) { return 90.0f * static_cast<float>(ClockwiseFromDirectionValue(direction)); }
+float YawOfDirectionValue(int direction) {
+    return 90.0f * static_cast<float>(ClockwiseFromDirectionValue(direction));
+}
 
 int DamageSideFromClockwise(int damagerClockwise, int targetClockwise) {
     return ((2 + damagerClockwise - targetClockwise) % 4 + 4) % 4;
@@ -57,10 +63,14 @@ int DamageSideFromClockwise(int damagerClockwise, int targetClockwise) {
 
 int ConvertDamageSideToAngle(int damageSide) {
     switch (damageSide) {
-        case 1: return 270;
-        case 2: return 180;
-        case 3: return 90;
-        default: return 0;
+        case 1:
+            return 270;
+        case 2:
+            return 180;
+        case 3:
+            return 90;
+        default:
+            return 0;
     }
 }
 
@@ -80,9 +90,13 @@ float ClampAngle(float angle) {
     return angle;
 }
 
-float ConverAttackAngleForCamera(float angle) { return Platform::Mathf::Clamp(angle, -30.0f, 30.0f) * -0.5f; }
+float ConverAttackAngleForCamera(float angle) {
+    return Platform::Mathf::Clamp(angle, -30.0f, 30.0f) * -0.5f;
+}
 
-float NormalizeAttackAngleForAnimation(float angle) { return Platform::Mathf::Clamp(angle, -45.0f, 45.0f) / 45.0f; }
+float NormalizeAttackAngleForAnimation(float angle) {
+    return Platform::Mathf::Clamp(angle, -45.0f, 45.0f) / 45.0f;
+}
 
 float AttackAngleBetween(Platform::Vector3 from, Platform::Vector3 to) {
     const float distance = Platform::Vector3::Distance(from, to);
@@ -117,7 +131,9 @@ Platform::Vector3 ScreenPointToWorld(Platform::Vector3 screenPoint, const Platfo
     return distance ? ray.GetPoint(*distance) : Platform::Vector3::zero();
 }
 
-void SetPointerPositionSource(std::function<Platform::Vector3()> source) { PointerSource() = std::move(source); }
+void SetPointerPositionSource(std::function<Platform::Vector3()> source) {
+    PointerSource() = std::move(source);
+}
 
 Platform::Vector3 GetPointerPosition() {
     if (PointerSource()) {
@@ -130,12 +146,14 @@ Platform::Vector3 GetPointerPosition() {
     return input.mousePosition();
 }
 
-Platform::GameObject* GetObjectUnderCursor(const Platform::Camera* camera, Platform::Vector3 offset, int layerMask) {
+Platform::GameObject* GetObjectUnderCursor(const Platform::Camera* camera, Platform::Vector3 offset,
+                                           int layerMask) {
     if (camera == nullptr) {
         return nullptr;
     }
     const Platform::Ray ray = camera->ScreenPointToRay(GetPointerPosition() + offset);
-    const auto hit = Platform::Physics::Raycast(camera->engine(), ray, Platform::Physics::INFINITE, layerMask);
+    const auto hit =
+        Platform::Physics::Raycast(camera->engine(), ray, Platform::Physics::INFINITE, layerMask);
     return hit ? &hit->gameObject() : nullptr;
 }
 

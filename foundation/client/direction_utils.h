@@ -24,7 +24,7 @@ int DirectionValueFromYaw(float yaw);
 float YawOfDirectionValue(int direction);
 
 template <class Direction>
-    requires std::is_enum_v<Direction>
+requires std::is_enum_v<Direction>
 int ConvertDirectionToClockwise(Direction direction) {
     return ClockwiseFromDirectionValue(static_cast<int>(direction));
 }
@@ -32,7 +32,7 @@ int ConvertDirectionToClockwise(Direction direction) {
 // (2 + D - T) mod 4 over clockwise numbers of the damager's (D) and the target's (T) facings.
 int DamageSideFromClockwise(int damagerClockwise, int targetClockwise);
 template <class Direction>
-    requires std::is_enum_v<Direction>
+requires std::is_enum_v<Direction>
 int GetDamageSide(Direction damager, Direction target) {
     return DamageSideFromClockwise(ConvertDirectionToClockwise(damager), ConvertDirectionToClockwise(target));
 }
@@ -41,15 +41,14 @@ int ConvertDamageSideToAngle(int damageSide);
 
 // The facing nearest to a rotation's yaw.
 template <class Direction>
-    requires std::is_enum_v<Direction>
-Direction DirectionFromRotation(Platform::Quaternion rotation) {
+requires std::is_enum_v<Direction> Direction DirectionFromRotation(Platform::Quaternion rotation) {
     return static_cast<Direction>(DirectionValueFromYaw(rotation.eulerAngles().y));
 }
 
 // Replaces the yaw of q by the facing's and keeps its pitch and roll.
 void SetDirectionYaw(Platform::Quaternion& q, float yaw);
 template <class Direction>
-    requires std::is_enum_v<Direction>
+requires std::is_enum_v<Direction>
 void SetDirection(Platform::Quaternion& q, Direction direction) {
     SetDirectionYaw(q, YawOfDirectionValue(static_cast<int>(direction)));
 }
@@ -75,6 +74,7 @@ void SetPointerPositionSource(std::function<Platform::Vector3()> source);
 Platform::Vector3 GetPointerPosition();
 
 // The object whose collider on layerMask is hit first by the ray through the pointer plus offset.
-Platform::GameObject* GetObjectUnderCursor(const Platform::Camera* camera, Platform::Vector3 offset, int layerMask);
+Platform::GameObject* GetObjectUnderCursor(const Platform::Camera* camera, Platform::Vector3 offset,
+                                           int layerMask);
 
 }  // namespace Utils

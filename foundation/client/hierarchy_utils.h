@@ -14,7 +14,8 @@ namespace Utils {
 
 // Makes obj a child of parent sitting exactly on the parent's origin.
 void ParentTo(Platform::GameObject* obj, Platform::Transform* parent);
-Platform::GameObject* InstatiateAndParentGO(const Platform::GameObject* obj, Platform::Transform* parent, bool activate);
+Platform::GameObject* InstatiateAndParentGO(const Platform::GameObject* obj, Platform::Transform* parent,
+                                            bool activate);
 template <class T>
 T* InstatiateAndParent(const T* obj, Platform::Transform* parent, bool activate) {
     if (obj == nullptr) {

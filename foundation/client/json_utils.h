@@ -7,13 +7,17 @@
 #include <string_view>
 
 class JsonUtils {
-public:
+  public:
     JsonUtils() = delete;
 
     static std::string JsonEscape(std::string_view str);
     static std::string JsonEscapeAndQuote(std::string_view str) { return "\"" + JsonEscape(str) + "\""; }
-    static std::string JsonEscapeAndQuote(const char* str) { return JsonEscapeAndQuote(std::string_view(str)); }
-    static std::string JsonEscapeAndQuote(const std::string& str) { return JsonEscapeAndQuote(std::string_view(str)); }
+    static std::string JsonEscapeAndQuote(const char* str) {
+        return JsonEscapeAndQuote(std::string_view(str));
+    }
+    static std::string JsonEscapeAndQuote(const std::string& str) {
+        return JsonEscapeAndQuote(std::string_view(str));
+    }
     // Any value with a text form.
     template <class T>
     static std::string JsonEscapeAndQuote(const T& obj) {

@@ -1,7 +1,9 @@
 #include "foundation/client/momentum.h"
 
 namespace {
-bool AtRest(float v) { return v > -Momentum::MINIMAL_MOVEMENT && v < Momentum::MINIMAL_MOVEMENT; }
+bool AtRest(float v) {
+    return v > -Momentum::MINIMAL_MOVEMENT && v < Momentum::MINIMAL_MOVEMENT;
+}
 }  // namespace
 
 void Momentum::AddMove(Platform::Vector3 move) {
@@ -10,7 +12,9 @@ void Momentum::AddMove(Platform::Vector3 move) {
     }
 }
 
-void Momentum::Update(float /*deltaTime*/) { val *= momentumBreak; }
+void Momentum::Update(float /*deltaTime*/) {
+    val *= momentumBreak;
+}
 
 bool Momentum::IsMomentumLeft() const {
     // Stricter than AtRest: exactly 0.01 is neither at rest nor moving.

@@ -5,7 +5,7 @@
 #include "platform/math/vector.h"
 
 class Momentum {
-public:
+  public:
     static constexpr float MINIMAL_MOVEMENT = 0.01f;
 
     explicit Momentum(float momentumBreak) : momentumBreak(momentumBreak) {}

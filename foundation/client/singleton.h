@@ -18,7 +18,7 @@
 
 template <class T>
 class SingletonCrossScene : public Platform::Component {
-public:
+  public:
     static T* Instance() {
         if (State().applicationIsQuitting) {
             BrasskeepServer::Log::Warning("[Singleton] Instance '" + Platform::TypeName<T>() +
@@ -30,7 +30,8 @@ public:
             Platform::Engine& engine = Platform::Engine::Current();
             State().instance = engine.FindObjectOfType<T>();
             if (engine.FindObjectsOfType<T>().size() > 1) {
-                BrasskeepServer::Log::Error("[Singleton] Something went wrong, there is more than 1 singleton!");
+                BrasskeepServer::Log::Error(
+                    "[Singleton] Something went wrong, there is more than 1 singleton!");
             } else if (!State().instance) {
                 Platform::GameObject& holder = engine.CreateObject("(singleton) " + Platform::TypeName<T>());
                 State().instance = holder.AddComponent<T>();
@@ -52,7 +53,7 @@ public:
         State().applicationIsQuitting = false;
     }
 
-private:
+  private:
     struct Shared {
         Platform::ObjectRef<T> instance;
         bool applicationIsQuitting = false;
@@ -66,7 +67,7 @@ private:
 
 template <class T>
 class SingletonOneScene : public Platform::Component {
-public:
+  public:
     static T* Instance() {
         if (!IsExists()) {
             BrasskeepServer::Log::Error("Singleton: Can't find object " + Platform::TypeName<T>() +
@@ -95,11 +96,11 @@ public:
         }
     }
 
-protected:
+  protected:
     // Called each time the instance is found anew.
     virtual void OnSingletonInit() {}
 
-private:
+  private:
     static Platform::ObjectRef<T>& InstanceSlot() {
         static Platform::ObjectRef<T> instance;
         return instance;

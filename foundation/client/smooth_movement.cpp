@@ -6,7 +6,8 @@
 #include "platform/core/engine.h"
 
 void SmoothMovement::Prepare(Platform::Transform* transform, Platform::Vector3 destination,
-                             Platform::Quaternion rotation, float moveTime, bool local, bool /*dropVelocity*/) {
+                             Platform::Quaternion rotation, float moveTime, bool local,
+                             bool /*dropVelocity*/) {
     if (moveTime <= 0.0f || transform == nullptr) {
         return;
     }
@@ -33,7 +34,9 @@ void SmoothMovement::PrepareRotation(Platform::Quaternion rotation) {
     _currentRotateTime = _startRotation == _destinationRotation ? _moveTime : 0.0f;
 }
 
-bool SmoothMovement::Update() { return Update(Platform::Engine::Current().time().deltaTime()); }
+bool SmoothMovement::Update() {
+    return Update(Platform::Engine::Current().time().deltaTime());
+}
 
 bool SmoothMovement::Update(float deltaTime) {
     if (!_isMove) {
@@ -88,7 +91,8 @@ bool SmoothMovement::UpdateRotation(Platform::Transform& transform, float deltaT
     const float t = _currentRotateTime / _moveTime;
     Platform::Quaternion rotation;
     if (_rotateDirection == RotateDirection::SHORTEST) {
-        rotation = t >= 1.0f ? _destinationRotation : Platform::Quaternion::Slerp(_startRotation, _destinationRotation, t);
+        rotation = t >= 1.0f ? _destinationRotation
+                             : Platform::Quaternion::Slerp(_startRotation, _destinationRotation, t);
     } else {
         Platform::Vector3 start = _startRotation.eulerAngles();
         Platform::Vector3 end = _destinationRotation.eulerAngles();

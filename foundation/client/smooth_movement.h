@@ -6,7 +6,7 @@
 #include "platform/scene/game_object.h"
 
 class SmoothMovement {
-public:
+  public:
     enum class RotateDirection { SHORTEST = 0, CLOCKWISE = 1, ANTICLOCKWISE = 2 };
 
     SmoothMovement() = default;
@@ -23,13 +23,16 @@ public:
     void Stop() { _isMove = false; }
     float progress() const { return _progress; }
 
-private:
+  private:
     void PrepareMove(Platform::Vector3 destination);
     void PrepareRotation(Platform::Quaternion rotation);
     bool UpdateMove(Platform::Transform& transform);
     bool UpdateRotation(Platform::Transform& transform, float deltaTime);
-    static void ConvertToRotateDirection(RotateDirection direction, Platform::Vector3& start, Platform::Vector3& end);
-    Platform::Vector3 Position(const Platform::Transform& t) const { return _local ? t.localPosition() : t.position(); }
+    static void ConvertToRotateDirection(RotateDirection direction, Platform::Vector3& start,
+                                         Platform::Vector3& end);
+    Platform::Vector3 Position(const Platform::Transform& t) const {
+        return _local ? t.localPosition() : t.position();
+    }
     Platform::Quaternion Rotation(const Platform::Transform& t) const {
         return _local ? t.localRotation() : t.rotation();
     }

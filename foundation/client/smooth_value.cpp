@@ -58,7 +58,9 @@ void SmoothValue::SetTargetValue(float targetValue) {
     SetEnabled(true);
 }
 
-void SmoothValue::Update() { Step(engine().time().unscaledDeltaTime()); }
+void SmoothValue::Update() {
+    Step(engine().time().unscaledDeltaTime());
+}
 
 void SmoothValue::Step(float dt) {
     if (_state == State::Delay) {
@@ -83,9 +85,15 @@ void SmoothValue::Step(float dt) {
         p = span > 0.0f ? _timer * fixedVelocity / span : 1.0f;
     } else {
         switch (easeType) {
-            case EaseType::Linear: p = _timer / duration; break;
-            case EaseType::Cubic: p = EaseInOutCubic(_timer, duration); break;
-            case EaseType::Elastic: p = EaseInOutElastic(_timer, duration); break;
+            case EaseType::Linear:
+                p = _timer / duration;
+                break;
+            case EaseType::Cubic:
+                p = EaseInOutCubic(_timer, duration);
+                break;
+            case EaseType::Elastic:
+                p = EaseInOutElastic(_timer, duration);
+                break;
         }
     }
     if (p < 1.0f) {

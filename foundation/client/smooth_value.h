@@ -8,7 +8,7 @@
 #include "platform/scene/component.h"
 
 class SmoothValue : public Platform::Component {
-public:
+  public:
     enum class EaseType { Linear = 0, Cubic = 1, Elastic = 2 };
     enum class State { None = 0, Delay = 1, Update = 2 };
 
@@ -39,7 +39,7 @@ public:
     static float EaseInOutCubic(float t, float d);
     static float EaseInOutElastic(float t, float d);
 
-private:
+  private:
     float _startValue = 0.0f;
     float _targetValue = 0.0f;
     float _currentValue = 0.0f;

@@ -51,7 +51,8 @@ Platform::Vector3 GetTargetDirection(const Unit* unit, const Unit* target) {
         return Platform::Vector3::zero();
     }
     const Platform::Transform* hit = target->GetHitPoint();
-    const Platform::Vector3 targetPoint = hit != nullptr ? hit->position() : target->GetTransform()->position();
+    const Platform::Vector3 targetPoint =
+        hit != nullptr ? hit->position() : target->GetTransform()->position();
     Platform::Vector3 firingPoint = unit->GetTransform()->position();
     if (const auto* weapon = unit->GetWeapon(true)) {
         if (const auto* fx = weapon->GetWeaponFx()) {
@@ -67,14 +68,18 @@ Platform::Vector3 GetTargetDirection(const Unit* unit, const Unit* target) {
 }
 
 template <class Unit>
-    requires requires(const Unit& u) { u.GetDirection(); }
+requires requires(const Unit& u) {
+    u.GetDirection();
+}
 int GetDamageSide(const Unit& damager, const Unit& target) {
     return GetDamageSide(damager.GetDirection(), target.GetDirection());
 }
 
 // The facing nearest to the yaw of the unit view's own transform.
 template <class Unit>
-    requires requires(const Unit& u) { u.GetDirection(); }
+requires requires(const Unit& u) {
+    u.GetDirection();
+}
 auto GetDirection(const Unit& unit) {
     using Direction = decltype(unit.GetDirection());
     return DirectionFromRotation<Direction>(unit.GetTransform()->rotation());

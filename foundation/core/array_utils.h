@@ -14,7 +14,7 @@
 namespace BrasskeepServer {
 
 class ArrayUtils {
-public:
+  public:
     ArrayUtils() = delete;
 
     template <std::ranges::input_range R>
@@ -42,16 +42,24 @@ public:
         return items ? ToString(*items) : std::string("(null)");
     }
 
-private:
+  private:
     template <typename T>
     static std::string ElementText(const T& item) {
         if constexpr (std::is_pointer_v<T>) {
             return item == nullptr ? std::string() : ElementText(*item);
-        } else if constexpr (requires { item.has_value(); *item; }) {
+        } else if constexpr (requires {
+                                 item.has_value();
+                                 *item;
+                             }) {
             return item.has_value() ? ElementText(*item) : std::string();
-        } else if constexpr (requires { item.get(); *item; }) {
+        } else if constexpr (requires {
+                                 item.get();
+                                 *item;
+                             }) {
             return item == nullptr ? std::string() : ElementText(*item);
-        } else if constexpr (requires { { item.ToString() } -> std::convertible_to<std::string>; }) {
+        } else if constexpr (requires {
+                                 { item.ToString() } -> std::convertible_to<std::string>;
+                             }) {
             return item.ToString();
         } else if constexpr (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>) {
             return std::to_string(item);

@@ -8,7 +8,7 @@
 namespace BrasskeepServer {
 
 class AtomicInteger {
-public:
+  public:
     AtomicInteger() = default;
     explicit AtomicInteger(int32_t initialValue) : value_(initialValue) {}
     AtomicInteger(const AtomicInteger&) = delete;
@@ -24,7 +24,7 @@ public:
         return static_cast<int32_t>(static_cast<uint32_t>(old) + static_cast<uint32_t>(delta));
     }
 
-private:
+  private:
     std::atomic<int32_t> value_{0};
 };
 

@@ -7,7 +7,7 @@
 namespace BrasskeepServer {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
 
     // Now, on the game clock: milliseconds since 0001-01-01T00:00:00 UTC.

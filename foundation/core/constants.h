@@ -8,7 +8,7 @@
 namespace BrasskeepServer {
 
 class Constants {
-public:
+  public:
     Constants() = delete;
 
     static constexpr bool IS_OFFLINE_BUILD = false;

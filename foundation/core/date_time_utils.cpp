@@ -21,15 +21,17 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 bool IsValidDate(int year, int month, int day) {
     // Range first: chrono leaves month and day values above 255 unspecified.
     return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
-           std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                          std::chrono::day{static_cast<unsigned>(day)}}
+           std::chrono::year_month_day{std::chrono::year{year},
+                                       std::chrono::month{static_cast<unsigned>(month)},
+                                       std::chrono::day{static_cast<unsigned>(day)}}
                .ok();
 }
 
 // Callers check the date first.
 constexpr int64_t DaysFromCivil(int year, int month, int day) {
     using namespace std::chrono;
-    const sys_days days{year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+    const sys_days days{year_month_day{std::chrono::year{year},
+                                       std::chrono::month{static_cast<unsigned>(month)},
                                        std::chrono::day{static_cast<unsigned>(day)}}};
     return days.time_since_epoch().count() + DAYS_TO_UNIX_EPOCH;
 }
@@ -63,10 +65,11 @@ int64_t FromCivil(const Civil& c) {
 }
 
 class SystemClock final : public Clock {
-public:
+  public:
     int64_t UtcMillis() const override {
         using namespace std::chrono;
-        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + UNIX_EPOCH_MILLIS;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() +
+               UNIX_EPOCH_MILLIS;
     }
 
     int64_t UtcOffsetMillis(int64_t utcMillis) const override {
@@ -120,11 +123,13 @@ bool ReadChar(std::string_view text, size_t& pos, char expected) {
 DateTime Parse(std::string_view text, bool withTime, std::string_view format) {
     Civil c{0, 0, 0, 0, 0, 0};
     size_t pos = 0;
-    bool ok = ReadDigits(text, pos, 4, c.year) && ReadChar(text, pos, '-') && ReadDigits(text, pos, 2, c.month) &&
-              ReadChar(text, pos, '-') && ReadDigits(text, pos, 2, c.day);
+    bool ok = ReadDigits(text, pos, 4, c.year) && ReadChar(text, pos, '-') &&
+              ReadDigits(text, pos, 2, c.month) && ReadChar(text, pos, '-') &&
+              ReadDigits(text, pos, 2, c.day);
     if (ok && withTime) {
         ok = ReadChar(text, pos, ' ') && ReadDigits(text, pos, 2, c.hours) && ReadChar(text, pos, ':') &&
-             ReadDigits(text, pos, 2, c.minutes) && ReadChar(text, pos, ':') && ReadDigits(text, pos, 2, c.seconds);
+             ReadDigits(text, pos, 2, c.minutes) && ReadChar(text, pos, ':') &&
+             ReadDigits(text, pos, 2, c.seconds);
     }
     ok = ok && pos == text.size() && IsValidDate(c.year, c.month, c.day) && c.hours < 24 && c.minutes < 60 &&
          c.seconds < 60;
@@ -157,11 +162,17 @@ std::unique_ptr<Clock> DateTimeUtils::SetClock(std::unique_ptr<Clock> clock) {
     return clock;
 }
 
-std::string DateTimeUtils::ToYYYYMMDD(const DateTime& date) { return Format(date, false); }
+std::string DateTimeUtils::ToYYYYMMDD(const DateTime& date) {
+    return Format(date, false);
+}
 
-std::string DateTimeUtils::ToYYYYMMDD_HHMMSS(const DateTime& date) { return Format(date, true); }
+std::string DateTimeUtils::ToYYYYMMDD_HHMMSS(const DateTime& date) {
+    return Format(date, true);
+}
 
-DateTime DateTimeUtils::FromYYYMMDD(std::string_view text) { return Parse(text, false, FORMAT_YYYY_MM_DD); }
+DateTime DateTimeUtils::FromYYYMMDD(std::string_view text) {
+    return Parse(text, false, FORMAT_YYYY_MM_DD);
+}
 
 DateTime DateTimeUtils::FromYYYMMDD_hhmmss(std::string_view text) {
     return Parse(text, true, FORMAT_YYYY_MM_DD_HH_MM_SS);
@@ -193,11 +204,11 @@ int DateTimeUtils::GetNowDayFrom0001YearUTC() {
 }
 
 DateTime DateTimeUtils::MakeUTC(int year, int month, int day, int hours, int minutes, int seconds) {
-    if (!IsValidDate(year, month, day) || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 ||
-        seconds > 59) {
+    if (!IsValidDate(year, month, day) || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 ||
+        seconds < 0 || seconds > 59) {
         char buffer[96];
-        std::snprintf(buffer, sizeof buffer, "Not a valid UTC date and time: %d-%d-%d %d:%d:%d", year, month, day,
-                      hours, minutes, seconds);
+        std::snprintf(buffer, sizeof buffer, "Not a valid UTC date and time: %d-%d-%d %d:%d:%d", year, month,
+                      day, hours, minutes, seconds);
         throw std::out_of_range(buffer);
     }
     return {FromCivil({year, month, day, hours, minutes, seconds}), DateTimeKind::Utc};
@@ -210,7 +221,9 @@ DateTime DateTimeUtils::DayToDateUTC(int64_t dayFrom0001Year) {
     return {dayFrom0001Year * MILLIS_PER_DAY, DateTimeKind::Utc};
 }
 
-int64_t DateTimeUtils::CurrentTimeInMillisUTC() { return TheClock().UtcMillis(); }
+int64_t DateTimeUtils::CurrentTimeInMillisUTC() {
+    return TheClock().UtcMillis();
+}
 
 int64_t DateTimeUtils::CurrentTimeinMillisLocal() {
     const Clock& clock = TheClock();
@@ -218,6 +231,8 @@ int64_t DateTimeUtils::CurrentTimeinMillisLocal() {
     return utc + clock.UtcOffsetMillis(utc);
 }
 
-int64_t DateTimeUtils::TimeTillNextDayUTC() { return MILLIS_PER_DAY - CurrentTimeInMillisUTC() % MILLIS_PER_DAY; }
+int64_t DateTimeUtils::TimeTillNextDayUTC() {
+    return MILLIS_PER_DAY - CurrentTimeInMillisUTC() % MILLIS_PER_DAY;
+}
 
 }  // namespace BrasskeepServer

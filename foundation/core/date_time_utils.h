@@ -26,7 +26,7 @@ struct DateTime {
 };
 
 class DateTimeUtils {
-public:
+  public:
     DateTimeUtils() = delete;
 
     static constexpr std::string_view FORMAT_YYYY_MM_DD = "yyyy-MM-dd";

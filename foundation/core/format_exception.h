@@ -7,7 +7,7 @@
 namespace BrasskeepServer {
 
 class FormatException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

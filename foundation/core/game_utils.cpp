@@ -13,7 +13,7 @@ namespace BrasskeepServer {
 namespace {
 
 class MersenneTwisterGenerator final : public RandomGenerator {
-public:
+  public:
     MersenneTwisterGenerator()
         : engine_(static_cast<std::mt19937::result_type>(
               std::chrono::system_clock::now().time_since_epoch().count())) {}
@@ -33,7 +33,7 @@ public:
         return static_cast<double>((high << 26) | low) * 0x1p-53;
     }
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
@@ -71,17 +71,23 @@ int GameUtils::Random(int max) {
 
 int GameUtils::RandomRange(int min, int max) {
     if (min > max) {
-        throw std::out_of_range("GameUtils::RandomRange: min " + std::to_string(min) + " is greater than max " +
-                                std::to_string(max));
+        throw std::out_of_range("GameUtils::RandomRange: min " + std::to_string(min) +
+                                " is greater than max " + std::to_string(max));
     }
     return min == max ? min : Generator().Next(min, max);
 }
 
-float GameUtils::Random(float max) { return static_cast<float>(Generator().NextDouble()) * max; }
+float GameUtils::Random(float max) {
+    return static_cast<float>(Generator().NextDouble()) * max;
+}
 
-int64_t GameUtils::CurrentTime() { return DateTimeUtils::CurrentTimeInMillisUTC(); }
+int64_t GameUtils::CurrentTime() {
+    return DateTimeUtils::CurrentTimeInMillisUTC();
+}
 
-int64_t GameUtils::CurrentTimeLocal() { return DateTimeUtils::CurrentTimeinMillisLocal(); }
+int64_t GameUtils::CurrentTimeLocal() {
+    return DateTimeUtils::CurrentTimeinMillisLocal();
+}
 
 int64_t GameUtils::CurrentServerTime() {
     const std::function<int64_t()>& source = ServerTimeSource();
@@ -93,15 +99,25 @@ std::function<int64_t()> GameUtils::SetServerTimeSource(std::function<int64_t()>
     return source;
 }
 
-int GameUtils::CurrentDay() { return TimeInMilisToDay(CurrentTime()); }
+int GameUtils::CurrentDay() {
+    return TimeInMilisToDay(CurrentTime());
+}
 
-int GameUtils::CurrentServerDay() { return TimeInMilisToDay(CurrentServerTime()); }
+int GameUtils::CurrentServerDay() {
+    return TimeInMilisToDay(CurrentServerTime());
+}
 
-int GameUtils::TimeInMilisToDay(int64_t ms) { return static_cast<int>(ms / MILLIS_PER_DAY); }
+int GameUtils::TimeInMilisToDay(int64_t ms) {
+    return static_cast<int>(ms / MILLIS_PER_DAY);
+}
 
-int64_t GameUtils::DayToTimeInSeconds(int day) { return int64_t{day} * SECONDS_PER_DAY; }
+int64_t GameUtils::DayToTimeInSeconds(int day) {
+    return int64_t{day} * SECONDS_PER_DAY;
+}
 
-int64_t GameUtils::TimeTillNextDay() { return DateTimeUtils::TimeTillNextDayUTC(); }
+int64_t GameUtils::TimeTillNextDay() {
+    return DateTimeUtils::TimeTillNextDayUTC();
+}
 
 std::array<uint8_t, 16> GameUtils::CalculateMD5Hash(std::span<const uint8_t> input) {
     std::array<uint8_t, 16> digest{};
@@ -132,8 +148,12 @@ std::string GameUtils::CalculateMD5HashString(std::span<const uint8_t> input) {
     return text;
 }
 
-int GameUtils::Clamp(int value, int min, int max) { return Clamp<int>(value, min, max); }
+int GameUtils::Clamp(int value, int min, int max) {
+    return Clamp<int>(value, min, max);
+}
 
-float GameUtils::Clamp(float value, float min, float max) { return Clamp<float>(value, min, max); }
+float GameUtils::Clamp(float value, float min, float max) {
+    return Clamp<float>(value, min, max);
+}
 
 }  // namespace BrasskeepServer

@@ -25,7 +25,7 @@
 namespace BrasskeepServer {
 
 class GameUtils {
-public:
+  public:
     GameUtils() = delete;
 
     static constexpr int64_t MILLIS_PER_DAY = 86'400'000;

@@ -8,14 +8,22 @@
 namespace BrasskeepServer {
 
 namespace {
-void Write(LogLevel level, std::string_view text) { Platform::LogOutput::Write(level, text); }
+void Write(LogLevel level, std::string_view text) {
+    Platform::LogOutput::Write(level, text);
+}
 }  // namespace
 
-void Log::Debug(std::string_view message) { Write(LogLevel::Info, message); }
+void Log::Debug(std::string_view message) {
+    Write(LogLevel::Info, message);
+}
 
-void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
+void Log::Warning(std::string_view message) {
+    Write(LogLevel::Warning, message);
+}
 
-void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
+void Log::Error(std::string_view message) {
+    Write(LogLevel::Error, message);
+}
 
 void Log::Error(const std::exception& e) {
     Write(LogLevel::Error, "\nBrasskeepServer: ERROR: " + ToString(e));
@@ -34,7 +42,9 @@ void Log::Error(std::string_view message, const std::exception* e) {
     Write(LogLevel::Error, text);
 }
 
-std::string Log::ToString(const std::exception& e) { return TypeName(typeid(e)) + ": " + e.what(); }
+std::string Log::ToString(const std::exception& e) {
+    return TypeName(typeid(e)) + ": " + e.what();
+}
 
 std::string Log::GetCurrentTimeStrPrefix() {
     using namespace std::chrono;

@@ -15,7 +15,7 @@ namespace BrasskeepServer {
 using Platform::LogLevel;
 
 class Log {
-public:
+  public:
     static void Debug(std::string_view message);
     static void Warning(std::string_view message);
     static void Error(std::string_view message);

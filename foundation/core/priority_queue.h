@@ -19,7 +19,7 @@ namespace BrasskeepServer {
 
 template <typename TPriority, typename TItem>
 class PriorityQueue {
-public:
+  public:
     void Enqueue(const TPriority& priority, TItem value) {
         if constexpr (PACKED) {
             if (next_ > ARRIVAL_MASK) {
@@ -51,7 +51,7 @@ public:
         next_ = 0;
     }
 
-private:
+  private:
     static constexpr bool PACKED = std::is_same_v<TPriority, float>;
     static constexpr std::uint64_t ARRIVAL_MASK = 0xFFFFFFFFu;
 
@@ -83,7 +83,8 @@ private:
                 return a.order > b.order;
             } else {
                 const NaturalLess<TPriority> less;
-                return less(b.priority, a.priority) || (!less(a.priority, b.priority) && a.arrival > b.arrival);
+                return less(b.priority, a.priority) ||
+                       (!less(a.priority, b.priority) && a.arrival > b.arrival);
             }
         }
     };

@@ -6,7 +6,8 @@
 
 namespace BrasskeepServer {
 
-int ProbabilityUtils::GetRandomObjectAccordingProbability(const ProbabilityMap& probabilityMap, int defaultId) {
+int ProbabilityUtils::GetRandomObjectAccordingProbability(const ProbabilityMap& probabilityMap,
+                                                          int defaultId) {
     // Summed wide: a 32-bit total could wrap and hand the draws to the wrong ids.
     int64_t sum = 0;
     for (const auto& [id, weight] : probabilityMap) {
@@ -37,7 +38,8 @@ int ProbabilityUtils::GetRandomObjectAccordingProbability(const ProbabilityMap& 
     return lastId;
 }
 
-int ProbabilityUtils::GetRandomObjectAccordingProbability(const ProbabilityMap* probabilityMap, int defaultId) {
+int ProbabilityUtils::GetRandomObjectAccordingProbability(const ProbabilityMap* probabilityMap,
+                                                          int defaultId) {
     if (probabilityMap == nullptr) {
         throw std::invalid_argument("GetRandomObjectAccordingProbability: probabilityMap is null");
     }

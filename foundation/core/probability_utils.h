@@ -13,7 +13,7 @@ namespace BrasskeepServer {
 using ProbabilityMap = std::vector<std::pair<int, int>>;
 
 class ProbabilityUtils {
-public:
+  public:
     ProbabilityUtils() = delete;
 
     // Each id with a positive weight comes out with probability weight / total, from one draw of

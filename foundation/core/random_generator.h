@@ -5,7 +5,7 @@
 namespace BrasskeepServer {
 
 class RandomGenerator {
-public:
+  public:
     virtual ~RandomGenerator() = default;
 
     // A uniform integer in [minInclusive, maxExclusive). Callers guarantee minInclusive < maxExclusive.

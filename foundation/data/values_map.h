@@ -13,10 +13,11 @@
 namespace BrasskeepServer {
 
 // The five kinds a record file can hold; monostate is an absent value (a null cell of an export row).
-using FileValue = std::variant<std::monostate, std::int32_t, std::string, bool, std::vector<std::int32_t>, float>;
+using FileValue =
+    std::variant<std::monostate, std::int32_t, std::string, bool, std::vector<std::int32_t>, float>;
 
 class ValuesMap {
-public:
+  public:
     using Entry = std::pair<std::string, FileValue>;
 
     void Set(std::string_view name, FileValue value);
@@ -32,7 +33,7 @@ public:
         hint_ = 0;
     }
 
-private:
+  private:
     std::optional<std::size_t> IndexOf(std::string_view name) const;
 
     std::vector<Entry> entries_;

@@ -23,7 +23,7 @@
 
 #include "foundation/core/constants.h"
 #include "foundation/files/local_files.h"
-#include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/io/binary_reader.h"
 #include "foundation/io/binary_writer.h"
 
@@ -32,14 +32,15 @@ namespace Utils {
 inline constexpr std::string_view FAKE_ACCOUNT_RESOURCE = "/Export/fake_account_data";
 
 template <class A>
-concept AccountRecord = std::default_initializable<A> && std::constructible_from<A, BrasskeepServer::BinaryReader&> &&
-                        requires(A account, const A& constAccount, BrasskeepServer::BinaryWriter& writer,
-                                 std::span<const std::int32_t> cash) {
-                            constAccount.Write(writer);
-                            account.SetCash(cash);
-                            account.level = 1;
-                            { constAccount.name.has_value() } -> std::convertible_to<bool>;
-                        };
+concept AccountRecord = std::default_initializable<A> &&
+    std::constructible_from<A, BrasskeepServer::BinaryReader&> &&
+    requires(A account, const A& constAccount, BrasskeepServer::BinaryWriter& writer,
+             std::span<const std::int32_t> cash) {
+    constAccount.Write(writer);
+    account.SetCash(cash);
+    account.level = 1;
+    { constAccount.name.has_value() } -> std::convertible_to<bool>;
+};
 
 // The wallet of a new account: credits, parts, revive runes, craft runes, boosters.
 inline std::array<std::int32_t, 5> NewAccountCash() {

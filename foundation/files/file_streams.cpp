@@ -53,7 +53,9 @@ std::unique_ptr<FileInputStream> FileInputStream::OpenIfExists(const std::filesy
     return std::unique_ptr<FileInputStream>(new FileInputStream(fd, path));
 }
 
-FileInputStream::~FileInputStream() { ::close(fd_); }
+FileInputStream::~FileInputStream() {
+    ::close(fd_);
+}
 
 std::size_t FileInputStream::Read(std::span<std::uint8_t> buffer) {
     for (;;) {
@@ -76,7 +78,8 @@ std::uint64_t FileInputStream::Length() const {
 }
 
 AtomicFileOutput::AtomicFileOutput(std::filesystem::path target, unsigned mode) : target_(std::move(target)) {
-    std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+    std::string pattern =
+        (target_.parent_path() / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
@@ -145,7 +148,8 @@ void AtomicFileOutput::Commit() {
     SyncDirectory(target_.parent_path());
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, unsigned mode) {
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         unsigned mode) {
     AtomicFileOutput output(path, mode);
     output.Write(bytes);
     output.Commit();

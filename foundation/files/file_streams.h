@@ -18,12 +18,12 @@ namespace BrasskeepServer {
 
 // A file operation the system failed: no access, a full disk, a damaged medium.
 class FileIoException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class FileInputStream final : public InputStream {
-public:
+  public:
     // Nullptr when no file has that path; any other failure throws FileIoException.
     static std::unique_ptr<FileInputStream> OpenIfExists(const std::filesystem::path& path);
     ~FileInputStream() override;
@@ -33,7 +33,7 @@ public:
     std::size_t Read(std::span<std::uint8_t> buffer) override;
     std::uint64_t Length() const override;
 
-private:
+  private:
     FileInputStream(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
 
     int fd_;
@@ -41,7 +41,7 @@ private:
 };
 
 class AtomicFileOutput final : public OutputStream {
-public:
+  public:
     // The directory of `target` must exist. `mode` is the permission of the file once committed.
     explicit AtomicFileOutput(std::filesystem::path target, unsigned mode = 0600);
     ~AtomicFileOutput() override;
@@ -54,7 +54,7 @@ public:
     bool Committed() const { return committed_; }
     const std::filesystem::path& Target() const { return target_; }
 
-private:
+  private:
     void Discard() noexcept;
 
     std::filesystem::path target_;
@@ -64,6 +64,7 @@ private:
 };
 
 // Replaces the file at `path` with `bytes` through an AtomicFileOutput.
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, unsigned mode = 0600);
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         unsigned mode = 0600);
 
 }  // namespace BrasskeepServer

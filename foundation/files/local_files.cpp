@@ -1,5 +1,7 @@
 #include "foundation/files/local_files.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "foundation/files/storage_paths.h"
 
@@ -78,7 +78,9 @@ std::unique_ptr<BrasskeepServer::MemoryStream> GetMissionQuestData(std::string_v
     return LoadBinary(path);
 }
 
-void DeletePersistentFile(std::string_view fileName) { RemoveFile(StoragePaths::PersistentFilePath(fileName)); }
+void DeletePersistentFile(std::string_view fileName) {
+    RemoveFile(StoragePaths::PersistentFilePath(fileName));
+}
 
 void DeleteAllPersistentFiles() {
     const std::filesystem::path directory = StoragePaths::PersistentDataPath();

@@ -25,13 +25,13 @@ std::unique_ptr<BrasskeepServer::FileInputStream> OpenPersistentFileInput(std::s
 // exactly the bytes written; dropped without it, the old file stays as it was. Creates the
 // persistent directory when it is missing.
 class PersistentFileOutput final : public BrasskeepServer::OutputStream {
-public:
+  public:
     explicit PersistentFileOutput(std::string_view fileName);
     void Write(std::span<const std::uint8_t> bytes) override { output_.Write(bytes); }
     void Commit() { output_.Commit(); }
     void Close() { Commit(); }
 
-private:
+  private:
     BrasskeepServer::AtomicFileOutput output_;
 };
 std::unique_ptr<PersistentFileOutput> OpenPersistentFileOutput(std::string_view fileName);

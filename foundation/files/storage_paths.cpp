@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "foundation/files/file_streams.h"
-#include "platform/resources/packaged_files.h"
 #include "platform/core/data_paths.h"
+#include "platform/resources/packaged_files.h"
 
 namespace BrasskeepServer {
 
@@ -55,7 +55,8 @@ std::filesystem::path StoragePaths::EnsurePersistentDataPath() {
     return path;
 }
 
-std::optional<std::filesystem::path> StoragePaths::SetPersistentDataPath(std::optional<std::filesystem::path> path) {
+std::optional<std::filesystem::path> StoragePaths::SetPersistentDataPath(
+    std::optional<std::filesystem::path> path) {
     return std::exchange(PersistentOverride(), std::move(path));
 }
 
@@ -66,7 +67,8 @@ std::filesystem::path StoragePaths::PackagedPath() {
     return Platform::DefaultPackagedDirectory();
 }
 
-std::optional<std::filesystem::path> StoragePaths::SetPackagedPath(std::optional<std::filesystem::path> path) {
+std::optional<std::filesystem::path> StoragePaths::SetPackagedPath(
+    std::optional<std::filesystem::path> path) {
     return std::exchange(PackagedOverride(), std::move(path));
 }
 
@@ -78,8 +80,9 @@ void StoragePaths::ValidatePersistentFileName(std::string_view fileName) {
         plain = plain && allowed;
     }
     if (!plain) {
-        throw UnsafePathException("Persistent file name must be a plain file name (letters, digits, '_', '-', '.'): " +
-                                  Quoted(fileName));
+        throw UnsafePathException(
+            "Persistent file name must be a plain file name (letters, digits, '_', '-', '.'): " +
+            Quoted(fileName));
     }
 }
 

@@ -21,12 +21,12 @@ namespace BrasskeepServer {
 
 // A file name or resource path that would leave its directory.
 class UnsafePathException : public std::invalid_argument {
-public:
+  public:
     using std::invalid_argument::invalid_argument;
 };
 
 class StoragePaths {
-public:
+  public:
     StoragePaths() = delete;
 
     static std::filesystem::path PersistentDataPath();
@@ -34,7 +34,8 @@ public:
     static std::filesystem::path EnsurePersistentDataPath();
     // Overrides the persistent directory (nullopt: back to the environment); returns the previous
     // override.
-    static std::optional<std::filesystem::path> SetPersistentDataPath(std::optional<std::filesystem::path> path);
+    static std::optional<std::filesystem::path> SetPersistentDataPath(
+        std::optional<std::filesystem::path> path);
 
     static std::filesystem::path PackagedPath();
     static std::optional<std::filesystem::path> SetPackagedPath(std::optional<std::filesystem::path> path);

@@ -11,7 +11,7 @@
 namespace BrasskeepServer {
 
 class InputStream {
-public:
+  public:
     virtual ~InputStream() = default;
     // Reads up to buffer.size() bytes; 0 means the end of the stream.
     virtual std::size_t Read(std::span<std::uint8_t> buffer) = 0;
@@ -20,20 +20,22 @@ public:
 };
 
 class OutputStream {
-public:
+  public:
     virtual ~OutputStream() = default;
     virtual void Write(std::span<const std::uint8_t> bytes) = 0;
 };
 
 // An owned byte buffer with a read position; writes append.
 class MemoryStream final : public InputStream, public OutputStream {
-public:
+  public:
     MemoryStream() = default;
     explicit MemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
     std::size_t Read(std::span<std::uint8_t> buffer) override;
     std::uint64_t Length() const override { return bytes_.size(); }
-    void Write(std::span<const std::uint8_t> bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    void Write(std::span<const std::uint8_t> bytes) override {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
 
     std::size_t Position() const { return position_; }
     void SetPosition(std::size_t position);
@@ -43,7 +45,7 @@ public:
     std::span<const std::uint8_t> Remaining() const { return std::span(bytes_).subspan(position_); }
     std::vector<std::uint8_t> Take() && { return std::move(bytes_); }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::size_t position_ = 0;
 };

@@ -17,7 +17,9 @@ const std::uint8_t* BinaryReader::Take(std::size_t count) {
     return start;
 }
 
-std::uint8_t BinaryReader::ReadByte() { return *Take(1); }
+std::uint8_t BinaryReader::ReadByte() {
+    return *Take(1);
+}
 
 template <typename T>
 static T Load(const std::uint8_t* p) {
@@ -26,11 +28,21 @@ static T Load(const std::uint8_t* p) {
     return value;
 }
 
-std::int16_t BinaryReader::ReadInt16() { return Load<std::int16_t>(Take(2)); }
-std::int32_t BinaryReader::ReadInt32() { return Load<std::int32_t>(Take(4)); }
-std::int64_t BinaryReader::ReadInt64() { return Load<std::int64_t>(Take(8)); }
-float BinaryReader::ReadSingle() { return Load<float>(Take(4)); }
-double BinaryReader::ReadDouble() { return Load<double>(Take(8)); }
+std::int16_t BinaryReader::ReadInt16() {
+    return Load<std::int16_t>(Take(2));
+}
+std::int32_t BinaryReader::ReadInt32() {
+    return Load<std::int32_t>(Take(4));
+}
+std::int64_t BinaryReader::ReadInt64() {
+    return Load<std::int64_t>(Take(8));
+}
+float BinaryReader::ReadSingle() {
+    return Load<float>(Take(4));
+}
+double BinaryReader::ReadDouble() {
+    return Load<double>(Take(8));
+}
 
 std::int32_t BinaryReader::Read7BitEncodedInt() {
     std::uint32_t result = 0;

@@ -16,12 +16,12 @@
 namespace BrasskeepServer {
 
 class EndOfStreamException : public std::runtime_error {
-public:
+  public:
     EndOfStreamException() : std::runtime_error("Unable to read beyond the end of the stream.") {}
 };
 
 class BinaryReader {
-public:
+  public:
     explicit BinaryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     std::uint8_t ReadByte();
@@ -43,7 +43,7 @@ public:
     std::size_t Remaining() const { return bytes_.size() - position_; }
     bool AtEnd() const { return position_ == bytes_.size(); }
 
-private:
+  private:
     const std::uint8_t* Take(std::size_t count);
 
     std::span<const std::uint8_t> bytes_;

@@ -10,7 +10,7 @@
 namespace BrasskeepServer {
 
 class BinaryWriter {
-public:
+  public:
     void WriteByte(std::uint8_t value) { bytes_.push_back(value); }
     void WriteBoolean(bool value) { bytes_.push_back(value ? 1 : 0); }
     void WriteInt16(std::int16_t value) { Append(&value, sizeof value); }
@@ -27,7 +27,7 @@ public:
     std::vector<std::uint8_t> Take() { return std::move(bytes_); }
     std::size_t Size() const { return bytes_.size(); }
 
-private:
+  private:
     void Append(const void* data, std::size_t size);
 
     std::vector<std::uint8_t> bytes_;

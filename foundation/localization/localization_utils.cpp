@@ -4,7 +4,9 @@
 
 namespace LocalizationUtils {
 
-std::string GetDefaultLanguageName() { return GetDefaultLanguageName(Platform::DeviceLanguage::Get()); }
+std::string GetDefaultLanguageName() {
+    return GetDefaultLanguageName(Platform::DeviceLanguage::Get());
+}
 
 std::string GetDefaultLanguageName(Platform::SystemLanguage systemLanguage) {
     using Platform::SystemLanguage;
@@ -25,8 +27,8 @@ std::string GetDefaultLanguageName(Platform::SystemLanguage systemLanguage) {
 }
 
 bool IsNewLang(std::string_view langName) {
-    static constexpr std::array<std::string_view, 7> kNewLanguages{
-        "German", "Spanish", "Italian", "French", "Chinese", "Korean", "Japanese"};
+    static constexpr std::array<std::string_view, 7> kNewLanguages{"German",  "Spanish", "Italian", "French",
+                                                                   "Chinese", "Korean",  "Japanese"};
     for (std::string_view name : kNewLanguages) {
         if (langName == name) {
             return true;

@@ -61,9 +61,10 @@ std::size_t WhiteSpaceAt(std::string_view text, std::size_t i) {
         return 1;
     }
     static constexpr std::array<std::string_view, 19> kWide{
-        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-        "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-        "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
     for (std::string_view space : kWide) {
         if (text.substr(i).starts_with(space)) {
             return space.size();
@@ -134,7 +135,8 @@ TranslationDictionary TranslationFile::Parse(std::string_view raw) {
         if (separator == std::string_view::npos || separator == 0 || separator + 1 == line.size()) {
             continue;
         }
-        dictionary[std::string(Trim(line.substr(0, separator)))] = ExpandLineBreaks(Trim(line.substr(separator + 1)));
+        dictionary[std::string(Trim(line.substr(0, separator)))] =
+            ExpandLineBreaks(Trim(line.substr(separator + 1)));
     }
     return dictionary;
 }

@@ -22,7 +22,7 @@ namespace BrasskeepServer {
 using TranslationDictionary = OrderedMap<std::string, std::string>;
 
 class TranslationFile {
-public:
+  public:
     TranslationFile() = delete;
 
     static TranslationDictionary Parse(std::span<const std::uint8_t> bytes);

@@ -22,7 +22,8 @@ void Translations::LoadTranslations() {
 
     const std::string deviceLanguage = LocalizationUtils::GetDefaultLanguageName();
     std::string langName = settings_.GetString(std::string(SELECTED_LANGUAGE_KEY), deviceLanguage);
-    if (LocalizationUtils::IsNewLang(deviceLanguage) && settings_.GetInt(std::string(AUTO_LANGUAGE_KEY), 0) != 1) {
+    if (LocalizationUtils::IsNewLang(deviceLanguage) &&
+        settings_.GetInt(std::string(AUTO_LANGUAGE_KEY), 0) != 1) {
         langName = deviceLanguage;
         settings_.SetInt(std::string(AUTO_LANGUAGE_KEY), 1);
     }
@@ -39,7 +40,8 @@ bool Translations::SetCurrentLanguage(std::string_view langName) {
     if (!dictionary) {
         return false;
     }
-    const std::optional<TranslationDictionary> fallback = GetLanguageDictionary(LocalizationUtils::DEFAULT_LANGUAGE);
+    const std::optional<TranslationDictionary> fallback =
+        GetLanguageDictionary(LocalizationUtils::DEFAULT_LANGUAGE);
     if (!fallback) {
         return false;
     }

@@ -27,7 +27,7 @@ namespace BrasskeepServer {
 
 // What the translations need of the game-data loader.
 class TranslationSource {
-public:
+  public:
     virtual ~TranslationSource() = default;
     // The `name` of every languages-table record, in table order.
     virtual std::vector<std::string> LanguageNames() const = 0;
@@ -37,12 +37,13 @@ public:
 };
 
 class Translations {
-public:
+  public:
     static constexpr std::string_view SELECTED_LANGUAGE_KEY = "selected_language";
     static constexpr std::string_view AUTO_LANGUAGE_KEY = "auto_language";
 
     // Looks at all three for its whole life.
-    Translations(TranslationSource& source, Platform::SettingsStore& settings, Platform::LocalizationTable& table);
+    Translations(TranslationSource& source, Platform::SettingsStore& settings,
+                 Platform::LocalizationTable& table);
 
     // Run right after the languages table loads: reads every language's file once (a missing one
     // is skipped), then chooses the language. The stored choice wins, except that a device in one
@@ -62,7 +63,7 @@ public:
     // Adds to `dictionary`, in the fallback's order, every key of `fallback` that it lacks.
     static void AddMissingKeys(TranslationDictionary& dictionary, const TranslationDictionary& fallback);
 
-private:
+  private:
     TranslationSource& source_;
     Platform::SettingsStore& settings_;
     Platform::LocalizationTable& table_;

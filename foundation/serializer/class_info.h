@@ -34,17 +34,17 @@ struct ClassInfo;
 
 // Every failure of the serializer that has no platform exception of its own.
 class SerializationException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The root of every class with a field table.
 class Serializable {
-public:
+  public:
     virtual ~Serializable() = default;
     virtual const ClassInfo& GetClassInfo() const = 0;
 
-protected:
+  protected:
     Serializable() = default;
     Serializable(const Serializable&) = default;
     Serializable(Serializable&&) = default;
@@ -54,9 +54,9 @@ protected:
 
 // The mark on a transmitted or stored member.
 struct DataAttribute {
-    std::uint8_t code = 0;        // key in the wire form
-    const char* name = nullptr;   // key in the file form; null: wire only
-    bool isOptional = false;      // may be missing when a dictionary is read
+    std::uint8_t code = 0;       // key in the wire form
+    const char* name = nullptr;  // key in the file form; null: wire only
+    bool isOptional = false;     // may be missing when a dictionary is read
 };
 
 // Type-erased access to one member, generated per member pointer.
@@ -71,7 +71,7 @@ struct FieldOps {
     // File form; both null when the member's kind is none of the five a file can hold.
     FileValue (*toFile)(const Serializable&);
     bool (*fromFile)(Serializable&, const FileValue&);  // false: wrong kind, member unchanged
-    const char* kindName;                                // the declared kind, for messages
+    const char* kindName;                               // the declared kind, for messages
 };
 
 struct FieldInfo {
@@ -82,8 +82,8 @@ struct FieldInfo {
 };
 
 struct ClassInfo {
-    const char* shortName;  // "DamageAction"
-    const char* fullName;   // "BrasskeepServer.Actions.DamageAction"
+    const char* shortName;       // "DamageAction"
+    const char* fullName;        // "BrasskeepServer.Actions.DamageAction"
     const ClassInfo& (*base)();  // null for a root
     std::span<const FieldInfo> fields;
     bool declaresSendable;  // the class itself carries SendableClassAttribute
@@ -117,7 +117,9 @@ struct ClassInfo {
 }  // namespace BrasskeepServer
 
 // Inside a class body: declares the class's table and hooks it to GetClassInfo.
-#define BK_SERIALIZABLE()                                                    \
-public:                                                                      \
-    static const ::BrasskeepServer::ClassInfo& StaticClassInfo();            \
-    const ::BrasskeepServer::ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
+#define BK_SERIALIZABLE()                                               \
+  public:                                                               \
+    static const ::BrasskeepServer::ClassInfo& StaticClassInfo();       \
+    const ::BrasskeepServer::ClassInfo& GetClassInfo() const override { \
+        return StaticClassInfo();                                       \
+    }

@@ -72,13 +72,20 @@ V* Present(V* v) {
 
 template <typename T>
 constexpr DataKind PrimitiveKind() {
-    if constexpr (std::is_same_v<T, bool>) return DataKind::Bool;
-    else if constexpr (std::is_same_v<T, std::uint8_t>) return DataKind::Byte;
-    else if constexpr (std::is_same_v<T, std::int16_t>) return DataKind::Int16;
-    else if constexpr (std::is_same_v<T, std::int32_t>) return DataKind::Int32;
-    else if constexpr (std::is_same_v<T, std::int64_t>) return DataKind::Int64;
-    else if constexpr (std::is_same_v<T, float>) return DataKind::Single;
-    else return DataKind::Double;
+    if constexpr (std::is_same_v<T, bool>)
+        return DataKind::Bool;
+    else if constexpr (std::is_same_v<T, std::uint8_t>)
+        return DataKind::Byte;
+    else if constexpr (std::is_same_v<T, std::int16_t>)
+        return DataKind::Int16;
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return DataKind::Int32;
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return DataKind::Int64;
+    else if constexpr (std::is_same_v<T, float>)
+        return DataKind::Single;
+    else
+        return DataKind::Double;
 }
 
 template <typename T>
@@ -95,9 +102,9 @@ void PrimitiveText(T v, std::string& out) {
 }
 
 template <typename T>
-concept Primitive = std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::int16_t> ||
-                    std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, float> ||
-                    std::is_same_v<T, double>;
+concept Primitive = std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> ||
+    std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double>;
 
 template <typename E>
 concept Enumeration = std::is_enum_v<E>;
@@ -165,8 +172,8 @@ struct Codec<T> {
     }
     static void ToText(const T& v, int, std::string& out) { serializer_detail::PrimitiveText(v, out); }
 
-    static constexpr bool isFileKind = std::is_same_v<T, std::int32_t> || std::is_same_v<T, bool> ||
-                                       std::is_same_v<T, float>;
+    static constexpr bool isFileKind =
+        std::is_same_v<T, std::int32_t> || std::is_same_v<T, bool> || std::is_same_v<T, float>;
     static FileValue ToFile(const T& v) { return FileValue(v); }
     static bool FromFile(T& member, const FileValue& in) {
         if (const T* p = std::get_if<T>(&in)) {
@@ -395,8 +402,7 @@ struct Codec<std::vector<T>> {
 // Dictionaries of simple keys and values travel as themselves; any other as an object array of
 // key 0, value 0, key 1, value 1, ... in enumeration order.
 template <typename M>
-    requires serializer_detail::MapTraits<M>::value
-struct Codec<M> {
+requires serializer_detail::MapTraits<M>::value struct Codec<M> {
     using Traits = serializer_detail::MapTraits<M>;
     using K = typename Traits::Key;
     using V_ = typename Traits::Value;
@@ -536,7 +542,9 @@ struct Codec<T> {
         }
         member = std::move(value);
     }
-    static void ToText(const T& v, int level, std::string& out) { serializer_detail::ObjectToText(v, level, out); }
+    static void ToText(const T& v, int level, std::string& out) {
+        serializer_detail::ObjectToText(v, level, out);
+    }
 };
 
 }  // namespace BrasskeepServer

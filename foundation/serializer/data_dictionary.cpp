@@ -44,7 +44,9 @@ struct EntryCache {
 
 thread_local EntryCache tCache;
 
-int ClassOf(std::size_t n) { return n <= 1 ? 0 : static_cast<int>(std::bit_width(n - 1)); }
+int ClassOf(std::size_t n) {
+    return n <= 1 ? 0 : static_cast<int>(std::bit_width(n - 1));
+}
 
 }  // namespace
 

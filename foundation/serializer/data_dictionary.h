@@ -76,7 +76,7 @@ struct EntryAllocator {
 using DataEntries = std::vector<DataEntry, EntryAllocator<DataEntry>>;
 
 class DataDictionary {
-public:
+  public:
     DataDictionary() = default;
     DataDictionary(const DataDictionary&) = default;
     DataDictionary(DataDictionary&&) noexcept = default;
@@ -93,15 +93,13 @@ public:
 
     std::size_t Size() const { return entries_.size(); }
     bool Empty() const { return entries_.empty(); }
-    void Reserve(std::size_t n) {
-        entries_.reserve(n);
-    }
+    void Reserve(std::size_t n) { entries_.reserve(n); }
     const DataEntries& Entries() const { return entries_; }
     DataEntries& Entries() { return entries_; }
 
     friend bool operator==(const DataDictionary& a, const DataDictionary& b);
 
-private:
+  private:
     DataEntries entries_;
 };
 
@@ -117,11 +115,11 @@ struct SimpleDictionary {
 
 using ObjectArray = std::vector<DataValue>;
 
-using DataVariant = std::variant<std::monostate, bool, std::uint8_t, std::int16_t, std::int32_t, std::int64_t, float,
-                                 double, std::string, std::vector<bool>, std::vector<std::uint8_t>,
-                                 std::vector<std::int16_t>, std::vector<std::int32_t>, std::vector<std::int64_t>,
-                                 std::vector<float>, std::vector<double>, SimpleDictionary, ObjectArray,
-                                 DataDictionary>;
+using DataVariant =
+    std::variant<std::monostate, bool, std::uint8_t, std::int16_t, std::int32_t, std::int64_t, float, double,
+                 std::string, std::vector<bool>, std::vector<std::uint8_t>, std::vector<std::int16_t>,
+                 std::vector<std::int32_t>, std::vector<std::int64_t>, std::vector<float>,
+                 std::vector<double>, SimpleDictionary, ObjectArray, DataDictionary>;
 
 struct DataValue : DataVariant {
     using DataVariant::DataVariant;
@@ -139,7 +137,9 @@ struct DataEntry {
     std::uint8_t key;
     DataValue value;
 
-    friend bool operator==(const DataEntry& a, const DataEntry& b) { return a.key == b.key && a.value == b.value; }
+    friend bool operator==(const DataEntry& a, const DataEntry& b) {
+        return a.key == b.key && a.value == b.value;
+    }
 };
 
 struct SimpleEntry {
@@ -151,7 +151,9 @@ struct SimpleEntry {
     }
 };
 
-inline bool operator==(const DataDictionary& a, const DataDictionary& b) { return a.entries_ == b.entries_; }
+inline bool operator==(const DataDictionary& a, const DataDictionary& b) {
+    return a.entries_ == b.entries_;
+}
 inline bool operator==(const SimpleDictionary& a, const SimpleDictionary& b) {
     return a.keyKind == b.keyKind && a.valueKind == b.valueKind && a.entries == b.entries;
 }
@@ -159,8 +161,8 @@ inline bool operator==(const SimpleDictionary& a, const SimpleDictionary& b) {
 // The platform's short class name of a value's kind ("Int32", "Object[]", "Dictionary`2").
 constexpr std::string_view KindName(DataKind kind) {
     constexpr std::string_view names[] = {
-        "",         "Boolean",  "Byte",         "Int16",    "Int32",         "Int64",   "Single",
-        "Double",   "String",   "Boolean[]",    "Byte[]",   "Int16[]",       "Int32[]", "Int64[]",
+        "",         "Boolean",  "Byte",         "Int16",    "Int32",          "Int64",   "Single",
+        "Double",   "String",   "Boolean[]",    "Byte[]",   "Int16[]",        "Int32[]", "Int64[]",
         "Single[]", "Double[]", "Dictionary`2", "Object[]", "DataDictionary",
     };
     return names[static_cast<std::size_t>(kind)];

@@ -39,7 +39,9 @@ struct FieldAccess {
     static bool ToWire(const Serializable& o, DataValue& out) {
         return TCodec::ToWire(static_cast<const C&>(o).*M, out);
     }
-    static void FromWire(Serializable& o, const DataValue* in) { TCodec::FromWire(static_cast<C&>(o).*M, in); }
+    static void FromWire(Serializable& o, const DataValue* in) {
+        TCodec::FromWire(static_cast<C&>(o).*M, in);
+    }
     static void FromWireMove(Serializable& o, DataValue* in) { TCodec::FromWire(static_cast<C&>(o).*M, in); }
     static void ToText(const Serializable& o, int level, std::string& out) {
         TCodec::ToText(static_cast<const C&>(o).*M, level, out);
@@ -60,7 +62,12 @@ struct FieldAccess {
     }
 
     static constexpr FieldOps ops = {
-        &ToWire, &FromWire, &FromWireMove, &ToText, kFile ? &ToFile : nullptr, kFile ? &FromFile : nullptr,
+        &ToWire,
+        &FromWire,
+        &FromWireMove,
+        &ToText,
+        kFile ? &ToFile : nullptr,
+        kFile ? &FromFile : nullptr,
         KindName(TCodec::kind).data(),
     };
 };
@@ -78,10 +85,11 @@ constexpr FieldInfo MakeField(const char* memberName, DataAttribute mark, bool i
 }
 
 template <typename C, typename Base = NoBase>
-constexpr ClassInfo MakeClassInfo(const char* shortName, const char* fullName, std::span<const FieldInfo> fields,
-                                  bool declaresSendable = false) {
+constexpr ClassInfo MakeClassInfo(const char* shortName, const char* fullName,
+                                  std::span<const FieldInfo> fields, bool declaresSendable = false) {
     static_assert(std::is_base_of_v<Serializable, C>);
-    static_assert(std::is_same_v<Base, NoBase> || std::is_base_of_v<Base, C>, "the table's base must be a base");
+    static_assert(std::is_same_v<Base, NoBase> || std::is_base_of_v<Base, C>,
+                  "the table's base must be a base");
     const ClassInfo& (*base)() = nullptr;
     if constexpr (!std::is_same_v<Base, NoBase>) {
         base = &Base::StaticClassInfo;
@@ -90,7 +98,8 @@ constexpr ClassInfo MakeClassInfo(const char* shortName, const char* fullName, s
     if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>) {
         create = +[]() -> std::unique_ptr<Serializable> { return std::make_unique<C>(); };
     }
-    ClassInfo info{shortName, fullName, base, fields, declaresSendable, SendableClassIdOf(shortName), create, {}, true};
+    ClassInfo info{shortName, fullName, base, fields, declaresSendable, SendableClassIdOf(shortName),
+                   create,    {},       true};
     for (const FieldInfo& f : fields) {
         const std::uint64_t bit = std::uint64_t{1} << (f.mark.code & 63);
         if ((info.codeMask[f.mark.code >> 6] & bit) != 0) {
@@ -102,8 +111,8 @@ constexpr ClassInfo MakeClassInfo(const char* shortName, const char* fullName, s
 }
 
 template <typename C, typename Base = NoBase>
-constexpr ClassInfo MakeClassInfo(const char* shortName, const char* fullName, std::span<const FieldInfo> fields,
-                                  SendableClassAttribute) {
+constexpr ClassInfo MakeClassInfo(const char* shortName, const char* fullName,
+                                  std::span<const FieldInfo> fields, SendableClassAttribute) {
     return MakeClassInfo<C, Base>(shortName, fullName, fields, true);
 }
 
@@ -121,8 +130,8 @@ bool RegisterSendableClass(const ClassInfo& info);
 #define BK_SERIALIZER_CONCAT_(a, b) a##b
 #define BK_SERIALIZER_CONCAT(a, b) BK_SERIALIZER_CONCAT_(a, b)
 // In the class's .cpp: the class joins the id registry whenever the class is linked in.
-#define BK_REGISTER_SENDABLE(Class)                                                              \
-    namespace {                                                                                  \
-    [[maybe_unused]] const bool BK_SERIALIZER_CONCAT(bkSendableRegistered, __LINE__) =           \
-        ::BrasskeepServer::RegisterSendableClass(Class::StaticClassInfo());                      \
+#define BK_REGISTER_SENDABLE(Class)                                                    \
+    namespace {                                                                        \
+    [[maybe_unused]] const bool BK_SERIALIZER_CONCAT(bkSendableRegistered, __LINE__) = \
+        ::BrasskeepServer::RegisterSendableClass(Class::StaticClassInfo());            \
     }

@@ -67,7 +67,11 @@ std::string FormatShortest(F value, int scientificFrom) {
 
 }  // namespace
 
-std::string SingleToString(float value) { return FormatShortest(value, 7); }
-std::string DoubleToString(double value) { return FormatShortest(value, 15); }
+std::string SingleToString(float value) {
+    return FormatShortest(value, 7);
+}
+std::string DoubleToString(double value) {
+    return FormatShortest(value, 15);
+}
 
 }  // namespace BrasskeepServer

@@ -9,6 +9,8 @@ namespace BrasskeepServer {
 
 std::string SingleToString(float value);
 std::string DoubleToString(double value);
-inline std::string BoolToString(bool value) { return value ? "True" : "False"; }
+inline std::string BoolToString(bool value) {
+    return value ? "True" : "False";
+}
 
 }  // namespace BrasskeepServer

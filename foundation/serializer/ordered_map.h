@@ -19,13 +19,13 @@ namespace BrasskeepServer {
 
 template <typename K, typename V>
 class OrderedMap {
-public:
+  public:
     using value_type = std::pair<K, V>;
     using Slot_ = std::optional<value_type>;
 
     template <bool Const>
     class Iter {
-    public:
+      public:
         using Slots = std::conditional_t<Const, const std::vector<Slot_>, std::vector<Slot_>>;
         using iterator_category = std::forward_iterator_tag;
         using value_type = std::conditional_t<Const, const std::pair<K, V>, std::pair<K, V>>;
@@ -49,7 +49,7 @@ public:
         }
         bool operator==(const Iter& other) const { return index_ == other.index_; }
 
-    private:
+      private:
         void Skip() {
             while (index_ < slots_->size() && !(*slots_)[index_]) {
                 ++index_;
@@ -129,7 +129,7 @@ public:
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }
 
-private:
+  private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     static constexpr std::size_t kIndexFrom = 16;
 

@@ -12,7 +12,9 @@ namespace {
 
 std::array<std::atomic<const ClassInfo*>, kMaxSendableClassId + 1> gClassesById{};
 
-std::string ShortName(const ClassInfo& c) { return c.shortName; }
+std::string ShortName(const ClassInfo& c) {
+    return c.shortName;
+}
 
 std::size_t MarkCount(const ClassInfo& info) {
     std::size_t n = 0;
@@ -122,7 +124,8 @@ void ReadFields(D& data, const ClassInfo& info, Serializable& target) {
                     f.ops->fromWire(target, value);
                 }
             } catch (const std::exception& e) {
-                Log::Error("Unable to set deserialized value: class=" + ShortName(info) + ", field=" + f.memberName +
+                Log::Error("Unable to set deserialized value: class=" + ShortName(info) +
+                           ", field=" + f.memberName +
                            ", value=" + (value != nullptr ? ValueText(*value) : std::string()) + ". " +
                            Serializer::DataToString(&data) + "\n" + Log::ToString(e));
             }
@@ -145,9 +148,10 @@ const DataValue* ClassIdEntry(const DataDictionary& d) {
 // declared class or derives from it. Anything else is refused as a wrong kind.
 const ClassInfo& ReceivedClass(const ClassInfo& declared, const DataDictionary& d) {
     if (!declared.IsSendable()) {
-        Log::Error("Class " + ShortName(declared) +
-                   " is deserialized, but is not marked as 'Sendable'. Are you sure you have marked all required "
-                   "fields for serialization?");
+        Log::Error(
+            "Class " + ShortName(declared) +
+            " is deserialized, but is not marked as 'Sendable'. Are you sure you have marked all required "
+            "fields for serialization?");
     }
     const DataValue* idValue = ClassIdEntry(d);
     if (idValue == nullptr) {
@@ -189,8 +193,8 @@ void ReadObjectIntoImpl(Serializable& target, V& data) {
         serializer_detail::ThrowWrongKind(info.shortName, &data);
     }
     if (&ReceivedClass(info, *d) != &info) {
-        throw SerializationException(std::string("Serializer: Received a derived class where ") + info.fullName +
-                                     " is held by value");
+        throw SerializationException(std::string("Serializer: Received a derived class where ") +
+                                     info.fullName + " is held by value");
     }
     ReadFields<!std::is_const_v<V>>(*d, info, target);
 }
@@ -205,9 +209,10 @@ bool RegisterSendableClass(const ClassInfo& info) {
         throw std::logic_error(std::string("Serializer: Class ") + info.fullName + " has no SendableClassId");
     }
     const ClassInfo* expected = nullptr;
-    if (!gClassesById[static_cast<std::size_t>(id)].compare_exchange_strong(expected, &info) && expected != &info) {
-        throw std::logic_error("Serializer: Two classes registered for SendableClassId " + std::to_string(id) + ": " +
-                               expected->fullName + " and " + info.fullName);
+    if (!gClassesById[static_cast<std::size_t>(id)].compare_exchange_strong(expected, &info) &&
+        expected != &info) {
+        throw std::logic_error("Serializer: Two classes registered for SendableClassId " +
+                               std::to_string(id) + ": " + expected->fullName + " and " + info.fullName);
     }
     return true;
 }
@@ -219,8 +224,8 @@ const ClassInfo& Serializer::GetClassTypeById(std::int32_t id) {
     const ClassInfo* info = gClassesById[static_cast<std::size_t>(id)].load(std::memory_order_acquire);
     if (info == nullptr) {
         throw SerializationException("Serializer: Class " +
-                                     std::string(kSendableClassNames[static_cast<std::size_t>(id)]) + " (id " +
-                                     std::to_string(id) + ") is not registered");
+                                     std::string(kSendableClassNames[static_cast<std::size_t>(id)]) +
+                                     " (id " + std::to_string(id) + ") is not registered");
     }
     return *info;
 }
@@ -230,8 +235,8 @@ const ClassInfo& Serializer::GetClassTypeById(std::int32_t id) {
 namespace serializer_detail {
 
 void ThrowWrongKind(std::string_view expected, const DataValue* received) {
-    const std::string_view got = received == nullptr || received->IsAbsent() ? std::string_view("null")
-                                                                               : KindName(received->Kind());
+    const std::string_view got =
+        received == nullptr || received->IsAbsent() ? std::string_view("null") : KindName(received->Kind());
     throw SerializationException("Serializer: Unexpected value type " + std::string(got) + ", expected " +
                                  std::string(expected));
 }
@@ -252,8 +257,9 @@ void WriteObject(const Serializable& object, DataValue& out) {
     }
     if (info.IsSendable()) {
         if (wroteKeyType) {
-            throw SerializationException("Serializer: Class " + ShortName(info) +
-                                         " is using reserved data key: " + std::to_string(Serializer::KEY_TYPE));
+            throw SerializationException(
+                "Serializer: Class " + ShortName(info) +
+                " is using reserved data key: " + std::to_string(Serializer::KEY_TYPE));
         }
         if (info.sendableId == SendableClassId::None) {
             throw SerializationException(std::string("Not found id for class ") + info.fullName +
@@ -265,9 +271,10 @@ void WriteObject(const Serializable& object, DataValue& out) {
         EmplaceFresh<std::int32_t>(id.value, static_cast<std::int32_t>(info.sendableId));
         return;
     }
-    Log::Error("Class " + ShortName(info) +
-               " is serialized, but is not marked as 'Sendable'. Are you sure you have marked all required fields "
-               "for serialization?");
+    Log::Error(
+        "Class " + ShortName(info) +
+        " is serialized, but is not marked as 'Sendable'. Are you sure you have marked all required fields "
+        "for serialization?");
     if (d.Empty()) {
         out = std::monostate{};
     }
@@ -279,8 +286,12 @@ std::unique_ptr<Serializable> ReadObject(const ClassInfo& declared, const DataVa
 std::unique_ptr<Serializable> ReadObject(const ClassInfo& declared, DataValue&& data) {
     return ReadObjectImpl(declared, data);
 }
-void ReadObjectInto(Serializable& target, const DataValue& data) { ReadObjectIntoImpl(target, data); }
-void ReadObjectInto(Serializable& target, DataValue&& data) { ReadObjectIntoImpl(target, data); }
+void ReadObjectInto(Serializable& target, const DataValue& data) {
+    ReadObjectIntoImpl(target, data);
+}
+void ReadObjectInto(Serializable& target, DataValue&& data) {
+    ReadObjectIntoImpl(target, data);
+}
 
 void AppendSpaces(int level, std::string& out) {
     if (level > 0) {
@@ -371,7 +382,8 @@ ValuesMap Serializer::GetData(const Serializable& o) {
             }
             if (f.ops->toFile == nullptr) {
                 throw SerializationException(std::string("Serializer: Field ") + f.memberName + " of class " +
-                                             info.fullName + " can't be stored in a file: " + f.ops->kindName);
+                                             info.fullName +
+                                             " can't be stored in a file: " + f.ops->kindName);
             }
             map.Set(f.mark.name, f.ops->toFile(o));
         }
@@ -467,8 +479,8 @@ void Serializer::Load(Serializable& o, BinaryReader& reader) {
 
 namespace {
 std::string FileValueTypeName(const FileValue& v) {
-    constexpr const char* names[] = {"null", "System.Int32", "System.String", "System.Boolean", "System.Int32[]",
-                                     "System.Single"};
+    constexpr const char* names[] = {"null",           "System.Int32",   "System.String",
+                                     "System.Boolean", "System.Int32[]", "System.Single"};
     return names[v.index()];
 }
 }  // namespace
@@ -482,8 +494,8 @@ void Serializer::SetData(Serializable& o, const ValuesMap& map) {
             }
             const FileValue* value = map.Find(f.mark.name);
             if (value == nullptr) {
-                throw SerializationException(std::string("Serializer.SetData(): Not found value for: ") + f.mark.name +
-                                             ", class: " + info.fullName);
+                throw SerializationException(std::string("Serializer.SetData(): Not found value for: ") +
+                                             f.mark.name + ", class: " + info.fullName);
             }
             if (std::holds_alternative<std::monostate>(*value)) {
                 continue;

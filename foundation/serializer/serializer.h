@@ -27,7 +27,7 @@
 namespace BrasskeepServer {
 
 class Serializer {
-public:
+  public:
     static constexpr std::uint8_t KEY_TYPE = 255;
 
     // Tags of the file form.

@@ -98,8 +98,8 @@ std::vector<std::uint8_t> ZipReader::ReadFirstEntry() const {
         const zip_uint64_t want = std::min<std::uint64_t>(chunk.size(), readCap - content.size());
         const zip_int64_t got = zip_fread(file.get(), chunk.data(), want);
         if (got < 0) {
-            throw ZipException("Zip entry '" + name + "' is corrupt: " +
-                               zip_error_strerror(zip_file_get_error(file.get())));
+            throw ZipException("Zip entry '" + name +
+                               "' is corrupt: " + zip_error_strerror(zip_file_get_error(file.get())));
         }
         if (got == 0) {
             break;

@@ -15,7 +15,7 @@ namespace Platform {
 
 // The bytes are not a readable zip archive, or its first entry can't be had whole.
 class ZipException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -26,7 +26,7 @@ struct ZipLimits {
 };
 
 class ZipReader {
-public:
+  public:
     // Opens the archive; throws ZipException when the bytes are not a zip archive.
     explicit ZipReader(std::vector<std::uint8_t> archive, ZipLimits limits = {});
     ~ZipReader();
@@ -41,7 +41,7 @@ public:
     // encrypted or compressed with a method this reader lacks.
     std::vector<std::uint8_t> ReadFirstEntry() const;
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;  // the archive reads straight from this buffer
     ZipLimits limits_;
     zip_t* archive_ = nullptr;

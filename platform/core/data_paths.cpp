@@ -36,7 +36,8 @@ std::filesystem::path DefaultPackagedDirectory() {
     }
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path nextToExe = error ? std::filesystem::path("packaged") : exe.parent_path() / "packaged";
+    const std::filesystem::path nextToExe =
+        error ? std::filesystem::path("packaged") : exe.parent_path() / "packaged";
     if (IsDirectory(nextToExe)) {
         return nextToExe;
     }

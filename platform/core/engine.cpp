@@ -69,7 +69,9 @@ Engine& Engine::Current() {
     return *CurrentSlot();
 }
 
-bool Engine::HasCurrent() { return CurrentSlot() != nullptr; }
+bool Engine::HasCurrent() {
+    return CurrentSlot() != nullptr;
+}
 
 SettingsStore& Engine::settings() {
     if (!settings_) {
@@ -141,7 +143,9 @@ std::vector<Component*> Engine::LiveSnapshot() const {
     return all;
 }
 
-void Engine::UnregisterLive(Component& c) { live_.erase(c.GetInstanceID()); }
+void Engine::UnregisterLive(Component& c) {
+    live_.erase(c.GetInstanceID());
+}
 
 void Engine::ForEachLive(const std::function<void(Component&)>& call) {
     std::vector<std::uint64_t> ids;
@@ -166,7 +170,9 @@ void Engine::ForEachLive(const std::function<void(Component&)>& call) {
     }
 }
 
-GameObject& Engine::CreateObject(std::string name) { return scenes_->GetActiveScene().CreateObject(std::move(name)); }
+GameObject& Engine::CreateObject(std::string name) {
+    return scenes_->GetActiveScene().CreateObject(std::move(name));
+}
 
 GameObject& Engine::Instantiate(const GameObject& original, Transform* parent) {
     std::unique_ptr<GameObject> clone = original.CloneDetached();
@@ -386,9 +392,10 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
         return {};
     }
     if (owner.owner_ == nullptr || !owner.owner_->live_ || owner.destroying_) {
-        LogOutput::Write(LogLevel::Error, "Routine couldn't be started because the object '" +
-                                              (owner.owner_ != nullptr ? owner.owner_->name() : owner.name()) +
-                                              "' is inactive!");
+        LogOutput::Write(LogLevel::Error,
+                         "Routine couldn't be started because the object '" +
+                             (owner.owner_ != nullptr ? owner.owner_->name() : owner.name()) +
+                             "' is inactive!");
         return {};
     }
     const std::uint64_t id = nextRoutineId_++;
@@ -522,8 +529,8 @@ void Engine::Invoke(Component& target, const std::string& method, float delay) {
                          "Invoke: " + TypeName(typeid(target)) + " has no method named \"" + method + "\"");
         return;
     }
-    invokes_.push_back({ObjectRef<Component>(&target), method, clock_.time_ + std::max(0.0f, delay),
-                        nextInvokeOrder_++});
+    invokes_.push_back(
+        {ObjectRef<Component>(&target), method, clock_.time_ + std::max(0.0f, delay), nextInvokeOrder_++});
 }
 
 void Engine::RunInvokes() {

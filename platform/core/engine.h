@@ -54,7 +54,7 @@ struct EngineConfig {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -145,7 +145,7 @@ public:
     const std::filesystem::path& packagedDir() const { return packagedDir_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
-private:
+  private:
     friend class Component;
     friend class GameObject;
     friend class SceneManager;

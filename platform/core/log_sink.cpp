@@ -8,7 +8,7 @@ namespace Platform {
 namespace {
 
 class StdioSink final : public LogSink {
-public:
+  public:
     void Write(LogLevel level, std::string_view text) override {
         std::FILE* out = level == LogLevel::Info ? stdout : stderr;
         std::fwrite(text.data(), 1, text.size(), out);

@@ -10,14 +10,14 @@ namespace Platform {
 enum class LogLevel { Info, Warning, Error };
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     // Called under the output's lock, so a sink need not be thread-safe itself.
     virtual void Write(LogLevel level, std::string_view text) = 0;
 };
 
 class LogOutput {
-public:
+  public:
     static void Write(LogLevel level, std::string_view text);
     // Installs a sink and returns the one it replaces; nullptr restores the default sink
     // (information to stdout, warnings and errors to stderr).

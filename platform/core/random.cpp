@@ -3,7 +3,9 @@
 namespace Platform {
 
 namespace {
-std::uint32_t Rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+std::uint32_t Rotl(std::uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 }  // namespace
 
 void EngineRandom::InitState(std::uint32_t seed) {
@@ -39,8 +41,12 @@ int EngineRandom::Range(int min, int maxExclusive) {
     return static_cast<int>(min + static_cast<std::int64_t>(Next() % span));
 }
 
-float EngineRandom::value() { return static_cast<float>(Next() >> 8) / static_cast<float>((1u << 24) - 1u); }
+float EngineRandom::value() {
+    return static_cast<float>(Next() >> 8) / static_cast<float>((1u << 24) - 1u);
+}
 
-float EngineRandom::Range(float min, float max) { return min + (max - min) * value(); }
+float EngineRandom::Range(float min, float max) {
+    return min + (max - min) * value();
+}
 
 }  // namespace Platform

@@ -7,7 +7,7 @@
 namespace Platform {
 
 class EngineRandom {
-public:
+  public:
     explicit EngineRandom(std::uint32_t seed = 0x5eed1234u) { InitState(seed); }
     void InitState(std::uint32_t seed);
     // min to max - 1; min when max <= min.
@@ -17,7 +17,7 @@ public:
     // 0 to 1, both included.
     float value();
 
-private:
+  private:
     std::uint32_t Next();
     std::uint32_t s_[4]{};
 };

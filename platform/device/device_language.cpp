@@ -26,19 +26,32 @@ std::string Lower(std::string_view text) {
 
 std::string_view SystemLanguageName(SystemLanguage language) {
     switch (language) {
-        case SystemLanguage::Unknown: return "Unknown";
-        case SystemLanguage::English: return "English";
-        case SystemLanguage::Chinese: return "Chinese";
-        case SystemLanguage::ChineseSimplified: return "ChineseSimplified";
-        case SystemLanguage::ChineseTraditional: return "ChineseTraditional";
-        case SystemLanguage::French: return "French";
-        case SystemLanguage::German: return "German";
-        case SystemLanguage::Italian: return "Italian";
-        case SystemLanguage::Japanese: return "Japanese";
-        case SystemLanguage::Korean: return "Korean";
-        case SystemLanguage::Russian: return "Russian";
-        case SystemLanguage::Spanish: return "Spanish";
-        case SystemLanguage::Other: return "Other";
+        case SystemLanguage::Unknown:
+            return "Unknown";
+        case SystemLanguage::English:
+            return "English";
+        case SystemLanguage::Chinese:
+            return "Chinese";
+        case SystemLanguage::ChineseSimplified:
+            return "ChineseSimplified";
+        case SystemLanguage::ChineseTraditional:
+            return "ChineseTraditional";
+        case SystemLanguage::French:
+            return "French";
+        case SystemLanguage::German:
+            return "German";
+        case SystemLanguage::Italian:
+            return "Italian";
+        case SystemLanguage::Japanese:
+            return "Japanese";
+        case SystemLanguage::Korean:
+            return "Korean";
+        case SystemLanguage::Russian:
+            return "Russian";
+        case SystemLanguage::Spanish:
+            return "Spanish";
+        case SystemLanguage::Other:
+            return "Other";
     }
     return "Unknown";
 }
@@ -75,8 +88,9 @@ SystemLanguage DeviceLanguage::FromLocale(std::string_view locale) {
     const std::string language = name.substr(0, separator);
     // The first subtag after the language: a territory ("tw") or a script ("hant").
     const std::string territory =
-        separator == std::string::npos ? std::string()
-                                       : name.substr(separator + 1, name.find_first_of("_-", separator + 1) - separator - 1);
+        separator == std::string::npos
+            ? std::string()
+            : name.substr(separator + 1, name.find_first_of("_-", separator + 1) - separator - 1);
 
     if (language == "zh") {
         if (territory == "cn" || territory == "sg" || territory == "hans") {

@@ -28,7 +28,7 @@ enum class SystemLanguage {
 std::string_view SystemLanguageName(SystemLanguage language);
 
 class DeviceLanguage {
-public:
+  public:
     DeviceLanguage() = delete;
 
     // The override when one is set, else the language of the locale environment.

@@ -12,8 +12,9 @@ void Input::BeginFrame() {
         return;
     }
     current_.scroll = 0.0f;
-    std::erase_if(current_.touches,
-                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(current_.touches, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (Touch& t : current_.touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};

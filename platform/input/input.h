@@ -31,7 +31,7 @@ struct InputFrame {
 };
 
 class Input {
-public:
+  public:
     void Queue(InputFrame frame) { queued_.push_back(std::move(frame)); }
 
     int touchCount() const { return static_cast<int>(current_.touches.size()); }
@@ -45,7 +45,7 @@ public:
     bool GetKeyDown(const std::string& key) const { return HasKey(current_, key) && !HasKey(previous_, key); }
     bool GetKeyUp(const std::string& key) const { return !HasKey(current_, key) && HasKey(previous_, key); }
 
-private:
+  private:
     friend class Engine;
     void BeginFrame();
     static bool Held(const InputFrame& f, int button) {

@@ -21,7 +21,8 @@ struct Plane {
     float distance = 0.0f;  // signed distance of the origin along the normal's negative
 
     Plane() = default;
-    Plane(Vector3 normal_, Vector3 inPoint) : normal(normal_.normalized()), distance(-Vector3::Dot(normal, inPoint)) {}
+    Plane(Vector3 normal_, Vector3 inPoint)
+        : normal(normal_.normalized()), distance(-Vector3::Dot(normal, inPoint)) {}
     float GetDistanceToPoint(Vector3 p) const { return Vector3::Dot(normal, p) + distance; }
     // Distance along the ray to the plane, when the ray meets it in front of its origin.
     std::optional<float> Raycast(const Ray& ray) const;

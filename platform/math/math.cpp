@@ -81,9 +81,15 @@ Vector3 Vector3::ProjectOnPlane(Vector3 v, Vector3 normal) {
     return v - normal * (Dot(v, normal) / sqr);
 }
 
-std::string ToString(Vector3 v) { return Format({v.x, v.y, v.z}); }
-std::string ToString(Vector2 v) { return Format({v.x, v.y}); }
-std::string ToString(Quaternion q) { return Format({q.x, q.y, q.z, q.w}); }
+std::string ToString(Vector3 v) {
+    return Format({v.x, v.y, v.z});
+}
+std::string ToString(Vector2 v) {
+    return Format({v.x, v.y});
+}
+std::string ToString(Quaternion q) {
+    return Format({q.x, q.y, q.z, q.w});
+}
 
 Quaternion Quaternion::Euler(float pitch, float yaw, float roll) {
     const Quaternion qx = AngleAxis(pitch, Vector3::right());
@@ -136,8 +142,8 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
     t = Mathf::Clamp01(t);
     const float sign = Dot(a, b) < 0.0f ? -1.0f : 1.0f;
-    return Quaternion(a.x + (sign * b.x - a.x) * t, a.y + (sign * b.y - a.y) * t, a.z + (sign * b.z - a.z) * t,
-                      a.w + (sign * b.w - a.w) * t)
+    return Quaternion(a.x + (sign * b.x - a.x) * t, a.y + (sign * b.y - a.y) * t,
+                      a.z + (sign * b.z - a.z) * t, a.w + (sign * b.w - a.w) * t)
         .normalized();
 }
 
@@ -155,7 +161,8 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
     const float sinTheta = std::sin(theta);
     const float wa = std::sin((1.0f - t) * theta) / sinTheta;
     const float wb = std::sin(t * theta) / sinTheta;
-    return Quaternion(a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb).normalized();
+    return Quaternion(a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb)
+        .normalized();
 }
 
 Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDegrees) {
@@ -219,7 +226,8 @@ Color Color::Lerp(Color x, Color y, float t) {
 
 namespace Mathf {
 
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime, float maxSpeed) {
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
+                 float maxSpeed) {
     smoothTime = std::max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
     const float x = omega * deltaTime;

@@ -21,21 +21,21 @@ struct RaycastHit {
 };
 
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
     // The nearest hit of this shape within maxDistance, in world space.
     virtual std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance) = 0;
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vector3 center;
     Vector3 size = Vector3::one();
     std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance) override;
 };
 
 class CapsuleCollider : public Collider {
-public:
+  public:
     Vector3 center;
     float radius = 0.5f;
     float height = 2.0f;
@@ -45,13 +45,17 @@ public:
 
 // A flat rectangle in the object's local x-z plane, hit from either side.
 class PlaneCollider : public Collider {
-public:
+  public:
     Vector3 center;
     Vector2 size{10.0f, 10.0f};
     std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance) override;
 };
 
-inline GameObject& RaycastHit::gameObject() const { return collider->gameObject(); }
-inline Transform& RaycastHit::transform() const { return collider->transform(); }
+inline GameObject& RaycastHit::gameObject() const {
+    return collider->gameObject();
+}
+inline Transform& RaycastHit::transform() const {
+    return collider->transform();
+}
 
 }  // namespace Platform

@@ -24,11 +24,13 @@ LocalRay ToLocal(const Transform& t, const Ray& ray) {
 Vector3 NormalToWorld(const Transform& t, Vector3 localNormal) {
     const Vector3 s = t.lossyScale();
     auto divide = [](float v, float by) { return by != 0.0f ? v / by : 0.0f; };
-    return (t.rotation() * Vector3(divide(localNormal.x, s.x), divide(localNormal.y, s.y), divide(localNormal.z, s.z)))
+    return (t.rotation() *
+            Vector3(divide(localNormal.x, s.x), divide(localNormal.y, s.y), divide(localNormal.z, s.z)))
         .normalized();
 }
 
-std::optional<RaycastHit> MakeHit(Collider& c, const Ray& ray, float distance, Vector3 normal, float maxDistance) {
+std::optional<RaycastHit> MakeHit(Collider& c, const Ray& ray, float distance, Vector3 normal,
+                                  float maxDistance) {
     if (distance < 0.0f || distance > maxDistance) {
         return std::nullopt;
     }
@@ -167,7 +169,8 @@ std::optional<RaycastHit> PlaneCollider::Raycast(const Ray& ray, float maxDistan
     return MakeHit(*this, ray, hitT, normal, maxDistance);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(Engine& engine, const Ray& ray, float maxDistance, int layerMask) {
+std::vector<RaycastHit> Physics::RaycastAll(Engine& engine, const Ray& ray, float maxDistance,
+                                            int layerMask) {
     std::vector<RaycastHit> hits;
     for (Collider* c : engine.FindObjectsOfType<Collider>()) {
         if (!c->enabled() || (layerMask & (1 << c->gameObject().layer())) == 0) {

@@ -13,7 +13,7 @@ namespace Platform {
 class Engine;
 
 class Physics {
-public:
+  public:
     static constexpr float INFINITE = std::numeric_limits<float>::infinity();
     // The nearest hit on a collider whose object's layer is in layerMask; ties go to the older
     // collider.

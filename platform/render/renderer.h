@@ -12,7 +12,7 @@
 namespace Platform {
 
 class Texture {
-public:
+  public:
     Texture(int width, int height) : width_(width), height_(height) {}
     int width() const {
         loaded_ = true;
@@ -24,7 +24,7 @@ public:
     }
     bool isLoaded() const { return loaded_; }
 
-private:
+  private:
     int width_;
     int height_;
     mutable bool loaded_ = false;
@@ -36,7 +36,7 @@ struct Material {
 };
 
 class Renderer : public Component {
-public:
+  public:
     // Shared with other renderers, as materials are; an entry may be empty.
     std::vector<std::shared_ptr<Material>> sharedMaterials;
 };

@@ -17,7 +17,8 @@ std::filesystem::path Resolve(const std::filesystem::path& root, const std::stri
     std::size_t start = 0;
     while (start <= relative.size()) {
         const std::size_t slash = relative.find('/', start);
-        const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string part =
+            relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part.empty() || part == "." || part == "..") {
             throw std::invalid_argument("Bad packaged path: \"" + relative + "\"");
         }

@@ -57,8 +57,8 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
         nx = local.x / (z * halfHeight * aspect());
         ny = local.y / (z * halfHeight);
     }
-    return {(nx + 1.0f) * 0.5f * static_cast<float>(s.width), (ny + 1.0f) * 0.5f * static_cast<float>(s.height),
-            local.z};
+    return {(nx + 1.0f) * 0.5f * static_cast<float>(s.width),
+            (ny + 1.0f) * 0.5f * static_cast<float>(s.height), local.z};
 }
 
 Vector3 Camera::WorldToViewportPoint(Vector3 world) const {

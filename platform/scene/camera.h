@@ -8,7 +8,7 @@
 namespace Platform {
 
 class Camera : public Component {
-public:
+  public:
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
@@ -26,7 +26,7 @@ public:
     Vector3 ScreenToWorldPoint(Vector3 screenPoint) const;
     Vector3 WorldToViewportPoint(Vector3 world) const;
 
-private:
+  private:
     // Point in camera space at depth 1 (perspective) or at the near plane offset (orthographic).
     Vector3 ViewDirection(Vector3 screenPoint) const;
 };

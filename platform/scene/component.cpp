@@ -8,12 +8,22 @@ namespace Platform {
 Component::Component(const Component& other)
     : Object(other), cloner_(other.cloner_), enabled_(other.enabled_), messages_(other.messages_) {}
 
-Transform& Component::transform() const { return owner_->transform(); }
-Engine& Component::engine() const { return owner_->engine(); }
-const std::string& Component::tag() const { return owner_->tag(); }
-bool Component::CompareTag(std::string_view tag) const { return owner_->CompareTag(tag); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+Engine& Component::engine() const {
+    return owner_->engine();
+}
+const std::string& Component::tag() const {
+    return owner_->tag();
+}
+bool Component::CompareTag(std::string_view tag) const {
+    return owner_->CompareTag(tag);
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ != nullptr && owner_->live_ && !destroying_; }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ != nullptr && owner_->live_ && !destroying_;
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) {
@@ -31,14 +41,28 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return engine().StartRoutine(*this, std::move(routine)); }
-void Component::StopRoutine(RoutineHandle handle) { engine().StopRoutine(GetInstanceID(), handle); }
-void Component::StopAllRoutines() { engine().StopRoutines(GetInstanceID()); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return engine().StartRoutine(*this, std::move(routine));
+}
+void Component::StopRoutine(RoutineHandle handle) {
+    engine().StopRoutine(GetInstanceID(), handle);
+}
+void Component::StopAllRoutines() {
+    engine().StopRoutines(GetInstanceID());
+}
 
-void Component::Invoke(const std::string& method, float delay) { engine().Invoke(*this, method, delay); }
-void Component::CancelInvoke() { engine().CancelInvokes(GetInstanceID(), nullptr); }
-void Component::CancelInvoke(const std::string& method) { engine().CancelInvokes(GetInstanceID(), &method); }
-bool Component::IsInvoking(const std::string& method) const { return engine().IsInvoking(GetInstanceID(), method); }
+void Component::Invoke(const std::string& method, float delay) {
+    engine().Invoke(*this, method, delay);
+}
+void Component::CancelInvoke() {
+    engine().CancelInvokes(GetInstanceID(), nullptr);
+}
+void Component::CancelInvoke(const std::string& method) {
+    engine().CancelInvokes(GetInstanceID(), &method);
+}
+bool Component::IsInvoking(const std::string& method) const {
+    return engine().IsInvoking(GetInstanceID(), method);
+}
 
 bool Component::AnswersMessage(std::string_view name) const {
     for (const auto& [n, handler] : messages_) {

@@ -23,7 +23,7 @@ class GameObject;
 class Transform;
 
 class Component : public Object {
-public:
+  public:
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
     Engine& engine() const;
@@ -66,7 +66,7 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
 
-protected:
+  protected:
     Component() = default;
     // Copies the settings; the copy is unattached, not awoken and runs no routines.
     Component(const Component& other);
@@ -76,7 +76,7 @@ protected:
         messages_.emplace_back(std::move(name), Detail::MakeHandler<T>(method));
     }
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     using Cloner = std::unique_ptr<Component> (*)(const Component&);

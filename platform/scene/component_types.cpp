@@ -44,7 +44,9 @@ void ReadJsonValue(const nlohmann::json& j, int& out) {
     out = static_cast<int>(v);
 }
 
-void ReadJsonValue(const nlohmann::json& j, float& out) { out = Number(j); }
+void ReadJsonValue(const nlohmann::json& j, float& out) {
+    out = Number(j);
+}
 
 void ReadJsonValue(const nlohmann::json& j, double& out) {
     if (!j.is_number()) {
@@ -85,18 +87,22 @@ void ReadJsonValue(const nlohmann::json& j, Color& out) {
 }
 
 ComponentTypes::ComponentTypes() {
-    Register<Camera>("Camera", {Field("fieldOfView", &Camera::fieldOfView), Field("nearClipPlane", &Camera::nearClipPlane),
-                                Field("farClipPlane", &Camera::farClipPlane), Field("orthographic", &Camera::orthographic),
-                                Field("orthographicSize", &Camera::orthographicSize), Field("depth", &Camera::depth),
-                                Field("cullingMask", &Camera::cullingMask)});
-    Register<BoxCollider>("BoxCollider", {Field("center", &BoxCollider::center), Field("size", &BoxCollider::size),
-                                          Field<BoxCollider>("isTrigger", &BoxCollider::isTrigger)});
-    Register<CapsuleCollider>("CapsuleCollider",
-                              {Field("center", &CapsuleCollider::center), Field("radius", &CapsuleCollider::radius),
-                               Field("height", &CapsuleCollider::height), Field("direction", &CapsuleCollider::direction),
-                               Field<CapsuleCollider>("isTrigger", &CapsuleCollider::isTrigger)});
-    Register<PlaneCollider>("PlaneCollider", {Field("center", &PlaneCollider::center), Field("size", &PlaneCollider::size),
-                                              Field<PlaneCollider>("isTrigger", &PlaneCollider::isTrigger)});
+    Register<Camera>(
+        "Camera", {Field("fieldOfView", &Camera::fieldOfView), Field("nearClipPlane", &Camera::nearClipPlane),
+                   Field("farClipPlane", &Camera::farClipPlane), Field("orthographic", &Camera::orthographic),
+                   Field("orthographicSize", &Camera::orthographicSize), Field("depth", &Camera::depth),
+                   Field("cullingMask", &Camera::cullingMask)});
+    Register<BoxCollider>("BoxCollider",
+                          {Field("center", &BoxCollider::center), Field("size", &BoxCollider::size),
+                           Field<BoxCollider>("isTrigger", &BoxCollider::isTrigger)});
+    Register<CapsuleCollider>(
+        "CapsuleCollider",
+        {Field("center", &CapsuleCollider::center), Field("radius", &CapsuleCollider::radius),
+         Field("height", &CapsuleCollider::height), Field("direction", &CapsuleCollider::direction),
+         Field<CapsuleCollider>("isTrigger", &CapsuleCollider::isTrigger)});
+    Register<PlaneCollider>("PlaneCollider",
+                            {Field("center", &PlaneCollider::center), Field("size", &PlaneCollider::size),
+                             Field<PlaneCollider>("isTrigger", &PlaneCollider::isTrigger)});
 }
 
 const ComponentTypes::Entry* ComponentTypes::Find(std::string_view name) const {

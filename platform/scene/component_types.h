@@ -7,12 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/math/geometry.h"
 #include "platform/math/quaternion.h"
@@ -31,7 +30,7 @@ void ReadJsonValue(const nlohmann::json& j, Vector3& out);
 void ReadJsonValue(const nlohmann::json& j, Quaternion& out);  // Euler angles [x, y, z]
 void ReadJsonValue(const nlohmann::json& j, Color& out);       // [r, g, b] or [r, g, b, a]
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void ReadJsonValue(const nlohmann::json& j, E& out) {
     int v = 0;
     ReadJsonValue(j, v);
@@ -57,11 +56,11 @@ struct ObjectPathRef {
 };
 
 class FieldContext {
-public:
+  public:
     // Called after the whole file is built, with the resolved object (nullptr when the path is absent).
     virtual void Defer(std::string path, std::function<void(GameObject*)> resolve) = 0;
 
-protected:
+  protected:
     ~FieldContext() = default;
 };
 
@@ -73,10 +72,11 @@ struct FieldBinding {
 
 // Field<Derived>("x", &Base::x) binds a member inherited from a base class.
 template <class T = void, class U, class V, class Target = std::conditional_t<std::is_void_v<T>, U, T>>
-    requires(!std::is_same_v<V, ObjectRef<GameObject>>)
-FieldBinding<Target> Field(std::string name, V U::*member) {
-    return {std::move(name),
-            [member](Target& self, const nlohmann::json& j, FieldContext&) { ReadJsonValue(j, self.*member); }};
+requires(!std::is_same_v<V, ObjectRef<GameObject>>) FieldBinding<Target> Field(std::string name,
+                                                                               V U::*member) {
+    return {std::move(name), [member](Target& self, const nlohmann::json& j, FieldContext&) {
+                ReadJsonValue(j, self.*member);
+            }};
 }
 // An object reference field, given in the file as {"ref": "path/from/root"}.
 template <class T = void, class U, class Target = std::conditional_t<std::is_void_v<T>, U, T>>
@@ -97,11 +97,13 @@ FieldBinding<Target> Field(std::string name, ObjectRef<GameObject> U::*member) {
 }
 
 class ComponentTypes {
-public:
+  public:
     struct Entry {
         std::string name;
         std::function<Component&(GameObject&)> add;
-        std::map<std::string, std::function<void(Component&, const nlohmann::json&, FieldContext&)>, std::less<>> fields;
+        std::map<std::string, std::function<void(Component&, const nlohmann::json&, FieldContext&)>,
+                 std::less<>>
+            fields;
     };
 
     ComponentTypes();
@@ -121,7 +123,7 @@ public:
     }
     const Entry* Find(std::string_view name) const;
 
-private:
+  private:
     std::map<std::string, Entry, std::less<>> types_;
 };
 

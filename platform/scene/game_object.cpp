@@ -41,7 +41,9 @@ void GameObject::SetActive(bool active) {
     RefreshLifecycle();
 }
 
-bool GameObject::IsLive() const { return scene_ != nullptr && scene_->loaded_ && activeInHierarchy(); }
+bool GameObject::IsLive() const {
+    return scene_ != nullptr && scene_->loaded_ && activeInHierarchy();
+}
 
 GameObject& GameObject::AddChild(std::string name) {
     auto child = std::make_unique<GameObject>(*engine_, std::move(name));
@@ -106,15 +108,16 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
     const Vector3 position = transform_.position();
     const Quaternion rotation = transform_.rotation();
     const Vector3 scale = transform_.lossyScale();
-    Scene* scene = parent != nullptr ? parent->scene_ : (scene_ != nullptr ? scene_ : &engine_->scenes().GetActiveScene());
+    Scene* scene = parent != nullptr ? parent->scene_
+                                     : (scene_ != nullptr ? scene_ : &engine_->scenes().GetActiveScene());
     Adopt(Detach(), parent, scene);
     if (worldPositionStays) {
         transform_.SetPosition(position);
         transform_.SetRotation(rotation);
         const Vector3 parentScale = parent != nullptr ? parent->transform_.lossyScale() : Vector3::one();
         auto divide = [](float v, float by) { return by != 0.0f ? v / by : v; };
-        transform_.SetLocalScale({divide(scale.x, parentScale.x), divide(scale.y, parentScale.y),
-                                  divide(scale.z, parentScale.z)});
+        transform_.SetLocalScale(
+            {divide(scale.x, parentScale.x), divide(scale.y, parentScale.y), divide(scale.z, parentScale.z)});
     }
     RefreshLifecycle();
 }
@@ -134,8 +137,9 @@ void GameObject::SetSiblingIndex(int index) {
     const auto from = static_cast<std::size_t>(SiblingIndex());
     std::unique_ptr<GameObject> self = std::move(list[from]);
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(from));
-    const std::size_t to =
-        index < 0 || static_cast<std::size_t>(index) > list.size() ? list.size() : static_cast<std::size_t>(index);
+    const std::size_t to = index < 0 || static_cast<std::size_t>(index) > list.size()
+                               ? list.size()
+                               : static_cast<std::size_t>(index);
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(to), std::move(self));
 }
 

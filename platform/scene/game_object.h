@@ -18,7 +18,7 @@ class Engine;
 class Scene;
 
 class GameObject final : public Object {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject() override;
     GameObject(const GameObject&) = delete;
@@ -142,7 +142,7 @@ public:
 
     bool IsDestroyPending() const { return destroyPending_; }
 
-private:
+  private:
     friend class Engine;
     friend class Scene;
     friend class SceneManager;

@@ -10,7 +10,7 @@
 namespace Platform {
 
 class LayerTable {
-public:
+  public:
     LayerTable();
     // Throws std::out_of_range for a number outside 0..31.
     void Define(int layer, std::string name);
@@ -24,7 +24,7 @@ public:
     static constexpr int IGNORE_RAYCAST = 2;
     static constexpr int DEFAULT_RAYCAST_LAYERS = ~(1 << IGNORE_RAYCAST);
 
-private:
+  private:
     std::array<std::string, 32> names_;
 };
 

@@ -44,7 +44,9 @@ MessageHandler MakeHandler(void (T::*method)()) {
 template <class T, class V>
 MessageHandler MakeHandler(void (T::*method)(V)) {
     using Value = std::remove_cvref_t<V>;
-    return [method](Component& self, const MessageArg& arg) { (static_cast<T&>(self).*method)(ArgAs<Value>(arg)); };
+    return [method](Component& self, const MessageArg& arg) {
+        (static_cast<T&>(self).*method)(ArgAs<Value>(arg));
+    };
 }
 
 }  // namespace Detail

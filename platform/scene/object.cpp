@@ -14,14 +14,19 @@ std::uint64_t NextId() {
 }
 }  // namespace
 
-Object::Object(std::string name) : name_(std::move(name)), id_(NextId()), life_(std::make_shared<ObjectLife>()) {
+Object::Object(std::string name)
+    : name_(std::move(name)), id_(NextId()), life_(std::make_shared<ObjectLife>()) {
     life_->object = this;
 }
 
 Object::Object(const Object& other) : Object(other.name_) {}
 
-Object::~Object() { life_->object = nullptr; }
+Object::~Object() {
+    life_->object = nullptr;
+}
 
-std::string Object::ToString() const { return name_ + " (" + TypeName(typeid(*this)) + ")"; }
+std::string Object::ToString() const {
+    return name_ + " (" + TypeName(typeid(*this)) + ")";
+}
 
 }  // namespace Platform

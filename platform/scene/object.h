@@ -17,7 +17,7 @@ struct ObjectLife {
 };
 
 class Object {
-public:
+  public:
     virtual ~Object();
     Object& operator=(const Object&) = delete;
 
@@ -28,12 +28,12 @@ public:
     // The engine's text form: name and type.
     virtual std::string ToString() const;
 
-protected:
+  protected:
     explicit Object(std::string name = {});
     // A copy is a new object: same name, new identity.
     Object(const Object& other);
 
-private:
+  private:
     template <class T>
     friend class ObjectRef;
     friend class Engine;
@@ -48,16 +48,16 @@ private:
 // A handle that never dangles: Get() is nullptr once the object has been destroyed.
 template <class T>
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
     ObjectRef(T* object) : object_(object), life_(object != nullptr ? object->life_ : nullptr) {}  // NOLINT
-    ObjectRef(T& object) : ObjectRef(&object) {}                                                 // NOLINT
+    ObjectRef(T& object) : ObjectRef(&object) {}                                                   // NOLINT
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    ObjectRef(const ObjectRef<U>& other) : ObjectRef(other.Get()) {}  // NOLINT
+    requires std::is_convertible_v<U*, T*> ObjectRef(const ObjectRef<U>& other)
+        : ObjectRef(other.Get()) {}  // NOLINT
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    ObjectRef(const std::unique_ptr<U>& owner) : ObjectRef(owner.get()) {}  // NOLINT
+    requires std::is_convertible_v<U*, T*> ObjectRef(const std::unique_ptr<U>& owner)
+        : ObjectRef(owner.get()) {}  // NOLINT
 
     T* Get() const { return life_ != nullptr && life_->object != nullptr ? object_ : nullptr; }
     T* operator->() const { return Get(); }
@@ -67,7 +67,7 @@ public:
     // Whether both name the same object; a destroyed handle equals none.
     friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.Get() == b.Get(); }
 
-private:
+  private:
     T* object_ = nullptr;
     std::shared_ptr<ObjectLife> life_;
 };

@@ -52,13 +52,15 @@ struct RoutineWait {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineWait wait;
         bool waitPending = false;
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -75,7 +77,9 @@ public:
             void await_resume() const noexcept {}
         };
         Awaiter await_transform(NextFrame) { return {*this, {}}; }
-        Awaiter await_transform(WaitForSeconds w) { return {*this, Make(RoutineWait::Kind::Seconds, w.seconds)}; }
+        Awaiter await_transform(WaitForSeconds w) {
+            return {*this, Make(RoutineWait::Kind::Seconds, w.seconds)};
+        }
         Awaiter await_transform(WaitForSecondsRealtime w) {
             return {*this, Make(RoutineWait::Kind::Realtime, w.seconds)};
         }
@@ -96,7 +100,7 @@ public:
             return {*this, std::move(r)};
         }
 
-    private:
+      private:
         // The runner turns the relative seconds into an absolute time when the wait starts.
         static RoutineWait Make(RoutineWait::Kind kind, double seconds) {
             RoutineWait w;
@@ -122,7 +126,7 @@ public:
     explicit operator bool() const { return static_cast<bool>(handle_); }
     std::coroutine_handle<promise_type> Release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
     void Reset() {
         if (handle_) {

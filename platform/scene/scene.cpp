@@ -15,7 +15,9 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
     return roots;
 }
 
-GameObject& Scene::CreateObject(std::string name) { return AddRoot(std::make_unique<GameObject>(*engine_, std::move(name))); }
+GameObject& Scene::CreateObject(std::string name) {
+    return AddRoot(std::make_unique<GameObject>(*engine_, std::move(name)));
+}
 
 GameObject& Scene::AddRoot(std::unique_ptr<GameObject> object) {
     GameObject& ref = GameObject::Adopt(std::move(object), nullptr, this);

@@ -11,8 +11,9 @@ class Engine;
 class GameObject;
 
 class Scene {
-public:
-    Scene(Engine& engine, std::string name, int buildIndex) : engine_(&engine), name_(std::move(name)), buildIndex_(buildIndex) {}
+  public:
+    Scene(Engine& engine, std::string name, int buildIndex)
+        : engine_(&engine), name_(std::move(name)), buildIndex_(buildIndex) {}
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -29,7 +30,7 @@ public:
     // Takes a detached object tree as a new root.
     GameObject& AddRoot(std::unique_ptr<GameObject> object);
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     friend class SceneManager;

@@ -18,7 +18,7 @@ struct Deferred {
 };
 
 class Builder final : public FieldContext {
-public:
+  public:
     Builder(Engine& engine, std::string source) : engine_(engine), source_(std::move(source)) {}
 
     void Defer(std::string path, std::function<void(GameObject*)> resolve) override {
@@ -48,7 +48,7 @@ public:
         deferred_.clear();
     }
 
-private:
+  private:
     std::invalid_argument Fail(const std::string& where, const std::string& what) const {
         return std::invalid_argument(source_ + ": " + where + ": " + what);
     }
@@ -206,7 +206,8 @@ void BuildScene(Engine& engine, Scene& scene, const nlohmann::json& document, co
     }
 }
 
-std::unique_ptr<GameObject> BuildObject(Engine& engine, const nlohmann::json& document, const std::string& source) {
+std::unique_ptr<GameObject> BuildObject(Engine& engine, const nlohmann::json& document,
+                                        const std::string& source) {
     Builder builder(engine, source);
     std::unique_ptr<GameObject> root = builder.BuildRoot(document);
     builder.Finish();

@@ -10,9 +10,8 @@
 // std::invalid_argument naming the file and the object.
 
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace Platform {
 
@@ -26,7 +25,8 @@ namespace SceneFormat {
 void LoadScene(Engine& engine, Scene& scene, const std::string& packagedPath);
 void BuildScene(Engine& engine, Scene& scene, const nlohmann::json& document, const std::string& source);
 // A detached object tree made from one object description.
-std::unique_ptr<GameObject> BuildObject(Engine& engine, const nlohmann::json& document, const std::string& source);
+std::unique_ptr<GameObject> BuildObject(Engine& engine, const nlohmann::json& document,
+                                        const std::string& source);
 
 }  // namespace SceneFormat
 

@@ -38,7 +38,9 @@ int SceneManager::IndexOf(const std::string& name) const {
     throw std::invalid_argument("Scene '" + name + "' is not in the build list");
 }
 
-void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) { LoadScene(IndexOf(name), mode); }
+void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+    LoadScene(IndexOf(name), mode);
+}
 
 void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
     if (buildIndex < 0 || buildIndex >= sceneCountInBuildSettings()) {
@@ -47,7 +49,8 @@ void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
     Request(buildIndex, mode, nullptr, false);
 }
 
-std::shared_ptr<const LoadOperation> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+std::shared_ptr<const LoadOperation> SceneManager::LoadSceneAsync(const std::string& name,
+                                                                  LoadSceneMode mode) {
     auto op = std::make_shared<LoadOperation>();
     Request(IndexOf(name), mode, op, true);
     return op;
@@ -65,7 +68,8 @@ std::shared_ptr<const LoadOperation> SceneManager::UnloadUnusedAssets() {
     return op;
 }
 
-void SceneManager::Request(int buildIndex, LoadSceneMode mode, std::shared_ptr<LoadOperation> op, bool async) {
+void SceneManager::Request(int buildIndex, LoadSceneMode mode, std::shared_ptr<LoadOperation> op,
+                           bool async) {
     if (!async && !engine_.inFrame()) {
         Load(buildIndex, mode);
         return;

@@ -18,17 +18,17 @@ class Scene;
 enum class LoadSceneMode { Single, Additive };
 
 class LoadOperation {
-public:
+  public:
     bool isDone() const { return done_; }
     float progress() const { return done_ ? 1.0f : 0.0f; }
 
-private:
+  private:
     friend class SceneManager;
     bool done_ = false;
 };
 
 class SceneManager {
-public:
+  public:
     using Builder = std::function<void(Scene&)>;
 
     explicit SceneManager(Engine& engine);
@@ -59,7 +59,7 @@ public:
     // Loaded scenes in load order, then the persistent scene.
     std::vector<Scene*> AllScenes() const;
 
-private:
+  private:
     friend class Engine;
     struct Entry {
         std::string name;

@@ -15,7 +15,7 @@ class Engine;
 class GameObject;
 
 class TemplateStore {
-public:
+  public:
     explicit TemplateStore(Engine& engine);
     ~TemplateStore();
 
@@ -26,7 +26,7 @@ public:
     // Adds a template made in code under a name; its owner is the store.
     GameObject& Create(const std::string& path, std::string name);
 
-private:
+  private:
     Engine& engine_;
     Scene holder_;
     std::map<std::string, GameObject*> byPath_;

@@ -6,7 +6,9 @@
 
 namespace Platform {
 
-const std::string& Transform::name() const { return owner_->name(); }
+const std::string& Transform::name() const {
+    return owner_->name();
+}
 
 Transform* Transform::parent() const {
     GameObject* p = owner_->parent();
@@ -84,7 +86,9 @@ void Transform::LookAt(Vector3 target, Vector3 worldUp) {
     }
 }
 
-int Transform::childCount() const { return static_cast<int>(owner_->childCount()); }
+int Transform::childCount() const {
+    return static_cast<int>(owner_->childCount());
+}
 
 Transform& Transform::GetChild(int index) const {
     if (index < 0 || index >= childCount()) {
@@ -93,9 +97,15 @@ Transform& Transform::GetChild(int index) const {
     return owner_->child(static_cast<std::size_t>(index)).transform();
 }
 
-int Transform::GetSiblingIndex() const { return owner_->SiblingIndex(); }
-void Transform::SetSiblingIndex(int index) { owner_->SetSiblingIndex(index); }
-void Transform::SetAsLastSibling() { owner_->SetSiblingIndex(-1); }
+int Transform::GetSiblingIndex() const {
+    return owner_->SiblingIndex();
+}
+void Transform::SetSiblingIndex(int index) {
+    owner_->SetSiblingIndex(index);
+}
+void Transform::SetAsLastSibling() {
+    owner_->SetSiblingIndex(-1);
+}
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     owner_->SetParent(parent != nullptr ? &parent->gameObject() : nullptr, worldPositionStays);

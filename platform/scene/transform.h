@@ -14,7 +14,7 @@ class GameObject;
 enum class Space { World, Self };
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -56,7 +56,9 @@ public:
     void Rotate(Vector3 eulers, Space space = Space::Self);
     void RotateAround(Vector3 point, Vector3 axis, float angle);
     void LookAt(Vector3 target, Vector3 worldUp = Vector3::up());
-    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
+    void LookAt(const Transform& target, Vector3 worldUp = Vector3::up()) {
+        LookAt(target.position(), worldUp);
+    }
 
     // Hierarchy, kept by the GameObject.
     Transform* parent() const;
@@ -73,7 +75,7 @@ public:
     // A direct child by name, or a path "a/b/c" of names one level each; nullptr when absent.
     Transform* Find(std::string_view path) const;
 
-private:
+  private:
     GameObject* owner_;
     Vector3 localPosition_;
     Quaternion localRotation_;

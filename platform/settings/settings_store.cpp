@@ -10,7 +10,7 @@ namespace Platform {
 namespace {
 
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
             throw std::runtime_error(std::string("Settings store: ") + sqlite3_errmsg(db));
@@ -38,7 +38,7 @@ public:
     }
     sqlite3_stmt* get() const { return stmt_; }
 
-private:
+  private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
@@ -51,7 +51,8 @@ SettingsStore::SettingsStore(const std::filesystem::path& directory)
     : path_(directory / "settings" / "settings.sqlite") {
     std::error_code ec;
     std::filesystem::create_directories(path_.parent_path(), ec);
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path_.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -61,11 +62,14 @@ SettingsStore::SettingsStore(const std::filesystem::path& directory)
     sqlite3_busy_timeout(db_, 2000);
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=FULL");
-    Exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
-         "text_value TEXT, number_value REAL)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+        "text_value TEXT, number_value REAL)");
 }
 
-SettingsStore::~SettingsStore() { sqlite3_close(db_); }
+SettingsStore::~SettingsStore() {
+    sqlite3_close(db_);
+}
 
 void SettingsStore::Exec(const char* sql) {
     char* error = nullptr;
@@ -90,8 +94,9 @@ std::optional<SettingsStore::Stored> SettingsStore::Read(const std::string& key)
 }
 
 void SettingsStore::Write(const std::string& key, Kind kind, const std::string* text, double number) {
-    Statement s(db_, "INSERT INTO settings (key, kind, text_value, number_value) VALUES (?1, ?2, ?3, ?4) "
-                     "ON CONFLICT(key) DO UPDATE SET kind = ?2, text_value = ?3, number_value = ?4");
+    Statement s(db_,
+                "INSERT INTO settings (key, kind, text_value, number_value) VALUES (?1, ?2, ?3, ?4) "
+                "ON CONFLICT(key) DO UPDATE SET kind = ?2, text_value = ?3, number_value = ?4");
     s.Bind(1, key);
     s.Bind(2, static_cast<int>(kind));
     if (text != nullptr) {
@@ -118,13 +123,19 @@ std::string SettingsStore::GetString(const std::string& key, const std::string& 
     return v && v->kind == Kind::String ? v->text : defaultValue;
 }
 
-void SettingsStore::SetInt(const std::string& key, int value) { Write(key, Kind::Int, nullptr, value); }
-void SettingsStore::SetFloat(const std::string& key, float value) { Write(key, Kind::Float, nullptr, value); }
+void SettingsStore::SetInt(const std::string& key, int value) {
+    Write(key, Kind::Int, nullptr, value);
+}
+void SettingsStore::SetFloat(const std::string& key, float value) {
+    Write(key, Kind::Float, nullptr, value);
+}
 void SettingsStore::SetString(const std::string& key, const std::string& value) {
     Write(key, Kind::String, &value, 0.0);
 }
 
-bool SettingsStore::HasKey(const std::string& key) const { return Read(key).has_value(); }
+bool SettingsStore::HasKey(const std::string& key) const {
+    return Read(key).has_value();
+}
 
 void SettingsStore::DeleteKey(const std::string& key) {
     Statement s(db_, "DELETE FROM settings WHERE key = ?1");
@@ -132,6 +143,8 @@ void SettingsStore::DeleteKey(const std::string& key) {
     s.Step();
 }
 
-void SettingsStore::DeleteAll() { Exec("DELETE FROM settings"); }
+void SettingsStore::DeleteAll() {
+    Exec("DELETE FROM settings");
+}
 
 }  // namespace Platform

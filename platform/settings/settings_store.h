@@ -1,8 +1,8 @@
 #pragma once
 // The persistent settings store: int, float and string values by key, kept across runs in an
-// SQLite file "settings/settings.sqlite" under the persistent data directory. Every write is committed at once
-// (SQLite's journal makes it crash-safe), so Save() has nothing left to do. Keys and values are
-// stored exactly as given. A value read with the wrong kind gives the default, as a missing key does.
+// SQLite file "settings/settings.sqlite" under the persistent data directory. Every write is committed at
+// once (SQLite's journal makes it crash-safe), so Save() has nothing left to do. Keys and values are stored
+// exactly as given. A value read with the wrong kind gives the default, as a missing key does.
 
 #include <filesystem>
 #include <optional>
@@ -15,7 +15,7 @@ struct sqlite3;
 namespace Platform {
 
 class SettingsStore {
-public:
+  public:
     // Creates the directory when missing; throws std::runtime_error when the file can't be opened.
     explicit SettingsStore(const std::filesystem::path& directory);
     ~SettingsStore();
@@ -35,7 +35,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     enum class Kind { Int = 1, Float = 2, String = 3 };
     struct Stored {
         Kind kind;

@@ -7,7 +7,7 @@
 namespace Platform {
 
 class Clock {
-public:
+  public:
     static constexpr int MAX_FIXED_STEPS_PER_FRAME = 50;
 
     float deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
@@ -27,7 +27,7 @@ public:
     float fixedTime() const { return static_cast<float>(fixedTime_); }
     bool inFixedTimeStep() const { return inFixedStep_; }
 
-private:
+  private:
     friend class Engine;
     friend class SceneManager;
 

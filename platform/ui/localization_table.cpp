@@ -14,7 +14,9 @@ std::string LocalizationTable::Get(std::string_view key) const {
     return it == dictionary_.end() ? std::string(key) : it->second;
 }
 
-bool LocalizationTable::Exists(std::string_view key) const { return dictionary_.find(key) != dictionary_.end(); }
+bool LocalizationTable::Exists(std::string_view key) const {
+    return dictionary_.find(key) != dictionary_.end();
+}
 
 void LocalizationTable::Set(std::string language, Dictionary dictionary) {
     language_ = std::move(language);

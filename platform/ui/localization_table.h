@@ -16,7 +16,7 @@
 namespace Platform {
 
 class LocalizationTable {
-public:
+  public:
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
@@ -36,7 +36,7 @@ public:
     // Replaces the language name and every text at once.
     void Set(std::string language, Dictionary dictionary);
 
-private:
+  private:
     std::string language_;
     Dictionary dictionary_;
 };

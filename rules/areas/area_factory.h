@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "foundation/gamedata/card_data.h"
+#include "foundation/gamedata/battle/card_data.h"
 #include "rules/areas/area.h"
 
 namespace BrasskeepServer::Areas {

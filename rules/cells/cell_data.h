@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/gamedata/battle_types.h"
+#include "foundation/gamedata/battle/battle_types.h"
 
 namespace BrasskeepServer {
 

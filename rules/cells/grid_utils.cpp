@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "foundation/gamedata/battle_tables.h"
+#include "foundation/gamedata/battle/battle_tables.h"
 #include "rules/areas/area_factory.h"
 #include "rules/cells/bullet_tracer.h"
 #include "rules/cells/cell_map_data.h"

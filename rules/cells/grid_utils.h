@@ -3,7 +3,7 @@
 // the cell helpers of the shared GameUtils; they live here, beside the cells, because they need the
 // rules' types, which the foundation's GameUtils cannot see.
 
-#include "foundation/gamedata/card_data.h"
+#include "foundation/gamedata/battle/card_data.h"
 #include "rules/cells/cell_data.h"
 #include "rules/units/unit_direction.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/gamedata/card_data.h"
-#include "foundation/gamedata/reward_item_data.h"
+#include "foundation/gamedata/battle/card_data.h"
+#include "foundation/gamedata/campaign/reward_item_data.h"
 #include "rules/gameevents/game_event_type.h"
 
 namespace BrasskeepServer {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "foundation/core/log.h"
-#include "foundation/gamedata/mission_data.h"
-#include "foundation/gamedata/units_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/mission_data.h"
 #include "rules/gameevents/game_event.h"
 #include "services/account/account_data.h"
 
@@ -82,10 +82,11 @@ void LevelData::Init(const LevelFile& file, bool isSavedGame) {
     }
 
     // Neighbours by grid position, in link order; a link end without a cell is an empty entry.
-    std::vector<std::vector<CellData*>> neighbours(
-        static_cast<std::size_t>(std::max(0, file.cellNumI)) * static_cast<std::size_t>(std::max(0, file.cellNumJ)));
+    std::vector<std::vector<CellData*>> neighbours(static_cast<std::size_t>(std::max(0, file.cellNumI)) *
+                                                   static_cast<std::size_t>(std::max(0, file.cellNumJ)));
     const auto slot = [&file](int i, int j) {
-        return static_cast<std::size_t>(i) * static_cast<std::size_t>(file.cellNumJ) + static_cast<std::size_t>(j);
+        return static_cast<std::size_t>(i) * static_cast<std::size_t>(file.cellNumJ) +
+               static_cast<std::size_t>(j);
     };
     for (const LevelFile::Link& link : file.links) {
         neighbours[slot(link.i1, link.j1)].push_back(map.GetCellData(link.i2, link.j2));
@@ -173,9 +174,11 @@ ServerUnit* LevelData::CreateUnit(std::int32_t questObjectId, const GameData::Un
     return MakeUnit(questObjectId, id, data, unitLevel, team, deckId);
 }
 
-ServerUnit* LevelData::MakeUnit(std::int32_t questObjectId, std::int32_t unitId, const GameData::UnitData& data,
-                                std::int32_t unitLevel, std::int32_t team, std::int32_t deckId) {
-    _createdUnits.push_back(std::make_unique<ServerUnit>(questObjectId, unitId, data, unitLevel, *this, team, deckId));
+ServerUnit* LevelData::MakeUnit(std::int32_t questObjectId, std::int32_t unitId,
+                                const GameData::UnitData& data, std::int32_t unitLevel, std::int32_t team,
+                                std::int32_t deckId) {
+    _createdUnits.push_back(
+        std::make_unique<ServerUnit>(questObjectId, unitId, data, unitLevel, *this, team, deckId));
     return _createdUnits.back().get();
 }
 

@@ -23,7 +23,7 @@
 #include <set>
 #include <vector>
 
-#include "foundation/gamedata/account_types.h"
+#include "foundation/gamedata/battle/account_types.h"
 #include "foundation/io/binary_reader.h"
 #include "foundation/serializer/ordered_map.h"
 #include "rules/cells/cell_map_data.h"
@@ -47,7 +47,12 @@ class UnitData;
 class LevelData {
   public:
     // Values the battle driver and the quest manager ask of a level.
-    enum class SpecialParameters : std::int32_t { Random = 0, Difficulty = 1, EnemiesCount = 2, SkullsMultiplier = 3 };
+    enum class SpecialParameters : std::int32_t {
+        Random = 0,
+        Difficulty = 1,
+        EnemiesCount = 2,
+        SkullsMultiplier = 3
+    };
     enum class Difficulty : std::int32_t { Normal = 0, Easy = 1, Hard = 2 };
 
     // The battle driver's part of an overwatch shot, once the shooter has spent its ammo: report
@@ -99,7 +104,9 @@ class LevelData {
     void RemoveUnit(std::int32_t unitId);
     ServerUnit* FindUnit(std::int32_t unitId) const;
     ServerUnit* FindUnitByQuestObjectId(std::int32_t questObjectId) const;
-    ServerUnit* GetUnitByCell(const CellData* cell) const { return cell != nullptr ? cell->GetOccupant() : nullptr; }
+    ServerUnit* GetUnitByCell(const CellData* cell) const {
+        return cell != nullptr ? cell->GetOccupant() : nullptr;
+    }
     const std::vector<ServerUnit*>& GetUnits() const { return units; }
     // Null for a team without units.
     const std::vector<ServerUnit*>* GetUnitsOfTeam(std::int32_t team) const { return unitsByTeam.find(team); }
@@ -113,7 +120,9 @@ class LevelData {
     bool IsShootable(int i, int j) const { return map.IsShootable(i, j); }
 
     // Teams and the driver.
-    void SetTeamsHumanity(std::shared_ptr<const TeamsHumanity> teamsHumanity) { _teamsHumanity = std::move(teamsHumanity); }
+    void SetTeamsHumanity(std::shared_ptr<const TeamsHumanity> teamsHumanity) {
+        _teamsHumanity = std::move(teamsHumanity);
+    }
     const std::shared_ptr<const TeamsHumanity>& GetTeamsHumanity() const { return _teamsHumanity; }
     bool IsHuman(std::int32_t team) const;
     bool IsPlayerUnit(const ServerUnit* unit) const { return unit != nullptr && IsHuman(unit->team); }
@@ -136,7 +145,8 @@ class LevelData {
 
     // Authoritative spawning. The start of the battle: computer spawners that spawn on start, in
     // spawner order, then one player spawner per team (human teams spawn their squads).
-    std::vector<SpawnReport> SpawnUnits(const TeamAccounts& accounts, const GameData::MissionData* missionData);
+    std::vector<SpawnReport> SpawnUnits(const TeamAccounts& accounts,
+                                        const GameData::MissionData* missionData);
     // A quest spawn; throws when no spawner has that quest-object id.
     std::vector<SpawnReport> SpawnUnits(std::int32_t spawnerQuestObjectId);
     // A card action's spawn (authoritative side): the driver hears it through AddSpawnedUnitEvent.
@@ -148,10 +158,12 @@ class LevelData {
     ServerUnit* OnSpawnUnit(std::int32_t unitId, std::int32_t spawnerId, std::int32_t cellIndex,
                             std::int32_t unitIndex, std::int32_t deckId, std::int32_t unitLevel,
                             ServerUnit::IUnitEventsListener* listener, AccountTypes::ArmorType heroArmor,
-                            const std::vector<std::int32_t>& upgrades, std::int32_t cellI, std::int32_t cellJ);
-    ServerUnit* OnSpawnUnit(ServerUnit* user, std::int32_t unitId, std::int32_t unitDataId, std::int32_t cellI,
-                            std::int32_t cellJ, std::int32_t deckId, std::int32_t unitLevel, std::int32_t team,
-                            UnitDirection direction, ServerUnit::IUnitEventsListener* listener);
+                            const std::vector<std::int32_t>& upgrades, std::int32_t cellI,
+                            std::int32_t cellJ);
+    ServerUnit* OnSpawnUnit(ServerUnit* user, std::int32_t unitId, std::int32_t unitDataId,
+                            std::int32_t cellI, std::int32_t cellJ, std::int32_t deckId,
+                            std::int32_t unitLevel, std::int32_t team, UnitDirection direction,
+                            ServerUnit::IUnitEventsListener* listener);
 
     // Moves, zones and aggro.
     void VisitTriggers(ServerUnit* movedUnit, CellData* cell, bool isLastStep);
@@ -165,12 +177,16 @@ class LevelData {
     const std::set<std::int32_t>& GetAggredGroups() const { return _aggredGroups; }
 
     // Event bus.
-    void AddGameEventsListener(GameEvents::IGameEventsListener* listener) { _bus.AddGameEventsListener(listener); }
+    void AddGameEventsListener(GameEvents::IGameEventsListener* listener) {
+        _bus.AddGameEventsListener(listener);
+    }
     void RemoveGameEventsListener(GameEvents::IGameEventsListener* listener) {
         _bus.RemoveGameEventsListener(listener);
     }
     void SendGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) { _bus.SendGameEvent(e); }
-    std::vector<GameEvents::IGameEventsListener*> GetGameEventsListeners() const { return _bus.GetListeners(); }
+    std::vector<GameEvents::IGameEventsListener*> GetGameEventsListeners() const {
+        return _bus.GetListeners();
+    }
 
     void SetOverwatchShotHandler(OverwatchShotHandler handler) { _overwatchShot = std::move(handler); }
     void OnOverwatchShot(ServerUnit& shooter, int equipSlotIndex, const GameData::CardData& card,
@@ -208,7 +224,7 @@ class LevelData {
     std::vector<ServerUnit*> units;
     OrderedMap<std::int32_t, std::vector<ServerUnit*>> unitsByTeam;
     std::vector<ServerUnit*> landMines;
-    std::vector<SpawnerData> spawners;        // filled once by Init
+    std::vector<SpawnerData> spawners;          // filled once by Init
     std::vector<TriggerZoneData> triggerZones;  // filled once by Init
     std::unique_ptr<ILevelQuestManager> _questEventManager;
     std::int32_t _currentTurn = FIRST_TURN;

@@ -103,7 +103,8 @@ LevelFile LevelFile::Read(BinaryReader& reader) {
             cell.direction = ReadEnumByte<UnitDirection>(reader, 3, "direction");
         }
         const std::int32_t unitCount = ReadCount(reader, 12);
-        for (std::vector<std::int32_t>* values : {&spawner.units, &spawner.unitsLevel, &spawner.unitsWeight}) {
+        for (std::vector<std::int32_t>* values :
+             {&spawner.units, &spawner.unitsLevel, &spawner.unitsWeight}) {
             values->resize(static_cast<std::size_t>(unitCount));
             for (std::int32_t& value : *values) {
                 value = reader.ReadInt32();
@@ -211,7 +212,8 @@ void LevelFile::Write(BinaryWriter& out) const {
             writer.WriteByte(EnumByte(cell.direction));
         }
         writer.WriteInt32(static_cast<std::int32_t>(spawner.units.size()));
-        for (const std::vector<std::int32_t>* values : {&spawner.units, &spawner.unitsLevel, &spawner.unitsWeight}) {
+        for (const std::vector<std::int32_t>* values :
+             {&spawner.units, &spawner.unitsLevel, &spawner.unitsWeight}) {
             for (std::int32_t value : *values) {
                 writer.WriteInt32(value);
             }

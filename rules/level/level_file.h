@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "foundation/gamedata/battle_types.h"
-#include "foundation/gamedata/brain_types.h"
+#include "foundation/gamedata/battle/battle_types.h"
+#include "foundation/gamedata/battle/brain_types.h"
 #include "foundation/io/binary_reader.h"
 #include "foundation/io/binary_writer.h"
 #include "rules/units/unit_direction.h"

@@ -7,8 +7,8 @@
 
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
-#include "foundation/gamedata/mission_data.h"
-#include "foundation/gamedata/units_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/mission_data.h"
 #include "rules/level/level_data.h"
 #include "rules/level/spawn_utils.h"
 #include "rules/units/upgrade_apply.h"
@@ -33,7 +33,8 @@ std::vector<int> ChooseGroup(const std::vector<std::int32_t>& weights, std::size
         sum += w;
     }
     // A sum beyond int32 or below 1 has no valid draw range; such weights choose nothing.
-    const int r = sum > 0 && sum <= std::numeric_limits<int>::max() ? GameUtils::Random(static_cast<int>(sum)) : 0;
+    const int r =
+        sum > 0 && sum <= std::numeric_limits<int>::max() ? GameUtils::Random(static_cast<int>(sum)) : 0;
     std::int32_t chosen = 0;
     std::int64_t before = 0;
     for (const std::int32_t w : distinct) {
@@ -54,7 +55,8 @@ std::vector<int> ChooseGroup(const std::vector<std::int32_t>& weights, std::size
 
 }  // namespace
 
-std::vector<SpawnReport> LevelData::SpawnUnits(const TeamAccounts& accounts, const GameData::MissionData* missionData) {
+std::vector<SpawnReport> LevelData::SpawnUnits(const TeamAccounts& accounts,
+                                               const GameData::MissionData* missionData) {
     std::vector<SpawnReport> reports;
     OrderedMap<std::int32_t, std::vector<const SpawnerData*>> playerSpawners;
     for (const SpawnerData& spawner : spawners) {
@@ -66,8 +68,8 @@ std::vector<SpawnReport> LevelData::SpawnUnits(const TeamAccounts& accounts, con
         }
     }
     for (const auto& [team, teamSpawners] : playerSpawners) {
-        const SpawnerData& chosen = *teamSpawners[static_cast<std::size_t>(
-            GameUtils::Random(static_cast<int>(teamSpawners.size())))];
+        const SpawnerData& chosen =
+            *teamSpawners[static_cast<std::size_t>(GameUtils::Random(static_cast<int>(teamSpawners.size())))];
         if (IsHuman(team)) {
             const auto it = accounts.find(team);
             const AccountData* account = it != accounts.end() ? it->second : nullptr;
@@ -82,11 +84,12 @@ std::vector<SpawnReport> LevelData::SpawnUnits(const TeamAccounts& accounts, con
 }
 
 std::vector<SpawnReport> LevelData::SpawnUnits(std::int32_t spawnerQuestObjectId) {
-    const auto it = std::ranges::find_if(
-        spawners, [spawnerQuestObjectId](const SpawnerData& s) { return s.questObjectId == spawnerQuestObjectId; });
+    const auto it = std::ranges::find_if(spawners, [spawnerQuestObjectId](const SpawnerData& s) {
+        return s.questObjectId == spawnerQuestObjectId;
+    });
     if (it == spawners.end()) {
-        throw std::runtime_error("Can't spawn units from questObjectId: " + std::to_string(spawnerQuestObjectId) +
-                                 ". Spawner is null");
+        throw std::runtime_error("Can't spawn units from questObjectId: " +
+                                 std::to_string(spawnerQuestObjectId) + ". Spawner is null");
     }
     return SpawnUnits(&*it);
 }
@@ -147,8 +150,9 @@ std::vector<SpawnReport> LevelData::SpawnUnits(const SpawnerData* spawner) {
             group.erase(group.begin() + q);
         }
         const std::int32_t entryLevel = spawner->unitsLevel[static_cast<std::size_t>(unitIndex)];
-        reports.push_back(SpawnUnit(*spawner, cellIndex, unitIndex, entryLevel > 0 ? entryLevel : defaultLevel,
-                                    nullptr, spawnCell->i, spawnCell->j));
+        reports.push_back(SpawnUnit(*spawner, cellIndex, unitIndex,
+                                    entryLevel > 0 ? entryLevel : defaultLevel, nullptr, spawnCell->i,
+                                    spawnCell->j));
         ++spawned;
     }
     return reports;
@@ -163,7 +167,8 @@ CellData* LevelData::FindEmptyCell(const CellData* startCell, const CellData* ce
         if (n == nullptr || n == startCell || n->IsBusy()) {
             continue;
         }
-        const bool taken = std::ranges::any_of(occupiedCells, [n](const CellData* o) { return o->Equals(n); });
+        const bool taken =
+            std::ranges::any_of(occupiedCells, [n](const CellData* o) { return o->Equals(n); });
         if (!taken) {
             return n;
         }
@@ -219,12 +224,13 @@ std::vector<SpawnReport> LevelData::SpawnPlayer(const AccountData* account, cons
         const AccountTypes::PlayerUnits mate = account->selectedMates[k];
         const int index = indexOf(account->GetPlayerUnitDataId(mate));
         if (index < 0) {
-            Log::Error("Mate " + std::to_string(account->GetPlayerUnitDataId(mate)) + " not found in spawner " +
-                       std::to_string(spawner.questObjectId));
+            Log::Error("Mate " + std::to_string(account->GetPlayerUnitDataId(mate)) +
+                       " not found in spawner " + std::to_string(spawner.questObjectId));
             continue;
         }
         const std::int32_t level = account->GetMateData(mate).level;
-        reports.push_back(SpawnUnit(spawner, static_cast<std::int32_t>(nextCell + k), index, level, account, -1, -1));
+        reports.push_back(
+            SpawnUnit(spawner, static_cast<std::int32_t>(nextCell + k), index, level, account, -1, -1));
     }
     return reports;
 }
@@ -253,7 +259,8 @@ SpawnReport LevelData::SpawnUnit(const SpawnerData& s, std::int32_t cellIndex, s
             if (const AccountData::AccountDeck* deck = account->GetActiveDeck()) {
                 unit->SetCustomDeck(deck->ToCardsList());
             } else {
-                Log::Error("Current account has no active deck for " + EnumText(account->selectedArmor) + " armor!");
+                Log::Error("Current account has no active deck for " + EnumText(account->selectedArmor) +
+                           " armor!");
             }
         }
         UpgradeApply::ApplyUpgrades(account->selectedArmor, account->upgrades, *unit);
@@ -310,7 +317,8 @@ void LevelData::UnitSpawnedSomeone(ServerUnit* user, ServerUnit* unit) {
 
 ServerUnit* LevelData::OnSpawnUnit(std::int32_t unitId, std::int32_t spawnerId, std::int32_t cellIndex,
                                    std::int32_t unitIndex, std::int32_t deckId, std::int32_t unitLevel,
-                                   ServerUnit::IUnitEventsListener* listener, AccountTypes::ArmorType heroArmor,
+                                   ServerUnit::IUnitEventsListener* listener,
+                                   AccountTypes::ArmorType heroArmor,
                                    const std::vector<std::int32_t>& upgrades, std::int32_t cellI,
                                    std::int32_t cellJ) {
     if (spawnerId < 0 || static_cast<std::size_t>(spawnerId) >= spawners.size()) {
@@ -322,7 +330,8 @@ ServerUnit* LevelData::OnSpawnUnit(std::int32_t unitId, std::int32_t spawnerId, 
         throw std::out_of_range("OnSpawnUnit: spawner " + std::to_string(spawnerId) + " has no unit " +
                                 std::to_string(unitIndex) + " or cell " + std::to_string(cellIndex));
     }
-    const GameData::UnitsDB::Record data = GameData::UnitsDB::Get(s.units[static_cast<std::size_t>(unitIndex)]);
+    const GameData::UnitsDB::Record data =
+        GameData::UnitsDB::Get(s.units[static_cast<std::size_t>(unitIndex)]);
     if (data == nullptr) {
         return nullptr;
     }

@@ -50,7 +50,8 @@ bool LevelData::IsUnitAggred(const ServerUnit* unit) const {
     if (unit == nullptr) {
         return false;
     }
-    return _aggredUnits.contains(unit->id) || (unit->creepGroup != 0 && _aggredGroups.contains(unit->creepGroup));
+    return _aggredUnits.contains(unit->id) ||
+           (unit->creepGroup != 0 && _aggredGroups.contains(unit->creepGroup));
 }
 
 bool LevelData::VisitCell(ServerUnit* movedUnit, CellData* cell, bool isLastStep, bool isSpawn) {

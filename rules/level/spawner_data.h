@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/gamedata/brain_types.h"
+#include "foundation/gamedata/battle/brain_types.h"
 #include "rules/level/quest_object_data.h"
 #include "rules/units/unit_direction.h"
 

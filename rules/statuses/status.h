@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/gamedata/card_data.h"
+#include "foundation/gamedata/battle/card_data.h"
 
 namespace BrasskeepServer {
 

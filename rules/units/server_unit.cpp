@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "foundation/core/game_utils.h"
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/decks_db.h"
-#include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/cells/cell_data.h"
 #include "rules/cells/cell_map_data.h"
 #include "rules/cells/grid_utils.h"

@@ -16,10 +16,10 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/gamedata/battle_types.h"
-#include "foundation/gamedata/brain_types.h"
-#include "foundation/gamedata/card_data.h"
-#include "foundation/gamedata/unit_data.h"
+#include "foundation/gamedata/battle/battle_types.h"
+#include "foundation/gamedata/battle/brain_types.h"
+#include "foundation/gamedata/battle/card_data.h"
+#include "foundation/gamedata/battle/unit_data.h"
 #include "rules/common/listener_list.h"
 #include "rules/level/quest_object_data.h"
 #include "rules/statuses/status.h"

@@ -6,8 +6,8 @@
 
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/decks_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
 #include "rules/units/server_unit.h"
@@ -233,7 +233,8 @@ std::uint8_t ServerUnit::GetCardActionsForEquipmentSlot(int slotIndex) const {
 
 bool ServerUnit::WrongEquipParams(int equipSlotId) const {
     if (equipSlotId < 0 || equipSlotId >= EQUIPMENT_SIZE) {
-        Log::Error("Wrond equip params! slot: " + std::to_string(equipSlotId) + ", unitId=" + std::to_string(id));
+        Log::Error("Wrond equip params! slot: " + std::to_string(equipSlotId) +
+                   ", unitId=" + std::to_string(id));
         return true;
     }
     return false;
@@ -255,7 +256,7 @@ void ServerUnit::CardUsed(int cardIndex, int action, int actionPoints) {
     }
     // A hostile cost of the smallest int32 has no negation; it is the largest refund instead.
     ChangeActionPoints(actionPoints == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max()
-                                                                         : -actionPoints);
+                                                                       : -actionPoints);
     ++_usedCardsInCurrentTurn;
 }
 

@@ -16,9 +16,8 @@ void ServerUnit::Damage(int damage, ServerUnit* user, const CardRecord& card, in
     if (damage != MISS_DAMAGE) {
         // In 64 bits: a hit on a unit far below 0, or a negative hit, must not overflow.
         const std::int64_t fresh = static_cast<std::int64_t>(old) - damage;
-        health = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(fresh, std::numeric_limits<std::int32_t>::min() + 1,
-                                     std::numeric_limits<std::int32_t>::max()));
+        health = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            fresh, std::numeric_limits<std::int32_t>::min() + 1, std::numeric_limits<std::int32_t>::max()));
         dealt = health > 0 ? damage : old;
     }
     const bool killed = damage != MISS_DAMAGE && old > 0 && health <= 0;

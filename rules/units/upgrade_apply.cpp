@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/decks_db.h"
-#include "foundation/gamedata/game_parameters.h"
-#include "foundation/gamedata/upgrades_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/campaign/upgrades_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/units/server_unit.h"
 #include "services/account/account_data.h"
 
@@ -24,11 +24,13 @@ void UpgradeApply::Apply(const UpgradeData& upgrade, ServerUnit& unit) {
         case UpgradeData::BonusTypes::DeckInsert:
             // A deck the table lacks has logged and inserts nothing.
             if (const GameData::DecksDB::Record deck = GameData::DecksDB::Get(upgrade.value)) {
-                unit.InsertToDeckShuffled(std::vector<ServerUnit::CardRecord>(deck->cards.begin(), deck->cards.end()));
+                unit.InsertToDeckShuffled(
+                    std::vector<ServerUnit::CardRecord>(deck->cards.begin(), deck->cards.end()));
             }
             break;
         case UpgradeData::BonusTypes::AddCards:
-            unit.InsertUpgradeCardsToDeckShuffled(upgrade.value, upgrade.value2, upgrade.GetSlotRequiredLevel());
+            unit.InsertUpgradeCardsToDeckShuffled(upgrade.value, upgrade.value2,
+                                                  upgrade.GetSlotRequiredLevel());
             break;
         case UpgradeData::BonusTypes::AddBuff:
         case UpgradeData::BonusTypes::AddHeroBuffOnMates:
@@ -62,8 +64,8 @@ void UpgradeApply::ApplyPass(AccountTypes::ArmorType heroArmor, std::span<const 
 }
 
 std::shared_ptr<const GameData::CardData> UpgradeApply::GetUpgradeCardForUnit(std::int32_t requiredLevel,
-                                                                             std::int32_t unitLevel,
-                                                                             std::int32_t cardId) {
+                                                                              std::int32_t unitLevel,
+                                                                              std::int32_t cardId) {
     GameData::CardsDB::Record card = GameData::CardsDB::Get(cardId);
     const std::int32_t coeff = unitLevel < GameData::GameParameters::mateCardUpgradeLevelCoeff
                                    ? GameData::GameParameters::mateCardUpgradeCoeff

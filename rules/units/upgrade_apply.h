@@ -7,9 +7,9 @@
 #include <memory>
 #include <span>
 
-#include "foundation/gamedata/account_types.h"
-#include "foundation/gamedata/card_data.h"
-#include "foundation/gamedata/upgrade_data.h"
+#include "foundation/gamedata/battle/account_types.h"
+#include "foundation/gamedata/battle/card_data.h"
+#include "foundation/gamedata/campaign/upgrade_data.h"
 
 namespace BrasskeepServer {
 
@@ -30,8 +30,8 @@ class UpgradeApply {
     // The card climbed along its greaterCardId chain by the unit's levels above requiredLevel,
     // divided by the game parameter of its level band; a coefficient of 0 or less climbs nothing.
     static std::shared_ptr<const GameData::CardData> GetUpgradeCardForUnit(std::int32_t requiredLevel,
-                                                                          std::int32_t unitLevel,
-                                                                          std::int32_t cardId);
+                                                                           std::int32_t unitLevel,
+                                                                           std::int32_t cardId);
 
   private:
     static void ApplyPass(AccountTypes::ArmorType heroArmor, std::span<const std::int32_t> upgrades,

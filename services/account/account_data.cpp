@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "foundation/core/game_utils.h"
-#include "foundation/gamedata/game_parameters.h"
-#include "foundation/gamedata/reward_item_data.h"
+#include "foundation/gamedata/campaign/reward_item_data.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/serializer/field_table.h"
 #include "services/account/account_utils.h"
 

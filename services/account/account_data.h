@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/gamedata/account_types.h"
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/upgrade_data.h"
+#include "foundation/gamedata/battle/account_types.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/campaign/upgrade_data.h"
 #include "foundation/io/binary_reader.h"
 #include "foundation/io/binary_writer.h"
 #include "foundation/serializer/class_info.h"

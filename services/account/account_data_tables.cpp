@@ -6,12 +6,12 @@
 #include <string>
 
 #include "foundation/core/log.h"
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/game_parameters.h"
-#include "foundation/gamedata/mission_data.h"
-#include "foundation/gamedata/player_tables.h"
-#include "foundation/gamedata/upgrade_slots_db.h"
-#include "foundation/gamedata/upgrades_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/campaign/mission_data.h"
+#include "foundation/gamedata/campaign/player_tables.h"
+#include "foundation/gamedata/campaign/upgrade_slots_db.h"
+#include "foundation/gamedata/campaign/upgrades_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "services/account/account_data.h"
 #include "services/account/operations_calculator.h"
 

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/gamedata/account_types.h"
+#include "foundation/gamedata/battle/account_types.h"
 #include "services/account/cash_operation_type.h"
 
 namespace BrasskeepServer {

@@ -9,9 +9,9 @@
 
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/craft_chances_db.h"
-#include "foundation/gamedata/craft_groups_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/economy/craft_chances_db.h"
+#include "foundation/gamedata/economy/craft_groups_db.h"
 #include "services/account/account_data.h"
 #include "services/account/account_game_utils.h"
 #include "services/account/account_utils.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "foundation/core/game_utils.h"
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/craft_chances_db.h"
-#include "foundation/gamedata/game_parameters.h"
-#include "foundation/gamedata/level_experience_db.h"
-#include "foundation/gamedata/upgrade_slots_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/campaign/level_experience_db.h"
+#include "foundation/gamedata/campaign/upgrade_slots_db.h"
+#include "foundation/gamedata/economy/craft_chances_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 
 namespace BrasskeepServer {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/gamedata/account_types.h"
+#include "foundation/gamedata/battle/account_types.h"
 #include "services/account/account_data.h"
 #include "services/account/account_utils.h"
 

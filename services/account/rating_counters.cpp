@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "services/account/account_data.h"
 #include "services/account/account_utils.h"
 #include "services/account/operations_calculator.h"

@@ -7,7 +7,7 @@
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/core/probability_utils.h"
-#include "foundation/gamedata/rewards_db.h"
+#include "foundation/gamedata/campaign/rewards_db.h"
 #include "foundation/serializer/serializer.h"
 #include "services/account/account_data.h"
 #include "services/account/account_game_utils.h"

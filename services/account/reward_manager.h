@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/gamedata/reward_item_data.h"
+#include "foundation/gamedata/campaign/reward_item_data.h"
 
 namespace BrasskeepServer {
 

@@ -5,13 +5,13 @@ namespace BrasskeepTest {
 namespace {
 
 class VectorSink final : public Platform::LogSink {
-public:
+  public:
     explicit VectorSink(std::vector<LogLine>& lines) : lines_(lines) {}
     void Write(Platform::LogLevel level, std::string_view text) override {
         lines_.push_back({level, std::string(text)});
     }
 
-private:
+  private:
     std::vector<LogLine>& lines_;
 };
 
@@ -21,7 +21,9 @@ CaptureLog::CaptureLog() : lines_(std::make_unique<std::vector<LogLine>>()) {
     previous_ = Platform::LogOutput::SetSink(std::make_unique<VectorSink>(*lines_));
 }
 
-CaptureLog::~CaptureLog() { Platform::LogOutput::SetSink(std::move(previous_)); }
+CaptureLog::~CaptureLog() {
+    Platform::LogOutput::SetSink(std::move(previous_));
+}
 
 std::vector<std::string> CaptureLog::Errors() const {
     std::vector<std::string> errors;

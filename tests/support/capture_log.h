@@ -1,11 +1,10 @@
 #pragma once
 // Captures everything logged while it lives, then puts the previous sink back.
 
-#include <string>
-#include <vector>
-
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/log_sink.h"
 
@@ -17,7 +16,7 @@ struct LogLine {
 };
 
 class CaptureLog {
-public:
+  public:
     CaptureLog();
     ~CaptureLog();
     CaptureLog(const CaptureLog&) = delete;
@@ -28,7 +27,7 @@ public:
     bool Contains(std::string_view fragment) const;
     void Clear() { lines_->clear(); }
 
-private:
+  private:
     std::unique_ptr<std::vector<LogLine>> lines_;
     std::unique_ptr<Platform::LogSink> previous_;
 };

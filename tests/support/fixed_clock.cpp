@@ -16,14 +16,19 @@ ScopedClock::ScopedClock(int64_t utcMillis, int64_t utcOffsetMillis) {
 }
 
 ScopedClock::ScopedClock(const DateTime& now, int64_t utcOffsetMillis)
-    : ScopedClock(now.kind == DateTimeKind::Utc ? now.millis : now.millis - utcOffsetMillis, utcOffsetMillis) {}
+    : ScopedClock(now.kind == DateTimeKind::Utc ? now.millis : now.millis - utcOffsetMillis,
+                  utcOffsetMillis) {}
 
-ScopedClock::~ScopedClock() { DateTimeUtils::SetClock(std::move(previous_)); }
+ScopedClock::~ScopedClock() {
+    DateTimeUtils::SetClock(std::move(previous_));
+}
 
 ScopedServerTime::ScopedServerTime(int64_t millis) : millis_(std::make_shared<int64_t>(millis)) {
     previous_ = GameUtils::SetServerTimeSource([value = millis_] { return *value; });
 }
 
-ScopedServerTime::~ScopedServerTime() { GameUtils::SetServerTimeSource(std::move(previous_)); }
+ScopedServerTime::~ScopedServerTime() {
+    GameUtils::SetServerTimeSource(std::move(previous_));
+}
 
 }  // namespace BrasskeepTest

@@ -15,7 +15,7 @@
 namespace BrasskeepTest {
 
 class FixedClock final : public BrasskeepServer::Clock {
-public:
+  public:
     explicit FixedClock(int64_t utcMillis, int64_t utcOffsetMillis = 0)
         : utcMillis_(utcMillis), utcOffsetMillis_(utcOffsetMillis) {}
 
@@ -27,14 +27,14 @@ public:
     void Advance(int64_t millis) { utcMillis_ += millis; }
     void SetUtcOffset(int64_t utcOffsetMillis) { utcOffsetMillis_ = utcOffsetMillis; }
 
-private:
+  private:
     int64_t utcMillis_;
     int64_t utcOffsetMillis_;
 };
 
 // Installs a FixedClock as DateTimeUtils' clock for its lifetime, then restores the previous.
 class ScopedClock {
-public:
+  public:
     explicit ScopedClock(int64_t utcMillis, int64_t utcOffsetMillis = 0);
     // The moment of a date; Local and Unspecified dates are read in the given offset.
     explicit ScopedClock(const BrasskeepServer::DateTime& now, int64_t utcOffsetMillis = 0);
@@ -47,14 +47,14 @@ public:
     void SetUtcOffset(int64_t utcOffsetMillis) { clock_->SetUtcOffset(utcOffsetMillis); }
     int64_t UtcMillis() const { return clock_->UtcMillis(); }
 
-private:
+  private:
     FixedClock* clock_;  // owned by DateTimeUtils while installed
     std::unique_ptr<BrasskeepServer::Clock> previous_;
 };
 
 // Makes GameUtils::CurrentServerTime() read a settable value, then restores the previous source.
 class ScopedServerTime {
-public:
+  public:
     explicit ScopedServerTime(int64_t millis);
     ~ScopedServerTime();
     ScopedServerTime(const ScopedServerTime&) = delete;
@@ -63,7 +63,7 @@ public:
     void Set(int64_t millis) { *millis_ = millis; }
     void Advance(int64_t millis) { *millis_ += millis; }
 
-private:
+  private:
     std::shared_ptr<int64_t> millis_;  // shared with the installed source
     std::function<int64_t()> previous_;
 };

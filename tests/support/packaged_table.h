@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "foundation/files/local_files.h"
-#include "foundation/gamedata/i_database.h"
+#include "foundation/gamedata/framework/i_database.h"
 
 namespace BrasskeepTest {
 

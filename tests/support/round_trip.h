@@ -20,7 +20,8 @@ T WireRoundTrip(const T& original) {
     T copy;
     Serializer::FromData(first, copy);
     const std::optional<BrasskeepServer::DataDictionary> second = Serializer::ToData(copy);
-    EXPECT_TRUE(first == second) << Serializer::DataToString(first) << "\n" << Serializer::DataToString(second);
+    EXPECT_TRUE(first == second) << Serializer::DataToString(first) << "\n"
+                                 << Serializer::DataToString(second);
     EXPECT_EQ(Serializer::SerializableObjectToString(original), Serializer::SerializableObjectToString(copy));
     return copy;
 }

@@ -52,9 +52,13 @@ std::optional<std::vector<std::uint8_t>> TempDir::Read(std::string_view relative
 ScopedDataDir::ScopedDataDir()
     : previous_(StoragePaths::SetPersistentDataPath(Path())), env_("BRASSKEEP_DATA_DIR", Path().c_str()) {}
 
-ScopedDataDir::~ScopedDataDir() { StoragePaths::SetPersistentDataPath(previous_); }
+ScopedDataDir::~ScopedDataDir() {
+    StoragePaths::SetPersistentDataPath(previous_);
+}
 
 ScopedPackagedDir::ScopedPackagedDir() : previous_(StoragePaths::SetPackagedPath(Path())) {}
-ScopedPackagedDir::~ScopedPackagedDir() { StoragePaths::SetPackagedPath(previous_); }
+ScopedPackagedDir::~ScopedPackagedDir() {
+    StoragePaths::SetPackagedPath(previous_);
+}
 
 }  // namespace BrasskeepTest

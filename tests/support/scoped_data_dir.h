@@ -21,7 +21,7 @@
 namespace BrasskeepTest {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -34,26 +34,26 @@ public:
     // The bytes of a file under the directory; nullopt when it is missing.
     std::optional<std::vector<std::uint8_t>> Read(std::string_view relativePath) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class ScopedDataDir : public TempDir {
-public:
+  public:
     ScopedDataDir();
     ~ScopedDataDir();
 
-private:
+  private:
     std::optional<std::filesystem::path> previous_;
     ScopedEnv env_;
 };
 
 class ScopedPackagedDir : public TempDir {
-public:
+  public:
     ScopedPackagedDir();
     ~ScopedPackagedDir();
 
-private:
+  private:
     std::optional<std::filesystem::path> previous_;
 };
 

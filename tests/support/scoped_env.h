@@ -11,7 +11,7 @@
 namespace BrasskeepTest {
 
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* previous = std::getenv(name)) {
             previous_ = previous;
@@ -22,7 +22,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     void Apply(const char* value) const {
         if (value != nullptr) {
             ::setenv(name_.c_str(), value, 1);

@@ -39,7 +39,7 @@ struct DrawRequest {
 };
 
 class ScriptedRandom final : public BrasskeepServer::RandomGenerator {
-public:
+  public:
     ScriptedRandom() = default;
     ScriptedRandom(std::initializer_list<ScriptedDraw> script) : script_(script) {}
 
@@ -55,7 +55,7 @@ public:
     const std::vector<DrawRequest>& Requests() const { return requests_; }
     size_t Remaining() const { return script_.size(); }
 
-private:
+  private:
     std::optional<ScriptedDraw> Take(const DrawRequest& request);
 
     std::deque<ScriptedDraw> script_;
@@ -65,7 +65,7 @@ private:
 
 // Installs a ScriptedRandom as GameUtils' generator for its lifetime, then restores the previous.
 class ScopedRandom {
-public:
+  public:
     ScopedRandom() : ScopedRandom(std::initializer_list<ScriptedDraw>{}) {}
     ScopedRandom(std::initializer_list<ScriptedDraw> script);
     ~ScopedRandom();
@@ -83,7 +83,7 @@ public:
     const std::vector<DrawRequest>& Requests() const { return random_->Requests(); }
     size_t Remaining() const { return random_->Remaining(); }
 
-private:
+  private:
     ScriptedRandom* random_;  // owned by GameUtils while installed
     std::unique_ptr<BrasskeepServer::RandomGenerator> previous_;
     bool allowUnused_ = false;

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "foundation/files/file_streams.h"
-#include "foundation/gamedata/tables.h"
+#include "foundation/gamedata/framework/tables.h"
 #include "foundation/io/binary_writer.h"
 #include "platform/core/log_sink.h"
 #include "tools/export/account_export.h"
@@ -25,7 +25,8 @@ namespace {
 
 std::int32_t ToInt32(const json& value, const std::string& column) {
     if (value.is_number_unsigned()) {
-        if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+        if (value.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
             BadColumn(column, "value " + value.dump() + " does not fit a 32-bit integer");
         }
         return static_cast<std::int32_t>(value.get<std::uint64_t>());
@@ -67,7 +68,7 @@ FileValue ToFileValue(const json& value, const std::string& column) {
 
 // Collects the errors a table logs while it takes a row.
 class ErrorSink final : public Platform::LogSink {
-public:
+  public:
     explicit ErrorSink(std::vector<std::string>& errors) : errors_(errors) {}
     void Write(Platform::LogLevel level, std::string_view text) override {
         if (level == Platform::LogLevel::Error) {
@@ -75,19 +76,19 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::string>& errors_;
 };
 
 class ScopedErrorCapture {
-public:
+  public:
     ScopedErrorCapture() : previous_(Platform::LogOutput::SetSink(std::make_unique<ErrorSink>(errors_))) {}
     ~ScopedErrorCapture() { Platform::LogOutput::SetSink(std::move(previous_)); }
     ScopedErrorCapture(const ScopedErrorCapture&) = delete;
     ScopedErrorCapture& operator=(const ScopedErrorCapture&) = delete;
     std::vector<std::string>& Errors() { return errors_; }
 
-private:
+  private:
     std::vector<std::string> errors_;
     std::unique_ptr<Platform::LogSink> previous_;
 };
@@ -121,8 +122,8 @@ ValuesMap RowFromJson(const json& row, const json& defaults) {
     return map;
 }
 
-std::vector<std::uint8_t> ExportTable(BrasskeepServer::GameData::IDatabase& table, const std::string& jsonText,
-                                      const std::string& source) {
+std::vector<std::uint8_t> ExportTable(BrasskeepServer::GameData::IDatabase& table,
+                                      const std::string& jsonText, const std::string& source) {
     json rows;
     try {
         rows = json::parse(jsonText);

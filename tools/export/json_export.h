@@ -6,19 +6,18 @@
 // the file and the row; nothing is written for it.
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "foundation/data/values_map.h"
-#include "foundation/gamedata/i_database.h"
+#include "foundation/gamedata/framework/i_database.h"
 
 namespace BrasskeepTools {
 
 class ExportError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -31,8 +30,8 @@ BrasskeepServer::ValuesMap RowFromJson(const nlohmann::json& row,
 // Parses the JSON text and feeds its rows into the (cleared) table, then returns the table file.
 // `source` names the file in errors. A row that the table logs an error for fails too, so a
 // misspelt parameter key cannot slip through.
-std::vector<std::uint8_t> ExportTable(BrasskeepServer::GameData::IDatabase& table, const std::string& jsonText,
-                                      const std::string& source);
+std::vector<std::uint8_t> ExportTable(BrasskeepServer::GameData::IDatabase& table,
+                                      const std::string& jsonText, const std::string& source);
 
 // data/<FileName>.json -> <outDir>/<FileName>, replaced atomically.
 void ExportFile(const std::filesystem::path& jsonFile, const std::filesystem::path& outDir);

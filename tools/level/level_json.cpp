@@ -20,14 +20,15 @@ using nlohmann::json;
 namespace {
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string source) : source_(std::move(source)) {}
 
     [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
         throw LevelJsonError(source_ + ": " + where + ": " + what);
     }
 
-    std::int32_t Int(const json& object, const char* key, const std::string& where, std::int32_t fallback) const {
+    std::int32_t Int(const json& object, const char* key, const std::string& where,
+                     std::int32_t fallback) const {
         if (!object.contains(key)) {
             return fallback;
         }
@@ -40,7 +41,8 @@ public:
         return ToInt(object.at(key), where + "." + key);
     }
     std::int32_t ToInt(const json& value, const std::string& where) const {
-        if (!value.is_number_integer() || value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+        if (!value.is_number_integer() ||
+            value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
             value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
             Fail(where, "not a 32-bit integer");
         }
@@ -63,9 +65,10 @@ public:
         return static_cast<std::uint8_t>(v);
     }
     UnitDirection Direction(const json& value, const std::string& where) const {
-        static const std::pair<const char*, UnitDirection> names[] = {
-            {"Up", UnitDirection::Up}, {"Down", UnitDirection::Down},
-            {"Right", UnitDirection::Right}, {"Left", UnitDirection::Left}};
+        static const std::pair<const char*, UnitDirection> names[] = {{"Up", UnitDirection::Up},
+                                                                      {"Down", UnitDirection::Down},
+                                                                      {"Right", UnitDirection::Right},
+                                                                      {"Left", UnitDirection::Left}};
         for (const auto& [name, direction] : names) {
             if (value.is_string() && value.get<std::string>() == name) {
                 return direction;
@@ -77,9 +80,9 @@ public:
         if (!object.contains("ai_behavior")) {
             return BehaviorType::Standing;
         }
-        static const std::pair<const char*, BehaviorType> names[] = {
-            {"Standing", BehaviorType::Standing}, {"Agressive", BehaviorType::Agressive},
-            {"Defensive", BehaviorType::Defensive}};
+        static const std::pair<const char*, BehaviorType> names[] = {{"Standing", BehaviorType::Standing},
+                                                                     {"Agressive", BehaviorType::Agressive},
+                                                                     {"Defensive", BehaviorType::Defensive}};
         const json& value = object.at("ai_behavior");
         for (const auto& [name, behavior] : names) {
             if (value.is_string() && value.get<std::string>() == name) {
@@ -99,7 +102,7 @@ public:
         return object.at(key);
     }
 
-private:
+  private:
     std::string source_;
 };
 
@@ -226,7 +229,8 @@ void AddSpawners(const Reader& r, const json& level, const Grid& grid, LevelFile
             if (!cells[c].is_array() || cells[c].size() != 3) {
                 r.Fail(cellWhere, "a spawn cell is [i, j, direction]");
             }
-            LevelFile::SpawnCell cell{r.Coordinate(cells[c][0], cellWhere), r.Coordinate(cells[c][1], cellWhere),
+            LevelFile::SpawnCell cell{r.Coordinate(cells[c][0], cellWhere),
+                                      r.Coordinate(cells[c][1], cellWhere),
                                       r.Direction(cells[c][2], cellWhere)};
             RequireCell(r, grid, cell.i, cell.j, cellWhere);
             spawner.cells.push_back(cell);
@@ -301,7 +305,8 @@ void AddZones(const Reader& r, const json& level, const Grid& grid, LevelFile& f
             if (!cells[c].is_array() || cells[c].size() != 2) {
                 r.Fail(cellWhere, "a zone cell is [i, j]");
             }
-            LevelFile::ZoneCell cell{r.Coordinate(cells[c][0], cellWhere), r.Coordinate(cells[c][1], cellWhere)};
+            LevelFile::ZoneCell cell{r.Coordinate(cells[c][0], cellWhere),
+                                     r.Coordinate(cells[c][1], cellWhere)};
             RequireCell(r, grid, cell.i, cell.j, cellWhere);
             zone.cells.push_back(cell);
         }

@@ -13,17 +13,16 @@
 // and zone cell must be on a cell; a bad file throws LevelJsonError naming it and the entry.
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "rules/level/level_file.h"
 
 namespace BrasskeepTools {
 
 class LevelJsonError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -10,7 +10,8 @@ TEST(ChapterUtils, VictoryChallengeByChapterAndMissionNumber) {
         int mission;
         int expected;
     };
-    const Case cases[] = {{1, 1, 38}, {3, 7, 1066}, {4, 10, 1148}, {2, 7, -1}, {5, 1, -1}, {1, 0, -1}, {1, -1, -1}};
+    const Case cases[] = {{1, 1, 38}, {3, 7, 1066}, {4, 10, 1148}, {2, 7, -1},
+                          {5, 1, -1}, {1, 0, -1},   {1, -1, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(ChapterUtils::GetVictoryChallengeId(c.chapter, c.mission), c.expected)
             << c.chapter << "/" << c.mission;

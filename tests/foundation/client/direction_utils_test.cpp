@@ -22,7 +22,8 @@ TEST(DirectionUtils, DamageSideOfAllSixteenFacingPairs) {
     const int expected[4][4] = {{2, 3, 0, 1}, {1, 2, 3, 0}, {0, 1, 2, 3}, {3, 0, 1, 2}};
     for (int t = 0; t < 4; ++t) {
         for (int d = 0; d < 4; ++d) {
-            EXPECT_EQ(GetDamageSide(order[d], order[t]), expected[t][d]) << "target " << t << " damager " << d;
+            EXPECT_EQ(GetDamageSide(order[d], order[t]), expected[t][d])
+                << "target " << t << " damager " << d;
         }
     }
     EXPECT_EQ(GetDamageSide(Direction::Right, Direction::Down), 1);
@@ -88,7 +89,7 @@ struct FakeUnit {
 };
 
 class Shots : public ::testing::Test {
-protected:
+  protected:
     Platform::Transform& At(const char* name, Platform::Vector3 p) {
         Platform::Transform& t = engine.CreateObject(name).transform();
         t.SetPosition(p);

@@ -12,7 +12,7 @@ namespace {
 struct Tagged : Platform::Component {};
 
 class Hierarchy : public ::testing::Test {
-protected:
+  protected:
     Platform::Engine engine;
 };
 
@@ -75,7 +75,8 @@ TEST_F(Hierarchy, PrewarmAsksEveryMainTextureOfTheSubtree) {
     auto& renderer = root.AddComponent<Platform::Renderer>();
     renderer.sharedMaterials = {nullptr, std::make_shared<Platform::Material>(Platform::Material{texture})};
     root.AddChild("child").AddComponent<Platform::Renderer>().sharedMaterials = {
-        std::make_shared<Platform::Material>(Platform::Material{lower}), std::make_shared<Platform::Material>()};
+        std::make_shared<Platform::Material>(Platform::Material{lower}),
+        std::make_shared<Platform::Material>()};
     PrewarmObject(&root);
     EXPECT_TRUE(texture->isLoaded());
     EXPECT_TRUE(lower->isLoaded());
@@ -103,7 +104,8 @@ struct FakeAccount {
 TEST_F(Hierarchy, VisualUpgradesEquipMatchingBonusesInOrder) {
     Platform::GameObject& model = engine.CreateObject("model");
     FakeAccessories& accessories = model.AddComponent<FakeAccessories>();
-    const std::map<int, FakeUpgrade> upgrades = {{1, {2, 5}}, {2, {1, 6}}, {3, {2, -1}}, {4, {2, 7}}, {5, {2, 5}}};
+    const std::map<int, FakeUpgrade> upgrades = {
+        {1, {2, 5}}, {2, {1, 6}}, {3, {2, -1}}, {4, {2, 7}}, {5, {2, 5}}};
     auto find = [&](int id) -> const FakeUpgrade& { return upgrades.at(id); };
     const FakeAccount account{std::vector<int>{4, 1, 2, 3, 5}};
     UpdateUnitsVisualUpgrades<FakeAccessories>(&account, &model, 2, find);

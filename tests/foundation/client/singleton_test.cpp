@@ -9,10 +9,10 @@ namespace {
 using BrasskeepTest::CaptureLog;
 
 class SoundBoard : public SingletonOneScene<SoundBoard> {
-public:
+  public:
     int inits = 0;
 
-protected:
+  protected:
     void OnSingletonInit() override { ++inits; }
 };
 
@@ -21,7 +21,7 @@ class QuitHub : public SingletonCrossScene<QuitHub> {};
 class TwinHub : public SingletonCrossScene<TwinHub> {};
 
 class Singletons : public ::testing::Test {
-protected:
+  protected:
     Singletons() {
         RequestHub::ResetSingletonState();
         QuitHub::ResetSingletonState();
@@ -35,7 +35,8 @@ TEST_F(Singletons, MissingOneSceneSingletonLogsOnEveryCall) {
     CaptureLog log;
     EXPECT_EQ(SoundBoard::Instance(), nullptr);
     EXPECT_EQ(SoundBoard::Instance(), nullptr);
-    const std::string expected = "Singleton: Can't find object (anonymous namespace)::SoundBoard you need manualy add it to scene!";
+    const std::string expected =
+        "Singleton: Can't find object (anonymous namespace)::SoundBoard you need manualy add it to scene!";
     EXPECT_EQ(log.Errors(), (std::vector<std::string>{expected, expected}));
     EXPECT_FALSE(SoundBoard::IsExists());
 }
@@ -88,7 +89,9 @@ TEST_F(Singletons, TwoPlacedCrossSceneInstancesLogAndKeepTheFirst) {
     engine.CreateObject("b").AddComponent<TwinHub>();
     CaptureLog log;
     EXPECT_EQ(TwinHub::Instance(), &first);
-    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"[Singleton] Something went wrong, there is more than 1 singleton!"}));
+    EXPECT_EQ(
+        log.Errors(),
+        (std::vector<std::string>{"[Singleton] Something went wrong, there is more than 1 singleton!"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
+#include "foundation/client/smooth_movement.h"
+
 #include <gtest/gtest.h>
 
-#include "foundation/client/smooth_movement.h"
 #include "platform/core/engine.h"
 #include "platform/math/mathf.h"
 #include "tests/support/capture_log.h"
@@ -11,7 +12,7 @@ using Platform::Quaternion;
 using Platform::Vector3;
 
 class Smoothing : public ::testing::Test {
-protected:
+  protected:
     Platform::Transform& Mover() { return engine.CreateObject("mover").transform(); }
     Platform::Engine engine;
 };

@@ -1,12 +1,13 @@
+#include "foundation/client/smooth_value.h"
+
 #include <gtest/gtest.h>
 
-#include "foundation/client/smooth_value.h"
 #include "platform/core/engine.h"
 
 namespace {
 
 class Values : public ::testing::Test {
-protected:
+  protected:
     SmoothValue& Make() {
         SmoothValue& v = engine.CreateObject("value").AddComponent<SmoothValue>();
         v.Init([this](float x) { reported.push_back(x); });

@@ -8,7 +8,8 @@ namespace BrasskeepServer {
 namespace {
 
 TEST(Constants, ToStringListsTheThreeVersions) {
-    EXPECT_EQ(Constants::ToString(), "BUILD_VERSION: 0.0.1; REQUIRED_BUILD_VERSION: 0.0.1; BETA_BUILD_VERSION: 0.0.2;");
+    EXPECT_EQ(Constants::ToString(),
+              "BUILD_VERSION: 0.0.1; REQUIRED_BUILD_VERSION: 0.0.1; BETA_BUILD_VERSION: 0.0.2;");
 }
 
 TEST(Constants, TimersAreSinglePrecision) {

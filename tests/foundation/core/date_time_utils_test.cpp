@@ -45,13 +45,13 @@ TEST(DateTimeUtils, TextFormsRoundTrip) {
 }
 
 TEST(DateTimeUtils, ParsingIsStrict) {
-    const char* dates[] = {"2020-1-01", "2020-01-01 ", " 2020-01-01", "20-01-01", "2020/01/01", "2020-02-30",
-                           "0000-01-01", "2020-01-01 00:00:00", ""};
+    const char* dates[] = {"2020-1-01",  "2020-01-01 ", " 2020-01-01",         "20-01-01", "2020/01/01",
+                           "2020-02-30", "0000-01-01",  "2020-01-01 00:00:00", ""};
     for (const char* text : dates) {
         EXPECT_THROW(DateTimeUtils::FromYYYMMDD(text), FormatException) << '"' << text << '"';
     }
-    const char* dateTimes[] = {"2020-01-01", "2020-01-01 24:00:00", "2020-01-01 12:60:00", "2020-01-01T12:00:00",
-                               "2020-01-01 1:00:00", "2020-01-01 12:00:00.5"};
+    const char* dateTimes[] = {"2020-01-01",          "2020-01-01 24:00:00", "2020-01-01 12:60:00",
+                               "2020-01-01T12:00:00", "2020-01-01 1:00:00",  "2020-01-01 12:00:00.5"};
     for (const char* text : dateTimes) {
         EXPECT_THROW(DateTimeUtils::FromYYYMMDD_hhmmss(text), FormatException) << '"' << text << '"';
     }
@@ -85,12 +85,13 @@ TEST(DateTimeUtils, NowReadsTheInstalledClock) {
 
 TEST(DateTimeUtils, SystemClockIsCloseToUnixTime) {
     DateTimeUtils::SetClock(nullptr);
-    const int64_t unixMillis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    const int64_t unixMillis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
     EXPECT_NEAR(static_cast<double>(DateTimeUtils::CurrentTimeInMillisUTC() - 62'135'596'800'000),
                 static_cast<double>(unixMillis), 5'000.0);
-    const int64_t offset = DateTimeUtils::CurrentTimeinMillisLocal() - DateTimeUtils::CurrentTimeInMillisUTC();
+    const int64_t offset =
+        DateTimeUtils::CurrentTimeinMillisLocal() - DateTimeUtils::CurrentTimeInMillisUTC();
     EXPECT_LE(std::abs(offset), 15 * HOUR);
 }
 

@@ -78,7 +78,8 @@ TEST(GameUtilsRandom, DefaultGeneratorStaysInsideItsRanges) {
 }
 
 TEST(GameUtilsRandom, ReplacingTheGeneratorHandsBackThePreviousOne) {
-    auto first = std::make_unique<BrasskeepTest::ScriptedRandom>(std::initializer_list<BrasskeepTest::ScriptedDraw>{4});
+    auto first = std::make_unique<BrasskeepTest::ScriptedRandom>(
+        std::initializer_list<BrasskeepTest::ScriptedDraw>{4});
     BrasskeepTest::ScriptedRandom* firstView = first.get();
     std::unique_ptr<RandomGenerator> original = GameUtils::SetRandomGenerator(std::move(first));
     EXPECT_EQ(GameUtils::Random(10), 4);
@@ -139,8 +140,9 @@ TEST(GameUtilsDigest, Md5OfKnownInputs) {
 
 TEST(GameUtilsDigest, IntFormIsTheSumOfUnsignedDigestBytes) {
     // d4 1d 8c d9 8f 00 b2 04 e9 80 09 98 ec f8 42 7e
-    EXPECT_EQ(GameUtils::CalculateMD5HashInt(Bytes("")), 0xd4 + 0x1d + 0x8c + 0xd9 + 0x8f + 0x00 + 0xb2 + 0x04 +
-                                                             0xe9 + 0x80 + 0x09 + 0x98 + 0xec + 0xf8 + 0x42 + 0x7e);
+    EXPECT_EQ(GameUtils::CalculateMD5HashInt(Bytes("")), 0xd4 + 0x1d + 0x8c + 0xd9 + 0x8f + 0x00 + 0xb2 +
+                                                             0x04 + 0xe9 + 0x80 + 0x09 + 0x98 + 0xec + 0xf8 +
+                                                             0x42 + 0x7e);
     EXPECT_EQ(GameUtils::CalculateMD5Hash(Bytes(""))[0], 0xd4);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "tests/support/scoped_data_dir.h"
 
 namespace Utils {
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> FileOf(std::int32_t level, std::string_view name) {
 }
 
 class AccountFiles : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { GameParameters::ResetToDefaults(); }
 
     ScopedDataDir data;

@@ -20,7 +20,9 @@ using BrasskeepServer::UnsafePathException;
 using BrasskeepTest::ScopedDataDir;
 using BrasskeepTest::ScopedPackagedDir;
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 void WritePersistent(std::string_view name, std::string_view text) {
     auto output = OpenPersistentFileOutput(name);
@@ -85,12 +87,14 @@ TEST(PersistentFiles, DeletingAMissingFileIsFineAndDeleteAllEmptiesTheDirectory)
 
 TEST(PersistentFiles, NamesThatAreNotOnePlainComponentAreRefused) {
     ScopedDataDir data;
-    for (const std::string_view bad : {"../x", "a/b", "a\\b", "/etc/passwd", "", ".", "..", "a b", "x\n", "caf\xc3\xa9"}) {
+    for (const std::string_view bad :
+         {"../x", "a/b", "a\\b", "/etc/passwd", "", ".", "..", "a b", "x\n", "caf\xc3\xa9"}) {
         EXPECT_THROW(OpenPersistentFileInput(bad), UnsafePathException) << bad;
         EXPECT_THROW(OpenPersistentFileOutput(bad), UnsafePathException) << bad;
         EXPECT_THROW(DeletePersistentFile(bad), UnsafePathException) << bad;
     }
-    for (const std::string_view good : {"account", "Level_1-b_saved_game", "MissionsDB.bytes", "..a", ".hidden"}) {
+    for (const std::string_view good :
+         {"account", "Level_1-b_saved_game", "MissionsDB.bytes", "..a", ".hidden"}) {
         EXPECT_NO_THROW(WritePersistent(good, "ok")) << good;
     }
     EXPECT_FALSE(std::filesystem::exists(data.Path().parent_path() / "x"));
@@ -99,12 +103,14 @@ TEST(PersistentFiles, NamesThatAreNotOnePlainComponentAreRefused) {
 TEST(PackagedResources, LoadBinaryStripsExactlyOneLeadingSeparator) {
     ScopedPackagedDir packaged;
     packaged.Put("Export/Level1_events", "events");
-    for (const std::string_view path : {"Export/Level1_events", "/Export/Level1_events", "\\Export/Level1_events"}) {
+    for (const std::string_view path :
+         {"Export/Level1_events", "/Export/Level1_events", "\\Export/Level1_events"}) {
         auto stream = LoadBinary(path);
         ASSERT_NE(stream, nullptr) << path;
         EXPECT_EQ(ReadToEnd(*stream), Bytes("events")) << path;
     }
-    for (const std::string_view path : {"", "//Export/Level1_events", "/\\Export/Level1_events", "Export/Missing"}) {
+    for (const std::string_view path :
+         {"", "//Export/Level1_events", "/\\Export/Level1_events", "Export/Missing"}) {
         EXPECT_EQ(LoadBinary(path), nullptr) << path;
     }
     auto quest = GetMissionQuestData("Level1");

@@ -38,8 +38,8 @@ TEST(BinaryIo, StringLengthIsSevenBitPrefixOfUtf8Bytes) {
         std::size_t length;
         std::vector<std::uint8_t> prefix;
     };
-    for (const Case& c : {Case{0, {0x00}}, Case{127, {0x7F}}, Case{128, {0x80, 0x01}}, Case{200, {0xC8, 0x01}},
-                          Case{16384, {0x80, 0x80, 0x01}}}) {
+    for (const Case& c : {Case{0, {0x00}}, Case{127, {0x7F}}, Case{128, {0x80, 0x01}},
+                          Case{200, {0xC8, 0x01}}, Case{16384, {0x80, 0x80, 0x01}}}) {
         BinaryWriter w;
         w.WriteString(std::string(c.length, 'x'));
         const auto& bytes = w.Bytes();

@@ -13,13 +13,19 @@ TEST(LocalizationUtilsTest, MapsTheDeviceLanguageToALanguageName) {
         const char* name;
         bool isNew;
     } cases[] = {
-        {SystemLanguage::Chinese, "Chinese", true},   {SystemLanguage::French, "French", true},
-        {SystemLanguage::German, "German", true},     {SystemLanguage::Italian, "Italian", true},
-        {SystemLanguage::Japanese, "Japanese", true}, {SystemLanguage::Korean, "Korean", true},
-        {SystemLanguage::Russian, "Russian", false},  {SystemLanguage::Spanish, "Spanish", true},
-        {SystemLanguage::English, "English", false},  {SystemLanguage::ChineseSimplified, "English", false},
+        {SystemLanguage::Chinese, "Chinese", true},
+        {SystemLanguage::French, "French", true},
+        {SystemLanguage::German, "German", true},
+        {SystemLanguage::Italian, "Italian", true},
+        {SystemLanguage::Japanese, "Japanese", true},
+        {SystemLanguage::Korean, "Korean", true},
+        {SystemLanguage::Russian, "Russian", false},
+        {SystemLanguage::Spanish, "Spanish", true},
+        {SystemLanguage::English, "English", false},
+        {SystemLanguage::ChineseSimplified, "English", false},
         {SystemLanguage::ChineseTraditional, "English", false},
-        {SystemLanguage::Other, "English", false},    {SystemLanguage::Unknown, "English", false},
+        {SystemLanguage::Other, "English", false},
+        {SystemLanguage::Unknown, "English", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetDefaultLanguageName(c.device), c.name) << Platform::SystemLanguageName(c.device);

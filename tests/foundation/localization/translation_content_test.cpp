@@ -31,7 +31,9 @@ TEST(TranslationContentTest, EveryLanguageTranslatesEveryEnglishKey) {
         EXPECT_FALSE(translated->empty()) << key;
         EXPECT_EQ(text.find("{0}") != std::string::npos, translated->find("{0}") != std::string::npos) << key;
     }
-    EXPECT_EQ(german.at("button_back"), "Zur\xC3\xBC" "ck");
+    EXPECT_EQ(german.at("button_back"),
+              "Zur\xC3\xBC"
+              "ck");
     EXPECT_EQ(english.at("cardbackside_statusduration"), "Lasts {0} turns\nafter it is played");
 }
 

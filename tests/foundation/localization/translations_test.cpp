@@ -20,7 +20,7 @@ using Platform::SystemLanguage;
 
 // The loader's side: a languages table and the files it can read.
 class FakeSource final : public TranslationSource {
-public:
+  public:
     std::vector<std::string> names;
     std::map<std::string, std::string, std::less<>> files;
     std::vector<std::string> reads;
@@ -32,26 +32,30 @@ public:
         if (it == files.end()) {
             return nullptr;
         }
-        return std::make_unique<MemoryStream>(std::vector<std::uint8_t>(it->second.begin(), it->second.end()));
+        return std::make_unique<MemoryStream>(
+            std::vector<std::uint8_t>(it->second.begin(), it->second.end()));
     }
 };
 
 class ScopedDeviceLanguage {
-public:
-    explicit ScopedDeviceLanguage(SystemLanguage language) : previous_(Platform::DeviceLanguage::Set(language)) {}
+  public:
+    explicit ScopedDeviceLanguage(SystemLanguage language)
+        : previous_(Platform::DeviceLanguage::Set(language)) {}
     ~ScopedDeviceLanguage() { Platform::DeviceLanguage::Set(previous_); }
 
-private:
+  private:
     std::optional<SystemLanguage> previous_;
 };
 
 class TranslationsTest : public ::testing::Test {
-protected:
+  protected:
     TranslationsTest() {
         source.names = {"English", "German", "Korean", "Russian"};
         source.files = {
             {"English", "button_ok = OK\nbutton_back = Back\nbutton_cancel = Cancel"},
-            {"German", "button_ok = Gut\nbutton_back = Zur\xC3\xBC" "ck"},
+            {"German",
+             "button_ok = Gut\nbutton_back = Zur\xC3\xBC"
+             "ck"},
             {"Korean", "button_ok = \xED\x99\x95\xEC\x9D\xB8"},
             {"Russian", "button_ok = \xD0\x94\xD0\xB0"},
         };
@@ -101,7 +105,9 @@ TEST_F(TranslationsTest, AKeyTheLanguageLacksShowsTheEnglishText) {
     ASSERT_TRUE(translations.SetCurrentLanguage("German"));
     EXPECT_EQ(table.language(), "German");
     EXPECT_EQ(table.Get("button_ok"), "Gut");
-    EXPECT_EQ(table.Get("button_back"), "Zur\xC3\xBC" "ck");
+    EXPECT_EQ(table.Get("button_back"),
+              "Zur\xC3\xBC"
+              "ck");
     EXPECT_EQ(table.Get("button_cancel"), "Cancel");
     EXPECT_EQ(table.dictionary().size(), 3u);
 }

@@ -49,13 +49,29 @@ std::string LoadError(const std::vector<std::uint8_t>& bytes, T& target) {
 TEST(SerializerFile, WritesPublicNamedFieldsOwnFirstSoIdComesLast) {
     const Bytes expected = Bytes{}
                                .I32(7)
-                               .Str("level").U8(0).I32(3)
-                               .Str("title").U8(1).Str("Ab")
-                               .Str("is_boss").U8(2).U8(1)
-                               .Str("rewards").U8(3).I32(2).I32(1).I32(2)
-                               .Str("chance").U8(4).I32(0x3F000000)
-                               .Str("color").U8(0).I32(2)
-                               .Str("id").U8(0).I32(7);
+                               .Str("level")
+                               .U8(0)
+                               .I32(3)
+                               .Str("title")
+                               .U8(1)
+                               .Str("Ab")
+                               .Str("is_boss")
+                               .U8(2)
+                               .U8(1)
+                               .Str("rewards")
+                               .U8(3)
+                               .I32(2)
+                               .I32(1)
+                               .I32(2)
+                               .Str("chance")
+                               .U8(4)
+                               .I32(0x3F000000)
+                               .Str("color")
+                               .U8(0)
+                               .I32(2)
+                               .Str("id")
+                               .U8(0)
+                               .I32(7);
     EXPECT_EQ(Save(SampleMission()), expected.b);
 }
 
@@ -92,15 +108,17 @@ TEST(SerializerFile, UnknownTagFailsWithItsNumber) {
 TEST(SerializerFile, MissingNameFailsNamingItAndTheFullClass) {
     MissionRecord m;
     const auto bytes = Bytes{}.I32(2).Str("level").U8(0).I32(5).Str("title").U8(1).Str("T").b;
-    EXPECT_EQ(LoadError(bytes, m),
-              "Serializer.SetData(): Not found value for: is_boss, class: BrasskeepServer.GameData.MissionRecord");
+    EXPECT_EQ(
+        LoadError(bytes, m),
+        "Serializer.SetData(): Not found value for: is_boss, class: BrasskeepServer.GameData.MissionRecord");
     EXPECT_EQ(m.level, 5);  // fields before the missing one are set
     EXPECT_EQ(m.title, "T");
 }
 
 TEST(SerializerFile, ExtraNamesAreIgnoredAndOrderDoesNotMatter) {
     RecordBase r;
-    const auto bytes = Bytes{}.I32(3).Str("unknown").U8(1).Str("zz").Str("id").U8(0).I32(4).Str("more").U8(2).U8(0).b;
+    const auto bytes =
+        Bytes{}.I32(3).Str("unknown").U8(1).Str("zz").Str("id").U8(0).I32(4).Str("more").U8(2).U8(0).b;
     EXPECT_EQ(LoadError(bytes, r), "no error");
     EXPECT_EQ(r.id, 4);
 }
@@ -124,13 +142,27 @@ TEST(SerializerFile, EmptyIntArrayAndAnyNonZeroBoolRead) {
     m.rewards = {9};
     const auto bytes = Bytes{}
                            .I32(7)
-                           .Str("id").U8(0).I32(1)
-                           .Str("level").U8(0).I32(1)
-                           .Str("title").U8(1).Str("")
-                           .Str("is_boss").U8(2).U8(2)
-                           .Str("rewards").U8(3).I32(0)
-                           .Str("chance").U8(4).I32(0)
-                           .Str("color").U8(0).I32(17)
+                           .Str("id")
+                           .U8(0)
+                           .I32(1)
+                           .Str("level")
+                           .U8(0)
+                           .I32(1)
+                           .Str("title")
+                           .U8(1)
+                           .Str("")
+                           .Str("is_boss")
+                           .U8(2)
+                           .U8(2)
+                           .Str("rewards")
+                           .U8(3)
+                           .I32(0)
+                           .Str("chance")
+                           .U8(4)
+                           .I32(0)
+                           .Str("color")
+                           .U8(0)
+                           .I32(17)
                            .b;
     EXPECT_EQ(LoadError(bytes, m), "no error");
     EXPECT_TRUE(m.isBoss);
@@ -163,9 +195,10 @@ TEST(SerializerFile, HostileCountsFailBeforeAllocating) {
 TEST(SerializerFile, WrongKindEntryFailsAndKeepsEarlierFields) {
     MissionRecord m;
     const auto bytes = Bytes{}.I32(2).Str("level").U8(0).I32(5).Str("title").U8(0).I32(1).b;
-    EXPECT_EQ(LoadError(bytes, m),
-              "Object of type 'System.Int32' cannot be converted to type 'System.String' (field title, class: "
-              "BrasskeepServer.GameData.MissionRecord)");
+    EXPECT_EQ(
+        LoadError(bytes, m),
+        "Object of type 'System.Int32' cannot be converted to type 'System.String' (field title, class: "
+        "BrasskeepServer.GameData.MissionRecord)");
     EXPECT_EQ(m.level, 5);
 }
 
@@ -202,7 +235,7 @@ TEST(SerializerFile, SetDataKeepsFieldOnAbsentCell) {
 }
 
 TEST(SerializerFile, RefusedRecordWritesNothing) {
-    WideRecord wide;  // an int64 member has no file kind
+    WideRecord wide;          // an int64 member has no file kind
     NullableRecord nullable;  // an absent string can't be written
     BinaryWriter w;
     w.WriteByte(0xAB);
@@ -210,15 +243,18 @@ TEST(SerializerFile, RefusedRecordWritesNothing) {
         Serializer::Save(wide, w);
         ADD_FAILURE() << "int64 member was written";
     } catch (const SerializationException& e) {
-        EXPECT_STREQ(e.what(),
-                     "Serializer: Field big of class BrasskeepServer.GameData.WideRecord can't be stored in a file: "
-                     "Int64");
+        EXPECT_STREQ(
+            e.what(),
+            "Serializer: Field big of class BrasskeepServer.GameData.WideRecord can't be stored in a file: "
+            "Int64");
     }
     try {
         Serializer::Save(nullable, w);
         ADD_FAILURE() << "absent string was written";
     } catch (const SerializationException& e) {
-        EXPECT_STREQ(e.what(), "Serializer.Save(): Absent value for: note, class: BrasskeepServer.GameData.NullableRecord");
+        EXPECT_STREQ(
+            e.what(),
+            "Serializer.Save(): Absent value for: note, class: BrasskeepServer.GameData.NullableRecord");
     }
     EXPECT_EQ(w.Bytes(), std::vector<std::uint8_t>{0xAB});
 

@@ -13,7 +13,8 @@
 namespace BrasskeepServer::SerializerTest {
 namespace {
 
-std::unique_ptr<DamageAction> Damage(std::int32_t damage, std::vector<std::int32_t> parameters, std::int32_t target) {
+std::unique_ptr<DamageAction> Damage(std::int32_t damage, std::vector<std::int32_t> parameters,
+                                     std::int32_t target) {
     auto a = std::make_unique<DamageAction>();
     a->damage = damage;
     a->parameters = std::move(parameters);
@@ -64,7 +65,8 @@ TEST(SerializerWire, DerivedActionInListCarriesClassIdAndReadsBackAsDerived) {
     const auto& actions = std::get<ObjectArray>(*data->Find(1));
     ASSERT_EQ(actions.size(), 2u);
     const auto& damage = std::get<DataDictionary>(actions[0]);
-    EXPECT_EQ(Keys(damage), (std::vector<std::uint8_t>{10, 0, 1, 255}));  // own members first, then the base's
+    EXPECT_EQ(Keys(damage),
+              (std::vector<std::uint8_t>{10, 0, 1, 255}));  // own members first, then the base's
     EXPECT_EQ(*damage.Find(255), DataValue(std::int32_t{6}));
     EXPECT_EQ(*damage.Find(0), DataValue(std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(*std::get<DataDictionary>(actions[1]).Find(255), DataValue(std::int32_t{14}));
@@ -160,9 +162,9 @@ TEST(SerializerWire, DictionariesAndWidthsTravelAsThePeerExpects) {
     EXPECT_EQ(std::get<ObjectArray>(rewards[1]).size(), 1u);
 
     const std::vector<std::pair<std::uint8_t, DataKind>> kinds = {
-        {3, DataKind::Dictionary}, {4, DataKind::Int16},      {5, DataKind::Int64},
-        {6, DataKind::Byte},       {7, DataKind::Double},     {8, DataKind::Single},
-        {9, DataKind::Bool},       {10, DataKind::Int32},     {11, DataKind::Int32Array},
+        {3, DataKind::Dictionary},   {4, DataKind::Int16},           {5, DataKind::Int64},
+        {6, DataKind::Byte},         {7, DataKind::Double},          {8, DataKind::Single},
+        {9, DataKind::Bool},         {10, DataKind::Int32},          {11, DataKind::Int32Array},
         {12, DataKind::ObjectArray}, {14, DataKind::DataDictionary},
     };
     for (const auto& [code, kind] : kinds) {
@@ -193,8 +195,9 @@ TEST(SerializerWire, ReservedKeyAndMissingIdFailTheWrite) {
     EXPECT_EQ(ErrorOf([&] { Serializer::ToData(p); }),
               "Serializer: Class ReservedKeyAction is using reserved data key: 255");
     p.actions[0] = std::make_unique<OrphanAction>();
-    EXPECT_EQ(ErrorOf([&] { Serializer::ToData(p); }),
-              "Not found id for class BrasskeepServer.Actions.OrphanAction, check Serializer static constructor!");
+    EXPECT_EQ(
+        ErrorOf([&] { Serializer::ToData(p); }),
+        "Not found id for class BrasskeepServer.Actions.OrphanAction, check Serializer static constructor!");
 }
 
 TEST(SerializerWire, ClassIdMustNameTheDeclaredClassOrADerivedOne) {
@@ -203,16 +206,17 @@ TEST(SerializerWire, ClassIdMustNameTheDeclaredClassOrADerivedOne) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {std::int32_t{23}, "Serializer: Received class CardUsedEvent (id 23) where BrasskeepServer.Actions.Action is "
-                           "expected"},
+        {std::int32_t{23},
+         "Serializer: Received class CardUsedEvent (id 23) where BrasskeepServer.Actions.Action is "
+         "expected"},
         {std::int32_t{1}, "Serializer: Class AddActionPointsAction (id 1) is not registered"},
         {std::int32_t{99}, "Serializer: Not found class for id 99"},
         {std::int32_t{0}, "Serializer: Not found class for id 0"},
         {std::string("6"), "Serializer: Unexpected value type String, expected Int32"},
     };
     for (const Case& c : cases) {
-        DataValue element = Dict({{10, std::int32_t{1}}, {0, std::vector<std::int32_t>{}}, {1, std::int32_t{0}},
-                                  {255, c.id}});
+        DataValue element = Dict(
+            {{10, std::int32_t{1}}, {0, std::vector<std::int32_t>{}}, {1, std::int32_t{0}}, {255, c.id}});
         EXPECT_EQ(ErrorOf([&] { Serializer::DeserializeValue<std::unique_ptr<Action>>(element); }), c.error);
     }
 
@@ -220,18 +224,19 @@ TEST(SerializerWire, ClassIdMustNameTheDeclaredClassOrADerivedOne) {
     BrasskeepTest::CaptureLog log;
     UseCardProcessor target;
     target.actions.push_back(Damage(1, {}, 1));
-    DataDictionary hostile = Dict({{0, std::int32_t{4}},
-                                   {1, ObjectArray{Dict({{254, std::int32_t{1}}, {255, std::int32_t{23}}})}}});
+    DataDictionary hostile = Dict(
+        {{0, std::int32_t{4}}, {1, ObjectArray{Dict({{254, std::int32_t{1}}, {255, std::int32_t{23}}})}}});
     Serializer::FromData(hostile, target);
     EXPECT_EQ(target.cardId, 4);
     ASSERT_EQ(target.actions.size(), 1u);
     EXPECT_NE(dynamic_cast<DamageAction*>(target.actions[0].get()), nullptr);
     ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_EQ(log.Errors()[0],
-              "Unable to set deserialized value: class=UseCardProcessor, field=actions, value=System.Object[]. "
-              "Data(0: 4 (Int32); 1: System.Object[] (Object[]); );\n"
-              "BrasskeepServer::SerializationException: Serializer: Received class CardUsedEvent (id 23) where "
-              "BrasskeepServer.Actions.Action is expected");
+    EXPECT_EQ(
+        log.Errors()[0],
+        "Unable to set deserialized value: class=UseCardProcessor, field=actions, value=System.Object[]. "
+        "Data(0: 4 (Int32); 1: System.Object[] (Object[]); );\n"
+        "BrasskeepServer::SerializationException: Serializer: Received class CardUsedEvent (id 23) where "
+        "BrasskeepServer.Actions.Action is expected");
 }
 
 TEST(SerializerWire, EventDictionaryPicksItsClassByKeyType) {
@@ -243,9 +248,12 @@ TEST(SerializerWire, EventDictionaryPicksItsClassByKeyType) {
     EXPECT_EQ(used->id, 8);
     EXPECT_EQ(used->processor->actions.size(), 2u);
 
-    const auto bare = Serializer::DeserializeValue<std::unique_ptr<AbstractEvent>>(Dict({{254, std::int32_t{3}}}));
+    const auto bare =
+        Serializer::DeserializeValue<std::unique_ptr<AbstractEvent>>(Dict({{254, std::int32_t{3}}}));
     EXPECT_EQ(typeid(*bare), typeid(AbstractEvent));
-    EXPECT_EQ(ErrorOf([] { Serializer::DeserializeValue<std::unique_ptr<AbstractEvent>>(DataValue(std::int32_t{1})); }),
+    EXPECT_EQ(ErrorOf([] {
+                  Serializer::DeserializeValue<std::unique_ptr<AbstractEvent>>(DataValue(std::int32_t{1}));
+              }),
               "Serializer: Unexpected value type Int32, expected AbstractEvent");
 }
 
@@ -253,16 +261,17 @@ TEST(SerializerWire, WrongKindIsLoggedAndTheReadGoesOn) {
     BrasskeepTest::CaptureLog log;
     DamageAction target;
     target.damage = 3;
-    Serializer::FromData(Dict({{10, std::string("str")}, {0, std::vector<std::int32_t>{7}}, {1, std::int32_t{4}}}),
-                         target);
+    Serializer::FromData(
+        Dict({{10, std::string("str")}, {0, std::vector<std::int32_t>{7}}, {1, std::int32_t{4}}}), target);
     EXPECT_EQ(target.damage, 3);
     EXPECT_EQ(target.parameters, std::vector<std::int32_t>{7});
     EXPECT_EQ(target.targetId, 4);
     ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_EQ(log.Errors()[0],
-              "Unable to set deserialized value: class=DamageAction, field=damage, value=str. "
-              "Data(10: str (String); 0: System.Int32[] (Int32[]); 1: 4 (Int32); );\n"
-              "BrasskeepServer::SerializationException: Serializer: Unexpected value type String, expected Int32");
+    EXPECT_EQ(
+        log.Errors()[0],
+        "Unable to set deserialized value: class=DamageAction, field=damage, value=str. "
+        "Data(10: str (String); 0: System.Int32[] (Int32[]); 1: 4 (Int32); );\n"
+        "BrasskeepServer::SerializationException: Serializer: Unexpected value type String, expected Int32");
 
     // The kinds of a simple dictionary must match too, even when it is empty.
     log.Clear();
@@ -283,10 +292,12 @@ TEST(SerializerWire, UnmarkedNestedClassIsLoggedBothWays) {
     r.unmarked->x = 4;
     const UseCardResponse copy = BrasskeepTest::WireRoundTrip(r);
     EXPECT_EQ(copy.unmarked->x, 4);
-    EXPECT_TRUE(log.Contains("Class Unmarked is serialized, but is not marked as 'Sendable'. Are you sure you have "
-                             "marked all required fields for serialization?"));
-    EXPECT_TRUE(log.Contains("Class Unmarked is deserialized, but is not marked as 'Sendable'. Are you sure you "
-                             "have marked all required fields for serialization?"));
+    EXPECT_TRUE(
+        log.Contains("Class Unmarked is serialized, but is not marked as 'Sendable'. Are you sure you have "
+                     "marked all required fields for serialization?"));
+    EXPECT_TRUE(
+        log.Contains("Class Unmarked is deserialized, but is not marked as 'Sendable'. Are you sure you "
+                     "have marked all required fields for serialization?"));
 }
 
 TEST(SerializerWire, LaterEqualCodeOverwritesInPlaceAndFeedsBothMembers) {
@@ -336,10 +347,13 @@ TEST(SerializerText, DataToStringListsEntriesInOrder) {
                              {9, std::int16_t{-2}},
                              {10, 0.1}});
     d.Set(1, std::int64_t{7});  // replaced in place
-    EXPECT_EQ(Serializer::DataToString(d),
-              "Data(1: 7 (Int64); 2: True (Boolean); 3: abc (String); 4: 1.5 (Single); 5: System.Int32[] (Int32[]); "
-              "6: [null] (unknown type); 7: System.Collections.Generic.Dictionary`2[System.Int32,System.String] "
-              "(Dictionary`2); 8: BrasskeepServer.DataDictionary (DataDictionary); 9: -2 (Int16); 10: 0.1 (Double); );");
+    EXPECT_EQ(
+        Serializer::DataToString(d),
+        "Data(1: 7 (Int64); 2: True (Boolean); 3: abc (String); 4: 1.5 (Single); 5: System.Int32[] "
+        "(Int32[]); "
+        "6: [null] (unknown type); 7: System.Collections.Generic.Dictionary`2[System.Int32,System.String] "
+        "(Dictionary`2); 8: BrasskeepServer.DataDictionary (DataDictionary); 9: -2 (Int16); 10: 0.1 "
+        "(Double); );");
     EXPECT_EQ(Serializer::DataToString(nullptr), "[null]");
 }
 
@@ -370,7 +384,8 @@ TEST(SerializerText, DebugTextIndentsNestedObjectsListsAndDictionaries) {
     EXPECT_NE(text.find("\ncounts={3:30,\n    1:10\n    },"), std::string::npos) << text;
     EXPECT_NE(text.find("\ntexts={'k':'v'\n    },"), std::string::npos) << text;
     EXPECT_NE(text.find("\nrewards={\n    },"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nshare=0.25,\nflag=True,\ncolor=Blue,\ncolors=[Green],"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nshare=0.25,\nflag=True,\ncolor=Blue,\ncolors=[Green],"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\nheld=RewardItem{\n    type=0,\n    value=0},"), std::string::npos) << text;
     EXPECT_NE(text.find("\nnames=[\n    \n    ],"), std::string::npos) << text;
     EXPECT_EQ(Serializer::MakeSpaces(2), "        ");

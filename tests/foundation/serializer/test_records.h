@@ -36,7 +36,7 @@ class MissionRecord : public RecordBase {
     std::int32_t Secret() const { return secret_; }
     void SetSecret(std::int32_t v) { secret_ = v; }
 
-private:
+  private:
     std::int32_t secret_ = 0;  // not public: never in the file form
 };
 

@@ -14,7 +14,7 @@ using BrasskeepTest::CaptureLog;
 
 // Writes "<name>.<callback>" for each lifecycle call into a shared journal.
 class Recorder : public Component {
-public:
+  public:
     std::vector<std::string>* journal = nullptr;
     std::string label;
 
@@ -27,7 +27,7 @@ public:
     void OnDisable() override { Note("OnDisable"); }
     void OnDestroy() override { Note("OnDestroy"); }
 
-private:
+  private:
     void Note(const char* what) {
         if (journal != nullptr) {
             journal->push_back(label + "." + what);
@@ -67,11 +67,13 @@ TEST(EngineLifecycle, StartBeforeFirstUpdateAndEveryUpdateBeforeAnyLateUpdate) {
                                                  "c.OnEnable"}));
     journal.clear();
     engine.Step(0.01f);  // shorter than the fixed step: no FixedUpdate yet
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.Start", "b.Start", "c.Start", "a.Update", "b.Update", "c.Update",
-                                                 "a.LateUpdate", "b.LateUpdate", "c.LateUpdate"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a.Start", "b.Start", "c.Start", "a.Update", "b.Update", "c.Update",
+                                        "a.LateUpdate", "b.LateUpdate", "c.LateUpdate"}));
     journal.clear();
     engine.Step(0.01f);
-    EXPECT_EQ(Only(journal, "FixedUpdate"), (std::vector<std::string>{"a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate"}));
+    EXPECT_EQ(Only(journal, "FixedUpdate"),
+              (std::vector<std::string>{"a.FixedUpdate", "b.FixedUpdate", "c.FixedUpdate"}));
     EXPECT_TRUE(Only(journal, "Start").empty());
 }
 
@@ -80,7 +82,7 @@ TEST(EngineLifecycle, DestroyWaitsForTheEndOfTheFrameAndImmediateDoesNot) {
     Engine engine;
 
     class Killer : public Component {
-    public:
+      public:
         ObjectRef<GameObject> victim;
         std::vector<std::string>* journal = nullptr;
         void Update() override {
@@ -101,7 +103,8 @@ TEST(EngineLifecycle, DestroyWaitsForTheEndOfTheFrameAndImmediateDoesNot) {
     EXPECT_TRUE(ref.IsDestroyed());
     // The victim's own LateUpdate of that frame still ran, then it went.
     const std::vector<std::string> tail(journal.end() - 4, journal.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"still there after Destroy", "v.LateUpdate", "v.OnDisable", "v.OnDestroy"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"still there after Destroy", "v.LateUpdate", "v.OnDisable",
+                                              "v.OnDestroy"}));
 
     GameObject& other = engine.CreateObject("other");
     AddRecorder(other, journal, "o");
@@ -265,7 +268,7 @@ TEST(EngineInstantiate, ComponentWithoutCopyRefusesClearly) {
 // Routines.
 
 class Host : public Component {
-public:
+  public:
     std::vector<std::string> steps;
 
     Routine Count() {
@@ -378,7 +381,7 @@ TEST(EngineRoutines, RoutinesDieWithTheirOwnerAndOnDeactivation) {
 // Calls by name.
 
 class Receiver : public Component {
-public:
+  public:
     std::vector<std::string> heard;
     Receiver() {
         AnswerMessage("Hit", &Receiver::OnHit);
@@ -389,7 +392,7 @@ public:
 };
 
 class Plain : public Component {
-public:
+  public:
     int hits = 0;
     Plain() { AnswerMessage("Hit", &Plain::OnHit); }
     void OnHit() { ++hits; }

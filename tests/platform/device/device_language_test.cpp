@@ -10,12 +10,17 @@ TEST(DeviceLanguageTest, ReadsTheLanguageOfALocaleName) {
         const char* locale;
         SystemLanguage language;
     } cases[] = {
-        {"ko_KR.UTF-8", SystemLanguage::Korean},   {"de_DE@euro", SystemLanguage::German},
-        {"en", SystemLanguage::English},           {"FR_ca", SystemLanguage::French},
+        {"ko_KR.UTF-8", SystemLanguage::Korean},
+        {"de_DE@euro", SystemLanguage::German},
+        {"en", SystemLanguage::English},
+        {"FR_ca", SystemLanguage::French},
         {"zh_CN.GB2312", SystemLanguage::ChineseSimplified},
-        {"zh_TW", SystemLanguage::ChineseTraditional}, {"zh-Hant-HK", SystemLanguage::ChineseTraditional},
-        {"zh", SystemLanguage::Chinese},           {"pt_BR", SystemLanguage::Other},
-        {"C", SystemLanguage::Unknown},            {"POSIX", SystemLanguage::Unknown},
+        {"zh_TW", SystemLanguage::ChineseTraditional},
+        {"zh-Hant-HK", SystemLanguage::ChineseTraditional},
+        {"zh", SystemLanguage::Chinese},
+        {"pt_BR", SystemLanguage::Other},
+        {"C", SystemLanguage::Unknown},
+        {"POSIX", SystemLanguage::Unknown},
         {"", SystemLanguage::Unknown},
     };
     for (const auto& c : cases) {

@@ -27,9 +27,11 @@ TEST(Quaternion, LookFromToAngleAxisSlerpAndAngle) {
     const Quaternion look = Quaternion::LookRotation(Vector3::right());
     ExpectNear(look * Vector3::forward(), Vector3::right());
     EXPECT_NEAR(look.eulerAngles().y, 90.0f, 1e-3f);
-    ExpectNear(Quaternion::FromToRotation(Vector3::up(), Vector3::forward()) * Vector3::up(), Vector3::forward());
+    ExpectNear(Quaternion::FromToRotation(Vector3::up(), Vector3::forward()) * Vector3::up(),
+               Vector3::forward());
     ExpectNear(Quaternion::FromToRotation(Vector3::up(), Vector3::down()) * Vector3::up(), Vector3::down());
-    const Quaternion half = Quaternion::Slerp(Quaternion::identity(), Quaternion::AngleAxis(90, Vector3::up()), 0.5f);
+    const Quaternion half =
+        Quaternion::Slerp(Quaternion::identity(), Quaternion::AngleAxis(90, Vector3::up()), 0.5f);
     EXPECT_NEAR(half.eulerAngles().y, 45.0f, 1e-3f);
     EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::Euler(0, 30, 0)), 30.0f, 1e-2f);
     EXPECT_EQ(Quaternion::LookRotation(Vector3::zero()), Quaternion::identity());

@@ -9,7 +9,7 @@ namespace Platform {
 namespace {
 
 class PickingScene : public ::testing::Test {
-protected:
+  protected:
     PickingScene() {
         engine.screen() = {800, 600, 160.0f};
         engine.layers().Define(8, "Cell");

@@ -12,7 +12,7 @@ namespace Platform {
 namespace {
 
 class Spinner : public Component {
-public:
+  public:
     float speed = 0.0f;
     Vector3 axis = Vector3::up();
     std::string label;
@@ -42,12 +42,13 @@ constexpr const char* kArenaScene = R"({
 })";
 
 class SceneFiles : public ::testing::Test {
-protected:
+  protected:
     SceneFiles() : engine(Config()) {
         engine.layers().Define(9, "Units");
         engine.componentTypes().Register<Spinner>(
-            "Spinner", {Field("speed", &Spinner::speed), Field("axis", &Spinner::axis), Field("label", &Spinner::label),
-                        Field("steps", &Spinner::steps), Field("target", &Spinner::target)});
+            "Spinner",
+            {Field("speed", &Spinner::speed), Field("axis", &Spinner::axis), Field("label", &Spinner::label),
+             Field("steps", &Spinner::steps), Field("target", &Spinner::target)});
     }
     EngineConfig Config() {
         packaged.Put("Units/Turret.json", kTurretTemplate);
@@ -108,10 +109,12 @@ TEST_F(SceneFiles, BadFilesFailNamingTheFileAndTheObject) {
     const Case cases[] = {
         {R"({"name": "A", "components": [{"type": "Nope"}]})", "unknown component type \"Nope\""},
         {R"({"name": "A", "components": [{"type": "Spinner", "sped": 1}]})", "unknown field Spinner.sped"},
-        {R"({"name": "A", "components": [{"type": "Spinner", "speed": "fast"}]})", "Spinner.speed: expected a number"},
+        {R"({"name": "A", "components": [{"type": "Spinner", "speed": "fast"}]})",
+         "Spinner.speed: expected a number"},
         {R"({"name": "A", "layer": "Nowhere"})", "unknown layer"},
         {R"({"name": "A", "children": [{"name": "B", "transform": {"position": [1, 2]}}]})", "A/B: position"},
-        {R"({"name": "A", "components": [{"type": "Spinner", "target": {"ref": "Missing"}}]})", "missing object"},
+        {R"({"name": "A", "components": [{"type": "Spinner", "target": {"ref": "Missing"}}]})",
+         "missing object"},
         {R"({"tag": "x"})", "needs a \"name\""},
         {R"({"name": "A",)", "not valid JSON"},
     };

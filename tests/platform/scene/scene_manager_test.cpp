@@ -17,7 +17,7 @@ struct Marker : Component {
 };
 
 class Scenes : public ::testing::Test {
-protected:
+  protected:
     Scenes() {
         engine.scenes().RegisterScene("Lobby", [](Scene& s) { s.CreateObject("LobbyRoot"); });
         engine.scenes().RegisterScene("Level", [](Scene& s) { s.CreateObject("LevelRoot"); });

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/gamedata/battle_tables.h"
+#include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/serializer/serializer.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/gamedata/mission_data.h"
-#include "foundation/gamedata/units_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/mission_data.h"
 #include "rules/gameevents/game_event.h"
 #include "services/account/account_data.h"
 #include "tests/rules/support/rules_fixtures.h"

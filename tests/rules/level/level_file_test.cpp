@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/gamedata/units_db.h"
+#include "foundation/gamedata/battle/units_db.h"
 #include "rules/level/level_data.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"
@@ -68,8 +68,9 @@ TEST_F(LevelFileTest, WrongVersionFailsWithTheReexportMessage) {
             level.Init(reader, false);
             FAIL() << "version " << int{version} << " was accepted";
         } catch (const LevelFileException& e) {
-            EXPECT_EQ(std::string(e.what()), "You need to reexport level. Binary level data has wrong version: " +
-                                                 std::to_string(version) + ". Expected: 10");
+            EXPECT_EQ(std::string(e.what()),
+                      "You need to reexport level. Binary level data has wrong version: " +
+                          std::to_string(version) + ". Expected: 10");
         }
         EXPECT_EQ(reader.Position(), 1u);
         EXPECT_FALSE(level.map.IsBuilt());
@@ -118,7 +119,8 @@ TEST_F(LevelFileTest, ReadBuildsCellsLinksSpawnersUnitsAndZones) {
     EXPECT_EQ(level.GetUnits()[1]->id, 2);
 
     ASSERT_EQ(level.GetTriggerZones().size(), 2u);
-    EXPECT_EQ(BrasskeepTest::Positions(level.GetTriggerZones()[0].cells), (std::vector<std::string>{"(0 , 0)"}));
+    EXPECT_EQ(BrasskeepTest::Positions(level.GetTriggerZones()[0].cells),
+              (std::vector<std::string>{"(0 , 0)"}));
     EXPECT_TRUE(level.GetTriggerZones()[1].reactOnLastStep);
 }
 
@@ -128,8 +130,9 @@ TEST_F(LevelFileTest, ZoneCellWithoutMapCellIsLoggedAndSkipped) {
     LevelData level;
     BinaryReader reader(bytes);
     level.Init(reader, false);
-    EXPECT_EQ(log.Errors(), (std::vector<std::string>{
-                                "Trigger zone (questObjectId: 60) cell not in map (null). Cell coords: (2, 1)."}));
+    EXPECT_EQ(log.Errors(),
+              (std::vector<std::string>{
+                  "Trigger zone (questObjectId: 60) cell not in map (null). Cell coords: (2, 1)."}));
 }
 
 TEST_F(LevelFileTest, SavedGameReadConsumesUnitRecordsAndCreatesNone) {
@@ -166,12 +169,15 @@ TEST_F(LevelFileTest, PositionsOutsideTheGridAndBadValuesAreRefused) {
     };
     const Case cases[] = {
         {"cell", [](LevelFile& f) { f.cells[0].i = 3; }, "Level file: cell (3, 0) is outside the 3 x 2 grid"},
-        {"link", [](LevelFile& f) { f.links[0].j2 = 2; }, "Level file: link end (1, 2) is outside the 3 x 2 grid"},
+        {"link", [](LevelFile& f) { f.links[0].j2 = 2; },
+         "Level file: link end (1, 2) is outside the 3 x 2 grid"},
         {"spawn cell", [](LevelFile& f) { f.spawners[0].cells[0].i = 200; },
          "Level file: spawn cell (200, 1) is outside the 3 x 2 grid"},
         {"unit", [](LevelFile& f) { f.units[1].j = 9; }, "Level file: unit (1, 9) is outside the 3 x 2 grid"},
-        {"unbuilt grid", [](LevelFile& f) { f.cellNumJ = 0; }, "Level file: cell (0, 0) is outside the 3 x 0 grid"},
-        {"huge grid", [](LevelFile& f) { f.cellNumI = 100000; }, "Level file: grid 100000 x 2 is larger than 256 x 256"},
+        {"unbuilt grid", [](LevelFile& f) { f.cellNumJ = 0; },
+         "Level file: cell (0, 0) is outside the 3 x 0 grid"},
+        {"huge grid", [](LevelFile& f) { f.cellNumI = 100000; },
+         "Level file: grid 100000 x 2 is larger than 256 x 256"},
     };
     for (const Case& c : cases) {
         LevelFile file = SmallFile();

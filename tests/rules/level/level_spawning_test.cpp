@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/game_parameters.h"
-#include "foundation/gamedata/mission_data.h"
-#include "foundation/gamedata/units_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/mission_data.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
 #include "rules/level/spawn_utils.h"
@@ -105,9 +105,11 @@ TEST_F(SpawningTest, EachDistinctWeightIsOneGroupAndDrawsComeInOrder) {
         Lines requests;
     };
     const std::vector<Case> cases = {
-        {{2, 1, 1, 0, 0}, {"cell 1 unit 1", "cell 0 unit 0"},
+        {{2, 1, 1, 0, 0},
+         {"cell 1 unit 1", "cell 0 unit 0"},
          {"Next(0, 8)", "Next(0, 3)", "Next(0, 2)", "Next(0, 2)", "Next(0, 1)"}},
-        {{4, 0, 0, 1, 0}, {"cell 0 unit 0", "cell 2 unit 1"},
+        {{4, 0, 0, 1, 0},
+         {"cell 0 unit 0", "cell 2 unit 1"},
          {"Next(0, 8)", "Next(0, 3)", "Next(0, 2)", "Next(0, 2)", "Next(0, 1)"}},
         {{5, 2, 0}, {"cell 2 unit 2"}, {"Next(0, 8)", "Next(0, 3)", "Next(0, 1)"}},
         {{7, 0, 0}, {"cell 0 unit 2"}, {"Next(0, 8)", "Next(0, 3)", "Next(0, 1)"}},

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "foundation/files/local_files.h"
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/decks_db.h"
-#include "foundation/gamedata/units_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
 #include "rules/level/level_data.h"
 #include "services/account/account_data.h"
 #include "tests/rules/support/rules_fixtures.h"
@@ -59,7 +59,8 @@ TEST_F(PackagedLevelsTest, BothLevelsLoadAndEverythingStandsOnACell) {
                 EXPECT_NE(cell, nullptr) << c.scene << " spawner " << spawner.questObjectId;
             }
             for (const std::int32_t unitDataId : spawner.units) {
-                EXPECT_NE(GameData::UnitsDB::Get(unitDataId), nullptr) << c.scene << " unit data " << unitDataId;
+                EXPECT_NE(GameData::UnitsDB::Get(unitDataId), nullptr)
+                    << c.scene << " unit data " << unitDataId;
             }
         }
         EXPECT_TRUE(player[0] && player[1]) << c.scene << ": spawners for both sides";

@@ -41,10 +41,11 @@ class PathFinderTest : public BrasskeepTest::RulesTables {
 };
 
 TEST_F(PathFinderTest, EqualDetoursGoTheWayTheFileLinksFirst) {
-    const std::vector<LevelFile::Cell> cells = {
-        {0, 1, false, CoverType::None, false}, {1, 1, true, CoverType::None, false},
-        {2, 1, false, CoverType::None, false}, {1, 2, false, CoverType::None, false},
-        {1, 0, false, CoverType::None, false}};
+    const std::vector<LevelFile::Cell> cells = {{0, 1, false, CoverType::None, false},
+                                                {1, 1, true, CoverType::None, false},
+                                                {2, 1, false, CoverType::None, false},
+                                                {1, 2, false, CoverType::None, false},
+                                                {1, 0, false, CoverType::None, false}};
     const LevelFile::Link up{0, 1, 1, 2};
     const LevelFile::Link down{0, 1, 1, 0};
     const std::vector<LevelFile::Link> rest = {{0, 1, 1, 1}, {1, 1, 2, 1}, {1, 2, 2, 1}, {1, 0, 2, 1}};
@@ -61,7 +62,8 @@ TEST_F(PathFinderTest, EqualDetoursGoTheWayTheFileLinksFirst) {
         links.insert(links.end(), rest.begin(), rest.end());
         auto level = LevelWith(3, cells, links);
         ServerUnit* unit = Place(*level, 0, 1);
-        const auto path = PathFinder::FindPath(*level, *unit, level->GetCell(0, 1), level->GetCell(2, 1), false, -1);
+        const auto path =
+            PathFinder::FindPath(*level, *unit, level->GetCell(0, 1), level->GetCell(2, 1), false, -1);
         ASSERT_NE(path, nullptr);
         EXPECT_EQ(Positions(path->GetCells()), c.route);
         EXPECT_FLOAT_EQ(path->GetTotalCost(), 2.0f * std::sqrt(2.0f));

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "foundation/gamedata/battle_tables.h"
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/decks_db.h"
-#include "foundation/gamedata/game_parameters.h"
-#include "foundation/gamedata/units_db.h"
+#include "foundation/gamedata/battle/battle_tables.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/gameevents/game_event.h"
 
 namespace BrasskeepTest {

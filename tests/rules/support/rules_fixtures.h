@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/gamedata/card_data.h"
-#include "foundation/gamedata/deck_data.h"
-#include "foundation/gamedata/unit_data.h"
+#include "foundation/gamedata/battle/card_data.h"
+#include "foundation/gamedata/battle/unit_data.h"
+#include "foundation/gamedata/campaign/deck_data.h"
 #include "rules/cells/cell_data.h"
 #include "rules/cells/cell_map_data.h"
 #include "rules/gameevents/i_game_events_listener.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/level/level_data.h"
 #include "rules/units/server_unit.h"
 #include "tests/rules/support/rules_fixtures.h"
@@ -123,7 +123,7 @@ TEST_F(EquipmentTest, HandsAndSlotsLimitEquipping) {
     EXPECT_FALSE(unit->CanEquip(*Card(3, CardType::Equip, 0, Hands::TwoHanded), 0));
     EXPECT_TRUE(unit->CanEquip(*Card(4, CardType::Equip, 0, Hands::RightHanded), 0));
     EXPECT_TRUE(unit->CanEquip(*Card(5, CardType::Equip, 0, Hands::TwoHanded), 1));  // replaces slot 1
-    EXPECT_FALSE(unit->CanEquip(*Card(6, CardType::Use), 0));  // not an equip card
+    EXPECT_FALSE(unit->CanEquip(*Card(6, CardType::Use), 0));                        // not an equip card
 }
 
 TEST_F(EquipmentTest, ReloadOnlyBelowCapacity) {

@@ -110,7 +110,7 @@ TEST_F(HealthTest, HealClampsAndReportsTheComputedAmount) {
     target->Heal(-100, attacker, nullptr, false);
     EXPECT_EQ(target->health, 0);
     EXPECT_EQ(listener.lines, (Lines{"OnHealReceived 15", "OnHealReceived 100", "OnHealReceived -100"}));
-    EXPECT_TRUE(events.lines.empty());  // no death from a heal
+    EXPECT_TRUE(events.lines.empty());          // no death from a heal
     target->Heal(5, attacker, nullptr, false);  // dead: nothing
     EXPECT_EQ(target->health, 0);
     EXPECT_EQ(listener.lines.size(), 3u);
@@ -143,9 +143,11 @@ TEST_F(HealthTest, SteppedMineIsQueuedForTheDriverThenDies) {
     KillRecorder driver;
     LevelData authoritative(account, nullptr, &driver);
     BrasskeepTest::DrawMap(authoritative.map, "..");
-    ServerUnit* mine = authoritative.CreateUnit(0, MakeUnitData(4, UnitType::Mine), 1, 1, ServerUnit::PLAYER_DECK_ID);
+    ServerUnit* mine =
+        authoritative.CreateUnit(0, MakeUnitData(4, UnitType::Mine), 1, 1, ServerUnit::PLAYER_DECK_ID);
     ServerUnit* walker = authoritative.CreateUnit(0, MakeUnitData(5), 0, 1, ServerUnit::PLAYER_DECK_ID);
-    ServerUnit* grenade = authoritative.CreateUnit(0, MakeUnitData(6, UnitType::Grenade), 0, 1, ServerUnit::PLAYER_DECK_ID);
+    ServerUnit* grenade =
+        authoritative.CreateUnit(0, MakeUnitData(6, UnitType::Grenade), 0, 1, ServerUnit::PLAYER_DECK_ID);
     mine->Interact(grenade);  // a grenade touching a mine does nothing
     EXPECT_TRUE(driver.lines.empty());
     EXPECT_FALSE(mine->IsDead());
@@ -154,7 +156,8 @@ TEST_F(HealthTest, SteppedMineIsQueuedForTheDriverThenDies) {
     EXPECT_TRUE(mine->IsDead());
     EXPECT_EQ(mine->killedByTeam, 0);
     // On the replica the mine just dies.
-    ServerUnit* replicaMine = level->CreateUnit(0, MakeUnitData(4, UnitType::Mine), 1, 1, ServerUnit::PLAYER_DECK_ID);
+    ServerUnit* replicaMine =
+        level->CreateUnit(0, MakeUnitData(4, UnitType::Mine), 1, 1, ServerUnit::PLAYER_DECK_ID);
     replicaMine->Interact(attacker);
     EXPECT_TRUE(replicaMine->IsDead());
 }

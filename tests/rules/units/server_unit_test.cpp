@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/decks_db.h"
-#include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/cells/cell_data.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/decks_db.h"
-#include "foundation/gamedata/upgrade_slots_db.h"
-#include "foundation/gamedata/upgrades_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/campaign/upgrade_slots_db.h"
+#include "foundation/gamedata/campaign/upgrades_db.h"
 #include "rules/level/level_data.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/scripted_random.h"

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/serializer/serializer.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/round_trip.h"

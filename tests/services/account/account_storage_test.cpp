@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/io/binary_writer.h"
 #include "tests/support/scoped_data_dir.h"
 #include "tests/support/test_account.h"

@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/craft_chances_db.h"
-#include "foundation/gamedata/game_parameters.h"
-#include "tests/foundation/gamedata/battle_table_fixtures.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/economy/craft_chances_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
+#include "tests/foundation/gamedata/battle/battle_table_fixtures.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/table_records.h"
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "foundation/gamedata/game_parameters.h"
-#include "foundation/gamedata/level_experience_db.h"
+#include "foundation/gamedata/campaign/level_experience_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "services/account/account_data.h"
 #include "services/account/account_utils.h"
 #include "tests/support/table_records.h"

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/gamedata/cards_db.h"
-#include "foundation/gamedata/craft_chances_db.h"
-#include "foundation/gamedata/rewards_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/campaign/rewards_db.h"
+#include "foundation/gamedata/economy/craft_chances_db.h"
 #include "services/account/account_data.h"
 #include "services/account/account_game_utils.h"
 #include "services/account/account_utils.h"
-#include "tests/foundation/gamedata/battle_table_fixtures.h"
+#include "tests/foundation/gamedata/battle/battle_table_fixtures.h"
 #include "tests/support/capture_log.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/table_records.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/gamedata/cards_db.h"
+#include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/io/binary_reader.h"
 #include "tools/export/json_export.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "foundation/files/local_files.h"
-#include "foundation/gamedata/abstract_db.h"
-#include "foundation/gamedata/game_parameters.h"
+#include "foundation/gamedata/framework/abstract_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/serializer/field_table.h"
 #include "tests/support/scoped_data_dir.h"
 
@@ -20,7 +20,7 @@ namespace {
 class ColorData : public BrasskeepServer::GameData::AbstractData {
     BK_SERIALIZABLE()
 
-public:
+  public:
     std::string name;
     bool bright = false;
 };
@@ -37,7 +37,7 @@ const BrasskeepServer::ClassInfo& ColorData::StaticClassInfo() {
 }
 
 class ColorsDB final : public BrasskeepServer::GameData::AbstractDB<ColorsDB, ColorData> {
-public:
+  public:
     static constexpr std::string_view FILE_NAME = "ColorsDB";
 };
 
@@ -52,7 +52,7 @@ json ReadDataFile(const std::string& name) {
 }
 
 class ExportTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { GameParameters::ResetToDefaults(); }
 };
 
@@ -62,7 +62,8 @@ TEST_F(ExportTest, ThePackagedGameParametersHoldTheValuesOfData) {
     for (const json& row : rows) {
         keys.insert(row.at("name").get<std::string>());
     }
-    EXPECT_EQ(keys.size(), GameParameters::PARAMETER_COUNT) << "data/GameParameters.json lists every parameter";
+    EXPECT_EQ(keys.size(), GameParameters::PARAMETER_COUNT)
+        << "data/GameParameters.json lists every parameter";
 
     // The build ran the exporter before the tests; the tests see its packaged folder.
     auto packaged = Utils::LoadBinary("Export/GameParameters");
@@ -89,11 +90,14 @@ TEST_F(ExportTest, BadInputFailsNamingTheFileAndTheRow) {
         {R"([{"name": "craft1_cost", "value": 1}, 7])",
          "data/T.json: row 2: a row must be an object of columns, found 7"},
         {R"([{"name": "craft1_cost", "value": "many"}])",
-         "data/T.json: row 1 (name \"craft1_cost\"): GameParameters: the row's \"value\" must be a 32-bit integer"},
+         "data/T.json: row 1 (name \"craft1_cost\"): GameParameters: the row's \"value\" must be a 32-bit "
+         "integer"},
         {R"([{"name": "craft1_cost", "value": 3000000000}])",
-         "data/T.json: row 1 (name \"craft1_cost\"): column \"value\" value 3000000000 does not fit a 32-bit integer"},
+         "data/T.json: row 1 (name \"craft1_cost\"): column \"value\" value 3000000000 does not fit a 32-bit "
+         "integer"},
         {R"([{"name": "craft1_cost", "value": [1, "x"]}])",
-         "data/T.json: row 1 (name \"craft1_cost\"): column \"value\" must be an array of integers, found \"x\""},
+         "data/T.json: row 1 (name \"craft1_cost\"): column \"value\" must be an array of integers, found "
+         "\"x\""},
         {R"([{"name": "craft1_cots", "value": 5}])",
          "data/T.json: row 1 (name \"craft1_cots\"): Not found field for parameter: craft1_cots"},
     };
@@ -156,8 +160,9 @@ TEST_F(ExportTest, GenericTableRowsBecomeItsDataFile) {
                     "data/ColorsDB.json");
         ADD_FAILURE() << "a row without its bright column was taken";
     } catch (const ExportError& e) {
-        EXPECT_STREQ(e.what(), "data/ColorsDB.json: row 2 (id 8): Serializer.SetData(): Not found value for: bright, "
-                               "class: BrasskeepServer.GameData.ColorData");
+        EXPECT_STREQ(e.what(),
+                     "data/ColorsDB.json: row 2 (id 8): Serializer.SetData(): Not found value for: bright, "
+                     "class: BrasskeepServer.GameData.ColorData");
     }
     table.Clear();
 }

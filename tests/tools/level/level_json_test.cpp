@@ -31,17 +31,19 @@ TEST(LevelJson, RowsLinksAndRecordsBecomeTheLevelFile) {
     const LevelFile file = LevelFromJson(Small(), "small");
     EXPECT_EQ(file.cellNumI, 3);
     EXPECT_EQ(file.cellNumJ, 2);
-    ASSERT_EQ(file.cells.size(), 5u);  // by i, then j
-    EXPECT_EQ(file.cells[1].coverType, CoverType::Low);  // (0, 1) 'L'
-    EXPECT_TRUE(file.cells[2].busy);                     // (1, 0) 'X'
-    EXPECT_TRUE(file.cells[3].canJumpOver);              // (1, 1) 'J'
-    EXPECT_EQ(file.cells[4].coverType, CoverType::Full); // (2, 0) '#'
+    ASSERT_EQ(file.cells.size(), 5u);                     // by i, then j
+    EXPECT_EQ(file.cells[1].coverType, CoverType::Low);   // (0, 1) 'L'
+    EXPECT_TRUE(file.cells[2].busy);                      // (1, 0) 'X'
+    EXPECT_TRUE(file.cells[3].canJumpOver);               // (1, 1) 'J'
+    EXPECT_EQ(file.cells[4].coverType, CoverType::Full);  // (2, 0) '#'
     // Side by side, the one full square's diagonals, then the extra link.
     std::vector<std::string> links;
     for (const LevelFile::Link& l : file.links) {
-        links.push_back(std::to_string(l.i1) + std::to_string(l.j1) + "-" + std::to_string(l.i2) + std::to_string(l.j2));
+        links.push_back(std::to_string(l.i1) + std::to_string(l.j1) + "-" + std::to_string(l.i2) +
+                        std::to_string(l.j2));
     }
-    EXPECT_EQ(links, (std::vector<std::string>{"00-10", "00-01", "00-11", "01-11", "10-20", "10-11", "10-01", "00-20"}));
+    EXPECT_EQ(links, (std::vector<std::string>{"00-10", "00-01", "00-11", "01-11", "10-20", "10-11", "10-01",
+                                               "00-20"}));
     ASSERT_EQ(file.spawners.size(), 1u);
     EXPECT_EQ(file.spawners[0].unitsWeight, (std::vector<std::int32_t>{3}));
     EXPECT_EQ(file.units[0].direction, BrasskeepServer::UnitDirection::Right);
@@ -62,7 +64,8 @@ TEST(LevelJson, BadEntriesNameTheFileAndTheEntry) {
     };
     const std::vector<Case> cases = {
         {"/units/0/cell", json::array({2, 1}), "small: units[0]: (2, 1) is not a cell"},
-        {"/spawners/0/cells/0/2", "North", "small: spawners[0].cells[0]: direction must be Up, Down, Right or Left"},
+        {"/spawners/0/cells/0/2", "North",
+         "small: spawners[0].cells[0]: direction must be Up, Down, Right or Left"},
         {"/zones/1/cells/0", json::array({5, 0}), "small: zones[1].cells[0]: (5, 0) is not a cell"},
         {"/cells/0", "L?-", "small: cells: unknown character '?' at (1, 1)"},
         {"/links/0", json::array({0, 0, 2, 1}), "small: links[0]: both ends must be cells"},

@@ -1,0 +1,39 @@
+#pragma once
+// Challenges: goals inside a mission; completing one unlocks later missions. Indexed by mission.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/gamedata/framework/abstract_db.h"
+
+namespace BrasskeepServer::GameData {
+
+class ChallengeData : public AbstractData {
+    BK_SERIALIZABLE()
+
+  public:
+    std::int32_t sceneId = 0;  // the mission the challenge belongs to
+    std::string name;
+};
+
+class ChallengesDB final : public AbstractDB<ChallengesDB, ChallengeData> {
+  public:
+    static constexpr std::string_view FILE_NAME = "ChallengesDB";
+    static constexpr std::uint8_t VERSION = 1;
+
+    // The mission's challenge ids in load order. A mission without challenges gets an empty list,
+    // kept in the index until the next clear, so repeated calls return the same list.
+    static const std::vector<std::int32_t>& GetChallenges(std::int32_t missionId);
+
+  protected:
+    void ItemAdded(const Record& item) override;
+    void OnClear() override { challengesByMission_.clear(); }
+
+  private:
+    static inline std::map<std::int32_t, std::vector<std::int32_t>> challengesByMission_;
+};
+
+}  // namespace BrasskeepServer::GameData
