@@ -8,6 +8,7 @@ packages=(
   libssl-dev nlohmann-json3-dev libzip-dev libpugixml-dev libcurl4-openssl-dev
   libasio-dev libenet-dev libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev
+  clang-format python3
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev libmsgpack-cxx-dev)
