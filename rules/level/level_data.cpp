@@ -1,6 +1,7 @@
 #include "rules/level/level_data.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "foundation/core/log.h"
@@ -70,6 +71,9 @@ void LevelData::Init(BinaryReader& reader, bool isSavedGame) {
 
 void LevelData::Init(const LevelFile& file, bool isSavedGame) {
     file.Validate();
+    if (!isSavedGame) {
+        CheckUnitTables(file);
+    }
     map.Build(file.cellNumI, file.cellNumJ);
     std::vector<CellData*> fileCells;
     fileCells.reserve(file.cells.size());
@@ -140,6 +144,21 @@ void LevelData::Init(const LevelFile& file, bool isSavedGame) {
     }
 }
 
+void LevelData::CheckUnitTables(const LevelFile& file) const {
+    for (const LevelFile::Unit& record : file.units) {
+        if (!GameData::UnitsDB::Contains(record.unitDataId)) {
+            continue;  // skipped, and logged, when the units are created
+        }
+        try {
+            ServerUnit::CheckTables(*GameData::UnitsDB::Get(record.unitDataId), _creepsLevel);
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Level unit (questObjectId: " + std::to_string(record.questObjectId) +
+                                     ", unit data " + std::to_string(record.unitDataId) +
+                                     ") cannot be built: " + e.what());
+        }
+    }
+}
+
 void LevelData::StartMission() {
     _teamForTurnCounter = NO_TEAM_FOR_TURN;
     if (_teamsHumanity != nullptr && !_teamsHumanity->empty()) {
@@ -170,8 +189,9 @@ ServerUnit* LevelData::CreateUnit(std::int32_t questObjectId, std::int32_t unitD
 
 ServerUnit* LevelData::CreateUnit(std::int32_t questObjectId, const GameData::UnitData& data,
                                   std::int32_t team, std::int32_t unitLevel, std::int32_t deckId) {
-    const std::int32_t id = _createUnitIndex++;
-    return MakeUnit(questObjectId, id, data, unitLevel, team, deckId);
+    ServerUnit* unit = MakeUnit(questObjectId, _createUnitIndex, data, unitLevel, team, deckId);
+    ++_createUnitIndex;  // only once the unit exists: a failed creation spends no id
+    return unit;
 }
 
 ServerUnit* LevelData::MakeUnit(std::int32_t questObjectId, std::int32_t unitId,

@@ -78,8 +78,8 @@ class LevelData {
     LevelData& operator=(const LevelData&) = delete;
 
     // Reads a level file from the reader's position (see LevelFile). With isSavedGame the unit
-    // records are read but create nothing: the saved game brings the units. A damaged file throws
-    // before the level has taken anything from it.
+    // records are read but create nothing: the saved game brings the units. A damaged file, or a
+    // unit the tables cannot build, throws before the level has taken anything from it.
     void Init(BinaryReader& reader, bool isSavedGame);
     void Init(const LevelFile& file, bool isSavedGame);
 
@@ -92,7 +92,8 @@ class LevelData {
     // Units.
     // A unit of the template at the given level and team, with the next unit id (from 1, never
     // reused), its deck from the template's level bands; owned by the level but not yet part of it
-    // (UnitCreated). Null, after the units table has logged, when the table lacks the template.
+    // (UnitCreated). Null, after the units table has logged, when the table lacks the template. A
+    // creation that throws spends no id.
     ServerUnit* CreateUnit(std::int32_t questObjectId, std::int32_t unitDataId, std::int32_t team,
                            std::int32_t unitLevel);
     // The same from a template at hand and an explicit deck id.
@@ -208,6 +209,7 @@ class LevelData {
     };
 
     LevelData(std::int32_t creepsLevel, ILevelServerLogic* serverLogic, bool serverSide);
+    void CheckUnitTables(const LevelFile& file) const;
     ServerUnit* MakeUnit(std::int32_t questObjectId, std::int32_t unitId, const GameData::UnitData& data,
                          std::int32_t unitLevel, std::int32_t team, std::int32_t deckId);
     std::vector<SpawnReport> SpawnUnits(const SpawnerData* spawner);

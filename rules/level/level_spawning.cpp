@@ -20,7 +20,8 @@ namespace {
 
 // The group of a weighted choice: each distinct weight, in order of first appearance, is one group
 // chosen with a chance of its value over the sum of the distinct values.
-std::vector<int> ChooseGroup(const std::vector<std::int32_t>& weights, std::size_t& distinctCount) {
+std::vector<int> ChooseGroup(std::int32_t spawnerId, const std::vector<std::int32_t>& weights,
+                             std::size_t& distinctCount) {
     std::vector<std::int32_t> distinct;
     for (const std::int32_t w : weights) {
         if (std::ranges::find(distinct, w) == distinct.end()) {
@@ -32,9 +33,13 @@ std::vector<int> ChooseGroup(const std::vector<std::int32_t>& weights, std::size
     for (const std::int32_t w : distinct) {
         sum += w;
     }
-    // A sum beyond int32 or below 1 has no valid draw range; such weights choose nothing.
-    const int r =
-        sum > 0 && sum <= std::numeric_limits<int>::max() ? GameUtils::Random(static_cast<int>(sum)) : 0;
+    // A sum beyond int32 has no draw range: nothing is chosen. A sum below 1 draws nothing.
+    if (sum > std::numeric_limits<int>::max()) {
+        Log::Error("Spawner " + std::to_string(spawnerId) + ": the distinct unit weights sum to " +
+                   std::to_string(sum) + ", beyond the draw range; no unit is chosen");
+        return {};
+    }
+    const int r = sum > 0 ? GameUtils::Random(static_cast<int>(sum)) : 0;
     std::int32_t chosen = 0;
     std::int64_t before = 0;
     for (const std::int32_t w : distinct) {
@@ -109,7 +114,7 @@ std::vector<SpawnReport> LevelData::SpawnUnits(const SpawnerData* spawner) {
         (cell != nullptr && cell->IsBusy() ? busyCells : freeCells).push_back(static_cast<int>(k));
     }
     std::size_t distinctWeights = 0;
-    std::vector<int> group = ChooseGroup(spawner->unitsWeight, distinctWeights);
+    std::vector<int> group = ChooseGroup(spawner->id, spawner->unitsWeight, distinctWeights);
     const std::size_t groupSize = group.size();
     const std::int32_t count =
         distinctWeights == 1 ? spawner->spawnUnitsCount : static_cast<std::int32_t>(groupSize);

@@ -20,6 +20,33 @@ namespace BrasskeepServer {
 
 using GameEvents::GameEventType;
 
+namespace {
+
+std::int32_t MaxHealthOf(const GameData::UnitData& data, std::int32_t unitLevel) {
+    return OperationsCalculator::GetUnitHealth(data.health, unitLevel, data.maxHealthCoeff1,
+                                               data.maxHealthCoeff2);
+}
+
+// How far up its upgrade chain each card of a mate's level-band deck climbs; 0 for other units.
+std::int32_t MateCardSteps(const GameData::UnitData& data, std::int32_t unitLevel,
+                           const GameData::UnitData::LevelBand& band) {
+    if (!AccountData::IsMateType(static_cast<AccountData::PlayerUnits>(data.playerUnitType))) {
+        return 0;
+    }
+    // A coefficient of 0 or less in the game data means mates never climb.
+    const std::int32_t coeff = GameData::GameParameters::mateCardUpgradeCoeff;
+    return coeff > 0 ? std::max(0, unitLevel - band.level) / coeff : 0;
+}
+
+ServerUnit::CardRecord Climb(ServerUnit::CardRecord card, std::int32_t steps) {
+    for (std::int32_t step = 0; step < steps && card != nullptr && card->greaterCardId != 0; ++step) {
+        card = GameData::CardsDB::Get(card->greaterCardId);
+    }
+    return card;
+}
+
+}  // namespace
+
 void ServerUnit::EquipmentSlot::SpendAmmo() {
     if (card != nullptr && !card->InfiniteAmmo()) {
         --ammoCapacity;
@@ -42,8 +69,7 @@ ServerUnit::ServerUnit(std::int32_t questObjectId, std::int32_t unitId, const Ga
     movePoints = data.movePoints;
     defencePoints = data.defencePoints;
     visibilityRange = data.visibilityRange;
-    maxHealth = OperationsCalculator::GetUnitHealth(data.health, unitLevel, data.maxHealthCoeff1,
-                                                    data.maxHealthCoeff2);
+    maxHealth = MaxHealthOf(data, unitLevel);
     health = maxHealth;
     deathCard = GameData::CardsDB::Get(data.deathCard);
 
@@ -71,19 +97,25 @@ void ServerUnit::TakeDeckFromLevelBands(const GameData::UnitData& data) {
     }
     SetDeck(band->deckId);
     aiDifficulty = band->aiDifficulty;
-    if (!AccountData::IsMateType(playerUnitType)) {
-        return;
-    }
-    // A coefficient of 0 or less in the game data means mates never climb.
-    const std::int32_t coeff = GameData::GameParameters::mateCardUpgradeCoeff;
-    const std::int32_t steps = coeff > 0 ? std::max(0, unitLevel - band->level) / coeff : 0;
+    const std::int32_t steps = MateCardSteps(data, unitLevel, *band);
     if (steps < 1) {
         return;
     }
     for (CardRecord& card : _deck) {
-        for (std::int32_t step = 0; step < steps && card != nullptr && card->greaterCardId != 0; ++step) {
-            card = GameData::CardsDB::Get(card->greaterCardId);
-        }
+        card = Climb(card, steps);
+    }
+}
+
+void ServerUnit::CheckTables(const GameData::UnitData& data, std::int32_t unitLevel) {
+    MaxHealthOf(data, unitLevel);
+    GameData::CardsDB::Get(data.deathCard);
+    const std::optional<GameData::UnitData::LevelBand> band = data.GetLevelBand(unitLevel);
+    if (!band || !GameData::DecksDB::Contains(band->deckId)) {
+        return;
+    }
+    const std::int32_t steps = MateCardSteps(data, unitLevel, *band);
+    for (const CardRecord& card : GameData::DecksDB::Get(band->deckId)->cards) {
+        Climb(card, steps);
     }
 }
 
@@ -321,6 +353,13 @@ void ServerUnit::AddVisualUpgrade(int accessoryIndex) {
 
 void ServerUnit::SetStats(int hp, int /*effort*/, int defence, int /*rage*/, int actionPoints,
                           int /*cardsCount*/, int newVisibilityRange, int deathCardId) {
+    // The lookup may throw, so it comes before any change.
+    CardRecord newDeathCard = deathCard;
+    if (deathCardId == 0) {
+        newDeathCard = nullptr;
+    } else if (deathCardId > 0) {
+        newDeathCard = GameData::CardsDB::Get(deathCardId);
+    }
     if (hp >= 0 && hp <= maxHealth) {
         health = hp;
     }
@@ -333,11 +372,7 @@ void ServerUnit::SetStats(int hp, int /*effort*/, int defence, int /*rage*/, int
     if (newVisibilityRange >= 0) {
         visibilityRange = newVisibilityRange;
     }
-    if (deathCardId == 0) {
-        deathCard = nullptr;
-    } else if (deathCardId > 0) {
-        deathCard = GameData::CardsDB::Get(deathCardId);
-    }
+    deathCard = std::move(newDeathCard);
     NotifyListeners(&IUnitEventsListener::OnSetStats);
 }
 

@@ -92,6 +92,9 @@ class ServerUnit : public QuestObjectData {
     // deckId: a decks-table id, or DECK_FROM_LIST_ID to take the deck of the template's level band.
     ServerUnit(std::int32_t questObjectId, std::int32_t id, const GameData::UnitData& data,
                std::int32_t unitLevel, LevelData& levelData, std::int32_t team, std::int32_t deckId);
+    // Throws what creating a unit of the template at that level with its level-band deck would
+    // throw (a card the cards table lacks, a health without a number); changes and logs nothing.
+    static void CheckTables(const GameData::UnitData& data, std::int32_t unitLevel);
     // Cells, events and other units point at a unit, so it never moves.
     ServerUnit(const ServerUnit&) = delete;
     ServerUnit& operator=(const ServerUnit&) = delete;

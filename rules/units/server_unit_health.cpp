@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
@@ -75,7 +76,12 @@ void ServerUnit::Heal(int hp, ServerUnit* user, const CardRecord& card, bool hea
         return;
     }
     if (hp > 0 && healInPercents) {
-        hp = static_cast<int>(static_cast<std::int64_t>(hp) * maxHealth / 100);
+        const std::int64_t amount = static_cast<std::int64_t>(hp) * maxHealth / 100;
+        // An amount beyond int32 cannot be told; it fills the unit, so tell the health gained.
+        hp = std::in_range<int>(amount)
+                 ? static_cast<int>(amount)
+                 : static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(maxHealth) - health, 0,
+                                                             std::numeric_limits<int>::max()));
     }
     health = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(static_cast<std::int64_t>(health) + hp, 0, std::max(0, maxHealth)));

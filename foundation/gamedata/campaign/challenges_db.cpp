@@ -14,12 +14,27 @@ const ClassInfo& ChallengeData::StaticClassInfo() {
     return info;
 }
 
-const std::vector<std::int32_t>& ChallengesDB::GetChallenges(std::int32_t missionId) {
-    return challengesByMission_[missionId];
+ChallengesDB::ChallengeIds ChallengesDB::GetChallenges(std::int32_t missionId) {
+    return ListOf(missionId);
 }
 
 void ChallengesDB::ItemAdded(const Record& item) {
-    challengesByMission_[item->sceneId].push_back(item->id);
+    ListOf(item->sceneId)->push_back(item->id);
+}
+
+void ChallengesDB::OnClear() {
+    for (auto& [mission, list] : challengesByMission_) {
+        list->clear();
+    }
+    challengesByMission_.clear();
+}
+
+const std::shared_ptr<std::vector<std::int32_t>>& ChallengesDB::ListOf(std::int32_t missionId) {
+    std::shared_ptr<std::vector<std::int32_t>>& list = challengesByMission_[missionId];
+    if (list == nullptr) {
+        list = std::make_shared<std::vector<std::int32_t>>();
+    }
+    return list;
 }
 
 }  // namespace BrasskeepServer::GameData

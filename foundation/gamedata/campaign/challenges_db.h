@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,16 +25,21 @@ class ChallengesDB final : public AbstractDB<ChallengesDB, ChallengeData> {
     static constexpr std::string_view FILE_NAME = "ChallengesDB";
     static constexpr std::uint8_t VERSION = 1;
 
+    using ChallengeIds = std::shared_ptr<const std::vector<std::int32_t>>;
+
     // The mission's challenge ids in load order. A mission without challenges gets an empty list,
-    // kept in the index until the next clear, so repeated calls return the same list.
-    static const std::vector<std::int32_t>& GetChallenges(std::int32_t missionId);
+    // kept in the index until the next clear, so repeated calls return the same list. A list kept
+    // across a clear is emptied by it and never refilled.
+    static ChallengeIds GetChallenges(std::int32_t missionId);
 
   protected:
     void ItemAdded(const Record& item) override;
-    void OnClear() override { challengesByMission_.clear(); }
+    void OnClear() override;
 
   private:
-    static inline std::map<std::int32_t, std::vector<std::int32_t>> challengesByMission_;
+    static const std::shared_ptr<std::vector<std::int32_t>>& ListOf(std::int32_t missionId);
+
+    static inline std::map<std::int32_t, std::shared_ptr<std::vector<std::int32_t>>> challengesByMission_;
 };
 
 }  // namespace BrasskeepServer::GameData

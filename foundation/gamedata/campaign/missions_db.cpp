@@ -38,11 +38,18 @@ void AddMissionRecursively(std::vector<std::int32_t>& result, const MissionData&
 
 }  // namespace
 
-const std::vector<std::int32_t>& MissionsDB::GetMissionsChain() {
-    if (!missionsChain_) {
-        missionsChain_ = CreateMissionsChain();
+MissionsDB::MissionIds MissionsDB::GetMissionsChain() {
+    if (missionsChain_ == nullptr) {
+        missionsChain_ = std::make_shared<std::vector<std::int32_t>>(CreateMissionsChain());
     }
-    return *missionsChain_;
+    return missionsChain_;
+}
+
+void MissionsDB::OnClear() {
+    if (missionsChain_ != nullptr) {
+        missionsChain_->clear();
+        missionsChain_.reset();
+    }
 }
 
 std::vector<std::int32_t> MissionsDB::CreateMissionsChain() {

@@ -2,7 +2,7 @@
 // The missions table and the campaign chain worked out from the missions' prerequisites.
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -23,17 +23,20 @@ class MissionsDB final : public AbstractDB<MissionsDB, MissionData> {
     static constexpr std::string_view FILE_NAME = "MissionsDB";
     static constexpr std::uint8_t VERSION = 2;
 
+    using MissionIds = std::shared_ptr<const std::vector<std::int32_t>>;
+
     // Every campaign mission right after the mission that unlocks it. Built on the first call after
-    // a load or clear; later calls return the same list.
-    static const std::vector<std::int32_t>& GetMissionsChain();
+    // a load or clear; later calls return the same list. A list kept across a clear is emptied by it
+    // and never refilled.
+    static MissionIds GetMissionsChain();
 
   protected:
-    void OnClear() override { missionsChain_.reset(); }
+    void OnClear() override;
 
   private:
     static std::vector<std::int32_t> CreateMissionsChain();
 
-    static inline std::optional<std::vector<std::int32_t>> missionsChain_;
+    static inline std::shared_ptr<std::vector<std::int32_t>> missionsChain_;
 };
 
 }  // namespace BrasskeepServer::GameData

@@ -52,7 +52,7 @@ std::string_view EnumName(RewardType type) {
 
 const ClassInfo& RewardItemData::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {
-        BK_FIELD(RewardItemData, questId, {.code = 1, .name = "reward_name"}),
+        BK_FIELD(RewardItemData, questId, {.code = 1, .name = "reward_name", .isOptional = true}),
         BK_FIELD(RewardItemData, rewardId, {.code = 2, .name = "reward_id"}),
         BK_FIELD(RewardItemData, type, {.code = 3, .name = "type"}),
         BK_FIELD(RewardItemData, value, {.code = 4, .name = "value"}),

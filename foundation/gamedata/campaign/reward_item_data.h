@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,7 +60,7 @@ class RewardItemData : public AbstractData {
     // Installs the crafter and returns the one it replaces; an empty one uninstalls.
     static CardCrafter SetCardCrafter(CardCrafter crafter);
 
-    std::string questId;  // the name of the reward this line belongs to
+    std::optional<std::string> questId;  // the name of the reward this line belongs to; none on a new line
     std::int32_t rewardId = 0;
     RewardType type = RewardType::RandomCard;
     std::int32_t value = 0;

@@ -1,7 +1,9 @@
 #include "foundation/gamedata/campaign/rewards_db.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <type_traits>
 
 #include "foundation/core/log.h"
 
@@ -22,6 +24,36 @@ std::int32_t ParseRewardId(std::string_view text) {
                                     std::string(text) + "\"");
     }
     return id;
+}
+
+// The line takes the earlier one's place when both sit under the same key; otherwise the earlier
+// one leaves its list (and a list left empty leaves the index) and the line joins its own. A null
+// key is not indexed.
+template <class Key>
+void Reindex(std::unordered_map<Key, RewardLines>& index, const std::type_identity_t<Key>* earlierKey,
+             const std::type_identity_t<Key>* key, const RewardsDB::Record& earlier,
+             const RewardsDB::Record& item) {
+    if (earlierKey != nullptr) {
+        if (const auto list = index.find(*earlierKey); list != index.end()) {
+            if (const auto at = std::ranges::find(list->second, earlier); at != list->second.end()) {
+                if (key != nullptr && *key == *earlierKey) {
+                    *at = item;
+                    return;
+                }
+                list->second.erase(at);
+                if (list->second.empty()) {
+                    index.erase(list);
+                }
+            }
+        }
+    }
+    if (key != nullptr) {
+        index[*key].push_back(item);
+    }
+}
+
+const std::string* NameOf(const RewardsDB::Record& line) {
+    return line->questId ? &*line->questId : nullptr;
 }
 
 }  // namespace
@@ -67,8 +99,13 @@ std::map<std::int32_t, RewardLines> RewardsDB::GetAllRewards() {
 }
 
 void RewardsDB::ItemAdded(const Record& item) {
-    rewardsByName_[item->questId].push_back(item);
-    rewardsById_[item->rewardId].push_back(item);
+    Reindex(rewardsByName_, nullptr, NameOf(item), nullptr, item);
+    Reindex(rewardsById_, nullptr, &item->rewardId, nullptr, item);
+}
+
+void RewardsDB::ItemReplaced(const Record& earlier, const Record& item) {
+    Reindex(rewardsByName_, NameOf(earlier), NameOf(item), earlier, item);
+    Reindex(rewardsById_, &earlier->rewardId, &item->rewardId, earlier, item);
 }
 
 void RewardsDB::OnClear() {

@@ -1,5 +1,7 @@
 #pragma once
-// All reward lines, indexed by reward name and by reward id (each list in file order).
+// All reward lines, indexed by reward name and by reward id (each list in file order). A line
+// without a name is indexed by id only; a repeated line id replaces the earlier line in the indexes
+// as it does in the table.
 
 #include <cstdint>
 #include <map>
@@ -31,6 +33,7 @@ class RewardsDB final : public AbstractDB<RewardsDB, RewardItemData> {
 
   protected:
     void ItemAdded(const Record& item) override;
+    void ItemReplaced(const Record& earlier, const Record& item) override;
     void OnClear() override;
 
   private:

@@ -9,7 +9,7 @@
 // - The table file (DataFile): int32 version, the table object's record (no table has marked
 //   fields, so always count 0), int32 count, then each record's SerializedRecord in store order.
 // - A table names its registry entry (table_registry.h) with FILE_NAME; the version and the source
-//   table come from there. ItemAdded and OnClear let a table keep side indexes.
+//   table come from there. ItemAdded, ItemReplaced and OnClear let a table keep side indexes.
 // - Tests reset a table with Instance().Clear(); nothing else is process-wide.
 // Main thread only; nothing is locked.
 //
@@ -26,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/gamedata/framework/abstract_data.h"
@@ -128,6 +129,8 @@ class AbstractDB : public IDatabase {
     }
     // Called after a record has entered the store.
     virtual void ItemAdded(const Record& /*item*/) {}
+    // Called instead of ItemAdded when the record has taken the place of an earlier one with its id.
+    virtual void ItemReplaced(const Record& /*earlier*/, const Record& item) { ItemAdded(item); }
     // Called after the store has been emptied.
     virtual void OnClear() {}
 
@@ -143,12 +146,13 @@ class AbstractDB : public IDatabase {
         const std::int32_t id = record->id;
         Record stored = std::move(record);
         if (const auto it = Items().indexById.find(id); it != Items().indexById.end()) {
-            Items().records[it->second] = stored;
+            const Record earlier = std::exchange(Items().records[it->second], stored);
+            ItemReplaced(earlier, stored);
         } else {
             Items().indexById.emplace(id, Items().records.size());
             Items().records.push_back(stored);
+            ItemAdded(stored);
         }
-        ItemAdded(stored);
     }
 
     // Function-local so that a table is usable from any static initialiser.

@@ -116,6 +116,57 @@ TEST_F(LevelDataTest, UnitIdsGrowFromOneAndAreNeverReused) {
     EXPECT_EQ(level->CreateUnit(0, 7, 0, 1)->id, 4);
 }
 
+// Template 9's death card is not in the cards table.
+GameData::UnitData WithMissingDeathCard() {
+    GameData::UnitData data = MakeUnitData(9);
+    data.deathCard = 41;
+    return data;
+}
+
+TEST_F(LevelDataTest, AFailedCreationSpendsNoUnitId) {
+    GameData::UnitsDB::SetItems({MakeUnitData(7), WithMissingDeathCard()});
+    auto level = MakeLevel("..");
+    EXPECT_THROW(level->CreateUnit(0, 9, 0, 1), std::exception);
+    EXPECT_EQ(level->CreateUnit(0, 7, 0, 1)->id, 1);
+}
+
+TEST_F(LevelDataTest, APrePlacedUnitTheTablesCannotBuildLeavesTheLevelEmpty) {
+    GameData::UnitsDB::SetItems({MakeUnitData(7), WithMissingDeathCard()});
+    LevelFile file;
+    file.cellNumI = 2;
+    file.cellNumJ = 1;
+    file.cells = {{0, 0, false, CoverType::None, false}, {1, 0, false, CoverType::None, false}};
+    file.links = {{0, 0, 1, 0}};
+    LevelFile::Spawner spawner;
+    spawner.questObjectId = 40;
+    spawner.cells = {{1, 0, UnitDirection::Up}};
+    file.spawners = {spawner};
+    file.units = {{50, 0, 0, 1, UnitDirection::Up, 7, 0, BrainTypes::BehaviorType::Standing},
+                  {51, 1, 0, 1, UnitDirection::Up, 9, 0, BrainTypes::BehaviorType::Standing}};
+    file.zones = {{60, false, {{0, 0}}}};
+    AccountData account;
+    RecordingServerLogic logic;
+    LevelData level(account, nullptr, &logic);
+    try {
+        level.Init(file, false);
+        FAIL() << "a unit without its death card was built";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Level unit (questObjectId: 51, unit data 9) cannot be built: Requested card does not "
+                     "exits: 41");
+    }
+    EXPECT_FALSE(level.map.IsBuilt());
+    EXPECT_TRUE(level.GetSpawners().empty());
+    EXPECT_TRUE(level.GetUnits().empty());
+    EXPECT_TRUE(level.GetTriggerZones().empty());
+    EXPECT_TRUE(logic.lines.empty());
+    EXPECT_EQ(level.CreateUnit(0, 7, 0, 1)->id, 1);
+    // A saved game brings its own units, so their templates are not asked for.
+    LevelData saved(account, nullptr, &logic);
+    saved.Init(file, true);
+    EXPECT_EQ(saved.GetSpawners().size(), 1u);
+}
+
 TEST_F(LevelDataTest, UnitsByTeamKeepFirstAppearanceAndMinesAreListed) {
     auto level = MakeLevel("....");
     for (const auto& [data, team] : std::vector<std::pair<int, int>>{{7, 2}, {8, 0}, {7, 2}, {7, 0}}) {

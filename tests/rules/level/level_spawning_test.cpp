@@ -145,6 +145,19 @@ TEST_F(SpawningTest, OneSharedWeightSpawnsTheCountAndRepeatsEntriesBeyondTheirNu
     EXPECT_EQ(Entries(reports), (Lines{"cell 0 unit 1", "cell 2 unit 1", "cell 1 unit 0"}));
 }
 
+TEST_F(SpawningTest, WeightsWhoseDistinctSumPassesTheDrawRangeChooseNothingAndLog) {
+    LevelFile file = Grid();
+    file.spawners = {Spawner(30, threeCells, {7, 8, 9}, {2147483647, 2147483646, 2147483647})};
+    auto level = Load(file);
+    BrasskeepTest::CaptureLog log;
+    BrasskeepTest::ScopedRandom random;
+    EXPECT_TRUE(level->SpawnUnits(30).empty());
+    EXPECT_TRUE(random.Requests().empty());
+    EXPECT_EQ(log.Errors(), (Lines{"Spawner 0: the distinct unit weights sum to 4294967293, beyond the "
+                                   "draw range; no unit is chosen"}));
+    EXPECT_TRUE(level->GetUnits().empty());
+}
+
 TEST_F(SpawningTest, BusySpawnCellsUseAFreeNeighbourAndStopWhenNoneIsLeft) {
     LevelFile file = Grid({{0, 0}, {1, 0}, {0, 1}});
     // Only (0, 0) and (1, 0) to spawn on, both busy, and both of (0, 0)'s neighbours busy too.

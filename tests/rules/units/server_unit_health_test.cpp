@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,14 @@ TEST_F(HealthTest, HealClampsAndReportsTheComputedAmount) {
     target->Heal(5, attacker, nullptr, false);  // dead: nothing
     EXPECT_EQ(target->health, 0);
     EXPECT_EQ(listener.lines.size(), 3u);
+}
+
+TEST_F(HealthTest, AHugePercentHealFillsHealthAndReportsTheGain) {
+    target->maxHealth = 1000;
+    target->health = 500;
+    target->Heal(std::numeric_limits<int>::max(), attacker, nullptr, true);
+    EXPECT_EQ(target->health, 1000);
+    EXPECT_EQ(listener.lines, (Lines{"OnHealReceived 500"}));
 }
 
 TEST_F(HealthTest, DefenceIsCappedButListenersHearTheRequest) {

@@ -329,6 +329,29 @@ TEST_F(ServerUnitTest, SetStatsChangesOnlyValidValues) {
     unit->Unsubscribe(&listener);
 }
 
+TEST_F(ServerUnitTest, SetStatsWithAMissingDeathCardChangesNothingAndTellsNobody) {
+    GameData::CardsDB::SetItems({MakeCard(40)});
+    ServerUnit* unit = Create(MakeUnitData(1));
+    unit->health = 6;
+    RecordingUnitListener listener;
+    unit->Subscribe(&listener);
+    events.lines.clear();
+    try {
+        unit->SetStats(9, -1, 2, -1, 5, -1, 0, 41);
+        FAIL() << "a missing death card was taken";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Requested card does not exits: 41");
+    }
+    EXPECT_EQ(unit->health, 6);
+    EXPECT_EQ(unit->defencePoints, 0);
+    EXPECT_EQ(unit->GetActionPoints(), 2);
+    EXPECT_EQ(unit->visibilityRange, 50);
+    EXPECT_EQ(unit->deathCard, nullptr);
+    EXPECT_TRUE(listener.lines.empty());
+    EXPECT_TRUE(events.lines.empty());
+    unit->Unsubscribe(&listener);
+}
+
 TEST_F(ServerUnitTest, OverwatchFiresNothingWhileCardsHaveNoOverwatchChance) {
     FillCardsAndDecks();
     ServerUnit* guard = Create(MakeUnitData(1), 1, 100);

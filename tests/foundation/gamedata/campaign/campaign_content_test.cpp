@@ -126,7 +126,7 @@ TEST_F(CampaignContentTest, EachArmoursFreeDeckIsAPlayableDeckOfThatArmour) {
 }
 
 TEST_F(CampaignContentTest, TheCampaignChainRunsThroughTheMissionsAndEveryChallengeIsAMissions) {
-    EXPECT_EQ(MissionsDB::GetMissionsChain(), (std::vector<std::int32_t>{1, 2, 3, 6, 4}));
+    EXPECT_EQ(*MissionsDB::GetMissionsChain(), (std::vector<std::int32_t>{1, 2, 3, 6, 4}));
     EXPECT_TRUE(MissionsDB::Contains(GameParameters::tutorialMissionId));
     EXPECT_EQ(MissionsDB::Get(Constants::DEFAULT_PVP_MISSION_ID).missionType,
               static_cast<std::int32_t>(MissionData::MissionType::Pvp));
@@ -137,7 +137,7 @@ TEST_F(CampaignContentTest, TheCampaignChainRunsThroughTheMissionsAndEveryChalle
         if (mission.forcedMateId != 0) {
             EXPECT_TRUE(UnitsDB::Contains(mission.forcedMateId)) << mission.sceneName;
         }
-        EXPECT_FALSE(ChallengesDB::GetChallenges(mission.id).empty()) << mission.sceneName;
+        EXPECT_FALSE(ChallengesDB::GetChallenges(mission.id)->empty()) << mission.sceneName;
     }
     for (const ChallengeData& challenge : ChallengesDB::Iterator()) {
         EXPECT_TRUE(MissionsDB::Contains(challenge.sceneId)) << challenge.name;
@@ -152,7 +152,7 @@ TEST_F(CampaignContentTest, EveryRewardLineNamesSomethingThatExists) {
     std::set<Type> types;
     for (const RewardItemData& line : RewardsDB::Iterator()) {
         types.insert(line.type);
-        const std::string what = line.questId + " line " + std::to_string(line.id);
+        const std::string what = line.questId.value_or("(no name)") + " line " + std::to_string(line.id);
         switch (line.type) {
             case Type::SpecificCard:
                 EXPECT_TRUE(CardsDB::Contains(line.value) && line.value != 0) << what;

@@ -53,8 +53,8 @@ TEST_F(MissionsDBTest, ALaterMissionWithTheSamePrerequisiteStandsBeforeTheEarlie
     AddRecord<MissionsDB>(Mission(2, 10));
     AddRecord<MissionsDB>(Mission(3, 10));
     AddChallenge(10, 1);
-    EXPECT_EQ(MissionsDB::GetMissionsChain(), (std::vector<std::int32_t>{1, 3, 2}));
-    EXPECT_EQ(&MissionsDB::GetMissionsChain(), &MissionsDB::GetMissionsChain());
+    EXPECT_EQ(*MissionsDB::GetMissionsChain(), (std::vector<std::int32_t>{1, 3, 2}));
+    EXPECT_EQ(MissionsDB::GetMissionsChain(), MissionsDB::GetMissionsChain());
 }
 
 TEST_F(MissionsDBTest, APrerequisiteListedLaterIsAddedFirstAndStoriesStayOutUnlessRequired) {
@@ -69,7 +69,7 @@ TEST_F(MissionsDBTest, APrerequisiteListedLaterIsAddedFirstAndStoriesStayOutUnle
     AddChallenge(10, 1);
     AddChallenge(30, 3);
     AddChallenge(50, 5);
-    EXPECT_EQ(MissionsDB::GetMissionsChain(), (std::vector<std::int32_t>{1, 5, 6, 3, 4}));
+    EXPECT_EQ(*MissionsDB::GetMissionsChain(), (std::vector<std::int32_t>{1, 5, 6, 3, 4}));
 }
 
 TEST_F(MissionsDBTest, ALoopInThePrerequisitesFailsNamingTheMission) {
@@ -110,9 +110,21 @@ TEST_F(MissionsDBTest, ClearDropsTheChain) {
     AddRecord<MissionsDB>(Mission(1, 0));
     AddRecord<MissionsDB>(Mission(2, 10));
     AddChallenge(10, 1);
-    EXPECT_EQ(MissionsDB::GetMissionsChain(), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(*MissionsDB::GetMissionsChain(), (std::vector<std::int32_t>{1, 2}));
     MissionsDB::Instance().Clear();
-    EXPECT_TRUE(MissionsDB::GetMissionsChain().empty());
+    EXPECT_TRUE(MissionsDB::GetMissionsChain()->empty());
+}
+
+TEST_F(MissionsDBTest, AChainKeptAcrossAReloadIsEmptiedNotRefilled) {
+    AddRecord<MissionsDB>(Mission(1, 0));
+    AddRecord<MissionsDB>(Mission(2, 10));
+    AddChallenge(10, 1);
+    const MissionsDB::MissionIds kept = MissionsDB::GetMissionsChain();
+    MissionsDB::Instance().Clear();
+    AddRecord<MissionsDB>(Mission(1, 0));
+    AddRecord<MissionsDB>(Mission(3, 10));
+    EXPECT_EQ(*MissionsDB::GetMissionsChain(), (std::vector<std::int32_t>{1, 3}));
+    EXPECT_TRUE(kept->empty());
 }
 
 TEST(MissionDataTest, TheKindQueriesFollowTheMissionType) {
@@ -153,12 +165,21 @@ TEST_F(MissionsDBTest, ChallengesComeByMissionAndAMissionWithoutOnesKeepsItsEmpt
     AddChallenge(3, 1);
     AddChallenge(1, 2);
     AddChallenge(2, 1);
-    EXPECT_EQ(ChallengesDB::GetChallenges(1), (std::vector<std::int32_t>{3, 2}));
-    const std::vector<std::int32_t>& none = ChallengesDB::GetChallenges(9);
-    EXPECT_TRUE(none.empty());
-    EXPECT_EQ(&none, &ChallengesDB::GetChallenges(9));
+    EXPECT_EQ(*ChallengesDB::GetChallenges(1), (std::vector<std::int32_t>{3, 2}));
+    const ChallengesDB::ChallengeIds none = ChallengesDB::GetChallenges(9);
+    EXPECT_TRUE(none->empty());
+    EXPECT_EQ(none, ChallengesDB::GetChallenges(9));
     ChallengesDB::Instance().Clear();
-    EXPECT_TRUE(ChallengesDB::GetChallenges(1).empty());
+    EXPECT_TRUE(ChallengesDB::GetChallenges(1)->empty());
+}
+
+TEST_F(MissionsDBTest, ChallengesKeptAcrossAReloadAreEmptiedNotRefilled) {
+    AddChallenge(3, 1);
+    const ChallengesDB::ChallengeIds kept = ChallengesDB::GetChallenges(1);
+    ChallengesDB::Instance().Clear();
+    AddChallenge(4, 1);
+    EXPECT_EQ(*ChallengesDB::GetChallenges(1), (std::vector<std::int32_t>{4}));
+    EXPECT_TRUE(kept->empty());
 }
 
 }  // namespace

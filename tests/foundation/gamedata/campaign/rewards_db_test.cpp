@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "foundation/gamedata/battle/cards_db.h"
@@ -115,6 +117,24 @@ TEST(RewardItemDataTest, TheKindQueriesFollowTypeRangeAndWeight) {
     EXPECT_FALSE(Line(1, "r", 1, RewardType::Parts, 1).IsHaveProbabity());
 }
 
+TEST_F(RewardsDBTest, ALineIdRepeatedWithinARewardReplacesTheEarlierLineInTheIndexesToo) {
+    AddRecord(Line(3, "bonus", 7, RewardType::Parts, 25, -1, 3));
+    ASSERT_EQ(RewardsDB::Count(), 4);
+    for (const RewardLines& lines : {RewardsDB::GetRewards(7), RewardsDB::GetRewards("bonus")}) {
+        EXPECT_EQ(Ids(lines), (std::vector<std::int32_t>{3, 4}));
+        EXPECT_EQ(lines[0]->value, 25);
+    }
+    // A repeat that moves the line to another reward leaves the old reward without it.
+    AddRecord(Line(4, "first_win", 40, RewardType::Boosters, 2));
+    EXPECT_EQ(Ids(RewardsDB::GetRewards(7)), (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(Ids(RewardsDB::GetRewards("bonus")), (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(Ids(RewardsDB::GetRewards(40)), (std::vector<std::int32_t>{1, 2, 4}));
+    EXPECT_EQ(Ids(RewardsDB::GetRewards("first_win")), (std::vector<std::int32_t>{1, 2, 4}));
+    AddRecord(Line(3, "first_win", 40, RewardType::Boosters, 2));
+    EXPECT_FALSE(RewardsDB::IsRewardExists(7));
+    EXPECT_EQ(RewardsDB::GetAllRewards().size(), 1u);
+}
+
 TEST(RewardItemDataTest, ANewLineHasNoRangeAndNoWeight) {
     const RewardItemData line;
     EXPECT_EQ(line.valueMax, -1);
@@ -134,6 +154,29 @@ TEST(RewardItemDataTest, ALineTravelsWholeInBothFormsAndClonesWhole) {
         EXPECT_EQ(copy.probabilityWeight, 4);
     }
     EXPECT_TRUE(RewardItemData::StaticClassInfo().IsSendable());
+}
+
+TEST(RewardItemDataTest, ALineWithoutARewardNameLeavesItOutOfBothFormsAndPrintsNull) {
+    const RewardItemData line;
+    const std::optional<DataDictionary> wire = Serializer::ToData(line);
+    ASSERT_TRUE(wire.has_value());
+    EXPECT_FALSE(wire->Contains(1)) << Serializer::DataToString(wire);
+    EXPECT_NE(Serializer::SerializableObjectToString(line).find("questId=null"), std::string::npos)
+        << Serializer::SerializableObjectToString(line);
+    const ValuesMap file = Serializer::GetData(line);
+    const FileValue* name = file.Find("reward_name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(*name));
+    EXPECT_EQ(BrasskeepTest::WireRoundTrip(line).questId, std::nullopt);
+
+    // Such a row is indexed by its reward id alone.
+    BrasskeepTest::ScopedTables<RewardsDB> tables;
+    RewardItemData nameless = line;
+    nameless.id = 5;
+    nameless.rewardId = 9;
+    BrasskeepTest::AddRecord<RewardsDB>(nameless);
+    ASSERT_EQ(RewardsDB::GetRewards("9").size(), 1u);
+    EXPECT_EQ(RewardsDB::GetRewards(9)[0]->questId, std::nullopt);
 }
 
 TEST(RewardItemDataTest, GetCardChecksASpecificCardAndCraftsARandomOneThroughTheInstalledCrafter) {
