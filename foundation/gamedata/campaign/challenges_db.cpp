@@ -1,5 +1,7 @@
 #include "foundation/gamedata/campaign/challenges_db.h"
 
+#include <vector>
+
 #include "foundation/serializer/field_table.h"
 
 namespace BrasskeepServer::GameData {
@@ -20,6 +22,16 @@ ChallengesDB::ChallengeIds ChallengesDB::GetChallenges(std::int32_t missionId) {
 
 void ChallengesDB::ItemAdded(const Record& item) {
     ListOf(item->sceneId)->push_back(item->id);
+}
+
+// A repeated id keeps the challenge once: in place when it stays in its mission, else it leaves the
+// old mission's list and joins the end of the new one's.
+void ChallengesDB::ItemReplaced(const Record& earlier, const Record& item) {
+    if (earlier->sceneId == item->sceneId) {
+        return;
+    }
+    std::erase(*ListOf(earlier->sceneId), earlier->id);
+    ItemAdded(item);
 }
 
 void ChallengesDB::OnClear() {

@@ -34,6 +34,7 @@ class ChallengesDB final : public AbstractDB<ChallengesDB, ChallengeData> {
 
   protected:
     void ItemAdded(const Record& item) override;
+    void ItemReplaced(const Record& earlier, const Record& item) override;
     void OnClear() override;
 
   private:

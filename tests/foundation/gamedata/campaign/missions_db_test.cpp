@@ -182,5 +182,15 @@ TEST_F(MissionsDBTest, ChallengesKeptAcrossAReloadAreEmptiedNotRefilled) {
     EXPECT_TRUE(kept->empty());
 }
 
+TEST_F(MissionsDBTest, ARepeatedChallengeIdIsListedOnceUnderItsLatestMission) {
+    AddChallenge(10, 1);
+    AddChallenge(11, 1);
+    AddChallenge(10, 1);  // same mission: stays in place
+    EXPECT_EQ(*ChallengesDB::GetChallenges(1), (std::vector<std::int32_t>{10, 11}));
+    AddChallenge(11, 2);  // moves to mission 2
+    EXPECT_EQ(*ChallengesDB::GetChallenges(1), (std::vector<std::int32_t>{10}));
+    EXPECT_EQ(*ChallengesDB::GetChallenges(2), (std::vector<std::int32_t>{11}));
+}
+
 }  // namespace
 }  // namespace BrasskeepServer::GameData
