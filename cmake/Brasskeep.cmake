@@ -1,6 +1,11 @@
 # Helpers so that adding a library, a test or a benchmark is one call.
 
-set(BRASSKEEP_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+set(BRASSKEEP_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
+# Shadowing is checked only for one local hiding another, a level GCC alone has (clang's -Wshadow
+# also flags locals named like a member or a global).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND BRASSKEEP_WARNINGS -Wshadow=local)
+endif()
 
 function(_bk_common target)
   target_compile_options(${target} PRIVATE ${BRASSKEEP_WARNINGS})

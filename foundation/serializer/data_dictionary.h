@@ -75,6 +75,8 @@ struct EntryAllocator {
 
 using DataEntries = std::vector<DataEntry, EntryAllocator<DataEntry>>;
 
+// The entry types are still incomplete here, so the members that use the entry vector are defined
+// below them: clang instantiates such a member where it first meets it.
 class DataDictionary {
   public:
     DataDictionary() = default;
@@ -91,9 +93,9 @@ class DataDictionary {
     DataValue* Find(std::uint8_t key);
     bool Contains(std::uint8_t key) const { return Find(key) != nullptr; }
 
-    std::size_t Size() const { return entries_.size(); }
-    bool Empty() const { return entries_.empty(); }
-    void Reserve(std::size_t n) { entries_.reserve(n); }
+    std::size_t Size() const;
+    bool Empty() const;
+    void Reserve(std::size_t n);
     const DataEntries& Entries() const { return entries_; }
     DataEntries& Entries() { return entries_; }
 
@@ -128,9 +130,7 @@ struct DataValue : DataVariant {
     DataKind Kind() const { return static_cast<DataKind>(index()); }
     bool IsAbsent() const { return index() == 0; }
 
-    friend bool operator==(const DataValue& a, const DataValue& b) {
-        return static_cast<const DataVariant&>(a) == static_cast<const DataVariant&>(b);
-    }
+    friend bool operator==(const DataValue& a, const DataValue& b);
 };
 
 struct DataEntry {
@@ -151,6 +151,19 @@ struct SimpleEntry {
     }
 };
 
+inline std::size_t DataDictionary::Size() const {
+    return entries_.size();
+}
+inline bool DataDictionary::Empty() const {
+    return entries_.empty();
+}
+inline void DataDictionary::Reserve(std::size_t n) {
+    entries_.reserve(n);
+}
+
+inline bool operator==(const DataValue& a, const DataValue& b) {
+    return static_cast<const DataVariant&>(a) == static_cast<const DataVariant&>(b);
+}
 inline bool operator==(const DataDictionary& a, const DataDictionary& b) {
     return a.entries_ == b.entries_;
 }

@@ -206,7 +206,8 @@ std::unique_ptr<GameObject> GameObject::CloneDetached() const {
             continue;
         }
         if (c->cloner_ == nullptr) {
-            throw std::logic_error("Component can't be copied: " + TypeName(typeid(*c)));
+            const Component& original = *c;
+            throw std::logic_error("Component can't be copied: " + TypeName(typeid(original)));
         }
         std::unique_ptr<Component> cc = c->cloner_(*c);
         cc->cloner_ = c->cloner_;

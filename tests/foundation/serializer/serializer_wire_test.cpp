@@ -250,7 +250,8 @@ TEST(SerializerWire, EventDictionaryPicksItsClassByKeyType) {
 
     const auto bare =
         Serializer::DeserializeValue<std::unique_ptr<AbstractEvent>>(Dict({{254, std::int32_t{3}}}));
-    EXPECT_EQ(typeid(*bare), typeid(AbstractEvent));
+    const AbstractEvent& bareEvent = *bare;
+    EXPECT_EQ(typeid(bareEvent), typeid(AbstractEvent));
     EXPECT_EQ(ErrorOf([] {
                   Serializer::DeserializeValue<std::unique_ptr<AbstractEvent>>(DataValue(std::int32_t{1}));
               }),
