@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "foundation/core/wrapping_int.h"
+
 namespace BrasskeepServer {
 
 class AtomicInteger {
@@ -19,9 +21,8 @@ class AtomicInteger {
     int32_t Increment() { return Add(1); }
     int32_t Decrement() { return Add(-1); }
     int32_t Add(int32_t delta) {
-        // fetch_add wraps by definition; the new value is worked out in uint32 for the same reason.
-        const int32_t old = value_.fetch_add(delta);
-        return static_cast<int32_t>(static_cast<uint32_t>(old) + static_cast<uint32_t>(delta));
+        // fetch_add wraps by definition; the new value is worked out the same way.
+        return WrappingAdd(value_.fetch_add(delta), delta);
     }
 
   private:

@@ -64,6 +64,12 @@ class Engine {
     static Engine& Current();
     static bool HasCurrent();
 
+    // A frame's Start pass runs again for components started (or created) by a Start, and its destroy
+    // pass again for objects destroyed by an OnDestroy, up to these many rounds each; what is left
+    // then waits for the next frame, with a warning in the log.
+    static constexpr int kMaxStartRounds = 64;
+    static constexpr int kMaxDestroyRounds = 64;
+
     // Runs one frame of dt seconds of unscaled time.
     void Step(float dt);
     void StepFrames(int frames, float dt);
@@ -118,7 +124,7 @@ class Engine {
     // An active object by name, or by a path "root/child/..." from a root.
     GameObject* Find(std::string_view nameOrPath) const;
     // Visits objects in listing order while visit returns true.
-    void VisitObjects(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+    void VisitObjects(bool includeInactive, const std::function<bool(GameObject&)>& visit) const;
 
     // Application notifications, delivered to every live component in creation order.
     void Quit();
@@ -182,7 +188,11 @@ class Engine {
     // Called by GameObject as components wake and die.
     void RegisterLive(Component& c) { live_[c.GetInstanceID()] = &c; }
     void UnregisterLive(Component& c);
+    // Takes components out: OnDisable, OnDestroy and the engine's books, each pass over them all.
+    void TearDown(const std::vector<ObjectRef<Component>>& components);
     std::vector<Component*> LiveSnapshot() const;
+    bool AwaitsStart(const Component& c) const;
+    void RunStarts();
     void ForEachLive(const std::function<void(Component&)>& call);
 
     RoutineHandle StartRoutine(Component& owner, Routine routine);
@@ -198,6 +208,13 @@ class Engine {
     void CancelInvokes(std::uint64_t targetId, const std::string* method);
     bool IsInvoking(std::uint64_t targetId, const std::string& method) const;
     void RunDestroys();
+    struct Pose {
+        Vector3 position;
+        Quaternion rotation;
+    };
+    // The clone for Instantiate: named, placed under parent (else a root of the active scene), posed
+    // when a pose is given, then woken.
+    GameObject& Place(const GameObject& original, Transform* parent, const Pose* pose);
 
     EngineConfig config_;
     std::filesystem::path packagedDir_;

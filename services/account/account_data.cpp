@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/core/game_utils.h"
+#include "foundation/core/wrapping_int.h"
 #include "foundation/gamedata/campaign/reward_item_data.h"
 #include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/serializer/field_table.h"
@@ -43,11 +44,6 @@ std::vector<std::int32_t>& CashOf(std::optional<std::vector<std::int32_t>>& cash
         throw std::logic_error("Account cash is not set");
     }
     return *cash;
-}
-
-// The peer's integer arithmetic wraps; doing it on unsigned values keeps that without overflow.
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 bool Holds(const std::vector<std::int32_t>& list, std::int32_t value) {
@@ -238,8 +234,7 @@ void AccountData::ChargeCash(std::span<const std::int32_t> cashAmmount, std::opt
     std::array<std::int32_t, CASH_KINDS> after{};
     for (std::size_t i = 0; i < CASH_KINDS; ++i) {
         // Wrapped like the peer's arithmetic, so a charge that overflows is refused like it is there.
-        const auto left = static_cast<std::int32_t>(static_cast<std::uint32_t>(held[i]) -
-                                                    static_cast<std::uint32_t>(cashAmmount[i]));
+        const std::int32_t left = WrappingSubtract(held[i], cashAmmount[i]);
         if (left < 0) {
             throw std::runtime_error("Cash" + std::to_string(i) + " became negative after operation!");
         }
@@ -374,11 +369,21 @@ void AccountData::SetArmorTypeUnlocked(ArmorType type) {
 
 // ---- mates ----
 
-AccountData::MateConfig& AccountData::GetMateData(PlayerUnits selectedMate) {
+namespace {
+
+// Mates is the account's optional list of mates, const or not.
+template <class Mates>
+auto& MateAt(Mates& matesData, AccountData::PlayerUnits selectedMate) {
     if (!matesData) {
         throw std::logic_error("Account mates are not set");
     }
     return At(*matesData, std::int64_t{static_cast<std::int32_t>(selectedMate)} - 1, "Mate");
+}
+
+}  // namespace
+
+AccountData::MateConfig& AccountData::GetMateData(PlayerUnits selectedMate) {
+    return MateAt(matesData, selectedMate);
 }
 
 AccountData::MateConfig& AccountData::GetMateData(Mate mate) {
@@ -386,11 +391,11 @@ AccountData::MateConfig& AccountData::GetMateData(Mate mate) {
 }
 
 const AccountData::MateConfig& AccountData::GetMateData(PlayerUnits selectedMate) const {
-    return const_cast<AccountData*>(this)->GetMateData(selectedMate);
+    return MateAt(matesData, selectedMate);
 }
 
 const AccountData::MateConfig& AccountData::GetMateData(Mate mate) const {
-    return const_cast<AccountData*>(this)->GetMateData(mate);
+    return GetMateData(MateToPlayerUnit(mate));
 }
 
 bool AccountData::IsMateType(PlayerUnits type) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/core/log.h"
+#include "foundation/core/wrapping_int.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/mission_data.h"
 #include "foundation/gamedata/campaign/player_tables.h"
@@ -126,8 +127,7 @@ void AccountData::AddExperience(std::int32_t xp) {
     if (IsHeroReachedMaxLevel()) {
         return;
     }
-    heroExperience = static_cast<std::int32_t>(static_cast<std::uint32_t>(heroExperience) +
-                                               static_cast<std::uint32_t>(xp));
+    heroExperience = WrappingAdd(heroExperience, xp);
     std::int32_t need = OperationsCalculator::GetHeroXpToNextLevel(level);
     if (heroExperience < need) {
         return;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/core/wrapping_int.h"
 #include "foundation/gamedata/battle/account_types.h"
 #include "services/account/cash_operation_type.h"
 
@@ -103,8 +104,7 @@ void AccountUtils::CheckAccountLevelUp(const AccountData& account, Reward& rewar
         ThrowShortCash(reward.cash->size());
     }
     std::int32_t& boosters = (*reward.cash)[BOOSTERS];
-    boosters = static_cast<std::int32_t>(static_cast<std::uint32_t>(boosters) +
-                                         static_cast<std::uint32_t>(LevelUpBoostersCount()));
+    boosters = WrappingAdd(boosters, LevelUpBoostersCount());
 }
 
 }  // namespace BrasskeepServer

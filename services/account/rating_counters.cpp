@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/core/wrapping_int.h"
 #include "foundation/gamedata/framework/game_parameters.h"
 #include "services/account/account_data.h"
 #include "services/account/account_utils.h"
@@ -27,15 +28,12 @@ void AccountUtils::ChangeAccountRating(AccountData& account, std::int32_t rating
         return;
     }
     std::int32_t& counter = account.ratings[static_cast<std::size_t>(ratingId)];
-    counter =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(delta));
+    counter = WrappingAdd(counter, delta);
 }
 
 void AccountUtils::SetAccountRating(AccountData& account, std::int32_t ratingId, std::int32_t value) {
     const std::int32_t current = GetAccountRating(account, ratingId);
-    ChangeAccountRating(
-        account, ratingId,
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(current)));
+    ChangeAccountRating(account, ratingId, WrappingSubtract(value, current));
 }
 
 bool AccountUtils::WillLevelUp(const AccountData& account, std::int32_t xp) {

@@ -7,6 +7,7 @@
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/core/probability_utils.h"
+#include "foundation/core/wrapping_int.h"
 #include "foundation/gamedata/campaign/rewards_db.h"
 #include "foundation/serializer/serializer.h"
 #include "services/account/account_data.h"
@@ -178,8 +179,7 @@ std::optional<CashAndCardsReward> AccountGameUtils::GetReward(std::int32_t rewar
             cards.push_back(line.GetCard(account));
         } else if (line.IsCash()) {
             std::int32_t& amount = cash[static_cast<std::size_t>(line.GetCashIndex())];
-            amount = static_cast<std::int32_t>(static_cast<std::uint32_t>(amount) +
-                                               static_cast<std::uint32_t>(line.value));
+            amount = WrappingAdd(amount, line.value);
             hasCash = hasCash || line.value != 0;
         } else if (line.IsCraftGroup()) {
             craftGroups.push_back(line.value);

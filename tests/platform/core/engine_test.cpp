@@ -117,6 +117,24 @@ TEST(EngineLifecycle, DestroyWaitsForTheEndOfTheFrameAndImmediateDoesNot) {
     EXPECT_EQ(engine.Find("other"), nullptr);
 }
 
+TEST(EngineLifecycle, DestroyingAComponentTakesOnlyItOutOfItsObject) {
+    std::vector<std::string> journal;  // outlives the engine, which still calls OnDestroy
+    Engine engine;
+    GameObject& o = engine.CreateObject("o");
+    Recorder& doomed = AddRecorder(o, journal, "d");
+    Recorder& kept = AddRecorder(o, journal, "k");
+    const ObjectRef<Recorder> doomedRef(doomed);
+    engine.Step(0.01f);
+    journal.clear();
+    engine.DestroyImmediate(doomed);
+    EXPECT_TRUE(doomedRef.IsDestroyed());
+    EXPECT_EQ(journal, (std::vector<std::string>{"d.OnDisable", "d.OnDestroy"}));
+    EXPECT_EQ(o.GetComponents<Recorder>(), (std::vector<Recorder*>{&kept}));
+    journal.clear();
+    engine.Step(0.01f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"k.FixedUpdate", "k.Update", "k.LateUpdate"}));
+}
+
 TEST(EngineLifecycle, DestroyWithDelayCountsScaledTime) {
     Engine engine;
     GameObject& o = engine.CreateObject("o");
@@ -153,6 +171,89 @@ TEST(EngineLifecycle, InactiveObjectWakesOnFirstActivationAndDisableEnableToggle
     r.SetEnabled(false);
     r.SetEnabled(true);
     EXPECT_EQ(journal, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable", "r.OnEnable"}));
+}
+
+// Each link, as it starts, creates the next until the chain has its length.
+class StartChain : public Component {
+  public:
+    int* started = nullptr;
+    int index = 0;
+    int length = 0;
+    void Start() override {
+        ++*started;
+        if (index + 1 < length) {
+            StartChain& next = engine().CreateObject("link").AddComponent<StartChain>();
+            next.started = started;
+            next.index = index + 1;
+            next.length = length;
+        }
+    }
+};
+
+TEST(EngineLifecycle, StartsChainedBeyondTheRoundLimitWaitForTheNextFrameWithAWarning) {
+    for (const int length : {Engine::kMaxStartRounds, Engine::kMaxStartRounds + 1}) {
+        SCOPED_TRACE(length);
+        Engine engine;
+        int started = 0;
+        StartChain& first = engine.CreateObject("link").AddComponent<StartChain>();
+        first.started = &started;
+        first.length = length;
+        CaptureLog log;
+        engine.Step(0.01f);
+        EXPECT_EQ(started, Engine::kMaxStartRounds);
+        if (length > Engine::kMaxStartRounds) {
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+            EXPECT_EQ(log.Lines()[0].text,
+                      "Start: components still waiting after 64 rounds start in the next frame");
+        } else {
+            EXPECT_TRUE(log.Lines().empty());
+        }
+        engine.Step(0.01f);
+        EXPECT_EQ(started, length);
+    }
+}
+
+// Destroying one link destroys the next.
+class DestroyChain : public Component {
+  public:
+    ObjectRef<GameObject> next;
+    void OnDestroy() override {
+        if (GameObject* n = next.Get()) {
+            engine().Destroy(*n);
+        }
+    }
+};
+
+TEST(EngineLifecycle, DestroysChainedBeyondTheRoundLimitWaitForTheNextFrameWithAWarning) {
+    for (const int length : {Engine::kMaxDestroyRounds, Engine::kMaxDestroyRounds + 1}) {
+        SCOPED_TRACE(length);
+        Engine engine;
+        std::vector<ObjectRef<GameObject>> links;
+        for (int i = 0; i < length; ++i) {
+            links.emplace_back(&engine.CreateObject("link"));
+        }
+        for (int i = 0; i + 1 < length; ++i) {
+            links[i]->AddComponent<DestroyChain>().next = links[i + 1];
+        }
+        engine.Destroy(*links.front());
+        CaptureLog log;
+        engine.Step(0.01f);
+        for (int i = 0; i < Engine::kMaxDestroyRounds; ++i) {
+            EXPECT_TRUE(links[i].IsDestroyed()) << i;
+        }
+        if (length > Engine::kMaxDestroyRounds) {
+            EXPECT_FALSE(links.back().IsDestroyed());
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+            EXPECT_EQ(log.Lines()[0].text,
+                      "Destroy: objects still due after 64 rounds go at the end of the next frame");
+        } else {
+            EXPECT_TRUE(log.Lines().empty());
+        }
+        engine.Step(0.01f);
+        EXPECT_TRUE(links.back().IsDestroyed());
+    }
 }
 
 TEST(EngineLifecycle, QuitPauseAndFocusReachLiveComponents) {
@@ -224,6 +325,8 @@ TEST(EngineFind, FindsByTypeTagNameAndPathInListingOrder) {
     EXPECT_EQ(engine.Find("hidden"), nullptr);
     EXPECT_EQ(root.transform().Find("a/b"), &b.transform());
     EXPECT_EQ(root.transform().Find("a/x"), nullptr);
+    const Transform& constRoot = root.transform();
+    EXPECT_EQ(constRoot.Find("a/b"), &b.transform());
     EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &first);
     EXPECT_EQ(b.GetComponentInParent<Recorder>(), &second);
     EXPECT_EQ(a.GetComponentInParent<Recorder>(), &first);
