@@ -4,7 +4,9 @@
 // (Trigger::Condition::Type and CheckWhenType). The rules' classes name these as their own
 // (`using UnitType = BrasskeepServer::UnitType;`), so tables and rules share one definition.
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace BrasskeepServer {
 
@@ -26,6 +28,16 @@ enum class UnitType : std::int32_t {
     Pet_2 = 14,
     None = 15,
 };
+
+// The member's name; empty for a number without one.
+constexpr std::string_view EnumName(UnitType type) {
+    constexpr std::array<std::string_view, 16> names = {
+        "Unit",       "Barrel",  "Chest",       "Mine", "Grenade", "StaticUnit", "Pet",   "UnitWithAI",
+        "SemiStatic", "PowerUp", "UnitOneTurn", "Ooze", "Turret",  "TurretAI",   "Pet_2", "None",
+    };
+    const auto index = static_cast<std::size_t>(type);
+    return index < names.size() ? names[index] : std::string_view{};
+}
 
 // A cover record's id is one of these.
 enum class CoverType : std::int32_t { None = 0, Low = 1, High = 2, Full = 3 };

@@ -81,6 +81,30 @@ TEST(SerializerWire, DerivedActionInListCarriesClassIdAndReadsBackAsDerived) {
     EXPECT_NE(dynamic_cast<const HealAction*>(copy.actions[1].get()), nullptr);
 }
 
+TEST(SerializerWire, SharedObjectTravelsAsItsClassAndReadsBackUnshared) {
+    SharedActions holder;
+    const std::shared_ptr<Action> damage = Damage(7, {1}, 3);
+    holder.actions = {damage, damage};
+    holder.last = damage;
+    const auto data = Serializer::ToData(holder);
+    const auto& actions = std::get<ObjectArray>(*data->Find(0));
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(*std::get<DataDictionary>(actions[1]).Find(255), DataValue(std::int32_t{6}));
+
+    const SharedActions copy = BrasskeepTest::WireRoundTrip(holder);
+    ASSERT_EQ(copy.actions.size(), 2u);
+    EXPECT_NE(dynamic_cast<const DamageAction*>(copy.actions[0].get()), nullptr);
+    EXPECT_NE(copy.actions[0], copy.actions[1]);  // each element is an object of its own
+    EXPECT_NE(copy.last, nullptr);
+
+    holder.last.reset();
+    EXPECT_FALSE(Serializer::ToData(holder)->Contains(1));
+    SharedActions target;
+    target.last = damage;
+    Serializer::FromData(Serializer::ToData(holder), target);
+    EXPECT_EQ(target.last, nullptr);
+}
+
 TEST(SerializerWire, OwnMarkTravelsWithoutClassIdAndAllAbsentNestedTravelsAsAbsent) {
     UseCardResponse response;
     response.processor = Processor();

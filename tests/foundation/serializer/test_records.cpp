@@ -150,6 +150,16 @@ const ClassInfo& CardUsedEvent::StaticClassInfo() {
 }
 BK_REGISTER_SENDABLE(CardUsedEvent)
 
+const ClassInfo& SharedActions::StaticClassInfo() {
+    static constexpr FieldInfo fields[] = {
+        BK_FIELD(SharedActions, actions, {.code = 0}),
+        BK_FIELD(SharedActions, last, {.code = 1, .isOptional = true}),
+    };
+    static constexpr ClassInfo info = MakeClassInfo<SharedActions>(
+        "SharedActions", "BrasskeepServer.SharedActions", fields, SendableClassAttribute{});
+    return info;
+}
+
 const ClassInfo& Note::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {
         BK_FIELD(Note, text, {.code = 0, .isOptional = true}),

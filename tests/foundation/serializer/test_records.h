@@ -106,6 +106,13 @@ class CardUsedEvent : public AbstractEvent {
     std::unique_ptr<UseCardProcessor> processor;
 };
 
+// Holds actions that other holders share too.
+class SharedActions : public Serializable {
+    BK_SERIALIZABLE()
+    std::vector<std::shared_ptr<Action>> actions;
+    std::shared_ptr<Action> last;
+};
+
 // Declares the mark itself and has only reference members: may travel as nothing at all.
 class Note : public Serializable {
     BK_SERIALIZABLE()
