@@ -102,24 +102,7 @@ void Engine::Step(float dt) {
     const int fixedSteps = clock_.Advance(dt);
     input_.BeginFrame();
 
-    // Start before the first Update, including components that others start in their Start.
-    for (int round = 0; round < 64; ++round) {
-        bool any = false;
-        for (Component* c : LiveSnapshot()) {
-            if (live_.count(c->GetInstanceID()) != 0 && c->isActiveAndEnabled() && !c->started_) {
-                c->started_ = true;
-                any = true;
-                try {
-                    c->Start();
-                } catch (const std::exception& e) {
-                    LogFailure("Start", e);
-                }
-            }
-        }
-        if (!any) {
-            break;
-        }
-    }
+    RunStarts();
     for (int i = 0; i < fixedSteps; ++i) {
         clock_.inFixedStep_ = true;
         ForEachLive([](Component& c) { c.FixedUpdate(); });
@@ -141,6 +124,37 @@ std::vector<Component*> Engine::LiveSnapshot() const {
         all.push_back(c);
     }
     return all;
+}
+
+bool Engine::AwaitsStart(const Component& c) const {
+    return live_.count(c.GetInstanceID()) != 0 && c.isActiveAndEnabled() && !c.started_;
+}
+
+// Start before the first Update, including components that others start in their Start.
+void Engine::RunStarts() {
+    for (int round = 0; round < kMaxStartRounds; ++round) {
+        bool any = false;
+        for (Component* c : LiveSnapshot()) {
+            if (AwaitsStart(*c)) {
+                c->started_ = true;
+                any = true;
+                try {
+                    c->Start();
+                } catch (const std::exception& e) {
+                    LogFailure("Start", e);
+                }
+            }
+        }
+        if (!any) {
+            return;
+        }
+    }
+    const std::vector<Component*> live = LiveSnapshot();
+    if (std::any_of(live.begin(), live.end(), [this](const Component* c) { return AwaitsStart(*c); })) {
+        LogOutput::Write(LogLevel::Warning, "Start: components still waiting after " +
+                                                std::to_string(kMaxStartRounds) +
+                                                " rounds start in the next frame");
+    }
 }
 
 void Engine::UnregisterLive(Component& c) {
@@ -571,11 +585,12 @@ bool Engine::IsInvoking(std::uint64_t targetId, const std::string& method) const
 }
 
 void Engine::RunDestroys() {
-    for (int round = 0; round < 64 && !destroys_.empty(); ++round) {
+    const auto isDue = [this](const DestroyEntry& e) { return clock_.time_ + kTimeSlack >= e.due; };
+    for (int round = 0; round < kMaxDestroyRounds; ++round) {
         std::vector<DestroyEntry> due;
         std::vector<DestroyEntry> later;
         for (DestroyEntry& e : destroys_) {
-            (clock_.time_ + kTimeSlack >= e.due ? due : later).push_back(std::move(e));
+            (isDue(e) ? due : later).push_back(std::move(e));
         }
         destroys_ = std::move(later);
         if (due.empty()) {
@@ -586,6 +601,12 @@ void Engine::RunDestroys() {
                 DestroyImmediate(*o);
             }
         }
+    }
+    if (std::any_of(destroys_.begin(), destroys_.end(),
+                    [&](const DestroyEntry& e) { return isDue(e) && e.target.Get() != nullptr; })) {
+        LogOutput::Write(LogLevel::Warning, "Destroy: objects still due after " +
+                                                std::to_string(kMaxDestroyRounds) +
+                                                " rounds go at the end of the next frame");
     }
 }
 

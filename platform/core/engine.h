@@ -64,6 +64,12 @@ class Engine {
     static Engine& Current();
     static bool HasCurrent();
 
+    // A frame's Start pass runs again for components started (or created) by a Start, and its destroy
+    // pass again for objects destroyed by an OnDestroy, up to these many rounds each; what is left
+    // then waits for the next frame, with a warning in the log.
+    static constexpr int kMaxStartRounds = 64;
+    static constexpr int kMaxDestroyRounds = 64;
+
     // Runs one frame of dt seconds of unscaled time.
     void Step(float dt);
     void StepFrames(int frames, float dt);
@@ -183,6 +189,8 @@ class Engine {
     void RegisterLive(Component& c) { live_[c.GetInstanceID()] = &c; }
     void UnregisterLive(Component& c);
     std::vector<Component*> LiveSnapshot() const;
+    bool AwaitsStart(const Component& c) const;
+    void RunStarts();
     void ForEachLive(const std::function<void(Component&)>& call);
 
     RoutineHandle StartRoutine(Component& owner, Routine routine);

@@ -155,6 +155,88 @@ TEST(EngineLifecycle, InactiveObjectWakesOnFirstActivationAndDisableEnableToggle
     EXPECT_EQ(journal, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable", "r.OnEnable"}));
 }
 
+// A pass that ran out of rounds logs this one warning; one that did not logs nothing.
+void ExpectWarningOnlyWhen(bool limitHit, const CaptureLog& log, const std::string& warning) {
+    if (!limitHit) {
+        EXPECT_TRUE(log.Lines().empty());
+        return;
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+    EXPECT_EQ(log.Lines()[0].text, warning);
+}
+
+// Each link, as it starts, creates the next until the chain has its length.
+class StartChain : public Component {
+  public:
+    int* started = nullptr;
+    int index = 0;
+    int length = 0;
+    void Start() override {
+        ++*started;
+        if (index + 1 < length) {
+            StartChain& next = engine().CreateObject("link").AddComponent<StartChain>();
+            next.started = started;
+            next.index = index + 1;
+            next.length = length;
+        }
+    }
+};
+
+TEST(EngineLifecycle, StartsChainedBeyondTheRoundLimitWaitForTheNextFrameWithAWarning) {
+    for (const int length : {Engine::kMaxStartRounds, Engine::kMaxStartRounds + 1}) {
+        SCOPED_TRACE(length);
+        Engine engine;
+        int started = 0;
+        StartChain& first = engine.CreateObject("link").AddComponent<StartChain>();
+        first.started = &started;
+        first.length = length;
+        CaptureLog log;
+        engine.Step(0.01f);
+        EXPECT_EQ(started, Engine::kMaxStartRounds);
+        ExpectWarningOnlyWhen(length > Engine::kMaxStartRounds, log,
+                              "Start: components still waiting after 64 rounds start in the next frame");
+        engine.Step(0.01f);
+        EXPECT_EQ(started, length);
+    }
+}
+
+// Destroying one link destroys the next.
+class DestroyChain : public Component {
+  public:
+    ObjectRef<GameObject> next;
+    void OnDestroy() override {
+        if (GameObject* n = next.Get()) {
+            engine().Destroy(*n);
+        }
+    }
+};
+
+TEST(EngineLifecycle, DestroysChainedBeyondTheRoundLimitWaitForTheNextFrameWithAWarning) {
+    for (const int length : {Engine::kMaxDestroyRounds, Engine::kMaxDestroyRounds + 1}) {
+        SCOPED_TRACE(length);
+        Engine engine;
+        std::vector<ObjectRef<GameObject>> links;
+        for (int i = 0; i < length; ++i) {
+            links.emplace_back(&engine.CreateObject("link"));
+        }
+        for (int i = 0; i + 1 < length; ++i) {
+            links[i]->AddComponent<DestroyChain>().next = links[i + 1];
+        }
+        engine.Destroy(*links.front());
+        CaptureLog log;
+        engine.Step(0.01f);
+        for (int i = 0; i < Engine::kMaxDestroyRounds; ++i) {
+            EXPECT_TRUE(links[i].IsDestroyed()) << i;
+        }
+        EXPECT_EQ(links.back().IsDestroyed(), length <= Engine::kMaxDestroyRounds);
+        ExpectWarningOnlyWhen(length > Engine::kMaxDestroyRounds, log,
+                              "Destroy: objects still due after 64 rounds go at the end of the next frame");
+        engine.Step(0.01f);
+        EXPECT_TRUE(links.back().IsDestroyed());
+    }
+}
+
 TEST(EngineLifecycle, QuitPauseAndFocusReachLiveComponents) {
     Engine engine;
     struct Listener : Component {
