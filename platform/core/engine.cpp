@@ -189,22 +189,25 @@ GameObject& Engine::CreateObject(std::string name) {
 }
 
 GameObject& Engine::Instantiate(const GameObject& original, Transform* parent) {
-    std::unique_ptr<GameObject> clone = original.CloneDetached();
-    clone->SetName(original.name() + "(Clone)");
-    GameObject& ref = GameObject::Adopt(std::move(clone), parent != nullptr ? &parent->gameObject() : nullptr,
-                                        &scenes_->GetActiveScene());
-    ref.RefreshLifecycle();
-    return ref;
+    return Place(original, parent, nullptr);
 }
 
 GameObject& Engine::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
                                 Transform* parent) {
+    const Pose pose{position, rotation};
+    return Place(original, parent, &pose);
+}
+
+GameObject& Engine::Place(const GameObject& original, Transform* parent, const Pose* pose) {
     std::unique_ptr<GameObject> clone = original.CloneDetached();
     clone->SetName(original.name() + "(Clone)");
     GameObject& ref = GameObject::Adopt(std::move(clone), parent != nullptr ? &parent->gameObject() : nullptr,
                                         &scenes_->GetActiveScene());
-    ref.transform().SetPosition(position);
-    ref.transform().SetRotation(rotation);
+    // Posed before it wakes, so Awake and OnEnable see where it stands.
+    if (pose != nullptr) {
+        ref.transform().SetPosition(pose->position);
+        ref.transform().SetRotation(pose->rotation);
+    }
     ref.RefreshLifecycle();
     return ref;
 }
@@ -221,22 +224,12 @@ void Engine::DestroyImmediate(Object& object) {
         if (c->destroying_ || c->owner_ == nullptr) {
             return;
         }
-        c->destroying_ = true;
+        c->destroying_ = true;  // from here on it is not found, starts no routine and is not destroyed twice
         const ObjectRef<Component> ref(c);
-        StopRoutines(c->GetInstanceID());
-        CancelInvokes(c->GetInstanceID(), nullptr);
-        if (c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            c->OnDisable();
-        }
-        if (ref && c->awoken_) {
-            c->OnDestroy();
-        }
+        TearDown({ref});
         if (!ref) {
             return;
         }
-        UnregisterLive(*c);
-        StopRoutines(c->GetInstanceID());
         auto& list = c->owner_->components_;
         auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
         if (it != list.end()) {
@@ -265,6 +258,24 @@ void Engine::DestroyImmediate(Object& object) {
         }
         return true;
     });
+    TearDown(components);
+    if (!self) {
+        return;
+    }
+    std::unique_ptr<GameObject> owned = o->Detach();
+    owned->VisitDepthFirst(true, [](GameObject& g) {
+        g.MarkDestroyed();
+        for (const auto& c : g.components_) {
+            c->MarkDestroyed();
+        }
+        return true;
+    });
+}
+
+// Each pass runs over all the components before the next: OnDisable (routines and invokes stopped
+// first), OnDestroy, then they leave the engine's books, also dropping routines and invokes their
+// callbacks started. A component freed by another's callback reads null and is skipped.
+void Engine::TearDown(const std::vector<ObjectRef<Component>>& components) {
     for (const ObjectRef<Component>& c : components) {
         if (c) {
             StopRoutines(c->GetInstanceID());
@@ -276,15 +287,13 @@ void Engine::DestroyImmediate(Object& object) {
         }
     }
     for (const ObjectRef<Component>& c : components) {
-        if (c && !c->destroying_) {
+        if (c) {
             c->destroying_ = true;
             if (c->awoken_) {
+                c->awoken_ = false;
                 c->OnDestroy();
             }
         }
-    }
-    if (!self) {
-        return;
     }
     for (const ObjectRef<Component>& c : components) {
         if (c) {
@@ -293,14 +302,6 @@ void Engine::DestroyImmediate(Object& object) {
             CancelInvokes(c->GetInstanceID(), nullptr);
         }
     }
-    std::unique_ptr<GameObject> owned = o->Detach();
-    owned->VisitDepthFirst(true, [](const GameObject& g) {
-        const_cast<GameObject&>(g).MarkDestroyed();
-        for (const auto& c : g.components_) {
-            c->MarkDestroyed();
-        }
-        return true;
-    });
 }
 
 void Engine::DontDestroyOnLoad(GameObject& object) {
@@ -313,10 +314,10 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
     root.RefreshLifecycle();
 }
 
-void Engine::VisitObjects(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
+void Engine::VisitObjects(bool includeInactive, const std::function<bool(GameObject&)>& visit) const {
     for (Scene* s : scenes_->AllScenes()) {
         for (const auto& r : s->roots_) {
-            if (!r->VisitDepthFirst(includeInactive, [&](const GameObject& o) { return visit(o); })) {
+            if (!r->VisitDepthFirst(includeInactive, [&](GameObject& o) { return visit(o); })) {
                 return;
             }
         }
@@ -325,9 +326,9 @@ void Engine::VisitObjects(bool includeInactive, const std::function<bool(const G
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
     GameObject* found = nullptr;
-    VisitObjects(false, [&](const GameObject& o) {
+    VisitObjects(false, [&](GameObject& o) {
         if (o.CompareTag(tag)) {
-            found = const_cast<GameObject*>(&o);
+            found = &o;
         }
         return found == nullptr;
     });
@@ -336,9 +337,9 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> found;
-    VisitObjects(false, [&](const GameObject& o) {
+    VisitObjects(false, [&](GameObject& o) {
         if (o.CompareTag(tag)) {
-            found.push_back(const_cast<GameObject*>(&o));
+            found.push_back(&o);
         }
         return true;
     });
@@ -362,9 +363,9 @@ GameObject* Engine::Find(std::string_view nameOrPath) const {
         return nullptr;
     }
     GameObject* found = nullptr;
-    VisitObjects(false, [&](const GameObject& o) {
+    VisitObjects(false, [&](GameObject& o) {
         if (o.name() == nameOrPath) {
-            found = const_cast<GameObject*>(&o);
+            found = &o;
         }
         return found == nullptr;
     });

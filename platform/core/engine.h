@@ -124,7 +124,7 @@ class Engine {
     // An active object by name, or by a path "root/child/..." from a root.
     GameObject* Find(std::string_view nameOrPath) const;
     // Visits objects in listing order while visit returns true.
-    void VisitObjects(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+    void VisitObjects(bool includeInactive, const std::function<bool(GameObject&)>& visit) const;
 
     // Application notifications, delivered to every live component in creation order.
     void Quit();
@@ -188,6 +188,8 @@ class Engine {
     // Called by GameObject as components wake and die.
     void RegisterLive(Component& c) { live_[c.GetInstanceID()] = &c; }
     void UnregisterLive(Component& c);
+    // Takes components out: OnDisable, OnDestroy and the engine's books, each pass over them all.
+    void TearDown(const std::vector<ObjectRef<Component>>& components);
     std::vector<Component*> LiveSnapshot() const;
     bool AwaitsStart(const Component& c) const;
     void RunStarts();
@@ -206,6 +208,13 @@ class Engine {
     void CancelInvokes(std::uint64_t targetId, const std::string* method);
     bool IsInvoking(std::uint64_t targetId, const std::string& method) const;
     void RunDestroys();
+    struct Pose {
+        Vector3 position;
+        Quaternion rotation;
+    };
+    // The clone for Instantiate: named, placed under parent (else a root of the active scene), posed
+    // when a pose is given, then woken.
+    GameObject& Place(const GameObject& original, Transform* parent, const Pose* pose);
 
     EngineConfig config_;
     std::filesystem::path packagedDir_;

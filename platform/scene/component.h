@@ -84,7 +84,7 @@ class Component : public Object {
     GameObject* owner_ = nullptr;
     Cloner cloner_ = nullptr;
     bool enabled_ = true;
-    bool awoken_ = false;
+    bool awoken_ = false;  // Awake ran and OnDestroy did not yet
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable did not yet
     bool destroying_ = false;

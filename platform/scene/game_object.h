@@ -125,19 +125,12 @@ class GameObject final : public Object {
 
     // Visits this object and its descendants, a node before its children, while visit returns true.
     template <class F>
+    bool VisitDepthFirst(bool includeInactive, F&& visit) {
+        return VisitTree(*this, includeInactive, visit);
+    }
+    template <class F>
     bool VisitDepthFirst(bool includeInactive, F&& visit) const {
-        if (!includeInactive && !activeInHierarchy()) {
-            return true;
-        }
-        if (!visit(*this)) {
-            return false;
-        }
-        for (const auto& c : children_) {
-            if (!c->VisitDepthFirst(includeInactive, visit)) {
-                return false;
-            }
-        }
-        return true;
+        return VisitTree(*this, includeInactive, visit);
     }
 
     bool IsDestroyPending() const { return destroyPending_; }
@@ -160,6 +153,23 @@ class GameObject final : public Object {
     void ActivateComponent(Component& c);
     void DeactivateComponent(Component& c);
     std::unique_ptr<GameObject> CloneDetached() const;
+    // Self is GameObject or const GameObject: the visit sees the tree as the caller does.
+    template <class Self, class F>
+    static bool VisitTree(Self& self, bool includeInactive, F& visit) {
+        if (!includeInactive && !self.activeInHierarchy()) {
+            return true;
+        }
+        if (!visit(self)) {
+            return false;
+        }
+        for (const auto& c : self.children_) {
+            Self& child = *c;
+            if (!VisitTree(child, includeInactive, visit)) {
+                return false;
+            }
+        }
+        return true;
+    }
 
     Engine* engine_;
     Transform transform_;

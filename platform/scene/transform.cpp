@@ -120,13 +120,14 @@ bool Transform::IsChildOf(const Transform& other) const {
     return false;
 }
 
-Transform* Transform::Find(std::string_view path) const {
-    const Transform* current = this;
+template <class Self>
+Self* Transform::FindFrom(Self& self, std::string_view path) {
+    Self* current = &self;
     while (current != nullptr && !path.empty()) {
         const std::size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        const Transform* next = nullptr;
+        Self* next = nullptr;
         for (int i = 0; i < current->childCount(); ++i) {
             if (current->GetChild(i).name() == part) {
                 next = &current->GetChild(i);
@@ -135,7 +136,15 @@ Transform* Transform::Find(std::string_view path) const {
         }
         current = next;
     }
-    return const_cast<Transform*>(current);
+    return current;
+}
+
+Transform* Transform::Find(std::string_view path) {
+    return FindFrom(*this, path);
+}
+
+const Transform* Transform::Find(std::string_view path) const {
+    return FindFrom(*this, path);
 }
 
 }  // namespace Platform

@@ -73,9 +73,14 @@ class Transform {
     void SetParent(Transform* parent, bool worldPositionStays = true);
     bool IsChildOf(const Transform& other) const;
     // A direct child by name, or a path "a/b/c" of names one level each; nullptr when absent.
-    Transform* Find(std::string_view path) const;
+    Transform* Find(std::string_view path);
+    const Transform* Find(std::string_view path) const;
 
   private:
+    // Self is Transform or const Transform.
+    template <class Self>
+    static Self* FindFrom(Self& self, std::string_view path);
+
     GameObject* owner_;
     Vector3 localPosition_;
     Quaternion localRotation_;

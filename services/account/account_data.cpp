@@ -369,11 +369,21 @@ void AccountData::SetArmorTypeUnlocked(ArmorType type) {
 
 // ---- mates ----
 
-AccountData::MateConfig& AccountData::GetMateData(PlayerUnits selectedMate) {
+namespace {
+
+// Mates is the account's optional list of mates, const or not.
+template <class Mates>
+auto& MateAt(Mates& matesData, AccountData::PlayerUnits selectedMate) {
     if (!matesData) {
         throw std::logic_error("Account mates are not set");
     }
     return At(*matesData, std::int64_t{static_cast<std::int32_t>(selectedMate)} - 1, "Mate");
+}
+
+}  // namespace
+
+AccountData::MateConfig& AccountData::GetMateData(PlayerUnits selectedMate) {
+    return MateAt(matesData, selectedMate);
 }
 
 AccountData::MateConfig& AccountData::GetMateData(Mate mate) {
@@ -381,11 +391,11 @@ AccountData::MateConfig& AccountData::GetMateData(Mate mate) {
 }
 
 const AccountData::MateConfig& AccountData::GetMateData(PlayerUnits selectedMate) const {
-    return const_cast<AccountData*>(this)->GetMateData(selectedMate);
+    return MateAt(matesData, selectedMate);
 }
 
 const AccountData::MateConfig& AccountData::GetMateData(Mate mate) const {
-    return const_cast<AccountData*>(this)->GetMateData(mate);
+    return GetMateData(MateToPlayerUnit(mate));
 }
 
 bool AccountData::IsMateType(PlayerUnits type) {

@@ -117,6 +117,24 @@ TEST(EngineLifecycle, DestroyWaitsForTheEndOfTheFrameAndImmediateDoesNot) {
     EXPECT_EQ(engine.Find("other"), nullptr);
 }
 
+TEST(EngineLifecycle, DestroyingAComponentTakesOnlyItOutOfItsObject) {
+    std::vector<std::string> journal;  // outlives the engine, which still calls OnDestroy
+    Engine engine;
+    GameObject& o = engine.CreateObject("o");
+    Recorder& doomed = AddRecorder(o, journal, "d");
+    Recorder& kept = AddRecorder(o, journal, "k");
+    const ObjectRef<Recorder> doomedRef(doomed);
+    engine.Step(0.01f);
+    journal.clear();
+    engine.DestroyImmediate(doomed);
+    EXPECT_TRUE(doomedRef.IsDestroyed());
+    EXPECT_EQ(journal, (std::vector<std::string>{"d.OnDisable", "d.OnDestroy"}));
+    EXPECT_EQ(o.GetComponents<Recorder>(), (std::vector<Recorder*>{&kept}));
+    journal.clear();
+    engine.Step(0.01f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"k.FixedUpdate", "k.Update", "k.LateUpdate"}));
+}
+
 TEST(EngineLifecycle, DestroyWithDelayCountsScaledTime) {
     Engine engine;
     GameObject& o = engine.CreateObject("o");
@@ -306,6 +324,8 @@ TEST(EngineFind, FindsByTypeTagNameAndPathInListingOrder) {
     EXPECT_EQ(engine.Find("hidden"), nullptr);
     EXPECT_EQ(root.transform().Find("a/b"), &b.transform());
     EXPECT_EQ(root.transform().Find("a/x"), nullptr);
+    const Transform& constRoot = root.transform();
+    EXPECT_EQ(constRoot.Find("a/b"), &b.transform());
     EXPECT_EQ(root.GetComponentInChildren<Recorder>(), &first);
     EXPECT_EQ(b.GetComponentInParent<Recorder>(), &second);
     EXPECT_EQ(a.GetComponentInParent<Recorder>(), &first);
