@@ -14,6 +14,7 @@
 #include "rules/cells/grid_utils.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
+#include "services/account/account_data.h"
 #include "services/account/operations_calculator.h"
 
 namespace BrasskeepServer {

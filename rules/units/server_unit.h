@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/gamedata/battle/account_types.h"
 #include "foundation/gamedata/battle/battle_types.h"
 #include "foundation/gamedata/battle/brain_types.h"
 #include "foundation/gamedata/battle/card_data.h"
@@ -24,7 +25,7 @@
 #include "rules/level/quest_object_data.h"
 #include "rules/statuses/status.h"
 #include "rules/units/unit_direction.h"
-#include "services/account/account_data.h"
+#include "services/account/mate_config.h"
 
 namespace BrasskeepServer {
 
@@ -103,7 +104,7 @@ class ServerUnit : public QuestObjectData {
     CellData* GetCell() const { return _cell; }
     float GetVisibilityRange() const { return static_cast<float>(visibilityRange) * 0.1f; }
     bool IsBlind() const { return visibilityRange == 0; }
-    bool IsMainHero() const { return playerUnitType == AccountData::PlayerUnits::Hero; }
+    bool IsMainHero() const { return playerUnitType == AccountTypes::PlayerUnits::Hero; }
     bool IsDead() const { return health <= 0; }
     std::int32_t GetActionPoints() const { return _actionPoints; }
     std::int32_t GetActionPointsPerTurn() const;
@@ -247,7 +248,7 @@ class ServerUnit : public QuestObjectData {
     // Other operations.
     void SetOwner(ServerUnit* unitOwner);
     void SetDeathCard(CardRecord card, std::int32_t modifierVal);
-    void ApplyUserConfig(const AccountData::MateConfig& config) { unitLevel = config.level; }
+    void ApplyUserConfig(const MateConfig& config) { unitLevel = config.level; }
     void AddVisualUpgrade(int accessoryIndex);
     // A negative value leaves that value unchanged; effort, rage and cardsCount are not used.
     void SetStats(int hp, int effort, int defence, int rage, int actionPoints, int cardsCount,
@@ -317,7 +318,7 @@ class ServerUnit : public QuestObjectData {
   public:
     CardRecord deathCard;
     std::int32_t deathCardModifierVal = 0;
-    AccountData::PlayerUnits playerUnitType = AccountData::PlayerUnits::None;
+    AccountTypes::PlayerUnits playerUnitType = AccountTypes::PlayerUnits::None;
     BrainTypes::BehaviorType aiBehavior = BrainTypes::BehaviorType::Standing;
     BrainTypes::AgressiveBehaviorType aiAgressiveBehavior = BrainTypes::AgressiveBehaviorType::Normal;
     std::int32_t aiDifficulty = 100;  // no rule reads it

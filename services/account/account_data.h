@@ -29,6 +29,7 @@
 #include "foundation/serializer/class_info.h"
 #include "foundation/serializer/ordered_map.h"
 #include "services/account/cash_operation_type.h"
+#include "services/account/mate_config.h"
 
 namespace BrasskeepServer {
 
@@ -72,21 +73,8 @@ class AccountData final : public Serializable {
     static constexpr std::int32_t ARMORS_COUNT = 3;
     static constexpr std::int32_t MATES_COUNT = 6;
 
-    class MateConfig final : public Serializable {
-        BK_SERIALIZABLE()
-
-      public:
-        std::int32_t level = 0;
-        // Game clock in milliseconds at which the mate is rested again.
-        std::int64_t timeWhenRested = 0;
-
-        // Strictly before the server clock; the same moment is not rested yet.
-        bool IsRested() const;
-        bool IsMaxLevelReached() const;
-        void Read(BinaryReader& reader);
-        void Write(BinaryWriter& writer) const;
-        bool operator==(const MateConfig& o) const;
-    };
+    // In a header of its own, so the battle units can take it.
+    using MateConfig = BrasskeepServer::MateConfig;
 
     class AccountCard final : public Serializable {
         BK_SERIALIZABLE()

@@ -7,6 +7,7 @@
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
 #include "rules/units/server_unit.h"
+#include "services/account/account_data.h"
 #include "tests/rules/support/rules_fixtures.h"
 
 namespace BrasskeepServer {
