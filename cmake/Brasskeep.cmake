@@ -1,4 +1,4 @@
-# Helpers so that adding a library, a test or a benchmark is one call.
+# Helpers so that adding a library, a test, a benchmark or a build-time tool is one call.
 
 set(BRASSKEEP_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
 
@@ -44,5 +44,14 @@ function(bk_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  _bk_common(${name})
+endfunction()
+
+# bk_add_tool(<name> SOURCES <files...> [DEPS <targets...>])
+# A build-time executable, such as the content exporters the build runs.
+function(bk_add_tool name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   _bk_common(${name})
 endfunction()
