@@ -3,32 +3,19 @@
 // and a band of paying-user groups; and how many a player gets per day at some progress.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/gamedata/campaign/reward_item_data.h"
-#include "foundation/gamedata/economy/suggestion_queries.h"
+#include "foundation/gamedata/economy/suggestion_record.h"
 #include "foundation/gamedata/framework/abstract_db.h"
 
 namespace BrasskeepServer::GameData {
 
-class RevolverSuggestion : public AbstractData, public SuggestionQueries<RevolverSuggestion> {
+class RevolverSuggestion : public SuggestionRecord {
     BK_SERIALIZABLE()
 
   public:
-    std::string strId;
-    std::int32_t rewardId = 0;
-    std::int32_t lifetimeSec = 0;
-    std::int32_t impressDelaySec = 0;
-    std::int32_t discount = 0;
-    std::int32_t inappId = 0;  // an InappData::Product
-    std::string startDate;
-    std::string endDate;
-    bool enabled = false;
-    BrasskeepServer::Store store = BrasskeepServer::Store::Undefined;
-    std::string image;
-    std::string message;
     std::int32_t challengeFrom = 0;  // must be completed before the offer shows; 0 for none
     std::int32_t challengeTo = 0;    // its completion ends the offer; 0 for none
     std::int32_t weight = 0;         // 0 or less disables the offer

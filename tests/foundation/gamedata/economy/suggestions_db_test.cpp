@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "foundation/gamedata/campaign/rewards_db.h"
@@ -137,6 +139,63 @@ TEST(SuggestionsDBTest, LookupsFindByKeyIgnoringCaseAndRewardsMayBeMissing) {
     EXPECT_TRUE(RevolverSuggestionsDB::TryGetRewards(*weekend).empty());
     EXPECT_EQ(weekend->GetProduct(), InappData::Product::RevolverSuggestion_1);
     EXPECT_EQ(SuggestionsDB::TryGetByStrId("weekend_pack"), nullptr);
+}
+
+// The twelve fields both offers share, with the same values in both.
+template <class Record>
+Record SharedOffer() {
+    Record r;
+    r.id = 7;
+    r.strId = "spring_sale";
+    r.rewardId = 40;
+    r.lifetimeSec = 3600;
+    r.impressDelaySec = 60;
+    r.discount = 25;
+    r.inappId = 3;
+    r.startDate = "2030-01-01 00:00:00";
+    r.endDate = "2030-02-01 00:00:00";
+    r.enabled = true;
+    r.store = Store::GooglePlay;
+    r.image = "spring.png";
+    r.message = "offer_spring";
+    return r;
+}
+
+TEST(RevolverSuggestionTest, BeginsWithThePlainOffersFieldsOnTheWireAndInFiles) {
+    RevolverSuggestion rotating = SharedOffer<RevolverSuggestion>();
+    rotating.challengeFrom = 2;
+    rotating.challengeTo = 3;
+    rotating.weight = 10;
+    rotating.cooldownMinutes = 90;
+    rotating.minUserGroup = 1;
+    rotating.maxUserGroup = 4;
+    const Suggestion plain = SharedOffer<Suggestion>();
+
+    const std::vector<ValuesMap::Entry> plainEntries = Serializer::GetData(plain).Entries();
+    const std::vector<ValuesMap::Entry> rotatingEntries = Serializer::GetData(rotating).Entries();
+    std::vector<std::string> names;
+    for (const auto& [name, value] : rotatingEntries) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "str_id", "reward_id", "lifetime_sec", "impress_delay_sec", "discount", "inapp_id",
+                  "start_date", "end_date", "enabled", "store_id", "image", "message", "challenge_from",
+                  "challenge_to", "weight", "cooldown_minutes", "min_user_group", "max_user_group", "id"}));
+    ASSERT_EQ(rotatingEntries.size(), plainEntries.size() + 6);
+    EXPECT_TRUE(std::equal(plainEntries.begin(), plainEntries.end() - 1, rotatingEntries.begin()));
+    EXPECT_EQ(plainEntries.back(), rotatingEntries.back());
+
+    const std::optional<DataDictionary> plainWire = Serializer::ToData(plain);
+    const std::optional<DataDictionary> rotatingWire = Serializer::ToData(rotating);
+    ASSERT_TRUE(plainWire && rotatingWire);
+    const DataEntries& plainCodes = plainWire->Entries();
+    const DataEntries& rotatingCodes = rotatingWire->Entries();
+    ASSERT_EQ(rotatingCodes.size(), plainCodes.size() + 6);
+    EXPECT_TRUE(std::equal(plainCodes.begin(), plainCodes.end() - 1, rotatingCodes.begin()));
+    EXPECT_TRUE(plainCodes.back() == rotatingCodes.back());
+    BrasskeepTest::FileRoundTrip(rotating);
+    BrasskeepTest::FileRoundTrip(plain);
 }
 
 TEST(SuggestionStateTest, TheShownOfferTravelsWhole) {
