@@ -26,7 +26,7 @@ class ListenerList {
         if (listener == nullptr || it == _listeners.end()) {
             return;
         }
-        if (_notifying > 0) {
+        if (notifying_ > 0) {
             *it = nullptr;  // compacted when the outermost notification ends
         } else {
             _listeners.erase(it);
@@ -58,9 +58,9 @@ class ListenerList {
 
   private:
     struct Notifying {
-        explicit Notifying(ListenerList& l) : list(l) { ++list._notifying; }
+        explicit Notifying(ListenerList& l) : list(l) { ++list.notifying_; }
         ~Notifying() {
-            if (--list._notifying == 0) {
+            if (--list.notifying_ == 0) {
                 std::erase(list._listeners, nullptr);
             }
         }
@@ -70,7 +70,7 @@ class ListenerList {
     };
 
     std::vector<Listener*> _listeners;
-    int _notifying = 0;
+    int notifying_ = 0;
 };
 
 }  // namespace BrasskeepServer

@@ -45,15 +45,15 @@ void Erase(std::vector<T*>& list, const T* item) {
 }  // namespace
 
 void LevelData::QuestSlot::OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) {
-    if (_level._questEventManager != nullptr) {
-        _level._questEventManager->OnGameEvent(e);
+    if (_level.questEventManager_ != nullptr) {
+        _level.questEventManager_->OnGameEvent(e);
     }
 }
 
 LevelData::LevelData(std::int32_t creepsLevel, ILevelServerLogic* serverLogic, bool serverSide)
     : isServerSide(serverSide), _serverLogic(serverLogic), _creepsLevel(creepsLevel) {
-    _bus.AddGameEventsListener(&_questSlot);
-    _bus.AddGameEventsListener(serverLogic);
+    bus_.AddGameEventsListener(&questSlot_);
+    bus_.AddGameEventsListener(serverLogic);
 }
 
 LevelData::LevelData(const AccountData& account, const GameData::MissionData* missionData,
@@ -145,7 +145,7 @@ void LevelData::StartMission() {
     if (_teamsHumanity != nullptr && !_teamsHumanity->empty()) {
         _teamForTurnCounter = _teamsHumanity->begin()->first;  // the map is ordered by team
     }
-    _currentTurn = FIRST_TURN;
+    currentTurn_ = FIRST_TURN;
     // Zone visits may send events whose listeners add units; walk a copy.
     const std::vector<ServerUnit*> all = units;
     for (ServerUnit* unit : all) {
@@ -155,8 +155,8 @@ void LevelData::StartMission() {
 }
 
 void LevelData::NewTurn() {
-    ++_currentTurn;
-    SendGameEvent(std::make_shared<GameEvents::GameTurnEvent>(GameEventType::NewTurn, _currentTurn));
+    ++currentTurn_;
+    SendGameEvent(std::make_shared<GameEvents::GameTurnEvent>(GameEventType::NewTurn, currentTurn_));
 }
 
 ServerUnit* LevelData::CreateUnit(std::int32_t questObjectId, std::int32_t unitDataId, std::int32_t team,
@@ -177,9 +177,9 @@ ServerUnit* LevelData::CreateUnit(std::int32_t questObjectId, const GameData::Un
 ServerUnit* LevelData::MakeUnit(std::int32_t questObjectId, std::int32_t unitId,
                                 const GameData::UnitData& data, std::int32_t unitLevel, std::int32_t team,
                                 std::int32_t deckId) {
-    _createdUnits.push_back(
+    createdUnits_.push_back(
         std::make_unique<ServerUnit>(questObjectId, unitId, data, unitLevel, *this, team, deckId));
-    return _createdUnits.back().get();
+    return createdUnits_.back().get();
 }
 
 void LevelData::UnitCreated(ServerUnit* unit) {
@@ -250,8 +250,8 @@ std::function<bool()> LevelData::SetPvpSource(std::function<bool()> source) {
 
 void LevelData::OnOverwatchShot(ServerUnit& shooter, int equipSlotIndex, const GameData::CardData& card,
                                 CellData& targetCell) {
-    if (_overwatchShot) {
-        _overwatchShot(shooter, equipSlotIndex, card, targetCell);
+    if (overwatchShot_) {
+        overwatchShot_(shooter, equipSlotIndex, card, targetCell);
     }
 }
 

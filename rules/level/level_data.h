@@ -86,7 +86,7 @@ class LevelData {
     // Turns.
     void StartMission();
     void NewTurn();
-    std::int32_t GetCurrentTurn() const { return _currentTurn; }
+    std::int32_t GetCurrentTurn() const { return currentTurn_; }
     std::int32_t GetTeamForTurnCounter() const { return _teamForTurnCounter; }
 
     // Units.
@@ -134,9 +134,9 @@ class LevelData {
 
     // Quest scripting: the level owns its quest manager, which hears every event first.
     void SetQuestEventManager(std::unique_ptr<ILevelQuestManager> questManager) {
-        _questEventManager = std::move(questManager);
+        questEventManager_ = std::move(questManager);
     }
-    ILevelQuestManager* GetQuestEventManager() const { return _questEventManager.get(); }
+    ILevelQuestManager* GetQuestEventManager() const { return questEventManager_.get(); }
 
     // Spawners and zones, in file order; a spawner's index is its id.
     const std::vector<SpawnerData>& GetSpawners() const { return spawners; }
@@ -178,17 +178,17 @@ class LevelData {
 
     // Event bus.
     void AddGameEventsListener(GameEvents::IGameEventsListener* listener) {
-        _bus.AddGameEventsListener(listener);
+        bus_.AddGameEventsListener(listener);
     }
     void RemoveGameEventsListener(GameEvents::IGameEventsListener* listener) {
-        _bus.RemoveGameEventsListener(listener);
+        bus_.RemoveGameEventsListener(listener);
     }
-    void SendGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) { _bus.SendGameEvent(e); }
+    void SendGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) { bus_.SendGameEvent(e); }
     std::vector<GameEvents::IGameEventsListener*> GetGameEventsListeners() const {
-        return _bus.GetListeners();
+        return bus_.GetListeners();
     }
 
-    void SetOverwatchShotHandler(OverwatchShotHandler handler) { _overwatchShot = std::move(handler); }
+    void SetOverwatchShotHandler(OverwatchShotHandler handler) { overwatchShot_ = std::move(handler); }
     void OnOverwatchShot(ServerUnit& shooter, int equipSlotIndex, const GameData::CardData& card,
                          CellData& targetCell);
 
@@ -226,21 +226,21 @@ class LevelData {
     std::vector<ServerUnit*> landMines;
     std::vector<SpawnerData> spawners;          // filled once by Init
     std::vector<TriggerZoneData> triggerZones;  // filled once by Init
-    std::unique_ptr<ILevelQuestManager> _questEventManager;
-    std::int32_t _currentTurn = FIRST_TURN;
+    std::unique_ptr<ILevelQuestManager> questEventManager_;
+    std::int32_t currentTurn_ = FIRST_TURN;
     std::int32_t _createUnitIndex = UNIT_UNITQ_ID_START;
     ILevelServerLogic* _serverLogic = nullptr;
-    QuestSlot _questSlot{*this};
-    GameEvents::GameEventBus _bus;
+    QuestSlot questSlot_{*this};
+    GameEvents::GameEventBus bus_;
     std::int32_t _creepsLevel = 0;
     std::shared_ptr<const TeamsHumanity> _teamsHumanity;
     std::vector<ServerUnit*> _grenades;
     std::int32_t _teamForTurnCounter = NO_TEAM_FOR_TURN;
     std::set<std::int32_t> _aggredUnits;
     std::set<std::int32_t> _aggredGroups;
-    OverwatchShotHandler _overwatchShot;
+    OverwatchShotHandler overwatchShot_;
     // Every unit ever created, in creation order; freed only with the level.
-    std::vector<std::unique_ptr<ServerUnit>> _createdUnits;
+    std::vector<std::unique_ptr<ServerUnit>> createdUnits_;
 };
 
 }  // namespace BrasskeepServer

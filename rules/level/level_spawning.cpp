@@ -113,7 +113,7 @@ std::vector<SpawnReport> LevelData::SpawnUnits(const SpawnerData* spawner) {
     const std::size_t groupSize = group.size();
     const std::int32_t count =
         distinctWeights == 1 ? spawner->spawnUnitsCount : static_cast<std::int32_t>(groupSize);
-    const std::int32_t delta = _questEventManager != nullptr ? _questEventManager->GetCreepsLevelDelta() : 0;
+    const std::int32_t delta = questEventManager_ != nullptr ? questEventManager_->GetCreepsLevelDelta() : 0;
     const std::int32_t defaultLevel = std::max(1, _creepsLevel + delta);
 
     std::vector<CellData*> occupied;

@@ -5,15 +5,15 @@
 namespace BrasskeepServer::PathFind {
 
 CellPath::~CellPath() {
-    std::shared_ptr<const CellPath> next = std::move(_previousSteps);
+    std::shared_ptr<const CellPath> next = std::move(previousSteps_);
     while (next != nullptr && next.use_count() == 1) {
-        next = std::move(next->_previousSteps);
+        next = std::move(next->previousSteps_);
     }
 }
 
 bool CellPath::Contains(const CellData* cell) const {
-    for (const CellPath* p = this; p != nullptr; p = p->_previousSteps.get()) {
-        if (p->_lastStep == cell) {
+    for (const CellPath* p = this; p != nullptr; p = p->previousSteps_.get()) {
+        if (p->lastStep_ == cell) {
             return true;
         }
     }
@@ -22,8 +22,8 @@ bool CellPath::Contains(const CellData* cell) const {
 
 std::vector<CellData*> CellPath::GetCells() const {
     std::vector<CellData*> cells;
-    for (const CellPath* p = this; p != nullptr; p = p->_previousSteps.get()) {
-        cells.push_back(p->_lastStep);
+    for (const CellPath* p = this; p != nullptr; p = p->previousSteps_.get()) {
+        cells.push_back(p->lastStep_);
     }
     std::ranges::reverse(cells);
     return cells;
@@ -31,7 +31,7 @@ std::vector<CellData*> CellPath::GetCells() const {
 
 std::size_t CellPath::Length() const {
     std::size_t length = 0;
-    for (const CellPath* p = this; p != nullptr; p = p->_previousSteps.get()) {
+    for (const CellPath* p = this; p != nullptr; p = p->previousSteps_.get()) {
         ++length;
     }
     return length;

@@ -18,28 +18,28 @@ class CellPath : public std::enable_shared_from_this<CellPath> {
   public:
     explicit CellPath(CellData* start) : CellPath(start, nullptr, 0.0f) {}
     CellPath(CellData* lastStep, std::shared_ptr<const CellPath> previousSteps, float totalCost)
-        : _lastStep(lastStep), _previousSteps(std::move(previousSteps)), _totalCost(totalCost) {}
+        : lastStep_(lastStep), previousSteps_(std::move(previousSteps)), totalCost_(totalCost) {}
     // Unlinks the chain iteratively, so a long path cannot exhaust the stack.
     ~CellPath();
     CellPath(const CellPath&) = delete;
     CellPath& operator=(const CellPath&) = delete;
 
-    CellData* LastStep() const { return _lastStep; }
+    CellData* LastStep() const { return lastStep_; }
     // Null for a path of one cell.
-    const std::shared_ptr<const CellPath>& PreviousSteps() const { return _previousSteps; }
+    const std::shared_ptr<const CellPath>& PreviousSteps() const { return previousSteps_; }
     void Setup(CellData* lastStep, std::shared_ptr<const CellPath> previousSteps, float totalCost) {
-        _lastStep = lastStep;
-        _previousSteps = std::move(previousSteps);
-        _totalCost = totalCost;
+        lastStep_ = lastStep;
+        previousSteps_ = std::move(previousSteps);
+        totalCost_ = totalCost;
     }
 
     // This path, one step longer; held by shared_ptr so the new path can share this one.
     std::shared_ptr<const CellPath> AddStep(CellData* step, float stepCost) const {
-        return std::make_shared<const CellPath>(step, shared_from_this(), _totalCost + stepCost);
+        return std::make_shared<const CellPath>(step, shared_from_this(), totalCost_ + stepCost);
     }
-    float GetTotalCost() const { return _totalCost; }
+    float GetTotalCost() const { return totalCost_; }
     // Rounded up: 2.83 gives 3, 2.0 gives 2.
-    std::int32_t GetTotalCostInt() const { return static_cast<std::int32_t>(std::ceil(_totalCost)); }
+    std::int32_t GetTotalCostInt() const { return static_cast<std::int32_t>(std::ceil(totalCost_)); }
     // The very same cell object is one of the path's cells.
     bool Contains(const CellData* cell) const;
     // The cells from the start cell to LastStep.
@@ -48,9 +48,9 @@ class CellPath : public std::enable_shared_from_this<CellPath> {
     std::size_t Length() const;
 
   private:
-    CellData* _lastStep;
-    mutable std::shared_ptr<const CellPath> _previousSteps;  // mutable only for the destructor
-    float _totalCost;
+    CellData* lastStep_;
+    mutable std::shared_ptr<const CellPath> previousSteps_;  // mutable only for the destructor
+    float totalCost_;
 };
 
 }  // namespace BrasskeepServer::PathFind

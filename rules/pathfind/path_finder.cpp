@@ -47,17 +47,17 @@ class Scratch {
     std::vector<std::int32_t> chain;
 
     void Begin(const CellMapData& map) {
-        for (const std::size_t k : _touched) {
-            _slots[k] = Slot{};
+        for (const std::size_t k : touched_) {
+            slots_[k] = Slot{};
         }
-        _touched.clear();
-        _numI = std::max(map.cellNumI, 0);
-        _numJ = std::max(map.cellNumJ, 0);
-        const auto size = static_cast<std::size_t>(_numI) * static_cast<std::size_t>(_numJ);
-        if (_slots.size() < size) {
-            _slots.resize(size);
+        touched_.clear();
+        numI_ = std::max(map.cellNumI, 0);
+        numJ_ = std::max(map.cellNumJ, 0);
+        const auto size = static_cast<std::size_t>(numI_) * static_cast<std::size_t>(numJ_);
+        if (slots_.size() < size) {
+            slots_.resize(size);
         }
-        _others.clear();
+        others_.clear();
         nodes.clear();
         queue.clear();
     }
@@ -79,21 +79,21 @@ class Scratch {
     // Keyed by the cell object: a slot belongs to the first cell of its position the search meets,
     // any other cell at that position (or outside the grid) goes to the side map.
     Costs& Of(const CellData* cell) {
-        if (static_cast<unsigned>(cell->i) < static_cast<unsigned>(_numI) &&
-            static_cast<unsigned>(cell->j) < static_cast<unsigned>(_numJ)) {
-            const std::size_t k = static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(_numJ) +
+        if (static_cast<unsigned>(cell->i) < static_cast<unsigned>(numI_) &&
+            static_cast<unsigned>(cell->j) < static_cast<unsigned>(numJ_)) {
+            const std::size_t k = static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(numJ_) +
                                   static_cast<std::size_t>(cell->j);
-            Slot& slot = _slots[k];
+            Slot& slot = slots_[k];
             if (slot.cell == cell) {
                 return slot.costs;
             }
             if (slot.cell == nullptr) {
                 slot.cell = cell;
-                _touched.push_back(k);
+                touched_.push_back(k);
                 return slot.costs;
             }
         }
-        return _others[cell];
+        return others_[cell];
     }
 
   private:
@@ -102,11 +102,11 @@ class Scratch {
         Costs costs;
     };
 
-    std::vector<Slot> _slots;
-    std::vector<std::size_t> _touched;
-    std::unordered_map<const CellData*, Costs> _others;
-    int _numI = 0;
-    int _numJ = 0;
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> touched_;
+    std::unordered_map<const CellData*, Costs> others_;
+    int numI_ = 0;
+    int numJ_ = 0;
 };
 
 std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) {
