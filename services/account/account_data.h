@@ -3,11 +3,11 @@
 //
 // One record serves the server's authoritative account, the authorization answer on the wire and
 // the offline "account" file. The wire form comes from the field table (account_data.cpp); the file
-// has a layout of its own with ten versions (account_data_file.cpp), because older files must stay
-// readable. Members absent on a fresh account (name, cash, matesData, an empty deck slot) are
-// std::optional so "not set" survives both forms. The small rules that need only the record live
-// here; those that need game-data tables are in account_data_tables.cpp; the account rules that
-// change it are AccountUtils (account_utils.h).
+// has a layout of its own with ten versions, every one of them readable (account_data_file.cpp).
+// Members absent on a fresh account (name, cash, matesData, an empty deck slot) are std::optional
+// so "not set" survives both forms. The small rules that need only the record live here; those
+// that need game-data tables are in account_data_tables.cpp; the account rules that change it are
+// AccountUtils (account_utils.h).
 //
 // The account lives on the main thread. The lobby learns of cash changes through the one
 // cash-changed listener it installs and removes itself (SetCashChangedListener).
