@@ -8,6 +8,7 @@
 #include "foundation/io/binary_reader.h"
 #include "foundation/io/binary_writer.h"
 #include "services/account/account_data.h"
+#include "services/account/account_utils.h"
 
 namespace BrasskeepServer {
 
@@ -96,11 +97,7 @@ AccountData::AccountData(BinaryReader& reader) : AccountData() {
     if (v6) {
         ReadIds(reader, copies, "owned cards");
         for (std::int32_t cardId : copies) {
-            if (AccountCard* owned = cardsOwned.find(cardId)) {
-                ++owned->count;
-            } else {
-                cardsOwned.Add(cardId, AccountCard(cardId, 1));
-            }
+            AccountUtils::AddAccountCard(*this, cardId, 1);
         }
     } else {
         const std::int32_t owned = ReadCount(reader, 8, "owned cards");

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "services/account/account_data.h"
+#include "services/account/account_utils.h"
+
 namespace BrasskeepServer {
 namespace {
 
@@ -53,6 +56,18 @@ TEST(LobbyEvents, MissionCompletedConstructorTakesRewardAndPlacesInOrder) {
     EXPECT_EQ(completed.legendaryLadderPlace, 4);
     EXPECT_EQ(completed.originalLadderPlace, 9);
     EXPECT_EQ(completed.winnerTeam, 1);
+}
+
+// The account rules below take the event's reward through the members they read.
+TEST(LobbyEvents, TheAccountRulesGrantTheEventsReward) {
+    static_assert(MissionRewardRecord<Reward>);
+    Reward reward;
+    reward.cards = std::vector<std::int32_t>{5600, 5600};
+    reward.ratingChange = 7;
+    AccountData account;
+    AccountUtils::GrantReward(account, MissionCompletedEvent(reward, 0, 0, 1).reward);
+    EXPECT_EQ(account.cardsOwned.at(5600).count, 2);
+    EXPECT_EQ(account.pvpRating, 7);
 }
 
 }  // namespace
