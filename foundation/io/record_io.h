@@ -38,7 +38,7 @@
 //   Value(v, field)             bool, uint8, int16, int32, int64, float, double, std::string;
 //                               readers emplace a std::optional, writers require it to be set
 //   EnumAsByte(e, field)        an enumeration in one byte; EnumAsInt32 in four
-//   Skip<T>()                   a value nothing uses: read and dropped, written as T{}
+//   Skip(written)               a value nothing uses: read and dropped, written as `written`
 //   List(v, field, minSize, fn(io, element))        a count, then the elements
 //   Slots(v, field, minSize, fn(io, element, i))    a list of fixed length: a stored list may be
 //                               shorter (the rest keep their values) or longer (the extra
@@ -134,7 +134,7 @@ class RecordReader {
         value = Checked<E>(reader_.ReadInt32(), field);
     }
     template <class T>
-    void Skip() {
+    void Skip(const T&) {
         static_cast<void>(Read<T>());
     }
 
@@ -280,8 +280,8 @@ class RecordWriter {
         writer_.WriteInt32(static_cast<std::int32_t>(value));
     }
     template <class T>
-    void Skip() {
-        Write(T{});
+    void Skip(const T& written) {
+        Write(written);
     }
 
     std::size_t Count(std::size_t size, const Field& = {}, std::size_t = 0);

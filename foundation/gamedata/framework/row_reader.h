@@ -60,7 +60,7 @@ class RowReader {
         }
     }
     template <class T>
-    void Skip() {}
+    void Skip(const T&) {}
 
     std::size_t Count(std::size_t, const Field& = {}, std::size_t = 0) { return 0; }
     template <class... V>

@@ -37,7 +37,7 @@ void Transfer(IO& io, IoRecord<IO, Sample>& s) {
     io.Slots(s.slots, SLOTS, 4, [](auto& slotIo, auto& slot, std::size_t) { slotIo.Value(slot); });
     io.Optional(s.weight, {}, [](auto& weightIo, auto& weight) { weightIo.Value(weight); });
     io.Section(s.hasExtra, [&](auto& extraIo) { extraIo.Value(s.extra); });
-    io.template Skip<std::int16_t>();
+    io.Skip(std::int16_t{0});
     if (io.Since(2)) {
         io.Value(s.stamp);
     }
