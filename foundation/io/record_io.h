@@ -8,7 +8,7 @@
 //     void Transfer(IO& io, IoRecord<IO, Spawner>& s) {
 //         io.Value(s.questObjectId);
 //         io.EnumAsByte(s.aiBehavior, {.label = "AI behaviour", .last = 2});
-//         io.List(s.cells, {}, SPAWN_CELL_SIZE, TransferSpawnCell);
+//         io.List(s.cells, {}, SPAWN_CELL_SIZE, SPAWN_CELL);  // a generic lambda (io, cell)
 //         if (io.Since(11)) {
 //             io.Value(s.respawnDelay);  // a field version 11 added
 //         }
@@ -23,7 +23,9 @@
 // - Versions: the format reads and checks its own version mark (its width and its message are
 //   its own) and hands the version to the IO; Since(v) tells whether the record has the fields
 //   version v added. Writers write the current version only, so old layouts are read-only: their
-//   conversions, and rules about what was read, sit under `if constexpr (IO::READS)`.
+//   conversions, and rules about what was read, sit under `if constexpr (IO::READS)`. A block
+//   with a version mark of its own (a record inside a saved game) reads the mark as a Value,
+//   checks it, and transfers the block with io.WithVersion(mark).
 // - Checks while reading: every count against the bytes left for its smallest element before
 //   anything is sized from it (a negative count is refused); an enumeration against
 //   Field::last; a fixed-length list against Field::maxCount. Failures go through
@@ -33,8 +35,8 @@
 // - Names: Field::key is the field's name in the readable forms (an export row's column, a JSON
 //   member), Field::label its name in the messages about a damaged file; the bytes use neither.
 //
-// What every IO offers (`fn` gets the IO to use for the element; the readable forms hand in one
-// scoped to the element):
+// What the binary IOs offer; the readable forms offer what their content needs (`fn` gets the IO
+// to use for the element, which a readable form scopes to the element):
 //   Value(v, field)             bool, uint8, int16, int32, int64, float, double, std::string;
 //                               readers emplace a std::optional, writers require it to be set
 //   EnumAsByte(e, field)        an enumeration in one byte; EnumAsInt32 in four
@@ -51,7 +53,7 @@
 //   Optional(opt, field, fn)    a presence byte, then the value
 //   Emplaced(opt, fn)           a value that is there because its section is
 //   Section(flag, fn)           a flag byte, then the fields it guards
-//   Since(version), Fail(message)
+//   Since(version), WithVersion(version), Fail(message)
 
 #include <cstddef>
 #include <cstdint>
@@ -116,6 +118,8 @@ class RecordReader {
 
     int Version() const { return version_; }
     bool Since(int version) const { return version_ >= version; }
+    // The same stream and checks for a block of another version.
+    RecordReader WithVersion(int version) const { return RecordReader(reader_, version, checks_); }
 
     template <class T>
     void Value(T& value, const Field& = {}) {
@@ -262,6 +266,7 @@ class RecordWriter {
 
     int Version() const { return version_; }
     bool Since(int version) const { return version_ >= version; }
+    RecordWriter WithVersion(int version) const { return RecordWriter(writer_, version); }
 
     template <class T>
     void Value(const T& value, const Field& = {}) {

@@ -116,6 +116,39 @@ TEST(RecordIo, ARecordOfAnOlderVersionLacksTheLaterFields) {
     EXPECT_EQ(read.stamp, 0);
 }
 
+// A block inside another record with a version mark of its own.
+struct Outer {
+    std::int32_t kind = 0;
+    std::int32_t innerVersion = 2;
+    Sample inner;
+};
+
+template <class IO>
+void Transfer(IO& io, IoRecord<IO, Outer>& o) {
+    io.Value(o.kind);
+    io.Value(o.innerVersion);
+    auto innerIo = io.WithVersion(o.innerVersion);
+    Transfer(innerIo, o.inner);
+}
+
+TEST(RecordIo, ANestedBlockIsReadInTheVersionItsOwnMarkNames) {
+    Outer outer;
+    outer.kind = 3;
+    outer.innerVersion = 1;
+    outer.inner = Full();
+    BinaryWriter writer;
+    RecordWriter out(writer, 5);
+    Transfer(out, outer);
+
+    BinaryReader reader(writer.Bytes());
+    RecordReader in(reader, 5, {.fail = SampleFail});
+    Outer read;
+    Transfer(in, read);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(read.inner.id, 7);
+    EXPECT_EQ(read.inner.stamp, 0) << "version 1 of the block has no stamp";
+}
+
 TEST(RecordIo, AbsentOptionalsAndSectionsTakeOneByteAndReadBackAbsent) {
     Sample bare;
     bare.slots = {};
