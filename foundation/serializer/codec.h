@@ -489,39 +489,50 @@ requires serializer_detail::MapTraits<M>::value struct Codec<M> {
     }
 };
 
-// A nested object that may be absent and may be of a derived class.
-template <serializer_detail::SerializableClass T>
-struct Codec<std::unique_ptr<T>> {
+namespace serializer_detail {
+
+// A nested object that may be absent and may be of a derived class, owned by P (a unique_ptr or
+// a shared_ptr of T).
+template <typename P, typename T>
+struct PointerCodec {
     static constexpr bool isSimple = false;
     static constexpr bool isPrimitive = false;
     static constexpr DataKind kind = DataKind::DataDictionary;
 
-    static bool ToWire(const std::unique_ptr<T>& v, DataValue& out) {
+    static bool ToWire(const P& v, DataValue& out) {
         if (!v) {
             return false;
         }
-        serializer_detail::WriteObject(*v, out);
+        WriteObject(*v, out);
         return !out.IsAbsent();
     }
     template <typename V>
-    static void FromWire(std::unique_ptr<T>& member, V* in) {
+    static void FromWire(P& member, V* in) {
         if (in == nullptr) {
             member.reset();
             return;
         }
-        std::unique_ptr<Serializable> object =
-            serializer_detail::ReadObject(T::StaticClassInfo(), serializer_detail::Pass<V>(*in));
+        std::unique_ptr<Serializable> object = ReadObject(T::StaticClassInfo(), Pass<V>(*in));
         // ReadObject checked that the class is T or derives from it.
         member.reset(static_cast<T*>(object.release()));
     }
-    static void ToText(const std::unique_ptr<T>& v, int level, std::string& out) {
+    static void ToText(const P& v, int level, std::string& out) {
         if (v) {
-            serializer_detail::ObjectToText(*v, level, out);
+            ObjectToText(*v, level, out);
         } else {
             out += "null";
         }
     }
 };
+
+}  // namespace serializer_detail
+
+template <serializer_detail::SerializableClass T>
+struct Codec<std::unique_ptr<T>> : serializer_detail::PointerCodec<std::unique_ptr<T>, T> {};
+
+// Shared with other owners (a card action that game events keep).
+template <serializer_detail::SerializableClass T>
+struct Codec<std::shared_ptr<T>> : serializer_detail::PointerCodec<std::shared_ptr<T>, T> {};
 
 // A nested object held by value: never null; absent on the wire reads as a fresh object.
 template <serializer_detail::SerializableClass T>

@@ -30,6 +30,13 @@ class Status {
     void DecreaseDuration() { --duration; }
     bool IsEnd() const { return duration <= 0; }
 
+    // Both cards have weapons of the same damage type, the cards the same action type, and the
+    // powers are not of opposite signs (0 matches either). Cards without weapons always stack.
+    bool IsSameStatusEffect(const Status* other) const;
+    // True against none; otherwise only for the same effect and duration with a strictly greater
+    // absolute power.
+    bool IsMorePowerfulThan(const Status* other) const;
+
     std::int32_t id = 0;
     Type type = Type::UnitStartTurn;
     std::int32_t power = 0;

@@ -81,6 +81,23 @@ TEST(SerializerWire, DerivedActionInListCarriesClassIdAndReadsBackAsDerived) {
     EXPECT_NE(dynamic_cast<const HealAction*>(copy.actions[1].get()), nullptr);
 }
 
+TEST(SerializerWire, SharedObjectTravelsLikeAnOwnedOne) {
+    auto damage = std::make_shared<DamageAction>();
+    damage->damage = 7;
+    damage->parameters = {1, 2};
+    const std::shared_ptr<Action> shared = damage;
+    const DataValue wire = Serializer::SerializeValue(shared);
+    EXPECT_EQ(*std::get<DataDictionary>(wire).Find(255), DataValue(std::int32_t{6}));
+
+    const auto copy = Serializer::DeserializeValue<std::shared_ptr<Action>>(wire);
+    const auto* readDamage = dynamic_cast<const DamageAction*>(copy.get());
+    ASSERT_NE(readDamage, nullptr);
+    EXPECT_EQ(readDamage->damage, 7);
+    EXPECT_EQ(Serializer::SerializableObjectToString(shared), Serializer::SerializableObjectToString(copy));
+    EXPECT_EQ(Serializer::DeserializeValue<std::shared_ptr<Action>>(DataValue{}), nullptr);
+    EXPECT_TRUE(Serializer::SerializeValue(std::shared_ptr<Action>{}).IsAbsent());
+}
+
 TEST(SerializerWire, OwnMarkTravelsWithoutClassIdAndAllAbsentNestedTravelsAsAbsent) {
     UseCardResponse response;
     response.processor = Processor();
