@@ -42,9 +42,7 @@ std::int32_t DamageAction::GetWeaponShotsCount() const {
 }
 
 std::int32_t DamageAction::RecordedShots() const {
-    const std::int32_t n = Entry(DamagePerTarget);
-    const auto room = static_cast<std::int32_t>((EntryCount() - Damage) / 2);
-    return std::clamp(n, 0, room);
+    return std::max(0, Entry(DamagePerTarget));
 }
 
 void DamageAction::OnCalculate() {
@@ -104,7 +102,9 @@ void DamageAction::OnUse() {
     }
     const std::int32_t n = RecordedShots();
     for (std::int32_t k = 0; k < n; ++k) {
-        unit->Damage(Entry(Damage + 2 * k), GetUser(), GetCard(), Entry(Damage + 2 * k + 1));
+        const std::int32_t damage = Entry(Damage + 2 * k);
+        const std::int32_t missPercent = Entry(Damage + 2 * k + 1);
+        unit->Damage(damage, GetUser(), GetCard(), missPercent);
     }
     if (!unit->IsDead() && IsDealAtLeastOneDamage()) {
         SendTakeDamage(*GetLevel(), unit);

@@ -38,7 +38,7 @@ class DamageAction final : public Action {
     std::int32_t GetParameterIndexForModifyByStatusPower() const override { return 0; }
 
   private:
-    // Entry DamagePerTarget, bounded by the record so a received array cannot run past its end.
+    // Entry DamagePerTarget; a received record shorter than its shots fails at the first missing.
     std::int32_t RecordedShots() const;
 };
 

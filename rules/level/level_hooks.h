@@ -1,7 +1,7 @@
 #pragma once
 // What a level hands to the parts that are built around it: the battle driver (server logic) and
-// the quest manager fill these interfaces, and the spawn reports are what the driver turns into
-// its spawn server events. The rules include no header of those parts.
+// the quest manager fill these interfaces, and the reports (spawns, a status's card use) are what
+// the driver turns into its server events. The rules include no header of those parts.
 
 #include <cstdint>
 #include <map>
@@ -15,6 +15,7 @@
 namespace BrasskeepServer {
 
 class AccountData;
+class UseCardProcessor;
 
 namespace GameData {
 class MissionData;
@@ -44,6 +45,20 @@ struct SpawnedUnitReport {
     UnitDirection direction = UnitDirection::Up;
 };
 
+// A card use the rules played on their own (a status playing its card): the card-used server
+// event's values. The processor goes with it.
+struct CardUsedReport {
+    std::int32_t unitId = 0;
+    std::int32_t cardId = 0;
+    std::int32_t targetI = -1;
+    std::int32_t targetJ = -1;
+    std::unique_ptr<UseCardProcessor> processor;
+    std::uint8_t action = 4;  // use
+    std::int32_t cardIndex = -1;
+    std::int32_t actionPoints = 0;
+    std::int32_t equipSlotIndex = 0;
+};
+
 // The two kinds of rewards the quest manager calculates and keeps per account.
 enum class CalculatedRewardsType : std::int32_t { Challenges = 0, CardAction = 1, Count = 2 };
 
@@ -61,6 +76,8 @@ class ILevelServerLogic : public GameEvents::IGameEventsListener {
     virtual void AddSpawnedUnitEvent(const SpawnedUnitReport& report) = 0;
     // A status of a unit ended (expired or cleared): its remove-status server event.
     virtual void AddRemoveStatusEvent(std::int32_t unitId, std::int32_t statusId) = 0;
+    // A status played its card: the card-used server event with the processor.
+    virtual void AddCardUsedEvent(CardUsedReport report) = 0;
     // The battle's mission; null when there is none.
     virtual const GameData::MissionData* GetMission() const = 0;
     // The account of that team's user; null when the team has no user.

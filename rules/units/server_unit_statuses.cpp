@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "rules/cards/use_card_processor.h"
+#include "rules/cells/cell_data.h"
 #include "rules/level/level_data.h"
 #include "rules/statuses/status.h"
 #include "rules/units/server_unit.h"
@@ -46,13 +49,16 @@ void ServerUnit::RemoveStatus(std::int32_t statusId) {
 }
 
 void ServerUnit::ClearStatuses() {
-    _currentStatus = nullptr;
     std::vector<std::int32_t> removedIds;
-    for (const std::unique_ptr<Status>& status : _statuses) {
+    for (std::unique_ptr<Status>& status : _statuses) {
         removedIds.push_back(status->id);
         const Status* removed = status.get();
         _listeners.ForEach([removed](IUnitEventsListener& l) { l.OnStatusRemove(removed); });
+        if (removed == _currentStatus) {
+            _removedCurrentStatus = std::move(status);  // its card may still be playing
+        }
     }
+    _currentStatus = nullptr;
     _statuses.clear();
     if (ILevelServerLogic* serverLogic = _levelData->GetServerLogic()) {
         for (const std::int32_t statusId : removedIds) {
@@ -61,6 +67,65 @@ void ServerUnit::ClearStatuses() {
     }
 }
 
-void ServerUnit::CheckAndApplyStatuses(Status::Type /*type*/) {}
+void ServerUnit::CheckAndApplyStatuses(Status::Type type) {
+    _currentStatus = nullptr;
+    if (!_levelData->isServerSide || IsDead()) {
+        return;
+    }
+    // What the driver hears, in list order: a removal or a card use per status.
+    struct Report {
+        std::optional<std::int32_t> removedStatusId;
+        CardUsedReport cardUsed;
+    };
+    std::vector<Report> reports;
+    std::vector<std::int32_t> expired;
+    // A status card may add, replace or clear statuses: the scan follows the ids it started with,
+    // skips those gone since, and leaves those added since to the next check.
+    std::vector<std::int32_t> ids;
+    for (const std::unique_ptr<Status>& status : _statuses) {
+        ids.push_back(status->id);
+    }
+    for (const std::int32_t statusId : ids) {
+        const auto it = std::ranges::find_if(
+            _statuses, [statusId](const std::unique_ptr<Status>& s) { return s->id == statusId; });
+        if (it == _statuses.end()) {
+            continue;
+        }
+        Status* status = it->get();
+        if (status->duration <= 0) {
+            reports.push_back({status->id, {}});
+            expired.push_back(status->id);
+            continue;
+        }
+        _currentStatus = status;
+        // The card may clear the status away while it plays.
+        const std::int32_t cardId = status->card != nullptr ? status->card->id : 0;
+        if (std::unique_ptr<UseCardProcessor> processor = status->CheckAndApply(type)) {
+            Report& report = reports.emplace_back();
+            report.cardUsed.unitId = id;
+            report.cardUsed.cardId = cardId;
+            report.cardUsed.targetI = _cell != nullptr ? _cell->i : -1;
+            report.cardUsed.targetJ = _cell != nullptr ? _cell->j : -1;
+            report.cardUsed.processor = std::move(processor);
+        }
+        if (health <= 0) {
+            break;
+        }
+    }
+    if (ILevelServerLogic* serverLogic = _levelData->GetServerLogic()) {
+        for (Report& report : reports) {
+            if (report.removedStatusId) {
+                serverLogic->AddRemoveStatusEvent(id, *report.removedStatusId);
+            } else {
+                serverLogic->AddCardUsedEvent(std::move(report.cardUsed));
+            }
+        }
+    }
+    for (const std::int32_t statusId : expired) {
+        RemoveStatus(statusId);
+    }
+    _currentStatus = nullptr;
+    _removedCurrentStatus.reset();
+}
 
 }  // namespace BrasskeepServer

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/serializer/serializer.h"
 #include "tests/rules/support/action_fixtures.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/scripted_random.h"
@@ -198,6 +199,25 @@ TEST_F(DamageActionsTest, AnActionUsedAgainRepeatsItsOutcomeWithoutDrawing) {
     ScopedRandom none;
     action->Use(*level);
     EXPECT_EQ(target->health, 2);
+}
+
+TEST_F(DamageActionsTest, AReceivedRecordShorterThanItsShotsFailsClearly) {
+    DamageCard(4, 4, 100, 1);
+    ScopedRandom random{4, 0};
+    const auto action = UseCardAction(*level, 10, DataType::Normal, user, target->GetCell());
+    std::optional<DataDictionary> wire = Serializer::ToData(*action);
+    ASSERT_TRUE(wire);
+    wire->Set(1, std::vector<std::int32_t>{1, 10, 2, 0, 3});  // three shots and nothing recorded
+    DamageAction received;
+    Serializer::FromData(wire, received);
+    received.SetDataFromParameters(*level);
+    try {
+        received.Use(*level);
+        FAIL() << "no failure";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "DamageAction: parameter 7 missing from a record of 5");
+    }
+    EXPECT_EQ(target->health, 6);
 }
 
 TEST_F(DamageActionsTest, ChanceDamageHitsOnlyBelowTheChance) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "rules/cards/use_card_processor.h"
 #include "rules/level/level_hooks.h"
 
 namespace BrasskeepTest {
@@ -16,6 +17,7 @@ class StubServerLogic : public BrasskeepServer::ILevelServerLogic {
     void AddKillUnitsEvent(std::int32_t, bool) override {}
     void AddSpawnedUnitEvent(const BrasskeepServer::SpawnedUnitReport&) override {}
     void AddRemoveStatusEvent(std::int32_t, std::int32_t) override {}
+    void AddCardUsedEvent(BrasskeepServer::CardUsedReport) override {}
     const BrasskeepServer::GameData::MissionData* GetMission() const override { return nullptr; }
     const BrasskeepServer::AccountData* GetAccountByTeam(std::int32_t) const override { return nullptr; }
 };

@@ -23,6 +23,12 @@ void RecordingDriver::AddRemoveStatusEvent(std::int32_t unitId, std::int32_t sta
     lines.push_back("remove status " + std::to_string(unitId) + " " + std::to_string(statusId));
 }
 
+void RecordingDriver::AddCardUsedEvent(CardUsedReport report) {
+    lines.push_back("card used " + std::to_string(report.unitId) + " " + std::to_string(report.cardId) +
+                    " (" + std::to_string(report.targetI) + " , " + std::to_string(report.targetJ) + ")");
+    cardUses.push_back(std::move(report));
+}
+
 const AccountData* RecordingDriver::GetAccountByTeam(std::int32_t team) const {
     const auto it = accounts.find(team);
     return it != accounts.end() ? &it->second : nullptr;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/gamedata/battle/unit_data.h"
+#include "rules/cards/use_card_processor.h"
 #include "rules/level/level_data.h"
 #include "services/account/account_data.h"
 #include "tests/rules/support/level_stubs.h"
@@ -28,10 +29,12 @@ class RecordingDriver final : public StubServerLogic {
     void AddKillUnitsEvent(std::int32_t unitId, bool forGameEvent) override;
     void AddSpawnedUnitEvent(const BrasskeepServer::SpawnedUnitReport& report) override;
     void AddRemoveStatusEvent(std::int32_t unitId, std::int32_t statusId) override;
+    void AddCardUsedEvent(BrasskeepServer::CardUsedReport report) override;
     const BrasskeepServer::AccountData* GetAccountByTeam(std::int32_t team) const override;
 
     std::map<std::int32_t, BrasskeepServer::AccountData> accounts;  // by team
     std::vector<BrasskeepServer::SpawnedUnitReport> spawns;
+    std::vector<BrasskeepServer::CardUsedReport> cardUses;
     std::vector<std::string> lines;
 };
 
