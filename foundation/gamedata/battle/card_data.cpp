@@ -389,4 +389,72 @@ std::string_view EnumName(CardData::Rarity v) {
     return {};
 }
 
+std::string_view EnumName(CardData::ActionType v) {
+    switch (v) {
+        case CardData::ActionType::None:
+            return "None";
+        case CardData::ActionType::Damage:
+            return "Damage";
+        case CardData::ActionType::Effort:
+            return "Effort";
+        case CardData::ActionType::Jump:
+            return "Jump";
+        case CardData::ActionType::Heal:
+            return "Heal";
+        case CardData::ActionType::ModifyParam:
+            return "ModifyParam";
+        case CardData::ActionType::DropCardsFromHand:
+            return "DropCardsFromHand";
+        case CardData::ActionType::DrawCards:
+            return "DrawCards";
+        case CardData::ActionType::DestroyEquipment:
+            return "DestroyEquipment";
+        case CardData::ActionType::StatusUnitStartTurn:
+            return "StatusUnitStartTurn";
+        case CardData::ActionType::StatusUnitUseCard:
+            return "StatusUnitUseCard";
+        case CardData::ActionType::SpawnUnit:
+            return "SpawnUnit";
+        case CardData::ActionType::ChanceDamage:
+            return "ChanceDamage";
+        case CardData::ActionType::ChangeRage:
+            return "ChangeRage";
+        case CardData::ActionType::AddActionPoints:
+            return "AddActionPoints";
+        case CardData::ActionType::Defence:
+            return "Defence";
+        case CardData::ActionType::AddHealthForEffort:
+            return "AddHealthForEffort";
+        case CardData::ActionType::EffortForDefence:
+            return "EffortForDefence";
+        case CardData::ActionType::DecreaseDefenceReceiveHealth:
+            return "DecreaseDefenceReceiveHealth";
+        case CardData::ActionType::AddDefenceIfLessCards:
+            return "AddDefenceIfLessCards";
+        case CardData::ActionType::AddDefenceIfMoreCards:
+            return "AddDefenceIfMoreCards";
+        case CardData::ActionType::AddDefenceIfLessHealthPercent:
+            return "AddDefenceIfLessHealthPercent";
+        case CardData::ActionType::AddDefenceIfMoreHealthPercent:
+            return "AddDefenceIfMoreHealthPercent";
+        case CardData::ActionType::DrawCardsIfLessHealthPercent:
+            return "DrawCardsIfLessHealthPercent";
+        case CardData::ActionType::DrawCardsIfMoreHealthPercent:
+            return "DrawCardsIfMoreHealthPercent";
+        case CardData::ActionType::DrawCardsIfLessEffort:
+            return "DrawCardsIfLessEffort";
+        case CardData::ActionType::DrawCardsIfMoreEffort:
+            return "DrawCardsIfMoreEffort";
+        case CardData::ActionType::Reward:
+            return "Reward";
+        case CardData::ActionType::KillUnitsOfType:
+            return "KillUnitsOfType";
+        case CardData::ActionType::StatusUnitClearAll:
+            return "StatusUnitClearAll";
+        case CardData::ActionType::AddHealthForDamage:
+            return "AddHealthForDamage";
+    }
+    return {};
+}
+
 }  // namespace BrasskeepServer::GameData

@@ -303,6 +303,7 @@ class CardData {
 
 std::string_view EnumName(CardData::Type v);
 std::string_view EnumName(CardData::Rarity v);
+std::string_view EnumName(CardData::ActionType v);
 
 template <CardTargetUnit U, CardTargetCell C>
 bool CardData::IsValidTarget(const U* cardUser, const C* cell) const {
