@@ -390,8 +390,9 @@ TEST_F(TutorialBattleTest, ThePlayerHearsTheReadyEventThenTheFirstTurnWithTheSpa
         const Lines lines = BrasskeepTest::Describe(*e);
         received.insert(received.end(), lines.begin(), lines.end());
     }
-    // Units 1 to 4 stand in the level file; the hero (7) and its mate (8) come after the
-    // computer's spawns, and team 0's first unit has the first turn.
+    // Both local users reach the same client, which hears only the human team's. Units 1 to 4
+    // stand in the level file; the hero (7) and its mate (8) come after the computer's spawns,
+    // and team 0's first unit has the first turn.
     EXPECT_EQ(received,
               (Lines{
                   "GameReady mission 1, team 0, teams [0 human 1 computer], random 417, opponent none, "
