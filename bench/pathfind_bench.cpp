@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <queue>
 #include <random>
@@ -16,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_levels.h"
 #include "foundation/gamedata/battle/unit_data.h"
-#include "foundation/io/binary_reader.h"
 #include "rules/cells/grid_utils.h"
 #include "rules/level/level_data.h"
 #include "rules/pathfind/path_finder.h"
@@ -26,7 +24,6 @@ namespace {
 
 using BrasskeepServer::CellData;
 using BrasskeepServer::LevelData;
-using BrasskeepServer::LevelFile;
 using BrasskeepServer::ServerUnit;
 using BrasskeepServer::PathFind::PathFinder;
 
@@ -115,12 +112,7 @@ void Finish(Grid& grid, int wantedPairs, unsigned seed) {
 Grid& CoalYards() {
     static Grid grid = [] {
         Grid g;
-        std::ifstream in(std::string(BK_PACKAGED_DIR) + "/Export/coal_yards", std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-        BrasskeepServer::BinaryReader reader(bytes);
-        g.level = std::make_unique<LevelData>(true);
-        g.level->Init(reader, true);
+        g.level = BrasskeepBench::LoadPackagedLevel("coal_yards", true);
         Finish(g, 64, 11);
         return g;
     }();
@@ -129,37 +121,8 @@ Grid& CoalYards() {
 
 Grid& Generated64() {
     static Grid grid = [] {
-        constexpr int N = 64;
-        LevelFile file;
-        file.cellNumI = N;
-        file.cellNumJ = N;
-        std::mt19937 random(7);
-        std::bernoulli_distribution blocked(0.25);
-        for (int i = 0; i < N; ++i) {
-            for (int j = 0; j < N; ++j) {
-                file.cells.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j),
-                                      blocked(random), BrasskeepServer::CoverType::None, false});
-            }
-        }
-        const auto link = [&file](int i1, int j1, int i2, int j2) {
-            file.links.push_back({static_cast<std::uint8_t>(i1), static_cast<std::uint8_t>(j1),
-                                  static_cast<std::uint8_t>(i2), static_cast<std::uint8_t>(j2)});
-        };
-        for (int i = 0; i < N; ++i) {
-            for (int j = 0; j < N; ++j) {
-                if (i + 1 < N)
-                    link(i, j, i + 1, j);
-                if (j + 1 < N)
-                    link(i, j, i, j + 1);
-                if (i + 1 < N && j + 1 < N)
-                    link(i, j, i + 1, j + 1);
-                if (i > 0 && j + 1 < N)
-                    link(i, j, i - 1, j + 1);
-            }
-        }
         Grid g;
-        g.level = std::make_unique<LevelData>(true);
-        g.level->Init(file, true);
+        g.level = BrasskeepBench::GeneratedLevel(true);
         Finish(g, 64, 13);
         return g;
     }();

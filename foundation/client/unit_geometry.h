@@ -1,6 +1,6 @@
 #pragma once
 // Utils: the geometry of a shot between two unit views. Written against the unit view's interface
-// (a template, since the views come later): a unit offers
+// (a template: the views sit above foundation): a unit offers
 //   GetTransform() -> Platform::Transform*          GetDirection() -> the facing enum
 //   GetChestPoint(), GetHitPoint() -> Platform::Transform* (nullptr when the model has none)
 //   GetWeapon(bool allowAnimation) -> weapon* with GetSpawnBulletPoint() -> Platform::Transform* and

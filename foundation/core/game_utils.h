@@ -7,8 +7,8 @@
 // (Random(0), RandomRange(5, 5)) answers its lower bound without drawing.
 //
 // Time: the game clock counts milliseconds since 0001-01-01T00:00:00 UTC and comes from
-// DateTimeUtils' clock. The server clock is filled in by the request facade through
-// SetServerTimeSource; until then it reads 0. Main thread only; nothing here takes a lock.
+// DateTimeUtils' clock. The server clock is a hook (SetServerTimeSource, the request facade's to
+// fill); without a source it reads 0. Main thread only; nothing here takes a lock.
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,8 @@
 // skipped, a later equal code overwrites. A nested object of a class that inherits the sendable
 // mark carries its SendableClassId under KEY_TYPE; one whose class declares the mark itself
 // travels without it. FromData fills members by code: a missing required code ends the read, a
-// value that cannot be stored is logged and the read goes on.
+// value that cannot be stored is logged and the read goes on, and a KEY_TYPE may only name the
+// declared class or one derived from it.
 // File: only public members with a file name, in the same walk order; five value kinds.
 //
 // Kinds are resolved at compile time by Codec<T>, so there is no simple-type cache and no lock:
@@ -80,7 +81,8 @@ class Serializer {
         return Codec<T>::isSimple;
     }
 
-    // "Data(1: 5 (Int32); );", or "[null]" for an absent dictionary.
+    // "Data(1: 5 (Int32); );", or "[null]" for an absent dictionary: each value as ValueText writes
+    // it (a container as its full type name, "System.Int32[]") and its kind's short name (KindName).
     static std::string DataToString(const DataDictionary* data);
     static std::string DataToString(const DataDictionary& data) { return DataToString(&data); }
     static std::string DataToString(const std::optional<DataDictionary>& data) {

@@ -78,7 +78,8 @@ class Engine {
     // A new root object of the active scene.
     GameObject& CreateObject(std::string name);
     // A deep copy (children and components) named "<name>(Clone)", under parent when given, keeping
-    // the original's local pose.
+    // the original's local pose. Component fields are copied as they are, so a reference to an
+    // object inside the copied subtree still names the original's object.
     GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
     GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
                             Transform* parent = nullptr);

@@ -7,7 +7,9 @@
 //    "children": [object...]}
 // Every key but "name" may be left out. Component types and their fields must be registered
 // (component_types.h); an unknown type, field or layer, or a value of the wrong kind, fails with
-// std::invalid_argument naming the file and the object.
+// std::invalid_argument naming the file and the object. A field naming another object of the file
+// is {"ref": "path/from/root"}. Components wake only after the whole file is built, so every field
+// is set before Awake.
 
 #include <memory>
 #include <nlohmann/json.hpp>

@@ -7,7 +7,8 @@
 // left, every cell, link, spawn-cell and unit position against the grid, and every enumeration
 // byte against its names; a failure is a LevelFileException (or the reader's EndOfStreamException)
 // with a plain message. Trigger-zone cells are not checked here: the level logs and skips a zone
-// cell it has no cell for. The writer (the level tool) uses the same layout.
+// cell it has no cell for. Read and Write (the level tool's) follow one description of the
+// layout (Transfer in level_file.cpp, see foundation/io/record_io.h).
 
 #include <cstdint>
 #include <stdexcept>

@@ -2,6 +2,12 @@
 // PathFinder: the cheapest chain of linked cells between two cells, best first by cost so far plus
 // the straight-line distance to the destination, in single precision; among equal priorities the
 // path queued first wins, so the level file's link order decides between equally good routes.
+//
+// A search keeps its partial paths as indices into one vector and makes CellPath records only for
+// the path it returns; a path to a cell already expanded at no higher cost is never queued, which
+// also rules out stepping on a cell twice. Its buffers are a per-thread scratch reused by every
+// search, so FindPath must not be called from inside a search. bench/pathfind_bench.cpp compares
+// it with a textbook A*.
 
 #include <cstdint>
 #include <memory>

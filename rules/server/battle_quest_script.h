@@ -14,8 +14,6 @@ namespace BrasskeepServer {
 
 class IBattleQuestScript : public ILevelQuestManager {
   public:
-    enum class CalculatedRewardsType : std::int32_t { Challenges = 0, CardAction = 1 };
-
     // Reads the level's quest events from the reader's position.
     virtual void Load(BinaryReader& reader) = 0;
     // Rolls the challenge rewards of every registered account, once the script is loaded.

@@ -10,6 +10,7 @@
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/campaign/mission_data.h"
+#include "rules/cards/use_card_processor.h"
 #include "services/account/account_data.h"
 #include "services/account/account_utils.h"
 #include "services/protocol/events/battle_events.h"
@@ -196,6 +197,17 @@ void ServerGameLogic::AddSpawnedUnitEvent(const SpawnedUnitReport& report) {
     AddTriggeredEvent(std::make_shared<SpawnedUnitEvent>(report));
 }
 
+void ServerGameLogic::AddRemoveStatusEvent(std::int32_t unitId, std::int32_t statusId) {
+    AddTriggeredEvent(std::make_shared<RemoveStatusEvent>(unitId, statusId));
+}
+
+void ServerGameLogic::AddCardUsedEvent(CardUsedReport report) {
+    // The card-used event has no member for the processor yet: the use is reported without it.
+    AddTriggeredEvent(std::make_shared<CardUsedEvent>(report.unitId, report.cardId, report.targetI,
+                                                      report.targetJ, report.action, report.cardIndex,
+                                                      report.actionPoints, report.equipSlotIndex));
+}
+
 bool ServerGameLogic::IsHuman(std::int32_t team) const {
     return _level != nullptr && _level->IsHuman(team);
 }
@@ -237,8 +249,7 @@ std::int32_t ServerGameLogic::GetLevelSpecialParameter(LevelData::SpecialParamet
     }
 }
 
-std::optional<RewardsByKey> ServerGameLogic::GetCalculatedRewards(
-    IBattleQuestScript::CalculatedRewardsType type) const {
+std::optional<RewardsByKey> ServerGameLogic::GetCalculatedRewards(CalculatedRewardsType type) const {
     if (_level == nullptr || questScript_ == nullptr) {
         return std::nullopt;
     }
@@ -268,7 +279,7 @@ std::shared_ptr<GameReadyEvent> ServerGameLogic::CreateGameReadyEvent(std::int32
     }
     e->randomNumber = randomNumber;
     // Without a quest script the rewards are those of an empty script: none.
-    using Type = IBattleQuestScript::CalculatedRewardsType;
+    using Type = CalculatedRewardsType;
     e->precalculatedChallengeRewards = questScript_ != nullptr
                                            ? questScript_->GetCalculatedRewardsForTeam(team, Type::Challenges)
                                            : RewardsByKey{};

@@ -97,10 +97,12 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override;
     void AddKillUnitsEvent(std::int32_t unitId, bool forGameEvent) override;
     void AddSpawnedUnitEvent(const SpawnedUnitReport& report) override;
+    void AddRemoveStatusEvent(std::int32_t unitId, std::int32_t statusId) override;
+    void AddCardUsedEvent(CardUsedReport report) override;
 
     // Queries.
     LevelData* GetLevel() const { return _level.get(); }
-    const GameData::MissionData& GetMission() const { return *_missionData; }
+    const GameData::MissionData* GetMission() const override { return _missionData.get(); }
     const Users& GetUsers() const { return _usersByTeam; }
     ServerUnit* GetCurrentUnit() const { return _currentUnit; }
     std::int32_t GetCurrentTeam() const { return _currentTeam; }
@@ -117,10 +119,10 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     bool isAi(std::int32_t team) const;
     std::int32_t getOpponentTeam(std::int32_t team) const;
     // Null for a team without a user or a user without an account.
-    AccountData* GetAccountByTeam(std::int32_t team) const;
+    AccountData* GetAccountByTeam(std::int32_t team) const override;
     std::int32_t GetLevelSpecialParameter(LevelData::SpecialParameters parameter) const;
     // Team 0's rewards of that type; none without a level or a quest script.
-    std::optional<RewardsByKey> GetCalculatedRewards(IBattleQuestScript::CalculatedRewardsType type) const;
+    std::optional<RewardsByKey> GetCalculatedRewards(CalculatedRewardsType type) const;
     std::shared_ptr<GameReadyEvent> CreateGameReadyEvent(std::int32_t team) const;
 
     std::int32_t randomNumber = 0;  // 1 to 999, drawn by Init

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "foundation/gamedata/battle/card_data.h"
 
 namespace BrasskeepServer {
 
 class ServerUnit;
+class UseCardProcessor;
 
 class Status {
   public:
@@ -29,6 +32,20 @@ class Status {
     const std::shared_ptr<const GameData::CardData>& GetCard() const { return card; }
     void DecreaseDuration() { --duration; }
     bool IsEnd() const { return duration <= 0; }
+
+    // Both cards have weapons of the same damage type, the cards the same action type, and the
+    // powers are not of opposite signs (0 matches either). Cards without weapons always stack.
+    bool IsSameStatusEffect(const Status* other) const;
+    // True against none; otherwise only for the same effect and duration with a strictly greater
+    // absolute power.
+    bool IsMorePowerfulThan(const Status* other) const;
+    // For a status of that type: the carrier plays the card on its own cell, the power replacing
+    // the parameter its action names, and the used processor is returned; null for another type.
+    // Without unit or card throws std::logic_error "Unit or card missing".
+    std::unique_ptr<UseCardProcessor> CheckAndApply(Type statusType);
+    // The modifier triple that puts the power in place of the card action's parameter; none when
+    // the action has no such parameter.
+    std::optional<std::vector<std::int32_t>> GetModifierActionParameters() const;
 
     std::int32_t id = 0;
     Type type = Type::UnitStartTurn;

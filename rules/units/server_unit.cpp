@@ -332,11 +332,6 @@ void ServerUnit::CheckAndApplyOverwatch(ServerUnit* unit) {
     }
 }
 
-void ServerUnit::CheckAndApplyStatuses(Status::Type /*type*/) {
-    // Statuses are played by the status rules, which add them too; a unit without any has nothing
-    // to apply.
-}
-
 void ServerUnit::SetOwner(ServerUnit* unitOwner) {
     if (CanHasOwner()) {
         owner = unitOwner;

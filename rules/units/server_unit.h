@@ -73,7 +73,8 @@ class ServerUnit : public QuestObjectData {
         virtual void OnSetStats() = 0;
         virtual void OnEquipmentDestroyed() = 0;
         virtual void OnStatusAdd(const Status& status) = 0;
-        virtual void OnStatusRemove(const Status& status) = 0;
+        // Null when the unit held no status of the id asked for.
+        virtual void OnStatusRemove(const Status* status) = 0;
         virtual void OnSetCell() = 0;
     };
 
@@ -244,9 +245,19 @@ class ServerUnit : public QuestObjectData {
     bool IsEnraged() const { return false; }
     float GetRagePercent() const { return 0.0f; }
 
-    // Statuses.
+    // Statuses (server_unit_statuses.cpp), in the order they were added.
     const std::vector<std::unique_ptr<Status>>& GetStatuses() const { return _statuses; }
+    // The first status of the same effect is replaced, unless it is the more powerful one: then
+    // the new status is dropped. Null changes nothing.
+    void AddStatus(std::unique_ptr<Status> status);
+    void RemoveStatus(std::int32_t statusId);
+    // Every status removed; the authoritative side reports each removal to the driver.
+    void ClearStatuses();
+    // Plays the statuses of that type (authoritative side, living unit), reports their card uses
+    // and removes the expired ones.
     void CheckAndApplyStatuses(Status::Type type);
+    // The status whose card is being played right now; null otherwise.
+    const Status* GetCurrentStatus() const { return _currentStatus; }
 
     // Other operations.
     void SetOwner(ServerUnit* unitOwner);
@@ -309,6 +320,8 @@ class ServerUnit : public QuestObjectData {
     std::vector<std::unique_ptr<Status>> _statuses;
     std::int32_t _statusIdCounter = 0;
     Status* _currentStatus = nullptr;
+    // The current status after its own card removed it from the list, kept until its card is done.
+    std::unique_ptr<Status> _removedCurrentStatus;
     OverwatchState _overwatchState = OverwatchState::None;
 
   public:

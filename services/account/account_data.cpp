@@ -10,7 +10,9 @@
 #include "foundation/core/wrapping_int.h"
 #include "foundation/gamedata/campaign/reward_item_data.h"
 #include "foundation/gamedata/framework/game_parameters.h"
+#include "foundation/io/record_io.h"
 #include "foundation/serializer/field_table.h"
+#include "services/account/account_data_file.h"
 #include "services/account/account_utils.h"
 
 namespace BrasskeepServer {
@@ -166,23 +168,33 @@ bool AccountData::MateConfig::IsMaxLevelReached() const {
 }
 
 void AccountData::MateConfig::Read(BinaryReader& reader) {
-    level = reader.ReadInt32();
-    timeWhenRested = reader.ReadInt64();
+    RecordReader io(reader, AccountData::VERSION);
+    AccountFile::TransferMate(io, *this);
 }
 
 void AccountData::MateConfig::Write(BinaryWriter& writer) const {
-    writer.WriteInt32(level);
-    writer.WriteInt64(timeWhenRested);
+    RecordWriter io(writer, AccountData::VERSION);
+    AccountFile::TransferMate(io, *this);
 }
 
+namespace {
+
+template <class IO>
+void TransferUpgradeSlot(IO& io, IoRecord<IO, AccountData::UnlockedUpgradeSlot>& slot) {
+    io.EnumAsByte(slot.targetType);
+    io.Value(slot.slotIndex);
+}
+
+}  // namespace
+
 void AccountData::UnlockedUpgradeSlot::Read(BinaryReader& reader) {
-    targetType = static_cast<GameData::UpgradeData::TargetType>(reader.ReadByte());
-    slotIndex = reader.ReadInt32();
+    RecordReader io(reader, VERSION);
+    TransferUpgradeSlot(io, *this);
 }
 
 void AccountData::UnlockedUpgradeSlot::Write(BinaryWriter& writer) const {
-    writer.WriteByte(static_cast<std::uint8_t>(targetType));
-    writer.WriteInt32(slotIndex);
+    RecordWriter io(writer, VERSION);
+    TransferUpgradeSlot(io, *this);
 }
 
 std::int32_t AccountData::AccountDeck::GetCardsCount() const {

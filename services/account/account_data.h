@@ -3,7 +3,7 @@
 //
 // One record serves the server's authoritative account, the authorization answer on the wire and
 // the offline "account" file. The wire form comes from the field table (account_data.cpp); the file
-// has a layout of its own with ten versions (account_data_file.cpp), because older files must stay
+// has a layout of its own with ten versions (account_data_file.h), because older files must stay
 // readable. Members absent on a fresh account (name, cash, matesData, an empty deck slot) are
 // std::optional so "not set" survives both forms. The small rules that need only the record live
 // here; those that need game-data tables are in account_data_tables.cpp; the account rules that
@@ -167,7 +167,7 @@ class AccountData final : public Serializable {
     std::vector<std::int32_t> completedChallengesByMoney;
 
     AccountData() = default;
-    // Reads the account file (account_data_file.cpp); no bytes give the defaults. A damaged or
+    // Reads the account file (account_data_file.h); no bytes give the defaults. A damaged or
     // truncated file throws and no account is made.
     explicit AccountData(BinaryReader& reader);
     // Writes the version-10 account file from the writer's end.

@@ -1,12 +1,14 @@
 #pragma once
 // The packaged fake account (Export/fake_account_data): our readable JSON account
 // (data/fake_account_data.json) becomes an AccountData and is written in the account file format,
-// so the game reads it exactly as it reads a saved account. The JSON is one object keyed by the
-// account's member names (id, name, level, heroExperience, selectedArmor, isOssyanAddonPurchased,
-// cash, matesData [{level, timeWhenRested}], completedChallenges, upgrades, cardsOwned
-// [{cardId, count}], decks [[{cardId, count}] or null per armour], selectedMates, randomMissions,
-// prefs, craftGroups, legendaryLadderPlace, pvpRating); a key it lacks keeps the new account's
-// value, an unknown key or a value out of range is an ExportError naming it.
+// so the game reads it exactly as it reads a saved account. The JSON is read through the account
+// file's own layout (services/account/account_data_file.h) by JsonRecordReader: one object keyed
+// by the account's member names (id, name, level, heroExperience, selectedArmor,
+// isOssyanAddonPurchased, cash, matesData [{level, timeWhenRested}], completedChallenges,
+// upgrades, cardsOwned [{cardId, count}], decks [[{cardId, count}] or null per armour],
+// selectedMates, randomMissions, prefs, craftGroups, legendaryLadderPlace, pvpRating). A key it
+// lacks keeps the new account's value, as do the cash amounts and preference bytes it does not
+// list; an unknown key or a value out of range is an ExportError naming it.
 
 #include <cstdint>
 #include <string>

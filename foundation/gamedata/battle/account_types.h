@@ -1,6 +1,6 @@
 #pragma once
 // Enumerations of the account (AccountData::ArmorType, AccountData::PlayerUnits) that the cards
-// and unit templates store. The account record names them as its own when it comes.
+// and unit templates store. The account record sits above the tables and names them as its own.
 
 #include <cstdint>
 

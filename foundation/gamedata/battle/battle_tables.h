@@ -1,6 +1,6 @@
 #pragma once
-// Small tables the battle rules look things up in: covers, rage, buffs and the AI's data. Rage,
-// buffs and AI data are loaded but read by nothing yet.
+// Small tables the battle rules look things up in: covers, rage, buffs and the AI's data. Only the
+// covers have a reader in this tree; rage, buffs and AI data are loaded with the rest.
 
 #include <cstdint>
 #include <optional>

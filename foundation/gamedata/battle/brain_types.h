@@ -1,7 +1,7 @@
 #pragma once
-// The AI's behaviour kinds. They belong to the computer player (Brain) that comes with the battle
-// client; units and unit templates store them, so they live here where the tables can use them.
-// Brain later names them as its own: `using BehaviorType = BrainTypes::BehaviorType;`.
+// The AI's behaviour kinds. They belong to the computer player (Brain), which sits above the
+// tables; units and unit templates store them, so they live here where the tables can use them,
+// and Brain names them as its own (`using BehaviorType = BrainTypes::BehaviorType;`).
 
 #include <cstdint>
 #include <string_view>

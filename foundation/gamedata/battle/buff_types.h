@@ -1,6 +1,7 @@
 #pragma once
 // The buff enumerations (Buff::ConditionType, EventType, UseType, SpecialType) that the buffs
-// table stores. The buff rules name them as their own when they come.
+// table stores. They live here where the table can use them; the buff rules, above the tables,
+// name them as their own.
 
 #include <cstdint>
 

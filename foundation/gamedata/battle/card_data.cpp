@@ -4,50 +4,14 @@
 
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
-#include "foundation/gamedata/framework/row_values.h"
+#include "foundation/gamedata/framework/row_reader.h"
+#include "foundation/io/record_io.h"
 
 namespace BrasskeepServer::GameData {
 
 namespace {
 
 using ActionType = CardData::ActionType;
-
-constexpr std::size_t ARMOR_FLAG_SIZE = 1;
-
-template <class E>
-E ReadByteEnum(BinaryReader& reader) {
-    return static_cast<E>(static_cast<std::int32_t>(reader.ReadByte()));
-}
-
-template <class E>
-void WriteByteEnum(BinaryWriter& writer, E value) {
-    writer.WriteByte(static_cast<std::uint8_t>(static_cast<std::int32_t>(value)));
-}
-
-template <std::size_t N>
-std::array<std::int32_t, N> ReadInts(BinaryReader& reader) {
-    std::array<std::int32_t, N> values{};
-    for (std::int32_t& v : values) {
-        v = reader.ReadInt32();
-    }
-    return values;
-}
-
-template <std::size_t N>
-void WriteInts(BinaryWriter& writer, const std::array<std::int32_t, N>& values) {
-    for (const std::int32_t v : values) {
-        writer.WriteInt32(v);
-    }
-}
-
-template <std::size_t N>
-std::array<std::int32_t, N> RowInts(const ValuesMap& map, const std::array<std::string_view, N>& columns) {
-    std::array<std::int32_t, N> values{};
-    for (std::size_t i = 0; i < N; ++i) {
-        values[i] = RowValues::Int(map, columns[i]);
-    }
-    return values;
-}
 
 bool IsStatusAction(ActionType type) {
     return type == ActionType::StatusUnitStartTurn || type == ActionType::StatusUnitUseCard;
@@ -139,182 +103,109 @@ std::vector<std::int32_t> WalkChainIds(const CardData& card) {
     return ids;
 }
 
-constexpr std::array<std::string_view, 3> ACTION_COLUMNS = {"action_parameter1", "action_parameter2",
-                                                            "action_parameter3"};
-constexpr std::array<std::string_view, 3> ADDITIONAL_ACTION_COLUMNS = {
-    "additional_action_parameter1", "additional_action_parameter2", "additional_action_parameter3"};
-constexpr std::array<std::string_view, 3> TRIGGER_ACTION_COLUMNS = {
-    "trigger_action_parameter1", "trigger_action_parameter2", "trigger_action_parameter3"};
-constexpr std::array<std::string_view, 4> TRIGGER_COLUMNS = {
-    "trigger_condition1_param1", "trigger_condition1_param2", "trigger_condition2_param1",
-    "trigger_condition2_param2"};
+constexpr std::array<Field, 3> ACTION_PARAMETERS = {
+    {{"action_parameter1"}, {"action_parameter2"}, {"action_parameter3"}}};
+constexpr std::array<Field, 3> ADDITIONAL_ACTION_PARAMETERS = {
+    {{"additional_action_parameter1"}, {"additional_action_parameter2"}, {"additional_action_parameter3"}}};
+constexpr std::array<Field, 4> TRIGGER_PARAMETERS = {{{"trigger_condition1_param1"},
+                                                      {"trigger_condition1_param2"},
+                                                      {"trigger_condition2_param1"},
+                                                      {"trigger_condition2_param2"}}};
+constexpr std::array<Field, 3> TRIGGER_ACTION_PARAMETERS = {
+    {{"trigger_action_parameter1"}, {"trigger_action_parameter2"}, {"trigger_action_parameter3"}}};
+
+template <class IO, class Values, std::size_t N>
+void Ints(IO& io, Values& values, const std::array<Field, N>& fields) {
+    for (std::size_t i = 0; i < N; ++i) {
+        io.Value(values[i], fields[i]);
+    }
+}
+
+// One record of the cards file, and one row of the export: the key is the row's column.
+template <class IO>
+void Transfer(IO& io, IoRecord<IO, CardData>& c) {
+    io.Value(c.id, {"id"});
+    io.Value(c.name, {"name"});
+    io.Value(c.secondNameId, {"second_name_id"});
+    io.Value(c.descriptionTemplateId, {"description_template_id"});
+    io.Value(c.backsideTextId, {"backside_text_id"});
+    io.EnumAsByte(c.type, {"type"});
+    io.EnumAsByte(c.selectionType, {"selection_type"});
+    io.EnumAsByte(c.targetType, {"targets_type"});
+    io.EnumAsByte(c.handType, {"hand_type"});
+    io.Value(c.effort, {"effort"});
+    io.Value(c.accuracy, {"accuracy"});
+    io.EnumAsByte(c.areaType, {"area_type"});
+    io.EnumAsByte(c.targetsNum, {"targets_num"});
+    io.Value(c.range, {"range"});
+    io.Value(c.radius, {"radius"});
+    io.Value(c.movePoints, {"move_points_bonus"});
+    io.Value(c.ammoCapacity, {"ammo_capacity"});
+    io.Value(c.weaponId, {"weapon"});
+    io.Value(c.craftGroup, {"craft_group"});
+    io.EnumAsInt32(c.actionType, {"action_type"});
+    Ints(io, c.actionParameters, ACTION_PARAMETERS);
+    io.Value(c.actionVisualEffect, {"action_visual_effect"});
+    io.EnumAsInt32(c.additionalActionType, {"additional_action_type"});
+    Ints(io, c.additionalActionParameters, ADDITIONAL_ACTION_PARAMETERS);
+    io.Value(c.additionalActionVisualEffect, {"additional_action_visual_effect"});
+    io.EnumAsByte(c.additionalActionTargetType, {"additional_action_target"});
+    io.Value(c.imageName, {"image_name"});
+    io.Value(c.lesserCardId, {"lesser_card_id"});
+    io.Value(c.greaterCardId, {"greater_card_id"});
+    io.EnumAsByte(c.rarity, {"rarity"});
+    io.Value(c.amountRestriction, {"amount_restriction"});
+    io.Flags(c.armorCompatibility, {"armor_type{}_compatible"});
+    // The file flags a trigger card and keeps its trigger fields behind the flag. The export row
+    // has no flag column: a card with a trigger condition is a trigger card, and the condition,
+    // check and "remains" columns belong to every row.
+    io.Section(
+        c.isTrigger,
+        [&c](auto& triggerIo) {
+            triggerIo.EnumAsByte(c.firstTriggerCondition,
+                                 {.key = "trigger_condition1_type", .everyRow = true});
+            triggerIo.EnumAsByte(c.firstTriggerCheckType,
+                                 {.key = "trigger_condition1_check_when", .everyRow = true});
+            triggerIo.EnumAsByte(c.secondTriggerCondition,
+                                 {.key = "trigger_condition2_type", .everyRow = true});
+            triggerIo.EnumAsByte(c.secondTriggerCheckType,
+                                 {.key = "trigger_condition2_check_when", .everyRow = true});
+            triggerIo.Emplaced(c.triggerParameters, [](auto& paramIo, auto& params) {
+                Ints(paramIo, params, TRIGGER_PARAMETERS);
+            });
+            triggerIo.EnumAsInt32(c.triggerAction, {"trigger_action_type"});
+            triggerIo.Emplaced(c.triggerActionParameters, [](auto& paramIo, auto& params) {
+                Ints(paramIo, params, TRIGGER_ACTION_PARAMETERS);
+            });
+            triggerIo.Value(c.triggerActionVisualEffect, {"trigger_action_visual_effect"});
+            triggerIo.EnumAsByte(c.triggerActionTargetType, {"trigger_action_target"});
+            triggerIo.Value(c.isNotDroppableTrigger, {.key = "trigger_card_remains", .everyRow = true});
+        },
+        [&c] {
+            return c.firstTriggerCondition != CardData::TriggerConditionType::None ||
+                   c.secondTriggerCondition != CardData::TriggerConditionType::None;
+        });
+    io.Value(c.isIndestructibleEquipment, {"indestructible"});
+}
 
 }  // namespace
 
 CardData::CardData(const ValuesMap& map) {
-    using namespace RowValues;
-    name = String(map, "name");
-    secondNameId = Int(map, "second_name_id");
-    descriptionTemplateId = Int(map, "description_template_id");
-    backsideTextId = Int(map, "backside_text_id");
-    imageName = String(map, "image_name");
-    id = Int(map, "id");
-    effort = Int(map, "effort");
-    type = Enum<Type>(map, "type");
-    selectionType = Enum<SelectionType>(map, "selection_type");
-    targetType = Enum<TargetType>(map, "targets_type");
-    targetsNum = Enum<TargetsNum>(map, "targets_num");
-    areaType = Enum<AreaType>(map, "area_type");
-    actionType = Enum<ActionType>(map, "action_type");
-    actionParameters = RowInts(map, ACTION_COLUMNS);
-    actionVisualEffect = Int(map, "action_visual_effect");
-    additionalActionType = Enum<ActionType>(map, "additional_action_type");
-    additionalActionParameters = RowInts(map, ADDITIONAL_ACTION_COLUMNS);
-    additionalActionVisualEffect = Int(map, "additional_action_visual_effect");
-    additionalActionTargetType = Enum<AdditionActionTargetType>(map, "additional_action_target");
-    handType = Enum<HandType>(map, "hand_type");
-    accuracy = Int(map, "accuracy");
-    range = Int(map, "range");
-    radius = Int(map, "radius");
-    movePoints = Int(map, "move_points_bonus");
-    ammoCapacity = Int(map, "ammo_capacity");
-    weaponId = Int(map, "weapon");
-    lesserCardId = Int(map, "lesser_card_id");
-    greaterCardId = Int(map, "greater_card_id");
-    rarity = Enum<Rarity>(map, "rarity");
-    craftGroup = Int(map, "craft_group");
-    amountRestriction = Int(map, "amount_restriction");
-    for (int k = 0;; ++k) {
-        const std::string column = "armor_type" + std::to_string(k) + "_compatible";
-        if (!map.Contains(column)) {
-            break;
-        }
-        armorCompatibility.push_back(Bool(map, column));
-    }
-    firstTriggerCondition = Enum<TriggerConditionType>(map, "trigger_condition1_type");
-    firstTriggerCheckType = Enum<TriggerCheckWhenType>(map, "trigger_condition1_check_when");
-    secondTriggerCondition = Enum<TriggerConditionType>(map, "trigger_condition2_type");
-    secondTriggerCheckType = Enum<TriggerCheckWhenType>(map, "trigger_condition2_check_when");
-    isTrigger = firstTriggerCondition != TriggerConditionType::None ||
-                secondTriggerCondition != TriggerConditionType::None;
-    if (isTrigger) {
-        triggerParameters = RowInts(map, TRIGGER_COLUMNS);
-        triggerAction = Enum<ActionType>(map, "trigger_action_type");
-        triggerActionParameters = RowInts(map, TRIGGER_ACTION_COLUMNS);
-        triggerActionVisualEffect = Int(map, "trigger_action_visual_effect");
-        triggerActionTargetType = Enum<AdditionActionTargetType>(map, "trigger_action_target");
-    }
-    isNotDroppableTrigger = Bool(map, "trigger_card_remains");
-    isIndestructibleEquipment = Bool(map, "indestructible");
+    RowReader io(map);
+    Transfer(io, *this);
     Validate();
 }
 
 CardData::CardData(BinaryReader& reader) {
-    id = reader.ReadInt32();
-    name = reader.ReadString();
-    secondNameId = reader.ReadInt32();
-    descriptionTemplateId = reader.ReadInt32();
-    backsideTextId = reader.ReadInt32();
-    type = ReadByteEnum<Type>(reader);
-    selectionType = ReadByteEnum<SelectionType>(reader);
-    targetType = ReadByteEnum<TargetType>(reader);
-    handType = ReadByteEnum<HandType>(reader);
-    effort = reader.ReadInt32();
-    accuracy = reader.ReadInt32();
-    areaType = ReadByteEnum<AreaType>(reader);
-    targetsNum = ReadByteEnum<TargetsNum>(reader);
-    range = reader.ReadInt32();
-    radius = reader.ReadInt32();
-    movePoints = reader.ReadInt32();
-    ammoCapacity = reader.ReadInt32();
-    weaponId = reader.ReadInt32();
-    craftGroup = reader.ReadInt32();
-    actionType = static_cast<ActionType>(reader.ReadInt32());
-    actionParameters = ReadInts<3>(reader);
-    actionVisualEffect = reader.ReadInt32();
-    additionalActionType = static_cast<ActionType>(reader.ReadInt32());
-    additionalActionParameters = ReadInts<3>(reader);
-    additionalActionVisualEffect = reader.ReadInt32();
-    additionalActionTargetType = ReadByteEnum<AdditionActionTargetType>(reader);
-    imageName = reader.ReadString();
-    lesserCardId = reader.ReadInt32();
-    greaterCardId = reader.ReadInt32();
-    rarity = ReadByteEnum<Rarity>(reader);
-    amountRestriction = reader.ReadInt32();
-    const std::int32_t armorCount = reader.ReadInt32();
-    reader.RequireElements(armorCount, ARMOR_FLAG_SIZE);
-    armorCompatibility.reserve(static_cast<std::size_t>(armorCount));
-    for (std::int32_t k = 0; k < armorCount; ++k) {
-        armorCompatibility.push_back(reader.ReadBoolean());
-    }
-    isTrigger = reader.ReadBoolean();
-    if (isTrigger) {
-        firstTriggerCondition = ReadByteEnum<TriggerConditionType>(reader);
-        firstTriggerCheckType = ReadByteEnum<TriggerCheckWhenType>(reader);
-        secondTriggerCondition = ReadByteEnum<TriggerConditionType>(reader);
-        secondTriggerCheckType = ReadByteEnum<TriggerCheckWhenType>(reader);
-        triggerParameters = ReadInts<4>(reader);
-        triggerAction = static_cast<ActionType>(reader.ReadInt32());
-        triggerActionParameters = ReadInts<3>(reader);
-        triggerActionVisualEffect = reader.ReadInt32();
-        triggerActionTargetType = ReadByteEnum<AdditionActionTargetType>(reader);
-        isNotDroppableTrigger = reader.ReadBoolean();
-    }
-    isIndestructibleEquipment = reader.ReadBoolean();
+    RecordReader io(reader, CardsDB::VERSION);
+    Transfer(io, *this);
     Validate();
 }
 
 void CardData::WriteData(BinaryWriter& writer) const {
     Validate();
-    writer.WriteInt32(id);
-    writer.WriteString(name);
-    writer.WriteInt32(secondNameId);
-    writer.WriteInt32(descriptionTemplateId);
-    writer.WriteInt32(backsideTextId);
-    WriteByteEnum(writer, type);
-    WriteByteEnum(writer, selectionType);
-    WriteByteEnum(writer, targetType);
-    WriteByteEnum(writer, handType);
-    writer.WriteInt32(effort);
-    writer.WriteInt32(accuracy);
-    WriteByteEnum(writer, areaType);
-    WriteByteEnum(writer, targetsNum);
-    writer.WriteInt32(range);
-    writer.WriteInt32(radius);
-    writer.WriteInt32(movePoints);
-    writer.WriteInt32(ammoCapacity);
-    writer.WriteInt32(weaponId);
-    writer.WriteInt32(craftGroup);
-    writer.WriteInt32(static_cast<std::int32_t>(actionType));
-    WriteInts(writer, actionParameters);
-    writer.WriteInt32(actionVisualEffect);
-    writer.WriteInt32(static_cast<std::int32_t>(additionalActionType));
-    WriteInts(writer, additionalActionParameters);
-    writer.WriteInt32(additionalActionVisualEffect);
-    WriteByteEnum(writer, additionalActionTargetType);
-    writer.WriteString(imageName);
-    writer.WriteInt32(lesserCardId);
-    writer.WriteInt32(greaterCardId);
-    WriteByteEnum(writer, rarity);
-    writer.WriteInt32(amountRestriction);
-    writer.WriteInt32(static_cast<std::int32_t>(armorCompatibility.size()));
-    for (const bool flag : armorCompatibility) {
-        writer.WriteBoolean(flag);
-    }
-    writer.WriteBoolean(isTrigger);
-    if (isTrigger) {
-        WriteByteEnum(writer, firstTriggerCondition);
-        WriteByteEnum(writer, firstTriggerCheckType);
-        WriteByteEnum(writer, secondTriggerCondition);
-        WriteByteEnum(writer, secondTriggerCheckType);
-        WriteInts(writer, *triggerParameters);
-        writer.WriteInt32(static_cast<std::int32_t>(triggerAction));
-        WriteInts(writer, *triggerActionParameters);
-        writer.WriteInt32(triggerActionVisualEffect);
-        WriteByteEnum(writer, triggerActionTargetType);
-        writer.WriteBoolean(isNotDroppableTrigger);
-    }
-    writer.WriteBoolean(isIndestructibleEquipment);
+    RecordWriter io(writer, CardsDB::VERSION);
+    Transfer(io, *this);
 }
 
 void CardData::Validate() const {
@@ -494,6 +385,74 @@ std::string_view EnumName(CardData::Rarity v) {
             return "Epic";
         case CardData::Rarity::Legendary:
             return "Legendary";
+    }
+    return {};
+}
+
+std::string_view EnumName(CardData::ActionType v) {
+    switch (v) {
+        case CardData::ActionType::None:
+            return "None";
+        case CardData::ActionType::Damage:
+            return "Damage";
+        case CardData::ActionType::Effort:
+            return "Effort";
+        case CardData::ActionType::Jump:
+            return "Jump";
+        case CardData::ActionType::Heal:
+            return "Heal";
+        case CardData::ActionType::ModifyParam:
+            return "ModifyParam";
+        case CardData::ActionType::DropCardsFromHand:
+            return "DropCardsFromHand";
+        case CardData::ActionType::DrawCards:
+            return "DrawCards";
+        case CardData::ActionType::DestroyEquipment:
+            return "DestroyEquipment";
+        case CardData::ActionType::StatusUnitStartTurn:
+            return "StatusUnitStartTurn";
+        case CardData::ActionType::StatusUnitUseCard:
+            return "StatusUnitUseCard";
+        case CardData::ActionType::SpawnUnit:
+            return "SpawnUnit";
+        case CardData::ActionType::ChanceDamage:
+            return "ChanceDamage";
+        case CardData::ActionType::ChangeRage:
+            return "ChangeRage";
+        case CardData::ActionType::AddActionPoints:
+            return "AddActionPoints";
+        case CardData::ActionType::Defence:
+            return "Defence";
+        case CardData::ActionType::AddHealthForEffort:
+            return "AddHealthForEffort";
+        case CardData::ActionType::EffortForDefence:
+            return "EffortForDefence";
+        case CardData::ActionType::DecreaseDefenceReceiveHealth:
+            return "DecreaseDefenceReceiveHealth";
+        case CardData::ActionType::AddDefenceIfLessCards:
+            return "AddDefenceIfLessCards";
+        case CardData::ActionType::AddDefenceIfMoreCards:
+            return "AddDefenceIfMoreCards";
+        case CardData::ActionType::AddDefenceIfLessHealthPercent:
+            return "AddDefenceIfLessHealthPercent";
+        case CardData::ActionType::AddDefenceIfMoreHealthPercent:
+            return "AddDefenceIfMoreHealthPercent";
+        case CardData::ActionType::DrawCardsIfLessHealthPercent:
+            return "DrawCardsIfLessHealthPercent";
+        case CardData::ActionType::DrawCardsIfMoreHealthPercent:
+            return "DrawCardsIfMoreHealthPercent";
+        case CardData::ActionType::DrawCardsIfLessEffort:
+            return "DrawCardsIfLessEffort";
+        case CardData::ActionType::DrawCardsIfMoreEffort:
+            return "DrawCardsIfMoreEffort";
+        case CardData::ActionType::Reward:
+            return "Reward";
+        case CardData::ActionType::KillUnitsOfType:
+            return "KillUnitsOfType";
+        case CardData::ActionType::StatusUnitClearAll:
+            return "StatusUnitClearAll";
+        case CardData::ActionType::AddHealthForDamage:
+            return "AddHealthForDamage";
     }
     return {};
 }

@@ -4,6 +4,8 @@
 // - Plain public fields in the cards file's terms; records are built by the two constructors
 //   (an export row, or one record of the cards file), both of which validate, and are immutable
 //   once the cards table has linked them (CardsDB::Link sets `weapon` and the chain cache).
+// - The row, the file reader and the file writer follow one description of the record, with the
+//   row's column beside each field (Transfer in card_data.cpp, see foundation/io/record_io.h).
 // - The upgrade-chain queries (level, maxLevel, IsOneOfLevelUpgrade, IsAvailableToPlayer) walk the
 //   chain through the cards table. The rules and the AI ask them in loops, so Link, which runs
 //   after the cycle check, stores their answers on every card; before Link they walk.
@@ -301,6 +303,7 @@ class CardData {
 
 std::string_view EnumName(CardData::Type v);
 std::string_view EnumName(CardData::Rarity v);
+std::string_view EnumName(CardData::ActionType v);
 
 template <CardTargetUnit U, CardTargetCell C>
 bool CardData::IsValidTarget(const U* cardUser, const C* cell) const {

@@ -1,6 +1,6 @@
 #pragma once
-// Tables of looks: weapon colours and the characters' portraits. Characters are loaded but read
-// by nothing yet.
+// Tables of looks: weapon colours and the characters' portraits. Nothing in this tree reads the
+// characters; they are loaded with the rest.
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "foundation/gamedata/framework/row_values.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/framework/row_reader.h"
+#include "foundation/io/record_io.h"
 
 namespace BrasskeepServer::GameData {
 
@@ -12,62 +14,64 @@ namespace {
 
 constexpr std::size_t LEVEL_BAND_SIZE = 3 * sizeof(std::int32_t);
 
+// One level band: in the file an entry of the band list, in the export a row of its own.
+template <class IO, class Int>
+void TransferBand(IO& io, Int& level, Int& deck, Int& aiDifficulty) {
+    io.Value(level, {"unit_level"});
+    io.Value(deck, {"deck_id"});
+    io.Value(aiDifficulty, {"ai_difficulty"});
+}
+
+// One record of the units file, and the first export row of a template.
+template <class IO>
+void Transfer(IO& io, IoRecord<IO, UnitData>& u) {
+    io.Value(u.id, {"id"});
+    io.EnumAsByte(u.type, {"unit_type"});
+    io.Value(u.health, {"health"});
+    io.Value(u.movePoints, {"move_points"});
+    io.Value(u.deathCard, {"death_card"});
+    io.Value(u.defencePoints, {"defence_points"});
+    io.Value(u.visibilityRange, {"visibility_range"});
+    io.Value(u.name, {"name"});
+    io.EnumAsInt32(u.playerUnitType, {"player_unit_type"});
+    io.Value(u.equipedCard, {"equiped_card"});
+    io.Value(u.size, {"size"});
+    io.Value(u.defaultPrefabId, {"default_prefab_id"});
+    const std::size_t bands = io.Count(u.decks.size(), {}, LEVEL_BAND_SIZE);
+    io.Resize(bands, u.levels, u.decks, u.aiDifficulties);
+    for (std::size_t k = 0; k < bands; ++k) {
+        TransferBand(io, u.levels[k], u.decks[k], u.aiDifficulties[k]);
+    }
+    io.Value(u.maxHealthCoeff1, {"max_health_coeff1"});
+    io.Value(u.maxHealthCoeff2, {"max_health_coeff2"});
+    io.EnumAsByte(u.agressiveBehaviorType, {"aggressive_behavior_type"});
+    io.Value(u.equipedCard2, {"equiped_card2"});
+    io.Value(u.baseEfforts, {"efforts"});
+    io.Value(u.maxEfforts, {"max_efforts"});
+}
+
 }  // namespace
 
 UnitData::UnitData(const ValuesMap& map) {
-    using namespace RowValues;
-    name = String(map, "name");
-    id = Int(map, "id");
-    type = Enum<UnitType>(map, "unit_type");
-    health = Int(map, "health");
-    movePoints = Int(map, "move_points");
-    deathCard = Int(map, "death_card");
-    defencePoints = Int(map, "defence_points");
-    visibilityRange = Int(map, "visibility_range");
-    playerUnitType = Enum<AccountTypes::PlayerUnits>(map, "player_unit_type");
-    equipedCard = Int(map, "equiped_card");
-    equipedCard2 = Int(map, "equiped_card2");
-    size = Int(map, "size");
-    defaultPrefabId = Int(map, "default_prefab_id");
-    maxHealthCoeff1 = Float(map, "max_health_coeff1");
-    maxHealthCoeff2 = Float(map, "max_health_coeff2");
-    baseEfforts = Int(map, "efforts");
-    maxEfforts = Int(map, "max_efforts");
-    agressiveBehaviorType = Enum<BrainTypes::AgressiveBehaviorType>(map, "aggressive_behavior_type");
+    RowReader io(map);
+    Transfer(io, *this);
     CheckWritable();
 }
 
 UnitData::UnitData(BinaryReader& reader) {
-    id = reader.ReadInt32();
-    type = static_cast<UnitType>(static_cast<std::int32_t>(reader.ReadByte()));
-    health = reader.ReadInt32();
-    movePoints = reader.ReadInt32();
-    deathCard = reader.ReadInt32();
-    defencePoints = reader.ReadInt32();
-    visibilityRange = reader.ReadInt32();
-    name = reader.ReadString();
-    playerUnitType = static_cast<AccountTypes::PlayerUnits>(reader.ReadInt32());
-    equipedCard = reader.ReadInt32();
-    size = reader.ReadInt32();
-    defaultPrefabId = reader.ReadInt32();
-    const std::int32_t bandCount = reader.ReadInt32();
-    reader.RequireElements(bandCount, LEVEL_BAND_SIZE);
-    const auto n = static_cast<std::size_t>(bandCount);
-    levels.resize(n);
-    decks.resize(n);
-    aiDifficulties.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        levels[k] = reader.ReadInt32();
-        decks[k] = reader.ReadInt32();
-        aiDifficulties[k] = reader.ReadInt32();
+    RecordReader io(reader, UnitsDB::VERSION);
+    Transfer(io, *this);
+}
+
+void UnitData::AddLevelBand(const ValuesMap& map) {
+    RowReader io(map);
+    LevelBand band;
+    TransferBand(io, band.level, band.deckId, band.aiDifficulty);
+    if (band.level != 0 || band.deckId != 0 || band.aiDifficulty != 0) {
+        levels.push_back(band.level);
+        decks.push_back(band.deckId);
+        aiDifficulties.push_back(band.aiDifficulty);
     }
-    maxHealthCoeff1 = reader.ReadSingle();
-    maxHealthCoeff2 = reader.ReadSingle();
-    agressiveBehaviorType =
-        static_cast<BrainTypes::AgressiveBehaviorType>(static_cast<std::int32_t>(reader.ReadByte()));
-    equipedCard2 = reader.ReadInt32();
-    baseEfforts = reader.ReadInt32();
-    maxEfforts = reader.ReadInt32();
 }
 
 void UnitData::CheckWritable() const {
@@ -90,30 +94,8 @@ void UnitData::CheckWritable() const {
 
 void UnitData::Write(BinaryWriter& writer) const {
     CheckWritable();
-    writer.WriteInt32(id);
-    writer.WriteByte(static_cast<std::uint8_t>(type));
-    writer.WriteInt32(health);
-    writer.WriteInt32(movePoints);
-    writer.WriteInt32(deathCard);
-    writer.WriteInt32(defencePoints);
-    writer.WriteInt32(visibilityRange);
-    writer.WriteString(name);
-    writer.WriteInt32(static_cast<std::int32_t>(playerUnitType));
-    writer.WriteInt32(equipedCard);
-    writer.WriteInt32(size);
-    writer.WriteInt32(defaultPrefabId);
-    writer.WriteInt32(static_cast<std::int32_t>(decks.size()));
-    for (std::size_t k = 0; k < decks.size(); ++k) {
-        writer.WriteInt32(levels[k]);
-        writer.WriteInt32(decks[k]);
-        writer.WriteInt32(aiDifficulties[k]);
-    }
-    writer.WriteSingle(maxHealthCoeff1);
-    writer.WriteSingle(maxHealthCoeff2);
-    writer.WriteByte(static_cast<std::uint8_t>(agressiveBehaviorType));
-    writer.WriteInt32(equipedCard2);
-    writer.WriteInt32(baseEfforts);
-    writer.WriteInt32(maxEfforts);
+    RecordWriter io(writer, UnitsDB::VERSION);
+    Transfer(io, *this);
 }
 
 std::optional<UnitData::LevelBand> UnitData::GetLevelBand(std::int32_t unitLevel) const {

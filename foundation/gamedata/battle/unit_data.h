@@ -1,7 +1,8 @@
 #pragma once
 // UnitData: the template of one kind of unit, with the deck and AI difficulty of each band of unit
 // levels. Built from one record of the units file or, on the export side, from the first source
-// row of a template; immutable once in the table.
+// row of a template; immutable once in the table. The file reader, the writer and the export rows
+// follow one description of the record (Transfer in unit_data.cpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,9 @@ class UnitData {
     explicit UnitData(const ValuesMap& map);
     // One record of the units file; the band count is checked against the bytes left.
     explicit UnitData(BinaryReader& reader);
+    // The export side: the band of one source row ("unit_level", "deck_id", "ai_difficulty"),
+    // appended unless all three are 0.
+    void AddLevelBand(const ValuesMap& map);
 
     // One record in the units file's layout; throws std::invalid_argument, before writing,
     // when the band arrays differ in length or a byte-wide field does not fit a byte.

@@ -63,14 +63,7 @@ void UnitsDB::AddItem(const ValuesMap& map) {
     const auto it = Items().indexById.find(id);
     UnitData& unit =
         it != Items().indexById.end() ? *Items().records[it->second] : Put(std::make_shared<UnitData>(map));
-    const std::int32_t level = RowValues::Int(map, "unit_level");
-    const std::int32_t deck = RowValues::Int(map, "deck_id");
-    const std::int32_t difficulty = RowValues::Int(map, "ai_difficulty");
-    if (level != 0 || deck != 0 || difficulty != 0) {
-        unit.levels.push_back(level);
-        unit.decks.push_back(deck);
-        unit.aiDifficulties.push_back(difficulty);
-    }
+    unit.AddLevelBand(map);
 }
 
 void UnitsDB::Save(BinaryWriter& writer) const {

@@ -6,7 +6,8 @@
 
 #include "foundation/core/log.h"
 #include "foundation/gamedata/framework/game_parameters.h"
-#include "foundation/gamedata/framework/row_values.h"
+#include "foundation/gamedata/framework/row_reader.h"
+#include "foundation/io/record_io.h"
 
 namespace BrasskeepServer::GameData {
 
@@ -27,6 +28,26 @@ struct DecksStore {
 DecksStore& Items() {
     static DecksStore store;
     return store;
+}
+
+// One deck as the file holds it; an export row holds one card of it.
+struct DeckRecord {
+    std::int32_t id = 0;
+    bool isShuffle = false;
+    std::vector<std::int32_t> cardIds;
+};
+
+constexpr auto CARD_ID = [](auto& io, auto& cardId) { io.Value(cardId, {"card_id"}); };
+
+template <class IO>
+void Transfer(IO& io, IoRecord<IO, DeckRecord>& deck) {
+    io.Value(deck.id, {"deck_id"});
+    io.Value(deck.isShuffle, {"shuffle"});
+    const std::size_t cards = io.Count(deck.cardIds.size(), {}, sizeof(std::int32_t));
+    io.Resize(cards, deck.cardIds);
+    for (auto& cardId : deck.cardIds) {
+        CARD_ID(io, cardId);
+    }
 }
 
 DeckData* FindMutable(std::int32_t id) {
@@ -134,13 +155,15 @@ void DecksDB::Clear() {
 }
 
 void DecksDB::AddItem(const ValuesMap& map) {
-    const std::int32_t deckId = RowValues::Int(map, "deck_id");
-    const std::int32_t cardId = RowValues::Int(map, "card_id");
-    const bool shuffle = RowValues::Bool(map, "shuffle");
-    DeckData* deck = FindMutable(deckId);
+    RowReader io(map);
+    DeckRecord row;
+    Transfer(io, row);
+    std::int32_t cardId = 0;
+    CARD_ID(io, cardId);
+    DeckData* deck = FindMutable(row.id);
     if (deck == nullptr) {
-        auto created = std::make_shared<DeckData>(deckId, std::span<const std::int32_t>{});
-        created->isShuffle = shuffle;
+        auto created = std::make_shared<DeckData>(row.id, std::span<const std::int32_t>{});
+        created->isShuffle = row.isShuffle;
         deck = created.get();
         Store(std::move(created));
     }
@@ -150,13 +173,13 @@ void DecksDB::AddItem(const ValuesMap& map) {
 void DecksDB::Save(BinaryWriter& writer) const {
     writer.WriteByte(VERSION);
     writer.WriteInt32(static_cast<std::int32_t>(Items().records.size()));
+    RecordWriter io(writer, VERSION);
     for (const auto& deck : Items().records) {
-        writer.WriteInt32(deck->id);
-        writer.WriteBoolean(deck->isShuffle);
-        writer.WriteInt32(static_cast<std::int32_t>(deck->cards.size()));
+        DeckRecord record{.id = deck->id, .isShuffle = deck->isShuffle, .cardIds = {}};
         for (const auto& card : deck->cards) {
-            writer.WriteInt32(card->id);
+            record.cardIds.push_back(card->id);
         }
+        Transfer(io, record);
     }
 }
 
@@ -169,17 +192,12 @@ void DecksDB::Load(BinaryReader& reader) {
     }
     const std::int32_t count = reader.ReadInt32();
     reader.RequireElements(count, MIN_DECK_RECORD_SIZE);
+    RecordReader io(reader, version);
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::int32_t id = reader.ReadInt32();
-        const bool shuffle = reader.ReadBoolean();
-        const std::int32_t n = reader.ReadInt32();
-        reader.RequireElements(n, sizeof(std::int32_t));
-        std::vector<std::int32_t> ids(static_cast<std::size_t>(n));
-        for (std::int32_t& cardId : ids) {
-            cardId = reader.ReadInt32();
-        }
-        auto deck = std::make_shared<DeckData>(id, ids);
-        deck->isShuffle = shuffle;
+        DeckRecord record;
+        Transfer(io, record);
+        auto deck = std::make_shared<DeckData>(record.id, record.cardIds);
+        deck->isShuffle = record.isShuffle;
         Store(std::move(deck));
     }
 }

@@ -1,5 +1,7 @@
 #include "foundation/gamedata/framework/tables.h"
 
+#include <vector>
+
 #include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/look_tables.h"
@@ -28,50 +30,73 @@
 
 namespace BrasskeepServer::GameData {
 
-std::span<IDatabase* const> AllTables() {
-    // The hand-written parameter tables keep their data in statics; one object each serves.
+namespace {
+
+std::vector<IDatabase*> Tables(bool loadedOnly) {
+    std::vector<IDatabase*> tables;
+    for (const RegisteredTable& entry : TableRegistry()) {
+        if (entry.loaded || !loadedOnly) {
+            tables.push_back(entry.table);
+        }
+    }
+    return tables;
+}
+
+}  // namespace
+
+std::span<const RegisteredTable> TableRegistry() {
     static GameParameters gameParameters;
     static GameParametersStr gameParametersStr;
-    static CardsDB cards;
     static UnitsDB units;
+    static CardsDB cards;
     static DecksDB decks;
-    static IDatabase* const tables[] = {
-        &gameParameters,
-        &gameParametersStr,
-        &cards,
-        &units,
-        &WeaponsDB::Instance(),
-        &AmmoDB::Instance(),
-        &WeaponsVisualDB::Instance(),
-        &CoversDB::Instance(),
-        &ColorsDB::Instance(),
-        &CharactersDB::Instance(),
-        &RageDB::Instance(),
-        &BuffsDB::Instance(),
-        &AIDataDB::Instance(),
-        &PvpGroupsDB::Instance(),
-        &LanguagesDB::Instance(),
-        &decks,
-        &MissionsDB::Instance(),
-        &ChallengesDB::Instance(),
-        &CoolDownDB::Instance(),
-        &LevelExperienceDB::Instance(),
-        &RewardsDB::Instance(),
-        &UpgradesDB::Instance(),
-        &UpgradeSlotsDB::Instance(),
-        &SuggestionsDB::Instance(),
-        &RevolverSuggestionsDB::Instance(),
-        &RevolverSuggestionsCountDB::Instance(),
-        &AchievementsDB::Instance(),
-        &AchievementsByStoreDB::Instance(),
-        &CraftChancesDB::Instance(),
-        &CraftGroupsDB::Instance(),
-        &DailyRewardsDB::Instance(),
-        &InappsDB::Instance(),
-        &PayingUserGroupsDB::Instance(),
-        &ShopItemsTestDB::Instance(),
-        &SkullsBoxesDB::Instance(),
+    static const RegisteredTable registry[] = {
+        {&LanguagesDB::Instance(), true},
+        {&gameParameters, true},
+        {&gameParametersStr, false},
+        {&PvpGroupsDB::Instance(), true},
+        {&BuffsDB::Instance(), true},
+        {&UpgradesDB::Instance(), true},
+        {&UpgradeSlotsDB::Instance(), true},
+        {&CraftChancesDB::Instance(), true},
+        {&RewardsDB::Instance(), true},
+        {&DailyRewardsDB::Instance(), true},
+        {&WeaponsVisualDB::Instance(), true},
+        {&ColorsDB::Instance(), true},
+        {&MissionsDB::Instance(), true},
+        {&CharactersDB::Instance(), true},
+        {&ChallengesDB::Instance(), true},
+        {&LevelExperienceDB::Instance(), true},
+        {&InappsDB::Instance(), true},
+        {&WeaponsDB::Instance(), true},
+        {&units, true},
+        {&cards, true},
+        {&decks, true},
+        {&AchievementsDB::Instance(), true},
+        {&AchievementsByStoreDB::Instance(), true},
+        {&SuggestionsDB::Instance(), true},
+        {&RevolverSuggestionsDB::Instance(), true},
+        {&AIDataDB::Instance(), true},
+        {&CoolDownDB::Instance(), true},
+        {&CraftGroupsDB::Instance(), true},
+        {&RageDB::Instance(), true},
+        {&AmmoDB::Instance(), true},
+        {&ShopItemsTestDB::Instance(), true},
+        {&PayingUserGroupsDB::Instance(), true},
+        {&RevolverSuggestionsCountDB::Instance(), true},
+        {&SkullsBoxesDB::Instance(), true},
+        {&CoversDB::Instance(), true},
     };
+    return registry;
+}
+
+std::span<IDatabase* const> AllTables() {
+    static const std::vector<IDatabase*> tables = Tables(false);
+    return tables;
+}
+
+std::span<IDatabase* const> LoadedTables() {
+    static const std::vector<IDatabase*> tables = Tables(true);
     return tables;
 }
 

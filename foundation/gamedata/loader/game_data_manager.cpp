@@ -9,31 +9,9 @@
 #include "foundation/core/log.h"
 #include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
-#include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/gamedata/battle/cards_db.h"
-#include "foundation/gamedata/battle/look_tables.h"
-#include "foundation/gamedata/battle/units_db.h"
-#include "foundation/gamedata/battle/weapon_tables.h"
-#include "foundation/gamedata/campaign/achievements_db.h"
-#include "foundation/gamedata/campaign/challenges_db.h"
-#include "foundation/gamedata/campaign/cool_down_db.h"
-#include "foundation/gamedata/campaign/decks_db.h"
-#include "foundation/gamedata/campaign/level_experience_db.h"
-#include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/campaign/player_tables.h"
-#include "foundation/gamedata/campaign/rewards_db.h"
-#include "foundation/gamedata/campaign/upgrade_slots_db.h"
-#include "foundation/gamedata/campaign/upgrades_db.h"
-#include "foundation/gamedata/economy/craft_chances_db.h"
-#include "foundation/gamedata/economy/craft_groups_db.h"
-#include "foundation/gamedata/economy/daily_rewards_db.h"
-#include "foundation/gamedata/economy/inapps_db.h"
-#include "foundation/gamedata/economy/paying_user_groups_db.h"
-#include "foundation/gamedata/economy/revolver_suggestions_db.h"
-#include "foundation/gamedata/economy/shop_items_test_db.h"
-#include "foundation/gamedata/economy/skulls_boxes_db.h"
-#include "foundation/gamedata/economy/suggestions_db.h"
-#include "foundation/gamedata/framework/game_parameters.h"
+#include "foundation/gamedata/framework/tables.h"
 #include "foundation/localization/translations.h"
 #include "platform/archive/zip_reader.h"
 #include "platform/core/engine.h"
@@ -192,48 +170,7 @@ void StoreDataFile(const std::string& name, const std::vector<std::uint8_t>& arc
 }  // namespace
 
 std::span<IDatabase* const> GameDataManager::LoadOrder() {
-    // The hand-written tables keep their data in statics, so one object each serves every load.
-    static GameParameters gameParameters;
-    static UnitsDB units;
-    static CardsDB cards;
-    static DecksDB decks;
-    static IDatabase* const order[] = {
-        &LanguagesDB::Instance(),
-        &gameParameters,
-        &PvpGroupsDB::Instance(),
-        &BuffsDB::Instance(),
-        &UpgradesDB::Instance(),
-        &UpgradeSlotsDB::Instance(),
-        &CraftChancesDB::Instance(),
-        &RewardsDB::Instance(),
-        &DailyRewardsDB::Instance(),
-        &WeaponsVisualDB::Instance(),
-        &ColorsDB::Instance(),
-        &MissionsDB::Instance(),
-        &CharactersDB::Instance(),
-        &ChallengesDB::Instance(),
-        &LevelExperienceDB::Instance(),
-        &InappsDB::Instance(),
-        &WeaponsDB::Instance(),
-        &units,
-        &cards,
-        &decks,
-        &AchievementsDB::Instance(),
-        &AchievementsByStoreDB::Instance(),
-        &SuggestionsDB::Instance(),
-        &RevolverSuggestionsDB::Instance(),
-        &AIDataDB::Instance(),
-        &CoolDownDB::Instance(),
-        &CraftGroupsDB::Instance(),
-        &RageDB::Instance(),
-        &AmmoDB::Instance(),
-        &ShopItemsTestDB::Instance(),
-        &PayingUserGroupsDB::Instance(),
-        &RevolverSuggestionsCountDB::Instance(),
-        &SkullsBoxesDB::Instance(),
-        &CoversDB::Instance(),
-    };
-    return order;
+    return LoadedTables();
 }
 
 void GameDataManager::CheckDataIsLoaded() {

@@ -88,7 +88,8 @@ class GameDataManager {
     static bool SetCurrentLanguage(std::string_view langName);
     static std::optional<TranslationDictionary> GetLanguageDictionary(std::string_view langName);
 
-    // The tables in the order they are loaded; the translations come right after the first.
+    // The tables in the order they are loaded (the registry's, foundation/gamedata/framework/tables.h);
+    // the translations come right after the first.
     static std::span<IDatabase* const> LoadOrder();
     // True when `name` may be stored as a data file: a table of the load order or a language of
     // the languages table, and a plain file name.

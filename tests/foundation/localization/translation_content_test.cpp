@@ -1,4 +1,4 @@
-// Our own translation files in data/translations/ as the game will read them.
+// Our own translation files in data/translations/ as the game reads them.
 
 #include <gtest/gtest.h>
 

@@ -173,6 +173,17 @@ TEST(EngineLifecycle, InactiveObjectWakesOnFirstActivationAndDisableEnableToggle
     EXPECT_EQ(journal, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.OnDisable", "r.OnEnable"}));
 }
 
+// A pass that ran out of rounds logs this one warning; one that did not logs nothing.
+void ExpectWarningOnlyWhen(bool limitHit, const CaptureLog& log, const std::string& warning) {
+    if (!limitHit) {
+        EXPECT_TRUE(log.Lines().empty());
+        return;
+    }
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+    EXPECT_EQ(log.Lines()[0].text, warning);
+}
+
 // Each link, as it starts, creates the next until the chain has its length.
 class StartChain : public Component {
   public:
@@ -201,14 +212,8 @@ TEST(EngineLifecycle, StartsChainedBeyondTheRoundLimitWaitForTheNextFrameWithAWa
         CaptureLog log;
         engine.Step(0.01f);
         EXPECT_EQ(started, Engine::kMaxStartRounds);
-        if (length > Engine::kMaxStartRounds) {
-            ASSERT_EQ(log.Lines().size(), 1u);
-            EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
-            EXPECT_EQ(log.Lines()[0].text,
-                      "Start: components still waiting after 64 rounds start in the next frame");
-        } else {
-            EXPECT_TRUE(log.Lines().empty());
-        }
+        ExpectWarningOnlyWhen(length > Engine::kMaxStartRounds, log,
+                              "Start: components still waiting after 64 rounds start in the next frame");
         engine.Step(0.01f);
         EXPECT_EQ(started, length);
     }
@@ -242,15 +247,9 @@ TEST(EngineLifecycle, DestroysChainedBeyondTheRoundLimitWaitForTheNextFrameWithA
         for (int i = 0; i < Engine::kMaxDestroyRounds; ++i) {
             EXPECT_TRUE(links[i].IsDestroyed()) << i;
         }
-        if (length > Engine::kMaxDestroyRounds) {
-            EXPECT_FALSE(links.back().IsDestroyed());
-            ASSERT_EQ(log.Lines().size(), 1u);
-            EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
-            EXPECT_EQ(log.Lines()[0].text,
-                      "Destroy: objects still due after 64 rounds go at the end of the next frame");
-        } else {
-            EXPECT_TRUE(log.Lines().empty());
-        }
+        EXPECT_EQ(links.back().IsDestroyed(), length <= Engine::kMaxDestroyRounds);
+        ExpectWarningOnlyWhen(length > Engine::kMaxDestroyRounds, log,
+                              "Destroy: objects still due after 64 rounds go at the end of the next frame");
         engine.Step(0.01f);
         EXPECT_TRUE(links.back().IsDestroyed());
     }

@@ -11,6 +11,7 @@
 #include "foundation/gamedata/campaign/mission_data.h"
 #include "rules/gameevents/game_event.h"
 #include "services/account/account_data.h"
+#include "tests/rules/support/level_stubs.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"
 
@@ -22,7 +23,7 @@ using BrasskeepTest::MakeUnitData;
 using BrasskeepTest::RecordingEvents;
 using Lines = std::vector<std::string>;
 
-class RecordingServerLogic final : public ILevelServerLogic {
+class RecordingServerLogic final : public BrasskeepTest::StubServerLogic {
   public:
     void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
         lines.push_back("logic " + std::string(EnumName(e->id)));
@@ -36,7 +37,7 @@ class RecordingServerLogic final : public ILevelServerLogic {
     std::vector<std::string> lines;
 };
 
-class RecordingQuests final : public ILevelQuestManager {
+class RecordingQuests final : public BrasskeepTest::StubQuestManager {
   public:
     explicit RecordingQuests(std::vector<std::string>& out) : lines(out) {}
     void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {

@@ -56,6 +56,15 @@ std::string Line(const AbstractEvent& e) {
         }
         return "KillUnits [" + ids + "], forGameEvent " + Bool(kill->forGameEvent);
     }
+    if (const auto* removed = dynamic_cast<const RemoveStatusEvent*>(&e)) {
+        return "RemoveStatus unit " + std::to_string(removed->unitId) + ", status " +
+               std::to_string(removed->statusId);
+    }
+    if (const auto* used = dynamic_cast<const CardUsedEvent*>(&e)) {
+        return "CardUsed unit " + std::to_string(used->unitId) + ", card " + std::to_string(used->cardId) +
+               " at (" + std::to_string(used->targetI) + ", " + std::to_string(used->targetJ) + "), action " +
+               std::to_string(used->action) + ", index " + std::to_string(used->cardIndex);
+    }
     return std::string(EnumName(e.id));
 }
 

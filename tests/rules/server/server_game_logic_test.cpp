@@ -15,6 +15,7 @@
 #include "foundation/gamedata/campaign/decks_db.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/framework/game_parameters.h"
+#include "rules/cards/use_card_processor.h"
 #include "services/account/account_storage.h"
 #include "services/account/account_utils.h"
 #include "services/protocol/events/battle_events.h"
@@ -37,7 +38,7 @@ using BrasskeepTest::MakeUnitData;
 using BrasskeepTest::RecordingUser;
 using BrasskeepTest::TestBattle;
 using Lines = std::vector<std::string>;
-using RewardsType = IBattleQuestScript::CalculatedRewardsType;
+using RewardsType = CalculatedRewardsType;
 
 constexpr const char* kOneUnit = R"({"cells": ["..."], "units": [{"cell": [0, 0], "team": 0, "unit": 7}]})";
 
@@ -50,6 +51,12 @@ class FakeQuestScript final : public IBattleQuestScript {
     void Load(BinaryReader& reader) override {
         calls_.push_back("Load " + std::to_string(reader.ReadByte()));
     }
+    std::vector<GameData::RewardItemData> CalculateRewardForUser(const AccountData*, std::int32_t,
+                                                                 CalculatedRewardsType) override {
+        return {};
+    }
+    void OnRewardCollected(std::int32_t, std::int32_t, const std::vector<GameData::RewardItemData>&,
+                           CalculatedRewardsType) override {}
     void PrecalculateAllChallengeRewards() override { calls_.push_back("PrecalculateAllChallengeRewards"); }
     RewardsByKey GetCalculatedRewardsForTeam(std::int32_t team, CalculatedRewardsType type) const override {
         RewardsByKey rewards;
@@ -157,12 +164,20 @@ TEST_F(ServerGameLogicTest, PendingServerEventsGoOutWithTheNextTurnReportOnly) {
     spawned.unitDataId = 7;
     spawned.team = 1;
     battle.driver.AddSpawnedUnitEvent(spawned);
+    battle.driver.AddRemoveStatusEvent(1, 3);
+    CardUsedReport used;
+    used.unitId = 1;
+    used.cardId = 5600;
+    used.targetI = 1;
+    used.targetJ = 0;
+    battle.driver.AddCardUsedEvent(std::move(used));
     EndTurnRequest request;
     const std::unique_ptr<AbstractResponse> response = request.Execute(battle.driver);
     const Lines received = battle.users[0]->Lines();
-    EXPECT_EQ(Lines(received.end() - 3, received.end()),
+    EXPECT_EQ(Lines(received.end() - 5, received.end()),
               (Lines{"UnitTurn unit 2, team -1, nextPhase false", "  KillUnits [2], forGameEvent false",
-                     "  SpawnedUnit unit 9, data 7, team 1"}));
+                     "  SpawnedUnit unit 9, data 7, team 1", "  RemoveStatus unit 1, status 3",
+                     "  CardUsed unit 1, card 5600 at (1, 0), action 4, index -1"}));
     EXPECT_FALSE(response->triggeredEvents);  // handed out already
 }
 

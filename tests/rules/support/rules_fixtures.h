@@ -81,7 +81,9 @@ class RecordingUnitListener final : public BrasskeepServer::ServerUnit::IUnitEve
     void OnSetStats() override { lines.push_back("OnSetStats"); }
     void OnEquipmentDestroyed() override { lines.push_back("OnEquipmentDestroyed"); }
     void OnStatusAdd(const BrasskeepServer::Status&) override { lines.push_back("OnStatusAdd"); }
-    void OnStatusRemove(const BrasskeepServer::Status&) override { lines.push_back("OnStatusRemove"); }
+    void OnStatusRemove(const BrasskeepServer::Status* status) override {
+        lines.push_back(status != nullptr ? "OnStatusRemove" : "OnStatusRemove null");
+    }
     void OnSetCell() override { lines.push_back("OnSetCell"); }
 
     std::vector<std::string> lines;

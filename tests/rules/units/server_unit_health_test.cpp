@@ -9,6 +9,7 @@
 #include "rules/level/level_data.h"
 #include "rules/units/server_unit.h"
 #include "services/account/account_data.h"
+#include "tests/rules/support/level_stubs.h"
 #include "tests/rules/support/rules_fixtures.h"
 
 namespace BrasskeepServer {
@@ -20,7 +21,7 @@ using BrasskeepTest::RecordingEvents;
 using BrasskeepTest::RecordingUnitListener;
 using Lines = std::vector<std::string>;
 
-class KillRecorder final : public ILevelServerLogic {
+class KillRecorder final : public BrasskeepTest::StubServerLogic {
   public:
     void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>&) override {}
     void AddKillUnitsEvent(std::int32_t unitId, bool forGameEvent) override {

@@ -325,5 +325,18 @@ TEST(AccountFile, WritingAnAccountWithoutNameCashOrMatesFailsBeforeAnyByte) {
     fails(noMates);
 }
 
+TEST(AccountFile, AnAccountWithMoreCashAmountsThanTheFileHoldsIsNotWritten) {
+    AccountData account = MakeTestAccount();
+    account.cash = std::vector<std::int32_t>{1, 2, 3, 4, 5, 6};
+    BinaryWriter writer;
+    try {
+        account.Write(writer);
+        FAIL() << "six amounts were written";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "cash holds 6 amounts, at most 5");
+    }
+    EXPECT_EQ(writer.Size(), 0u);
+}
+
 }  // namespace
 }  // namespace BrasskeepServer

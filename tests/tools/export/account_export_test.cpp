@@ -38,11 +38,20 @@ TEST(AccountExport, TheJsonAccountIsWrittenInTheAccountFileFormat) {
 TEST(AccountExport, MistakesNameTheFileAndTheMember) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"nmae": "x"})", "t.json: unknown account member \"nmae\""},
-        {R"({"name": "x", "cash": [1, 2]})", "t.json: \"cash\" must hold the five amounts"},
+        {R"({"name": "x", "cash": [1, 2, 3, 4, 5, 6]})", "t.json: \"cash\" holds 6 amounts, at most 5"},
         {R"({"selectedArmor": 3})", "t.json: \"selectedArmor\" value 3 is out of range"},
         {R"({"decks": [null, null, null, null]})", "t.json: \"decks\" holds 4 entries, at most 3"},
         {R"({"cardsOwned": [{"cardId": 1}]})", "t.json: \"cardsOwned\" entry lacks \"count\""},
         {R"({"cash": [1, 2, 3, 4, 5]})", "t.json: Account name is not set; the account cannot be written"},
+        {R"({"isOssyanAddonPurchased": 1})", "t.json: \"isOssyanAddonPurchased\" must be true or false"},
+        {R"({"prefs": 5})", "t.json: \"prefs\" must be an array, found 5"},
+        {R"({"selectedMates": [1, 256]})", "t.json: \"selectedMates\" value 256 is out of range"},
+        {R"({"decks": [null, [{"cardId": 1, "count": "x"}]]})",
+         "t.json: \"decks[1].count\" must be an integer, found \"x\""},
+        {R"({"matesData": [{"level": 1, "timeWhenRested": 0, "mood": 2}]})",
+         "t.json: \"matesData\" entry has an unknown member \"mood\""},
+        {R"({"cardsOwned": [{"cardId": 1, "count": 1}, {"cardId": 1, "count": 2}]})",
+         "t.json: \"cardsOwned\" lists 1 twice"},
     };
     for (const auto& [json, message] : cases) {
         try {

@@ -29,6 +29,7 @@
 #include "foundation/gamedata/economy/skulls_boxes_db.h"
 #include "foundation/gamedata/economy/suggestions_db.h"
 #include "foundation/gamedata/framework/game_parameters.h"
+#include "foundation/gamedata/framework/tables.h"
 #include "tests/support/capture_log.h"
 #include "tests/support/packaged_table.h"
 
@@ -53,36 +54,8 @@ class CampaignContentTest : public ::testing::Test {
         GameParameters::ResetToDefaults();
     }
 
-    std::vector<IDatabase*> Tables() {
-        return {&parameters_,
-                &cards_,
-                &units_,
-                &decks_,
-                &MissionsDB::Instance(),
-                &ChallengesDB::Instance(),
-                &CoolDownDB::Instance(),
-                &LevelExperienceDB::Instance(),
-                &RewardsDB::Instance(),
-                &UpgradesDB::Instance(),
-                &UpgradeSlotsDB::Instance(),
-                &SuggestionsDB::Instance(),
-                &RevolverSuggestionsDB::Instance(),
-                &RevolverSuggestionsCountDB::Instance(),
-                &AchievementsDB::Instance(),
-                &AchievementsByStoreDB::Instance(),
-                &CraftChancesDB::Instance(),
-                &CraftGroupsDB::Instance(),
-                &DailyRewardsDB::Instance(),
-                &InappsDB::Instance(),
-                &PayingUserGroupsDB::Instance(),
-                &ShopItemsTestDB::Instance(),
-                &SkullsBoxesDB::Instance()};
-    }
-
-    GameParameters parameters_;
-    CardsDB cards_;
-    UnitsDB units_;
-    DecksDB decks_;
+    // Every table the game loads, as the loader's order gives them.
+    static std::span<IDatabase* const> Tables() { return LoadedTables(); }
 };
 
 TEST_F(CampaignContentTest, EveryDeckNamedElsewhereExistsAndHoldsCards) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +158,25 @@ TEST_F(GameDataManagerTest, PackagedDataLoadsEveryTableWithOneDigestPerFileRead)
     EXPECT_EQ(MissionsDB::Count(), 0);
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_EQ(Keys(GameDataManager::GetDataHashes()), PackagedFilesInReadOrder());
+}
+
+// Downloaded copies make every read of a table file show in the log.
+TEST_F(GameDataManagerTest, ALoadReadsEveryTableFileExactlyOnce) {
+    std::map<std::string, int> expected;
+    for (const IDatabase* table : GameDataManager::LoadOrder()) {
+        data.Put(table->GetFileName() + ".bytes", Packaged(table->GetFileName()));
+        expected[table->GetFileName()] = 1;
+    }
+    BrasskeepTest::CaptureLog log;
+    GameDataManager::CheckDataIsLoaded();
+
+    std::map<std::string, int> reads;
+    constexpr std::string_view DOWNLOADED = "Loading downloaded data: ";
+    for (const std::string& line : LinesStartingWith(log, DOWNLOADED)) {
+        ++reads[line.substr(DOWNLOADED.size())];
+    }
+    EXPECT_EQ(reads, expected);
+    EXPECT_TRUE(LinesStartingWith(log, LOAD_FAILED).empty());
 }
 
 TEST_F(GameDataManagerTest, ABadDownloadedFileIsDeletedAndThePackagedDataLoadsWithTheOtherFilesUntouched) {

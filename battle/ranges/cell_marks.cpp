@@ -1,0 +1,62 @@
+#include "battle/ranges/cell_marks.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "rules/cells/cell_data.h"
+#include "rules/cells/cell_map_data.h"
+
+namespace BrasskeepClient {
+
+using BrasskeepServer::CellData;
+
+void CellMarks::Begin(const BrasskeepServer::CellMapData& map) {
+    _numI = std::max(map.cellNumI, 0);
+    _numJ = std::max(map.cellNumJ, 0);
+    const std::size_t size = static_cast<std::size_t>(_numI) * static_cast<std::size_t>(_numJ);
+    if (_slots.size() < size) {
+        _slots.resize(size);
+    }
+    _others.clear();
+    if (_generation == std::numeric_limits<std::uint32_t>::max()) {
+        std::ranges::fill(_slots, Slot{});
+        _generation = 0;
+    }
+    ++_generation;
+}
+
+std::size_t CellMarks::SlotOf(const CellData* cell) const {
+    if (static_cast<unsigned>(cell->i) >= static_cast<unsigned>(_numI) ||
+        static_cast<unsigned>(cell->j) >= static_cast<unsigned>(_numJ)) {
+        return NO_SLOT;
+    }
+    return static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(_numJ) +
+           static_cast<std::size_t>(cell->j);
+}
+
+bool CellMarks::Has(const CellData* cell, Flags flags) const {
+    const std::size_t k = SlotOf(cell);
+    if (k != NO_SLOT && _slots[k].generation == _generation && _slots[k].cell == cell) {
+        return (_slots[k].flags & flags) == flags;
+    }
+    const auto other = _others.find(cell);
+    return other != _others.end() && (other->second & flags) == flags;
+}
+
+void CellMarks::Set(const CellData* cell, Flags flags) {
+    const std::size_t k = SlotOf(cell);
+    if (k != NO_SLOT) {
+        Slot& slot = _slots[k];
+        if (slot.generation != _generation) {
+            slot = Slot{cell, _generation, flags};
+            return;
+        }
+        if (slot.cell == cell) {
+            slot.flags |= flags;
+            return;
+        }
+    }
+    _others[cell] |= flags;
+}
+
+}  // namespace BrasskeepClient

@@ -1,0 +1,47 @@
+#pragma once
+// UnitAttackRangeModel: the cells one card can be aimed at from one cell, each with the share of
+// its damage that passes the cover in front of the target. It holds one result at a time (see
+// range_models.h); the result points at cells of the level it was computed on.
+//
+// It decides geometry, line of fire and the card's target rules only: ammunition, action points
+// and whether the unit may use the card at all are the caller's business.
+
+#include <vector>
+
+#include "foundation/serializer/ordered_map.h"
+
+namespace BrasskeepServer {
+class CellData;
+class LevelData;
+class ServerUnit;
+namespace GameData {
+class CardData;
+}  // namespace GameData
+}  // namespace BrasskeepServer
+
+namespace BrasskeepClient {
+
+class UnitAttackRangeModel {
+  public:
+    // Target cells in the order they were found, each with its damage modifier (1 without cover).
+    using ValidCells = BrasskeepServer::OrderedMap<BrasskeepServer::CellData*, float>;
+
+    // Recomputes the targets of the card used from startCell. A missing level, map, unit or card
+    // is logged and leaves the result empty; so does a missing start cell, silently.
+    const ValidCells& CalculateForCell(const BrasskeepServer::LevelData* levelData,
+                                       const BrasskeepServer::ServerUnit* unit,
+                                       BrasskeepServer::CellData* startCell,
+                                       const BrasskeepServer::GameData::CardData* card);
+    void Reset();
+    const ValidCells& GetValidCells() const { return _validCells; }
+    // False for null.
+    bool IsValidTarget(const BrasskeepServer::CellData* targetCell) const;
+    // 1 for null and for a cell that is no target.
+    float GetDamageModifier(const BrasskeepServer::CellData* targetCell) const;
+
+  private:
+    ValidCells _validCells;
+    std::vector<BrasskeepServer::CellData*> _cellsInRange;  // working list, kept for its storage
+};
+
+}  // namespace BrasskeepClient
