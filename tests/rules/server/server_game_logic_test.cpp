@@ -390,15 +390,26 @@ TEST_F(TutorialBattleTest, ThePlayerHearsTheReadyEventThenTheFirstTurnWithTheSpa
     ASSERT_NE(level, nullptr);
     BinaryReader reader(level->Remaining());
 
-    // The battle's number; spawner 1 (two of the three first units, weight 5 against 3) takes
-    // its cell 2 for its unit 1 and its cell 0 for its unit 0; the player's one spawner; then the
-    // hero's 20 cards are shuffled into its deck.
+    // The battle's number; spawner 1 draws its weight-5 group (its units 0 and 1, against unit 2's
+    // weight 3), then cell 2 for unit 1 and cell 0 for unit 0; the player's one spawner; then the
+    // hero's 20 cards are shuffled into its deck. The draws' ranges pin the order.
     BrasskeepTest::ScopedRandom random{417, 2, 2, 1, 0, 0, 0};
     for (int card = 0; card < 20; ++card) {
         random.Push({card / 2});
     }
     driver.Init(reader, nullptr, nullptr);
     driver.Start();
+
+    Lines draws;
+    for (const BrasskeepTest::DrawRequest& request : random.Requests()) {
+        draws.push_back(request.ToString());
+    }
+    Lines expectedDraws = {"Next(1, 1000)", "Next(0, 8)", "Next(0, 3)", "Next(0, 2)",
+                           "Next(0, 2)",    "Next(0, 1)", "Next(0, 1)"};
+    for (int card = 1; card <= 20; ++card) {
+        expectedDraws.push_back("Next(0, " + std::to_string(card) + ")");
+    }
+    EXPECT_EQ(draws, expectedDraws);
 
     Lines received;
     for (const std::shared_ptr<AbstractEvent>& e : client.events) {
