@@ -5,7 +5,7 @@
 // - State. The users, one per team in registration order (team 0, 1, ...; that order is the
 //   turn order of the teams) and the teams' humanity. The level, created when registration ends,
 //   and through it the units, cells and the quest script. The turn: current team (-1 before the
-//   first turn), unit and user. The battle's flags: started, ended, winner. The delayed state: the
+//   first turn), unit and user. The battle's flags: started, ended. The delayed state: the
 //   server events collected since the last clearing, handed out as the triggered events of the
 //   next broadcast event or of the running request's response.
 // - Ownership. The driver owns its users and its level; the level owns its units and the quest
