@@ -1,6 +1,7 @@
 #include "rules/level/level_data.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -238,6 +239,18 @@ void LevelData::RemoveUnit(std::int32_t unitId) {
     for (TriggerZoneData& zone : triggerZones) {
         zone.RemoveUnit(unit);
     }
+}
+
+void LevelData::OrderUnitsByTeam(std::int32_t teamCount) {
+    std::vector<ServerUnit*> ordered;
+    ordered.reserve(units.size());
+    for (std::int32_t team = 0; team < teamCount; ++team) {
+        std::ranges::copy_if(units, std::back_inserter(ordered),
+                             [team](const ServerUnit* u) { return u->team == team; });
+    }
+    std::ranges::copy_if(units, std::back_inserter(ordered),
+                         [teamCount](const ServerUnit* u) { return u->team >= teamCount; });
+    units = std::move(ordered);
 }
 
 ServerUnit* LevelData::FindUnit(std::int32_t unitId) const {

@@ -109,6 +109,9 @@ class LevelData {
         return cell != nullptr ? cell->GetOccupant() : nullptr;
     }
     const std::vector<ServerUnit*>& GetUnits() const { return units; }
+    // The battle's turn order: the units of teams 0 to teamCount - 1, then those of every higher
+    // team, each in list order. Units of a negative team leave the list; the team lists keep them.
+    void OrderUnitsByTeam(std::int32_t teamCount);
     // Null for a team without units.
     const std::vector<ServerUnit*>* GetUnitsOfTeam(std::int32_t team) const { return unitsByTeam.find(team); }
     const OrderedMap<std::int32_t, std::vector<ServerUnit*>>& GetUnitsByTeam() const { return unitsByTeam; }

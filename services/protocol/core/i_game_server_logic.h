@@ -1,6 +1,9 @@
 #pragma once
-// What the base execution of an in-battle request needs of the battle's authoritative driver.
-// The driver sits above the protocol model and implements this; the requests never include it.
+// What the in-battle requests need of the battle's authoritative driver: the base execution's
+// pending events, and the rules of the requests themselves. The driver sits above the protocol
+// model and implements this; the requests never include it.
+
+#include <cstdint>
 
 #include "services/protocol/core/abstract_event.h"
 
@@ -16,6 +19,13 @@ class IGameServerLogic {
     // Forgets the collected state; it may pass the turn, and with canSendGameEnded it sends the
     // end-of-mission level event.
     virtual void ClearDelayedEvents(bool canSendGameEnded) = 0;
+
+    // Ends the turn of the unit with that id (0 or less: the current unit) and gives the turn to
+    // the next unit; with nextTeam, to the next team even if units of this one can still act.
+    virtual void PassTurn(std::int32_t unitId, bool isInternalCall, bool nextTeam) = 0;
+    virtual bool IsPvpGame() const = 0;
+    // Compared with the index an end-turn request of a player-versus-player battle carries.
+    virtual std::int32_t UnitTurnIndex() const = 0;
 
   protected:
     IGameServerLogic() = default;

@@ -1,6 +1,9 @@
 #include "services/protocol/requests/battle_requests.h"
 
+#include <stdexcept>
+
 #include "foundation/serializer/field_table.h"
+#include "services/protocol/core/i_game_server_logic.h"
 
 namespace BrasskeepServer {
 
@@ -42,6 +45,16 @@ const ClassInfo& DropCardsRequest::StaticClassInfo() {
     static constexpr ClassInfo info = MakeClassInfo<DropCardsRequest, AbstractGameOperation>(
         "DropCardsRequest", "BrasskeepServer.Operations.DropCardsRequest", fields);
     return info;
+}
+
+void EndTurnRequest::ExecuteImpl() {
+    if (serverLogic == nullptr) {
+        throw std::logic_error("EndTurnRequest: executed without a battle");
+    }
+    if (serverLogic->IsPvpGame() && unitTurnIndex != serverLogic->UnitTurnIndex()) {
+        return;
+    }
+    serverLogic->PassTurn(unitId, false, changeTeam);
 }
 
 const ClassInfo& EndTurnRequest::StaticClassInfo() {

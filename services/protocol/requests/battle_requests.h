@@ -1,6 +1,6 @@
 #pragma once
-// The requests of a running battle. All but the sync request are in-battle operations; their
-// rules against the battle's driver come with the driver.
+// The requests of a running battle. All but the sync request are in-battle operations; they reach
+// the battle's driver only through IGameServerLogic.
 
 #include <cstdint>
 #include <optional>
@@ -58,6 +58,10 @@ class EndTurnRequest final : public AbstractGameOperation {
 
   public:
     EndTurnRequest() : AbstractGameOperation(OperationCodes::EndTurn) {}
+
+    // Passes the turn; in a player-versus-player battle only when the request carries the
+    // battle's unit-turn index (a stale request is ignored and gets the plain response).
+    void ExecuteImpl() override;
 
     bool changeTeam = false;
     std::int32_t unitId = 0;

@@ -2,6 +2,7 @@
 // Fixtures of the protocol tests: the session's current account, the scene's battle driver and a
 // battle driver's pending events, each installed for the fixture's lifetime; a filled unit state.
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -87,7 +88,7 @@ class ScopedBattleDriver {
 };
 
 // A battle's driver as an in-battle request sees it: hands out its pending events once and writes
-// its calls down.
+// its calls down, e.g. "PassTurn 7 false true".
 class FakeServerLogic final : public BrasskeepServer::IGameServerLogic {
   public:
     BrasskeepServer::TriggeredEvents ProcessDelayedEvents() override {
@@ -98,7 +99,15 @@ class FakeServerLogic final : public BrasskeepServer::IGameServerLogic {
         calls.push_back(std::string("ClearDelayedEvents ") + (canSendGameEnded ? "true" : "false"));
         pending.reset();
     }
+    void PassTurn(std::int32_t unitId, bool isInternalCall, bool nextTeam) override {
+        calls.push_back("PassTurn " + std::to_string(unitId) + (isInternalCall ? " true" : " false") +
+                        (nextTeam ? " true" : " false"));
+    }
+    bool IsPvpGame() const override { return isPvp; }
+    std::int32_t UnitTurnIndex() const override { return unitTurnIndex; }
 
+    bool isPvp = false;
+    std::int32_t unitTurnIndex = 0;
     BrasskeepServer::TriggeredEvents pending;
     std::vector<std::string> calls;
 };

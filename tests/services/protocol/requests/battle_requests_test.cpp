@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/serializer/serializer.h"
 #include "tests/services/protocol/protocol_fixtures.h"
 
@@ -46,6 +49,33 @@ TEST(BattleRequests, ReadyForTurnTakesTheClientsTime) {
     const SyncGameRequest sync;
     EXPECT_FALSE(sync.units);
     EXPECT_EQ(sync.ToClientRequest().parameters->Size(), 1u);  // not an in-battle request: no 253
+}
+
+TEST(BattleRequests, EndTurnPassesTheTurnUnlessARatedMatchSeesAStaleIndex) {
+    const BrasskeepTest::ScopedSession session(nullptr);
+    struct Case {
+        bool isPvp;
+        std::int32_t battleIndex;
+        std::int32_t requestIndex;
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> passed = {"PassTurn 4 false true", "ProcessDelayedEvents",
+                                             "ClearDelayedEvents true"};
+    const std::vector<std::string> ignored = {"ProcessDelayedEvents", "ClearDelayedEvents true"};
+    for (const Case& c : {Case{false, 0, 3, passed}, Case{true, 0, 3, ignored}, Case{true, 3, 3, passed}}) {
+        BrasskeepTest::FakeServerLogic logic;
+        logic.isPvp = c.isPvp;
+        logic.unitTurnIndex = c.battleIndex;
+        EndTurnRequest request;
+        request.unitId = 4;
+        request.changeTeam = true;
+        request.unitTurnIndex = c.requestIndex;
+        const auto response = request.Execute(logic);
+        EXPECT_EQ(response->code, OperationCodes::EndTurn);
+        EXPECT_EQ(logic.calls, c.calls) << c.isPvp << " " << c.battleIndex << " " << c.requestIndex;
+    }
+    EXPECT_EQ(BrasskeepTest::ErrorOf([] { EndTurnRequest().Execute(); }),
+              "EndTurnRequest: executed without a battle");
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#pragma once
+// ServerGameLogic: the authoritative driver of one battle, the local server's and the game
+// server's. Design note.
+//
+// - State. The users, one per team in registration order (team 0, 1, ...; that order is the
+//   turn order of the teams) and the teams' humanity. The level, created when registration ends,
+//   and through it the units, cells and the quest script. The turn: current team (-1 before the
+//   first turn), unit and user. The battle's flags: started, ended. The delayed state: the
+//   server events collected since the last clearing, handed out as the triggered events of the
+//   next broadcast event or of the running request's response.
+// - Ownership. The driver owns its users and its level; the level owns its units and the quest
+//   script. The humanity map is the driver's, shared read-only with the level (the level answers
+//   every humanity question). The mission record is shared with the missions table. Every
+//   ServerUnit* and AbstractUser* here only looks: units live as long as the level, users as
+//   long as the driver's map, and AbortGame drops the pointers with them.
+// - Saved (the saved game, read by LoadSavedGame): after the level's own block, the current
+//   unit's id, the end and revive state, whether the battle started, the collected rewards.
+//   Never saved: the current team (a resumed battle enters the first team again), the delayed
+//   state, randomNumber (drawn anew by Init), the users (registered again, in the same order).
+// - Derived: the current user (the current team's), the opponent team, the ready events.
+// - Doors. The level reaches the driver only as ILevelServerLogic (its event-bus listener, after
+//   the quest script), an in-battle request only as IGameServerLogic. The quest script comes from
+//   the factory the quest manager installs.
+// - One thread, no locks.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "foundation/io/binary_reader.h"
+#include "rules/level/level_data.h"
+#include "rules/level/level_hooks.h"
+#include "rules/server/battle_quest_script.h"
+#include "services/protocol/core/abstract_event.h"
+#include "services/protocol/core/i_game_server_logic.h"
+#include "services/protocol/events/lobby_events.h"
+#include "services/protocol/users/abstract_user.h"
+
+namespace BrasskeepServer {
+
+class AccountData;
+class ServerUnit;
+
+namespace GameData {
+class MissionData;
+}
+
+class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic {
+  public:
+    static constexpr std::uint8_t SAVE_VERSION = 5;
+
+    using MissionRecord = std::shared_ptr<const GameData::MissionData>;
+    // Team number to user; the map's order is registration order.
+    using Users = std::map<std::int32_t, std::unique_ptr<AbstractUser>>;
+    // Makes the quest script of a new level for the account the level is created for.
+    using QuestScriptFactory = std::function<std::unique_ptr<IBattleQuestScript>(
+        const AccountData& account, LevelData& level, ServerGameLogic& driver)>;
+
+    // Installs the factory and returns the one it replaces; an empty one uninstalls.
+    static QuestScriptFactory SetQuestScriptFactory(QuestScriptFactory factory);
+
+    // A battle of the mission (required; the request facade may make one up for a test scene).
+    ServerGameLogic(MissionRecord missionData, bool isPvpGame);
+    ~ServerGameLogic() override;
+    ServerGameLogic(const ServerGameLogic&) = delete;
+    ServerGameLogic& operator=(const ServerGameLogic&) = delete;
+
+    // Set-up, in this order. RegisterUser gives the user the next team (0 first) and answers it.
+    std::int32_t RegisterUser(std::unique_ptr<AbstractUser> user, bool isHuman);
+    // Creates the level for the account of the first user that is not a computer user; once.
+    void EndRegistration();
+    // Reads the level; then the quest script (when the stream is given and not at its end), or a
+    // saved game, which resumes the battle and sends no ready events. Every human team gets its
+    // GameReadyEvent. Errors of the files propagate.
+    void Init(BinaryReader& levelStream, BinaryReader* questEventsStream, BinaryReader* savedGameStream);
+    // Spawns the units, orders them by team, starts the mission and gives the first turn; once.
+    void Start();
+    // The level and the users go; the driver is not used afterwards.
+    void AbortGame();
+
+    // Turns. isInternalCall has no effect.
+    void PassTurn(std::int32_t unitId, bool isInternalCall, bool nextTeam) override;
+
+    // Server events. SendEvent reaches the team's user only when the team is human, and fails
+    // for a team without a user; a broadcast carries the pending events as triggered events.
+    void SendEvent(std::int32_t team, const std::shared_ptr<AbstractEvent>& e);
+    void BroadcastUserEvent(const std::shared_ptr<AbstractGameEvent>& e) { BroadcastEvent(e, false); }
+    // Joins the triggered events of the next broadcast event or of the request's response.
+    void AddTriggeredEvent(std::shared_ptr<AbstractGameEvent> e) { _delayedEvents.push_back(std::move(e)); }
+    TriggeredEvents ProcessDelayedEvents() override;
+    void ClearDelayedEvents(bool canSendGameEnded) override;
+
+    // The level's side.
+    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override;
+    void AddKillUnitsEvent(std::int32_t unitId, bool forGameEvent) override;
+    void AddSpawnedUnitEvent(const SpawnedUnitReport& report) override;
+    void AddRemoveStatusEvent(std::int32_t unitId, std::int32_t statusId) override;
+    void AddCardUsedEvent(CardUsedReport report) override;
+
+    // Queries.
+    LevelData* GetLevel() const { return _level.get(); }
+    const GameData::MissionData* GetMission() const override { return _missionData.get(); }
+    const Users& GetUsers() const { return _usersByTeam; }
+    ServerUnit* GetCurrentUnit() const { return _currentUnit; }
+    std::int32_t GetCurrentTeam() const { return _currentTeam; }
+    AbstractUser* GetCurrentPlayer() const { return _currentUser; }
+    bool IsGameEnded() const { return _isGameEnded; }
+    bool IsStarted() const { return _isStarted; }
+    bool IsPvpGame() const override { return _isPvpGame; }
+    std::int32_t UnitTurnIndex() const override { return _unitTurnIndex; }
+    bool IsHeroDied() const { return _isHeroDied; }
+    // Asked of the level's map; false for a team it lacks (and before the level exists).
+    bool IsHuman(std::int32_t team) const;
+    std::shared_ptr<const TeamsHumanity> GetTeamsHumanity() const;
+    bool hasTeam(std::int32_t team) const;
+    bool isAi(std::int32_t team) const;
+    std::int32_t getOpponentTeam(std::int32_t team) const;
+    // Null for a team without a user or a user without an account.
+    AccountData* GetAccountByTeam(std::int32_t team) const override;
+    std::int32_t GetLevelSpecialParameter(LevelData::SpecialParameters parameter) const;
+    // Team 0's rewards of that type; none without a level or a quest script.
+    std::optional<RewardsByKey> GetCalculatedRewards(CalculatedRewardsType type) const;
+    std::shared_ptr<GameReadyEvent> CreateGameReadyEvent(std::int32_t team) const;
+
+    std::int32_t randomNumber = 0;  // 1 to 999, drawn by Init
+    bool canUnitTurn = false;       // the current unit may still choose its facing
+
+  private:
+    void BroadcastEvent(const std::shared_ptr<AbstractGameEvent>& e, bool isFromCurrentUser);
+    ServerUnit* GetNextUnitForTeam(std::int32_t team) const;
+    std::int32_t GetNextTeam(std::int32_t team, bool& nextPhase) const;
+    void PrepareTeamForNewTurn(std::int32_t team);
+    // Resumes the battle from a saved game; the saved-game reader fills it in.
+    void LoadSavedGame(BinaryReader& reader);
+    LevelData& RequireLevel(const char* operation) const;
+    AbstractUser* FindUser(std::int32_t team) const;
+    // The registered teams in order; a delivery may change the users, so deliveries walk this.
+    std::vector<std::int32_t> Teams() const;
+
+    MissionRecord _missionData;
+    std::unique_ptr<LevelData> _level;
+    IBattleQuestScript* questScript_ = nullptr;  // owned by the level
+    ServerUnit* _currentUnit = nullptr;
+    std::int32_t _currentTeam = -1;
+    bool _isGameEnded = false;
+    Users _usersByTeam;
+    AbstractUser* _currentUser = nullptr;
+    std::shared_ptr<TeamsHumanity> _teamsHumanity = std::make_shared<TeamsHumanity>();
+    std::vector<std::shared_ptr<AbstractGameEvent>> _delayedEvents;
+    bool _isStarted = false;
+    bool _isPvpGame = false;
+    std::int32_t _unitTurnIndex = 0;  // no operation changes it
+    bool _isHeroDied = false;
+};
+
+}  // namespace BrasskeepServer
