@@ -62,8 +62,8 @@ class ScopedSession {
     BrasskeepServer::ProtocolSession::AccountSource previous_;
 };
 
-// A battle driver that keeps what it receives.
-class RecordingDriver final : public BrasskeepServer::IServerEventReceiver {
+// A battle driver as the local user reaches it: keeps what it receives.
+class RecordingEventReceiver final : public BrasskeepServer::IServerEventReceiver {
   public:
     void OnServerEvent(const std::shared_ptr<BrasskeepServer::AbstractEvent>& e) override {
         events.push_back(e);
