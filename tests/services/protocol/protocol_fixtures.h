@@ -2,8 +2,6 @@
 // Fixtures of the protocol tests: the session's current account, the scene's battle driver and a
 // battle driver's pending events, each installed for the fixture's lifetime; a filled unit state.
 
-#include <exception>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,18 +12,9 @@
 #include "services/protocol/core/protocol_session.h"
 #include "services/protocol/responses/battle_responses.h"
 #include "services/protocol/users/local_user.h"
+#include "tests/support/error_of.h"
 
 namespace BrasskeepTest {
-
-// The message of what `f` throws, or "no error".
-inline std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 // A unit state whose every member differs from a fresh one's.
 inline BrasskeepServer::SyncGameResponse::UnitInfo FilledUnitInfo(std::int32_t id) {
