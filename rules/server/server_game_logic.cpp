@@ -202,10 +202,7 @@ void ServerGameLogic::AddRemoveStatusEvent(std::int32_t unitId, std::int32_t sta
 }
 
 void ServerGameLogic::AddCardUsedEvent(CardUsedReport report) {
-    // The card-used event has no member for the processor yet: the use is reported without it.
-    AddTriggeredEvent(std::make_shared<CardUsedEvent>(report.unitId, report.cardId, report.targetI,
-                                                      report.targetJ, report.action, report.cardIndex,
-                                                      report.actionPoints, report.equipSlotIndex));
+    AddTriggeredEvent(std::make_shared<CardUsedEvent>(std::move(report)));
 }
 
 bool ServerGameLogic::IsHuman(std::int32_t team) const {

@@ -40,18 +40,23 @@ SpawnEvent::SpawnEvent(const SpawnReport& report)
                  report.unitIndex, report.cellI, report.cellJ) {}
 
 CardUsedEvent::CardUsedEvent(std::int32_t unit, std::int32_t card, std::int32_t i, std::int32_t j,
-                             std::uint8_t cardAction, std::int32_t index, std::int32_t points,
-                             std::int32_t equipSlot)
+                             std::shared_ptr<UseCardProcessor> processor, std::uint8_t cardAction,
+                             std::int32_t index, std::int32_t points, std::int32_t equipSlot)
     : CardUsedEvent() {
     unitId = unit;
     cardId = card;
     targetI = i;
     targetJ = j;
+    useCardProcessor = std::move(processor);
     action = cardAction;
     cardIndex = index;
     actionPoints = points;
     equipSlotIndex = equipSlot;
 }
+
+CardUsedEvent::CardUsedEvent(CardUsedReport report)
+    : CardUsedEvent(report.unitId, report.cardId, report.targetI, report.targetJ, std::move(report.processor),
+                    report.action, report.cardIndex, report.actionPoints, report.equipSlotIndex) {}
 
 const ClassInfo& SpawnedUnitEvent::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {
@@ -108,6 +113,7 @@ const ClassInfo& CardUsedEvent::StaticClassInfo() {
         BK_FIELD(CardUsedEvent, targetI, {.code = 2}),
         BK_FIELD(CardUsedEvent, targetJ, {.code = 3}),
         BK_FIELD(CardUsedEvent, equipSlotIndex, {.code = 4}),
+        BK_FIELD(CardUsedEvent, useCardProcessor, {.code = 5, .isOptional = true}),
         BK_FIELD(CardUsedEvent, action, {.code = 6}),
         BK_FIELD(CardUsedEvent, cardIndex, {.code = 7}),
         BK_FIELD(CardUsedEvent, actionPoints, {.code = 8}),

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/cards/use_card_processor.h"
 #include "rules/level/level_hooks.h"
 #include "rules/units/unit_direction.h"
 #include "services/protocol/core/abstract_event.h"
@@ -83,15 +84,19 @@ class CardUsedEvent final : public AbstractGameEvent {
   public:
     CardUsedEvent() : AbstractGameEvent(EventId::CardUsed) {}
     CardUsedEvent(std::int32_t unit, std::int32_t card, std::int32_t i, std::int32_t j,
-                  std::uint8_t cardAction, std::int32_t index, std::int32_t points, std::int32_t equipSlot);
+                  std::shared_ptr<UseCardProcessor> processor, std::uint8_t cardAction, std::int32_t index,
+                  std::int32_t points, std::int32_t equipSlot);
+    // A use the rules played on their own; the event takes the report's processor.
+    explicit CardUsedEvent(CardUsedReport report);
 
     std::int32_t unitId = 0;
     std::int32_t cardId = 0;
     std::int32_t targetI = 0;
     std::int32_t targetJ = 0;
     std::int32_t equipSlotIndex = 0;
-    // useCardProcessor (key 5, optional), the rules' card use processor, goes here; its
-    // constructor argument follows targetJ.
+    // Null for a use without card actions (a move, an equip, a reload). Shared: the use-card
+    // response carries the same processor, and offline the client replays the very object.
+    std::shared_ptr<UseCardProcessor> useCardProcessor;
     std::uint8_t action = 0;  // the use-card request's action
     std::int32_t cardIndex = 0;
     std::int32_t actionPoints = 0;

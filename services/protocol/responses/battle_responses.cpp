@@ -93,6 +93,7 @@ const ClassInfo& ReconnectGameResponse::StaticClassInfo() {
 
 const ClassInfo& UseCardResponse::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {
+        BK_FIELD(UseCardResponse, useCardProcessor, {.code = 0, .isOptional = true}),
         BK_FIELD(UseCardResponse, actions, {.code = 1}),
     };
     static constexpr ClassInfo info = MakeClassInfo<UseCardResponse, AbstractResponse>(

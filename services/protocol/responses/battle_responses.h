@@ -2,12 +2,14 @@
 // The responses of a running battle and the unit state of a sync.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/gamedata/battle/battle_types.h"
+#include "rules/cards/use_card_processor.h"
 #include "rules/units/unit_direction.h"
 #include "services/protocol/core/abstract_response.h"
 
@@ -54,10 +56,13 @@ class UseCardResponse final : public AbstractResponse {
 
   public:
     UseCardResponse() : AbstractResponse(OperationCodes::UseCard) {}
-    explicit UseCardResponse(std::int32_t action) : UseCardResponse() { actions = action; }
+    UseCardResponse(std::shared_ptr<UseCardProcessor> processor, std::int32_t action) : UseCardResponse() {
+        useCardProcessor = std::move(processor);
+        actions = action;
+    }
 
-    // useCardProcessor (key 0, optional), the rules' card use processor, goes here; it is the
-    // first constructor argument.
+    // Null except for a use; the same object as the card-used event's.
+    std::shared_ptr<UseCardProcessor> useCardProcessor;
     std::int32_t actions = 0;  // the request's action
 };
 

@@ -377,7 +377,7 @@ TEST_F(TutorialBattleTest, ThePlayerHearsTheReadyEventThenTheFirstTurnWithTheSpa
     const std::unique_ptr<AccountData> account = Utils::LoadAccount(true);  // the packaged fake account
     ASSERT_NE(account, nullptr);
     const BrasskeepTest::ScopedSession session(account.get());
-    BrasskeepTest::RecordingDriver client;
+    BrasskeepTest::RecordingEventReceiver client;
     const BrasskeepTest::ScopedBattleDriver scene(&client);
 
     const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/serializer/serializer.h"
+#include "rules/actions/action_factory.h"
 #include "services/protocol/core/protocol_keys.h"
 #include "services/protocol/events/battle_events.h"
 #include "services/protocol/events/lobby_events.h"
@@ -54,8 +55,29 @@ std::shared_ptr<AbstractGameEvent> Triggered() {
     return kill;
 }
 
+// A calculated use as a receiver reads it: one damage action and a trigger card pair.
+std::shared_ptr<UseCardProcessor> Processor() {
+    const std::shared_ptr<Actions::Action> damage =
+        Actions::ActionFactory::Create(Actions::ActionType::Damage);
+    Serializer::FromData(Dict({{0, static_cast<std::int32_t>(Actions::ActionType::Damage)},
+                               {1, std::vector<std::int32_t>{4, 5600, 3, 4, 3, 1}},
+                               {2, true},
+                               {3, std::int32_t{0}}}),
+                         *damage);
+    auto processor = std::make_shared<UseCardProcessor>();
+    Serializer::FromData(Dict({{0, ObjectArray{Serializer::SerializeValue<Actions::Action>(*damage)}},
+                               {1, std::vector<std::int32_t>{4, 5600, 3, 4}},
+                               {2, true},
+                               {3, ObjectArray{}},
+                               {4, std::vector<std::int32_t>{4, 61}},
+                               {5, std::vector<std::int32_t>{4, 61}}}),
+                         *processor);
+    return processor;
+}
+
 std::shared_ptr<CardUsedEvent> CardUse(std::int32_t unitId) {
-    auto used = std::make_shared<CardUsedEvent>(unitId, 5600, 3, 4, UseCardRequest::ACTION_USE, 1, 2, 1);
+    auto used =
+        std::make_shared<CardUsedEvent>(unitId, 5600, 3, 4, Processor(), UseCardRequest::ACTION_USE, 1, 2, 1);
     used->triggeredEvents = std::vector<std::shared_ptr<AbstractGameEvent>>{Triggered()};
     return used;
 }
@@ -359,7 +381,8 @@ std::vector<Row> AllMessages() {
             m.turnIndex = 9;
             m.timeRemaining = 12;
         }),
-        Message<UseCardResponse>([](auto& m) { m.actions = UseCardRequest::ACTION_MOVE; }),
+        Message<UseCardResponse>(
+            [](auto& m) { m = UseCardResponse(Processor(), UseCardRequest::ACTION_USE); }),
         Message<AbortMatchMakingResponse>([](auto& m) { m.isAborted = true; }),
         Message<AuthorizationResponse>([](auto& m) {
             m.account = std::make_unique<AccountData>(BrasskeepTest::MakeTestAccount());
@@ -492,6 +515,7 @@ std::vector<Row> AllMessages() {
             m.targetI = 3;
             m.targetJ = 4;
             m.equipSlotIndex = 2;
+            m.useCardProcessor = Processor();
             m.action = UseCardRequest::ACTION_USE;
             m.cardIndex = 1;
             m.actionPoints = 2;

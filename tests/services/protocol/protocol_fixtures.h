@@ -15,18 +15,9 @@
 #include "services/protocol/core/protocol_session.h"
 #include "services/protocol/responses/battle_responses.h"
 #include "services/protocol/users/local_user.h"
+#include "tests/support/error_of.h"
 
 namespace BrasskeepTest {
-
-// The message of what `f` throws, or "no error".
-inline std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 // A unit state whose every member differs from a fresh one's.
 inline BrasskeepServer::SyncGameResponse::UnitInfo FilledUnitInfo(std::int32_t id) {
@@ -63,8 +54,8 @@ class ScopedSession {
     BrasskeepServer::ProtocolSession::AccountSource previous_;
 };
 
-// A battle driver that keeps what it receives.
-class RecordingDriver final : public BrasskeepServer::IServerEventReceiver {
+// A battle driver as the local user reaches it: keeps what it receives.
+class RecordingEventReceiver final : public BrasskeepServer::IServerEventReceiver {
   public:
     void OnServerEvent(const std::shared_ptr<BrasskeepServer::AbstractEvent>& e) override {
         events.push_back(e);

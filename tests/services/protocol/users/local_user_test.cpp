@@ -14,7 +14,7 @@ namespace {
 
 using BrasskeepTest::ErrorOf;
 TEST(LocalUser, HandsTheVeryEventToTheScenesBattleDriverAtOnce) {
-    BrasskeepTest::RecordingDriver driver;
+    BrasskeepTest::RecordingEventReceiver driver;
     const BrasskeepTest::ScopedBattleDriver scene(&driver);
     LocalUser user;
     const auto turn = std::make_shared<UnitTurnEvent>();
