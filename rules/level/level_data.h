@@ -37,6 +37,7 @@
 namespace BrasskeepServer {
 
 class AccountData;
+struct UnitSaveRecord;
 
 namespace GameData {
 class CardData;
@@ -99,6 +100,10 @@ class LevelData {
     // The same from a template at hand and an explicit deck id.
     ServerUnit* CreateUnit(std::int32_t questObjectId, const GameData::UnitData& data, std::int32_t team,
                            std::int32_t unitLevel, std::int32_t deckId);
+    // The unit of a saved record with its saved id and state (level_save.cpp), owned by the level
+    // but not yet part of it and without its owner, which needs the other saved units. A record
+    // the tables cannot build (UnitSaveRecord::Check) throws before anything is created.
+    ServerUnit* LoadUnit(const UnitSaveRecord& record);
     // Registers a created unit: lists, mines, zones and aggro, then UnitCreated on the bus.
     void UnitCreated(ServerUnit* unit);
     // Takes the unit out of every list of the level; an unknown id does nothing.
