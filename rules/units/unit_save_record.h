@@ -43,7 +43,7 @@ struct UnitSaveRecord {
     // level file can describe but the largest.
     static constexpr std::uint8_t NO_POSITION = 255;
     static constexpr std::size_t EQUIPMENT_SIZE = 3;
-    // The smallest record: nineteen int32 and three bytes before the cells, two cell bytes, the
+    // The smallest record: sixteen int32 and three bytes before the cell, two cell bytes, the
     // empty deck count, three empty slots, the empty status count and the visibility range.
     static constexpr std::size_t MIN_SIZE = 16 * 4 + 3 + 2 + 4 + 3 * 4 + 4 + 4;
 
