@@ -12,7 +12,11 @@
 // - The authoritative copy has a battle driver (ILevelServerLogic, isServerSide); the client's
 //   replica has none and changes only by replaying the driver's reports (OnSpawnUnit, StartMission,
 //   NewTurn, RemoveUnit).
-// - The teams' humanity map belongs to the battle driver and is shared, not copied.
+// - The teams' humanity map belongs to the battle driver and is shared, not copied, until a saved
+//   game brings a map of its own.
+// - Saved games (level_save.cpp): the level block holds the counters, every unit's record, the
+//   grenades, aggro sets and humanity by unit id and team number, then the quest manager's state.
+//   Load reads and checks the whole block, the quest state included, before it changes anything.
 // Spawning, trigger zones, aggro, mines and grenades are in level_spawning.cpp and
 // level_triggers.cpp.
 
@@ -25,6 +29,7 @@
 
 #include "foundation/gamedata/battle/account_types.h"
 #include "foundation/io/binary_reader.h"
+#include "foundation/io/binary_writer.h"
 #include "foundation/serializer/ordered_map.h"
 #include "rules/cells/cell_map_data.h"
 #include "rules/gameevents/game_event_bus.h"
@@ -37,6 +42,7 @@
 namespace BrasskeepServer {
 
 class AccountData;
+struct UnitSaveRecord;
 
 namespace GameData {
 class CardData;
@@ -66,6 +72,8 @@ class LevelData {
     static constexpr std::int32_t UNIT_UNITQ_ID_START = 1;
     static constexpr std::int32_t FIRST_TURN = 1;
     static constexpr std::int32_t NO_TEAM_FOR_TURN = 2147483647;
+    // The saved game's version, the one whose level block Save writes.
+    static constexpr std::uint8_t SAVE_VERSION = 5;
 
     // missionData and serverLogic may be null (the replica has no server logic). The creeps level
     // is the account's, raised to the mission's minimum, then lowered to its maximum.
@@ -83,6 +91,16 @@ class LevelData {
     void Init(BinaryReader& reader, bool isSavedGame);
     void Init(const LevelFile& file, bool isSavedGame);
 
+    // The saved game's level block at the writer's position, the quest state last (none without a
+    // quest manager). A unit the block cannot place throws std::runtime_error and writes nothing.
+    void Save(BinaryWriter& writer) const;
+    // Reads the block that Save wrote, in the saved game's version, into a level that has read its
+    // level file as a saved game and holds no units yet: the counters, the units (registered after
+    // the humanity map, their owners resolved after all of them), the grenades and aggro sets, then
+    // the quest state. A damaged block throws SavedGameException (or the reader's
+    // EndOfStreamException) and leaves the level as it was.
+    void Load(BinaryReader& reader, std::uint8_t version);
+
     // Turns.
     void StartMission();
     void NewTurn();
@@ -99,6 +117,10 @@ class LevelData {
     // The same from a template at hand and an explicit deck id.
     ServerUnit* CreateUnit(std::int32_t questObjectId, const GameData::UnitData& data, std::int32_t team,
                            std::int32_t unitLevel, std::int32_t deckId);
+    // The unit of a saved record with its saved id and state (level_save.cpp), owned by the level
+    // but not yet part of it and without its owner, which needs the other saved units. A record
+    // the tables cannot build (UnitSaveRecord::Check) throws before anything is created.
+    ServerUnit* LoadUnit(const UnitSaveRecord& record);
     // Registers a created unit: lists, mines, zones and aggro, then UnitCreated on the bus.
     void UnitCreated(ServerUnit* unit);
     // Takes the unit out of every list of the level; an unknown id does nothing.

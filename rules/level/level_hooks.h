@@ -4,11 +4,14 @@
 // the driver turns into its server events. The rules include no header of those parts.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "foundation/gamedata/campaign/reward_item_data.h"
+#include "foundation/io/binary_reader.h"
+#include "foundation/io/binary_writer.h"
 #include "rules/gameevents/i_game_events_listener.h"
 #include "rules/units/unit_direction.h"
 
@@ -96,6 +99,16 @@ class ILevelQuestManager : public GameEvents::IGameEventsListener {
     virtual void OnRewardCollected(std::int32_t accountId, std::int32_t rewardId,
                                    const std::vector<GameData::RewardItemData>& rewardItems,
                                    CalculatedRewardsType rewardType) = 0;
+
+    // A saved game carries the quest state inside the level's block, right after the level's own
+    // fields (LevelData::Save, LevelData::Load).
+    // Writes the state at the writer's position.
+    virtual void SaveState(BinaryWriter& writer) const = 0;
+    // Reads the state from the reader's position, leaving the reader right after it, and checks it
+    // whole without taking any of it: a damaged state throws and the manager is as it was. The
+    // returned step takes the state in; the level calls it once its saved units are registered, so
+    // their registration events meet the manager as it was before.
+    virtual std::function<void()> ReadState(BinaryReader& reader) = 0;
 };
 
 }  // namespace BrasskeepServer

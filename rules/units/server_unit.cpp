@@ -76,9 +76,9 @@ ServerUnit::ServerUnit(std::int32_t questObjectId, std::int32_t unitId, const Ga
 
     if (deckId == DECK_FROM_LIST_ID) {
         TakeDeckFromLevelBands(data);
-    } else {
+    } else if (deckId != PLAYER_DECK_ID) {
         SetDeck(deckId);
-    }
+    }  // a deck put together card by card has no table entry to look for
     for (std::size_t k = 0; k < _deck.size(); ++k) {
         EquipNormal(_deck[k], static_cast<int>(k));
     }

@@ -29,8 +29,10 @@
 
 namespace BrasskeepServer {
 
+class BinaryWriter;
 class CellData;
 class LevelData;
+struct UnitSaveRecord;
 
 class ServerUnit : public QuestObjectData {
   public:
@@ -271,6 +273,16 @@ class ServerUnit : public QuestObjectData {
     void EndChangeFromAction() { isChangeFromAction = false; }
     void Subscribe(IUnitEventsListener* listener) { _listeners.Add(listener); }
     void Unsubscribe(IUnitEventsListener* listener) { _listeners.Remove(listener); }
+
+    // Saved games (unit_save_record.cpp). A unit off the map is written at its previous anchor,
+    // and one that never stood anywhere at UnitSaveRecord::NO_POSITION (on a map with a cell
+    // there, that throws std::runtime_error); saving changes nothing.
+    UnitSaveRecord GetSaveRecord() const;
+    void Save(BinaryWriter& writer) const;
+    // Overwrites what a battle changes with the record's values, as they were (no listener call,
+    // no event, no status rule); the owner stays, for the level resolves it once every saved unit
+    // is back. The record has passed UnitSaveRecord::Check. LevelData::LoadUnit's step.
+    void RestoreSaved(const UnitSaveRecord& record);
 
     // Fields, in declaration order.
   private:

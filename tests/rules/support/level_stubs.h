@@ -3,6 +3,7 @@
 // hooks it watches.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,11 @@ class StubQuestManager : public BrasskeepServer::ILevelQuestManager {
     void OnRewardCollected(std::int32_t, std::int32_t,
                            const std::vector<BrasskeepServer::GameData::RewardItemData>&,
                            BrasskeepServer::CalculatedRewardsType) override {}
+    // No state: a saved game's quest part is empty.
+    void SaveState(BrasskeepServer::BinaryWriter&) const override {}
+    std::function<void()> ReadState(BrasskeepServer::BinaryReader&) override {
+        return [] {};
+    }
 };
 
 }  // namespace BrasskeepTest

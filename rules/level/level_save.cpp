@@ -1,0 +1,192 @@
+// LevelData: the saved game's level block and its units.
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/io/record_io.h"
+#include "rules/level/level_data.h"
+#include "rules/units/unit_save_record.h"
+
+namespace BrasskeepServer {
+
+namespace {
+
+// The level block as it is stored: units by record, grenades and aggroed units by unit id.
+struct LevelSaveBlock {
+    struct Team {
+        std::int32_t team = 0;
+        bool human = false;
+    };
+
+    std::int32_t currentTurn = 0;
+    std::int32_t createUnitIndex = 0;
+    std::int32_t teamForTurnCounter = 0;
+    std::vector<UnitSaveRecord> units;
+    std::vector<std::int32_t> grenadeIds;
+    std::vector<std::int32_t> aggroedGroups;
+    std::vector<std::int32_t> aggroedUnits;
+    std::vector<Team> teams;
+    std::optional<std::int32_t> mainPlayerSpawnerQuestId;  // absent before version 2
+};
+
+constexpr Field UNITS = {.label = "unit"};
+constexpr Field GRENADES = {.label = "grenade"};
+constexpr Field GROUPS = {.label = "aggroed group"};
+constexpr Field AGGROED_UNITS = {.label = "aggroed unit"};
+constexpr Field TEAMS = {.label = "team"};
+constexpr std::size_t TEAM_SIZE = 4 + 1;
+
+constexpr auto ID = [](auto& io, auto& id) { io.Value(id); };
+
+template <class IO>
+void Transfer(IO& io, IoRecord<IO, LevelSaveBlock>& block) {
+    io.Value(block.currentTurn);
+    io.Value(block.createUnitIndex);
+    io.Value(block.teamForTurnCounter);
+    io.List(block.units, UNITS, UnitSaveRecord::MIN_SIZE,
+            [](auto& unitIo, auto& unit) { SavedGame::Transfer(unitIo, unit); });
+    io.List(block.grenadeIds, GRENADES, sizeof(std::int32_t), ID);
+    io.List(block.aggroedGroups, GROUPS, sizeof(std::int32_t), ID);
+    io.List(block.aggroedUnits, AGGROED_UNITS, sizeof(std::int32_t), ID);
+    io.List(block.teams, TEAMS, TEAM_SIZE, [](auto& teamIo, auto& team) {
+        teamIo.Value(team.team);
+        teamIo.Value(team.human);
+    });
+    if (io.Since(2)) {
+        io.Value(block.mainPlayerSpawnerQuestId);
+    }
+}
+
+const UnitSaveRecord* FindRecord(const LevelSaveBlock& block, std::int32_t unitId) {
+    const auto it = std::ranges::find(block.units, unitId, &UnitSaveRecord::id);
+    return it != block.units.end() ? &*it : nullptr;
+}
+
+// What the level needs of the whole block before it builds anything from it: unit ids that the
+// id counter will never hand out again, each once; grenades that are grenades, each once.
+void Check(const LevelSaveBlock& block) {
+    if (block.createUnitIndex < LevelData::UNIT_UNITQ_ID_START) {
+        SavedGame::Damaged("next unit id " + std::to_string(block.createUnitIndex) + " is below " +
+                           std::to_string(LevelData::UNIT_UNITQ_ID_START));
+    }
+    std::set<std::int32_t> ids;
+    for (const UnitSaveRecord& unit : block.units) {
+        if (unit.id < LevelData::UNIT_UNITQ_ID_START || unit.id >= block.createUnitIndex) {
+            SavedGame::Damaged("unit id " + std::to_string(unit.id) + " is outside [" +
+                               std::to_string(LevelData::UNIT_UNITQ_ID_START) + ", " +
+                               std::to_string(block.createUnitIndex) + "), the ids handed out so far");
+        }
+        if (!ids.insert(unit.id).second) {
+            SavedGame::Damaged("unit id " + std::to_string(unit.id) + " is used twice");
+        }
+        unit.Check();
+    }
+    std::set<std::int32_t> grenades;
+    for (const std::int32_t id : block.grenadeIds) {
+        if (!grenades.insert(id).second) {
+            SavedGame::Damaged("grenade " + std::to_string(id) + " is listed twice");
+        }
+        const UnitSaveRecord* unit = FindRecord(block, id);
+        if (unit != nullptr && GameData::UnitsDB::Get(unit->dataId)->type != UnitType::Grenade) {
+            SavedGame::Damaged("grenade " + std::to_string(id) + " names a unit that is no grenade");
+        }
+    }
+}
+
+}  // namespace
+
+ServerUnit* LevelData::LoadUnit(const UnitSaveRecord& record) {
+    record.Check();
+    ServerUnit* unit = MakeUnit(record.questObjectId, record.id, *GameData::UnitsDB::Get(record.dataId),
+                                record.unitLevel, record.team, record.deckId);
+    unit->RestoreSaved(record);
+    return unit;
+}
+
+void LevelData::Save(BinaryWriter& writer) const {
+    LevelSaveBlock block;
+    block.currentTurn = currentTurn_;
+    block.createUnitIndex = _createUnitIndex;
+    block.teamForTurnCounter = _teamForTurnCounter;
+    for (const ServerUnit* unit : units) {
+        block.units.push_back(unit->GetSaveRecord());
+    }
+    for (const ServerUnit* grenade : _grenades) {
+        block.grenadeIds.push_back(grenade->id);
+    }
+    block.aggroedGroups.assign(_aggredGroups.begin(), _aggredGroups.end());
+    block.aggroedUnits.assign(_aggredUnits.begin(), _aggredUnits.end());
+    if (_teamsHumanity != nullptr) {
+        for (const auto& [team, human] : *_teamsHumanity) {
+            block.teams.push_back({team, human});
+        }
+    }
+    block.mainPlayerSpawnerQuestId = mainPlayerSpawnerQuestId;
+
+    BinaryWriter bytes;
+    RecordWriter io(bytes, SAVE_VERSION);
+    Transfer(io, block);
+    if (questEventManager_ != nullptr) {
+        questEventManager_->SaveState(bytes);
+    }
+    writer.WriteBytes(bytes.Bytes());
+}
+
+void LevelData::Load(BinaryReader& reader, std::uint8_t version) {
+    if (!units.empty()) {
+        SavedGame::Damaged(
+            "the level already holds units; a saved game loads into a level read without its "
+            "file's units");
+    }
+    // Read aside and checked whole, the quest state included, before the level takes anything.
+    LevelSaveBlock block;
+    RecordReader io(reader, version, {.fail = SavedGame::Damaged});
+    Transfer(io, block);
+    Check(block);
+    const std::function<void()> takeQuestState =
+        questEventManager_ != nullptr ? questEventManager_->ReadState(reader) : nullptr;
+
+    currentTurn_ = block.currentTurn;
+    _createUnitIndex = block.createUnitIndex;
+    _teamForTurnCounter = block.teamForTurnCounter;
+    std::vector<ServerUnit*> loaded;
+    loaded.reserve(block.units.size());
+    for (const UnitSaveRecord& record : block.units) {
+        loaded.push_back(LoadUnit(record));
+    }
+    // A grenade whose unit was removed before the save is not restored.
+    for (const std::int32_t id : block.grenadeIds) {
+        const auto it = std::ranges::find(loaded, id, &ServerUnit::id);
+        if (it != loaded.end()) {
+            _grenades.push_back(*it);
+        }
+    }
+    _aggredGroups.insert(block.aggroedGroups.begin(), block.aggroedGroups.end());
+    _aggredUnits.insert(block.aggroedUnits.begin(), block.aggroedUnits.end());
+    // Before the units join: their touch and zone reactions ask which teams are human.
+    auto humanity = std::make_shared<TeamsHumanity>();
+    for (const LevelSaveBlock::Team& team : block.teams) {
+        (*humanity)[team.team] = team.human;
+    }
+    _teamsHumanity = std::move(humanity);
+    for (ServerUnit* unit : loaded) {
+        UnitCreated(unit);
+    }
+    // Only now that every saved unit is back: a grenade may come before its thrower.
+    for (std::size_t k = 0; k < loaded.size(); ++k) {
+        if (const std::int32_t ownerId = block.units[k].ownerId; ownerId != 0) {
+            loaded[k]->SetOwner(FindUnit(ownerId));
+        }
+    }
+    if (block.mainPlayerSpawnerQuestId) {
+        mainPlayerSpawnerQuestId = *block.mainPlayerSpawnerQuestId;
+    }
+    if (takeQuestState) {
+        takeQuestState();
+    }
+}
+
+}  // namespace BrasskeepServer

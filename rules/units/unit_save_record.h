@@ -1,0 +1,159 @@
+#pragma once
+// UnitSaveRecord: one battle unit inside a saved game's level block. Design note.
+//
+// - The record holds what changes during a battle; everything else (maximum health, type, size,
+//   move points, covers, the per-turn attack counter) is rebuilt from the unit's template when it
+//   is loaded. There is no header, length or version inside the record.
+// - Transfer below is the one description of its bytes, for the reader and the writer. Reading
+//   checks the counts against the bytes left and the enumerations against their names; Check
+//   looks at what the tables and the unit's own numbers must agree on, before anything is built
+//   from the record.
+// - The owner is kept as an id: it is resolved once the level holds every loaded unit, so a
+//   grenade gets its thrower back whatever the order of the records.
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/gamedata/battle/brain_types.h"
+#include "foundation/io/binary_reader.h"
+#include "foundation/io/binary_writer.h"
+#include "foundation/io/record_io.h"
+#include "rules/statuses/status.h"
+#include "rules/units/server_unit.h"
+#include "rules/units/unit_direction.h"
+
+namespace BrasskeepServer {
+
+// A saved game, or a block of it, that cannot be used; nothing has been taken from it.
+class SavedGameException : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace SavedGame {
+// Prefixes the message and throws SavedGameException.
+[[noreturn]] void Damaged(const std::string& message);
+}  // namespace SavedGame
+
+struct UnitSaveRecord {
+    // Positions are bytes; a unit with no position at all is written here, outside any map the
+    // level file can describe but the largest.
+    static constexpr std::uint8_t NO_POSITION = 255;
+    static constexpr std::size_t EQUIPMENT_SIZE = 3;
+    // The smallest record: sixteen int32 and three bytes before the cell, two cell bytes, the
+    // empty deck count, three empty slots, the empty status count and the visibility range.
+    static constexpr std::size_t MIN_SIZE = 16 * 4 + 3 + 2 + 4 + 3 * 4 + 4 + 4;
+
+    struct Slot {
+        std::int32_t cardId = 0;  // 0: empty
+        std::int32_t ammo = 0;
+        std::int32_t weaponImprovementId = 0;  // 0: none
+    };
+    struct StatusEntry {
+        std::int32_t id = 0;
+        Status::Type type = Status::Type::UnitStartTurn;
+        std::int32_t cardId = 0;
+        std::int32_t power = 0;
+        std::int32_t duration = 0;
+        std::int32_t userId = 0;
+        std::int32_t userTeam = 0;
+    };
+    std::int32_t questObjectId = 0;
+    std::int32_t id = 0;
+    std::int32_t unitLevel = 0;
+    std::int32_t team = 0;
+    std::int32_t deckId = 0;
+    std::int32_t dataId = 0;
+    std::int32_t defencePoints = 0;
+    UnitDirection direction = UnitDirection::Up;
+    std::int32_t health = 0;
+    std::int32_t actionPoints = 0;
+    BrainTypes::BehaviorType aiBehavior = BrainTypes::BehaviorType::Standing;
+    std::int32_t creepGroup = 0;
+    ServerUnit::OverwatchState overwatchState = ServerUnit::OverwatchState::None;
+    std::int32_t statusIdCounter = 0;
+    std::int32_t spawnerUnitIndex = 0;
+    std::int32_t usedCardsInCurrentTurn = 0;
+    std::int32_t deathCardId = -1;  // -1: none
+    std::int32_t deathCardModifierVal = 0;
+    std::int32_t ownerId = 0;  // 0: none
+    std::uint8_t cellI = NO_POSITION;
+    std::uint8_t cellJ = NO_POSITION;
+    std::vector<std::int32_t> deckCards;  // front of the deck first
+    std::array<Slot, EQUIPMENT_SIZE> slots{};
+    std::vector<StatusEntry> statuses;
+    std::int32_t visibilityRange = 0;
+
+    // The record at the reader's position; the saved game's version goes along, though nothing in
+    // the record depends on it. A damaged record throws SavedGameException or the reader's
+    // EndOfStreamException.
+    static UnitSaveRecord Read(BinaryReader& reader, int version);
+    void Write(BinaryWriter& writer) const;
+    // What a unit can only be built from when it holds: the template and every card in the
+    // tables, status ids unique and below the next status id. Throws SavedGameException naming
+    // the unit; changes and logs nothing.
+    void Check() const;
+};
+
+namespace SavedGame {
+
+inline constexpr Field DIRECTION = {.label = "unit direction", .last = 3};
+inline constexpr Field AI_BEHAVIOUR = {.label = "AI behaviour", .last = 2};
+inline constexpr Field OVERWATCH = {.label = "overwatch state", .last = 2};
+inline constexpr Field STATUS_TYPE = {.label = "status type", .last = 1};
+inline constexpr Field DECK = {.label = "deck"};
+inline constexpr Field STATUSES = {.label = "status"};
+// A status entry: an int32, a byte, five int32.
+inline constexpr std::size_t STATUS_SIZE = 4 + 1 + 5 * 4;
+
+template <class IO>
+void Transfer(IO& io, IoRecord<IO, UnitSaveRecord>& unit) {
+    io.Value(unit.questObjectId);
+    io.Value(unit.id);
+    io.Value(unit.unitLevel);
+    io.Value(unit.team);
+    io.Value(unit.deckId);
+    io.Value(unit.dataId);
+    io.Value(unit.defencePoints);
+    io.EnumAsByte(unit.direction, DIRECTION);
+    io.Value(unit.health);
+    io.Value(unit.actionPoints);
+    io.EnumAsByte(unit.aiBehavior, AI_BEHAVIOUR);
+    io.Value(unit.creepGroup);
+    io.EnumAsByte(unit.overwatchState, OVERWATCH);
+    io.Value(unit.statusIdCounter);
+    io.Value(unit.spawnerUnitIndex);
+    io.Value(unit.usedCardsInCurrentTurn);
+    io.Value(unit.deathCardId);
+    io.Value(unit.deathCardModifierVal);
+    io.Value(unit.ownerId);
+    io.Value(unit.cellI);
+    io.Value(unit.cellJ);
+    io.List(unit.deckCards, DECK, sizeof(std::int32_t),
+            [](auto& cardIo, auto& cardId) { cardIo.Value(cardId); });
+    for (auto& slot : unit.slots) {
+        io.Value(slot.cardId);
+        // An empty slot stores its card id alone.
+        if (slot.cardId != 0) {
+            io.Value(slot.ammo);
+            io.Value(slot.weaponImprovementId);
+        }
+    }
+    io.List(unit.statuses, STATUSES, STATUS_SIZE, [](auto& statusIo, auto& status) {
+        statusIo.Value(status.id);
+        statusIo.EnumAsByte(status.type, STATUS_TYPE);
+        statusIo.Value(status.cardId);
+        statusIo.Value(status.power);
+        statusIo.Value(status.duration);
+        statusIo.Value(status.userId);
+        statusIo.Value(status.userTeam);
+    });
+    io.Value(unit.visibilityRange);
+}
+
+}  // namespace SavedGame
+
+}  // namespace BrasskeepServer
