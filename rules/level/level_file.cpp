@@ -18,6 +18,18 @@ void RequireInGrid(const LevelFile& file, int i, int j, const char* what) {
     }
 }
 
+void RequireGridSize(std::int32_t cellNumI, std::int32_t cellNumJ) {
+    const std::string grid =
+        "Level file: grid " + std::to_string(cellNumI) + " x " + std::to_string(cellNumJ);
+    if (cellNumI < 0 || cellNumJ < 0) {
+        throw LevelFileException(grid + " has a negative size");
+    }
+    if (cellNumI > LevelFile::MAX_GRID_SIZE || cellNumJ > LevelFile::MAX_GRID_SIZE) {
+        throw LevelFileException(grid + " is larger than " + std::to_string(LevelFile::MAX_GRID_SIZE) +
+                                 " x " + std::to_string(LevelFile::MAX_GRID_SIZE));
+    }
+}
+
 template <class E>
 E ReadEnumByte(BinaryReader& reader, int last, const char* what) {
     const std::uint8_t value = reader.ReadByte();
@@ -60,11 +72,7 @@ LevelFile LevelFile::Read(BinaryReader& reader) {
     file.reserved2 = reader.ReadInt32();
     file.cellNumI = reader.ReadInt32();
     file.cellNumJ = reader.ReadInt32();
-    if (file.cellNumI > MAX_GRID_SIZE || file.cellNumJ > MAX_GRID_SIZE) {
-        throw LevelFileException("Level file: grid " + std::to_string(file.cellNumI) + " x " +
-                                 std::to_string(file.cellNumJ) + " is larger than " +
-                                 std::to_string(MAX_GRID_SIZE) + " x " + std::to_string(MAX_GRID_SIZE));
-    }
+    RequireGridSize(file.cellNumI, file.cellNumJ);
 
     const std::int32_t cellCount = ReadCount(reader, 5);
     file.cells.resize(static_cast<std::size_t>(cellCount));
@@ -141,11 +149,7 @@ LevelFile LevelFile::Read(BinaryReader& reader) {
 }
 
 void LevelFile::Validate() const {
-    if (cellNumI > MAX_GRID_SIZE || cellNumJ > MAX_GRID_SIZE) {
-        throw LevelFileException("Level file: grid " + std::to_string(cellNumI) + " x " +
-                                 std::to_string(cellNumJ) + " is larger than " +
-                                 std::to_string(MAX_GRID_SIZE) + " x " + std::to_string(MAX_GRID_SIZE));
-    }
+    RequireGridSize(cellNumI, cellNumJ);
     for (const Cell& cell : cells) {
         RequireInGrid(*this, cell.i, cell.j, "cell");
         RequireEnum(cell.coverType, 3, "cover type");

@@ -5,9 +5,10 @@
 // The file is read whole into this plain record before the level takes anything from it, so a
 // damaged file fails before a cell or unit exists. The reader checks every count against the bytes
 // left, every cell, link, spawn-cell and unit position against the grid, and every enumeration
-// byte against its names; a failure is a LevelFileException (or the reader's EndOfStreamException)
-// with a plain message. Trigger-zone cells are not checked here: the level logs and skips a zone
-// cell it has no cell for. The writer (the level tool) uses the same layout.
+// byte against its names; a failure is a LevelFileException (or the reader's EndOfStreamException,
+// or its FormatException for a negative count) with a plain message. Trigger-zone cells are not
+// checked here: the level logs and skips a zone cell it has no cell for. The writer (the level
+// tool) uses the same layout.
 
 #include <cstdint>
 #include <stdexcept>

@@ -9,7 +9,8 @@
 //   never serves the counts of the old decks. Both hand out shared_ptr: a count map handed out
 //   before a clear stays valid and unchanged.
 // - The file: byte version 1, int32 count, then per deck: int32 id, bool shuffle, int32 n and n
-//   int32 card ids. A wrong version logs and leaves the table empty.
+//   int32 card ids. A wrong version logs and leaves the table empty; a card id the cards table
+//   lacks throws RecordNotFoundException.
 
 #include <cstdint>
 #include <map>

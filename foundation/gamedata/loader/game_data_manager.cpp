@@ -124,6 +124,12 @@ std::string Describe(const std::exception_ptr& failure) {
     }
 }
 
+void RequireRecords(int count, std::string_view fileName) {
+    if (count == 0) {
+        throw EmptyDataTableException("Data file loaded no records: " + std::string(fileName));
+    }
+}
+
 void LoadAllTables() {
     const std::span<IDatabase* const> order = GameDataManager::LoadOrder();
     GameDataManager::LoadData(*order.front());  // the languages
@@ -131,6 +137,9 @@ void LoadAllTables() {
     for (IDatabase* table : order.subspan(1)) {
         GameDataManager::LoadData(*table);
     }
+    // Their readers only log a wrong version byte; without units or decks no battle can start.
+    RequireRecords(UnitsDB::Count(), UnitsDB().GetFileName());
+    RequireRecords(DecksDB::Count(), DecksDB().GetFileName());
     CardsDB::Link();
 }
 
