@@ -131,12 +131,4 @@ void RestorePackagedTables() {
     }
 }
 
-Platform::SettingsStore& FuzzSettings() {
-    return Env().settings;
-}
-
-Platform::LocalizationTable& FuzzTextTable() {
-    return Env().table;
-}
-
 }  // namespace BrasskeepFuzz

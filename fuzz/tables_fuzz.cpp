@@ -1,8 +1,9 @@
-// Every table file through its table's load: the input is a table's file name, a NUL byte and the
-// file's bytes. The cards are linked afterwards as the loader links them; then the packaged table
-// comes back so the next input finds the packaged content.
+// Every table file the game reads through its table's load: the input is a table's file name, a
+// NUL byte and the file's bytes. The cards are linked afterwards as the loader links them; then the packaged
+// table comes back so the next input finds the packaged content.
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "foundation/core/format_exception.h"
@@ -11,7 +12,7 @@
 #include "foundation/gamedata/campaign/deck_data.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/framework/abstract_db.h"
-#include "foundation/gamedata/framework/tables.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
 #include "foundation/io/binary_reader.h"
 #include "foundation/serializer/class_info.h"
@@ -30,10 +31,14 @@ void FuzzTables(Input input) {
     }
     const std::string_view fileName(reinterpret_cast<const char*>(input.data()),
                                     static_cast<std::size_t>(nul - input.begin()));
-    IDatabase* table = FindTable(fileName);
-    if (table == nullptr || fileName == "GameParameters" || fileName == "GameParametersStr") {
-        return;  // the parameter files have a target of their own
+    // The tables the game reads; the game-parameters file has a target of its own.
+    const std::span<IDatabase* const> order = GameDataManager::LoadOrder();
+    const auto found = std::find_if(order.begin(), order.end(),
+                                    [fileName](const IDatabase* t) { return t->GetFileName() == fileName; });
+    if (found == order.end() || fileName == GameParameters().GetFileName()) {
+        return;
     }
+    IDatabase* table = *found;
     UsePackagedTables();
     const bool cards = fileName == CardsDB().GetFileName();
     BinaryReader reader(input.subspan(static_cast<std::size_t>(nul - input.begin()) + 1));

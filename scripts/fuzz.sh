@@ -35,10 +35,13 @@ seconds=$2
 
 scripts/deps.sh
 mkdir -p build/fuzz/logs
-if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)"; } >build/fuzz/logs/build.log 2>&1; then
-  tail -n 30 build/fuzz/logs/build.log >&2
+# Several runs may start at once (one target each); the build is done by one at a time.
+if ! flock build/fuzz/logs/build.lock sh -c 'cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)"' \
+  >"build/fuzz/logs/build-$$.log" 2>&1; then
+  tail -n 30 "build/fuzz/logs/build-$$.log" >&2
   exit 2
 fi
+rm -f "build/fuzz/logs/build-$$.log"
 
 count_findings() {
   find "$1" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l
