@@ -14,6 +14,10 @@ function(_bk_common target)
                                              -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
+  if(BRASSKEEP_BUILD_FUZZ)
+    # Coverage feedback for libFuzzer in everything; only the fuzz executables link its driver.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # bk_add_library(<name> SOURCES <files...> [DEPS <targets...>])

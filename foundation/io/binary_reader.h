@@ -36,7 +36,7 @@ class BinaryReader {
     std::vector<std::uint8_t> ReadBytes(std::size_t count);
 
     // Checks that `count` elements of `elementSize` bytes each can still be read; call before
-    // sizing a container from a count read off the stream.
+    // sizing a container from a count read off the stream. A negative count throws FormatException.
     void RequireElements(std::int64_t count, std::size_t elementSize) const;
 
     std::size_t Position() const { return position_; }

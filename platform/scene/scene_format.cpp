@@ -181,15 +181,25 @@ class Builder final : public FieldContext {
     std::vector<Deferred> deferred_;
 };
 
+}  // namespace
+
 nlohmann::json Parse(const std::string& text, const std::string& source) {
+    // The depth is that of the enclosing containers when one starts.
+    const auto limitNesting = [&source](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        if (depth >= MAX_NESTING && (event == nlohmann::json::parse_event_t::object_start ||
+                                     event == nlohmann::json::parse_event_t::array_start)) {
+            throw std::invalid_argument(source + ": nested deeper than " + std::to_string(MAX_NESTING) +
+                                        " levels");
+        }
+        return true;
+    };
     try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+        return nlohmann::json::parse(text, limitNesting);
+    } catch (const nlohmann::json::exception& e) {
+        // Besides its parse errors, the library refuses a number beyond the double range.
         throw std::invalid_argument(source + ": not valid JSON: " + e.what());
     }
 }
-
-}  // namespace
 
 void BuildScene(Engine& engine, Scene& scene, const nlohmann::json& document, const std::string& source) {
     if (!document.is_object() || !document.contains("objects") || !document["objects"].is_array()) {

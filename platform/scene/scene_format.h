@@ -23,6 +23,13 @@ class Scene;
 
 namespace SceneFormat {
 
+// Deeper nesting of objects and arrays is refused: the builder walks the object tree by recursion.
+inline constexpr int MAX_NESTING = 100;
+
+// The document of a scene or template file. Text that is no JSON, a number beyond the double
+// range or nesting deeper than MAX_NESTING fails with std::invalid_argument naming `source`.
+nlohmann::json Parse(const std::string& text, const std::string& source);
+
 // Builds the scene file's objects as roots of scene.
 void LoadScene(Engine& engine, Scene& scene, const std::string& packagedPath);
 void BuildScene(Engine& engine, Scene& scene, const nlohmann::json& document, const std::string& source);

@@ -21,12 +21,7 @@ const GameObject* TemplateStore::TryLoad(const std::string& path) {
     if (!text) {
         return nullptr;
     }
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw std::invalid_argument(file + ": not valid JSON: " + e.what());
-    }
+    const nlohmann::json document = SceneFormat::Parse(*text, file);
     GameObject& ref = holder_.AddRoot(SceneFormat::BuildObject(engine_, document, file));
     byPath_[path] = &ref;
     return &ref;

@@ -47,6 +47,10 @@ void RequireEnum(E value, const Field& field) {
 }
 
 void RequireGridSize(const LevelFile& file) {
+    if (file.cellNumI < 0 || file.cellNumJ < 0) {
+        Fail("grid " + std::to_string(file.cellNumI) + " x " + std::to_string(file.cellNumJ) +
+             " has a negative size");
+    }
     if (file.cellNumI > LevelFile::MAX_GRID_SIZE || file.cellNumJ > LevelFile::MAX_GRID_SIZE) {
         Fail("grid " + std::to_string(file.cellNumI) + " x " + std::to_string(file.cellNumJ) +
              " is larger than " + std::to_string(LevelFile::MAX_GRID_SIZE) + " x " +

@@ -5,10 +5,11 @@
 // The file is read whole into this plain record before the level takes anything from it, so a
 // damaged file fails before a cell or unit exists. The reader checks every count against the bytes
 // left, every cell, link, spawn-cell and unit position against the grid, and every enumeration
-// byte against its names; a failure is a LevelFileException (or the reader's EndOfStreamException)
-// with a plain message. Trigger-zone cells are not checked here: the level logs and skips a zone
-// cell it has no cell for. Read and Write (the level tool's) follow one description of the
-// layout (Transfer in level_file.cpp, see foundation/io/record_io.h).
+// byte against its names; a failure is a LevelFileException (or the reader's EndOfStreamException,
+// or its FormatException for a negative count) with a plain message. Trigger-zone cells are not
+// checked here: the level logs and skips a zone cell it has no cell for. Read and Write (the level
+// tool's) follow one description of the layout (Transfer in level_file.cpp, see
+// foundation/io/record_io.h).
 
 #include <cstdint>
 #include <stdexcept>

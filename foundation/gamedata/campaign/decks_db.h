@@ -10,7 +10,8 @@
 //   before a clear stays valid and unchanged.
 // - The file: byte version 1, int32 count, then per deck: int32 id, bool shuffle, int32 n and n
 //   int32 card ids, described once for the reader, the writer and the export rows (one card of
-//   a deck per row). A wrong version logs and leaves the table empty.
+//   a deck per row). A wrong version logs and leaves the table empty; a card id the cards table
+//   lacks throws RecordNotFoundException.
 
 #include <cstdint>
 #include <map>

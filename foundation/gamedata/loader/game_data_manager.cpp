@@ -10,6 +10,8 @@
 #include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
 #include "foundation/gamedata/campaign/player_tables.h"
 #include "foundation/gamedata/framework/tables.h"
 #include "foundation/localization/translations.h"
@@ -102,6 +104,12 @@ std::string Describe(const std::exception_ptr& failure) {
     }
 }
 
+void RequireRecords(int count, std::string_view fileName) {
+    if (count == 0) {
+        throw EmptyDataTableException("Data file loaded no records: " + std::string(fileName));
+    }
+}
+
 void LoadAllTables() {
     const std::span<IDatabase* const> order = GameDataManager::LoadOrder();
     GameDataManager::LoadData(*order.front());  // the languages
@@ -109,6 +117,9 @@ void LoadAllTables() {
     for (IDatabase* table : order.subspan(1)) {
         GameDataManager::LoadData(*table);
     }
+    // Their readers only log a wrong version byte; without units or decks no battle can start.
+    RequireRecords(UnitsDB::Count(), UnitsDB().GetFileName());
+    RequireRecords(DecksDB::Count(), DecksDB().GetFileName());
     CardsDB::Link();
 }
 

@@ -9,7 +9,8 @@
 //   is one, else from the packaged "Export/N". Every read is taken whole into memory and digested,
 //   so the digest covers exactly the bytes parsed; the server compares the digests to its own.
 // - A failed load deletes the downloaded copies of the data files (never the account, saved games
-//   or settings) and loads once more from the packaged files; nothing reaches the caller.
+//   or settings) and loads once more from the packaged files; nothing reaches the caller. A load
+//   that leaves the units or the decks table empty has failed too.
 // - SaveData's names and archives come from the server: a name is stored only when it is one of
 //   the loader's own data files (a table of the load order, or a language of the languages table
 //   loaded or arriving in the same batch), each entry's size is capped, and each file is replaced
@@ -41,6 +42,13 @@ namespace BrasskeepServer::GameData {
 
 // A table whose file exists neither downloaded nor packaged.
 class MissingDataFileException : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A table the game cannot run without (units, decks) came out of its file empty, as a units or
+// decks file with a wrong version byte leaves it.
+class EmptyDataTableException : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };

@@ -2,6 +2,14 @@
 
 #include "foundation/serializer/field_table.h"
 
+// A binary that also links the real classes of these ids (the fuzz targets) leaves the test
+// records unregistered, so each id names one class.
+#ifdef BK_TEST_RECORDS_UNREGISTERED
+#define BK_TEST_RECORD_SENDABLE(Class)
+#else
+#define BK_TEST_RECORD_SENDABLE(Class) BK_REGISTER_SENDABLE(Class)
+#endif
+
 namespace BrasskeepServer::SerializerTest {
 
 std::string_view EnumName(Color c) {
@@ -89,7 +97,7 @@ const ClassInfo& DamageAction::StaticClassInfo() {
         MakeClassInfo<DamageAction, Action>("DamageAction", "BrasskeepServer.Actions.DamageAction", fields);
     return info;
 }
-BK_REGISTER_SENDABLE(DamageAction)
+BK_TEST_RECORD_SENDABLE(DamageAction)
 
 const ClassInfo& HealAction::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {
@@ -99,7 +107,7 @@ const ClassInfo& HealAction::StaticClassInfo() {
         MakeClassInfo<HealAction, Action>("HealAction", "BrasskeepServer.Actions.HealAction", fields);
     return info;
 }
-BK_REGISTER_SENDABLE(HealAction)
+BK_TEST_RECORD_SENDABLE(HealAction)
 
 const ClassInfo& OrphanAction::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {
@@ -138,7 +146,7 @@ const ClassInfo& AbstractEvent::StaticClassInfo() {
         "AbstractEvent", "BrasskeepServer.Events.AbstractEvent", fields, SendableClassAttribute{});
     return info;
 }
-BK_REGISTER_SENDABLE(AbstractEvent)
+BK_TEST_RECORD_SENDABLE(AbstractEvent)
 
 const ClassInfo& CardUsedEvent::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {
@@ -148,7 +156,7 @@ const ClassInfo& CardUsedEvent::StaticClassInfo() {
         "CardUsedEvent", "BrasskeepServer.Events.CardUsedEvent", fields);
     return info;
 }
-BK_REGISTER_SENDABLE(CardUsedEvent)
+BK_TEST_RECORD_SENDABLE(CardUsedEvent)
 
 const ClassInfo& SharedActions::StaticClassInfo() {
     static constexpr FieldInfo fields[] = {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/component_types.h"
@@ -101,9 +103,22 @@ TEST_F(SceneFiles, SceneFileLoadsAsABuildSceneAndWakesItsObjects) {
     EXPECT_EQ(engine.Find("Floor")->GetComponent<PlaneCollider>()->size, Vector2(20, 20));
 }
 
+// 2,000 objects, each the only child of the one before.
+std::string DeeplyNestedTemplate() {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += R"({"name": "N", "children": [)";
+    }
+    text += R"({"name": "Leaf"})";
+    for (int i = 0; i < 2000; ++i) {
+        text += "]}";
+    }
+    return text;
+}
+
 TEST_F(SceneFiles, BadFilesFailNamingTheFileAndTheObject) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* fragment;
     };
     const Case cases[] = {
@@ -117,6 +132,9 @@ TEST_F(SceneFiles, BadFilesFailNamingTheFileAndTheObject) {
          "missing object"},
         {R"({"tag": "x"})", "needs a \"name\""},
         {R"({"name": "A",)", "not valid JSON"},
+        {R"({"name": "A", "components": [{"type": "Spinner", "speed": 9e999}]})",
+         "not valid JSON: [json.exception.out_of_range.406] number overflow parsing '9e999'"},
+        {DeeplyNestedTemplate(), "nested deeper than 100 levels"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -124,7 +142,7 @@ TEST_F(SceneFiles, BadFilesFailNamingTheFileAndTheObject) {
         packaged.Put(path + ".json", c.text);
         try {
             engine.templates().Load(path);
-            ADD_FAILURE() << "accepted: " << c.text;
+            ADD_FAILURE() << "accepted: " << c.text.substr(0, 80);
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();

@@ -178,6 +178,12 @@ TEST_F(LevelFileTest, PositionsOutsideTheGridAndBadValuesAreRefused) {
          "Level file: cell (0, 0) is outside the 3 x 0 grid"},
         {"huge grid", [](LevelFile& f) { f.cellNumI = 100000; },
          "Level file: grid 100000 x 2 is larger than 256 x 256"},
+        {"negative grid",
+         [](LevelFile& f) {
+             f.cellNumI = -7;
+             f.cellNumJ = -3;
+         },
+         "Level file: grid -7 x -3 has a negative size"},
     };
     for (const Case& c : cases) {
         LevelFile file = SmallFile();
@@ -209,6 +215,13 @@ TEST_F(LevelFileTest, ReaderRefusesUnknownEnumerationBytesAndCountsBeyondTheFile
     hugeCount[20] = 0x0F;
     BinaryReader countReader(hugeCount);
     EXPECT_THROW(LevelFile::Read(countReader), EndOfStreamException);
+
+    std::vector<std::uint8_t> negativeGrid = bytes;
+    for (std::size_t k = 9; k < 13; ++k) {
+        negativeGrid[k] = 0xFF;  // the grid's width, -1
+    }
+    BinaryReader negativeReader(negativeGrid);
+    EXPECT_THROW(LevelFile::Read(negativeReader), LevelFileException);
 
     std::vector<std::uint8_t> outside = bytes;
     outside[21] = 7;  // the first cell's i in a grid 3 wide

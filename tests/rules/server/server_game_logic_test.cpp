@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ class FakeQuestScript final : public IBattleQuestScript {
     }
     void OnRewardCollected(std::int32_t, std::int32_t, const std::vector<GameData::RewardItemData>&,
                            CalculatedRewardsType) override {}
+    void SaveState(BinaryWriter&) const override {}
+    std::function<void()> ReadState(BinaryReader&) override {
+        return [] {};
+    }
     void PrecalculateAllChallengeRewards() override { calls_.push_back("PrecalculateAllChallengeRewards"); }
     RewardsByKey GetCalculatedRewardsForTeam(std::int32_t team, CalculatedRewardsType type) const override {
         RewardsByKey rewards;

@@ -182,6 +182,11 @@ TEST_F(GameDataManagerTest, ALoadReadsEveryTableFileExactlyOnce) {
 TEST_F(GameDataManagerTest, ABadDownloadedFileIsDeletedAndThePackagedDataLoadsWithTheOtherFilesUntouched) {
     Bytes wrongVersion = Packaged("MissionsDB");
     wrongVersion[0] = 99;
+    // These two readers log a wrong version byte and leave their table empty.
+    Bytes unitsWrongVersion = Packaged("Units");
+    unitsWrongVersion[0] = 4;
+    Bytes decksWrongVersion = Packaged("Decks");
+    decksWrongVersion[0] = 2;
     const Bytes unsafeLanguage = [] {
         const BrasskeepTest::ScopedTables<LanguagesDB> scratch;
         LanguageData language;
@@ -197,6 +202,8 @@ TEST_F(GameDataManagerTest, ABadDownloadedFileIsDeletedAndThePackagedDataLoadsWi
     } cases[] = {
         {"MissionsDB.bytes", wrongVersion, "MissionsDB: data file has wrong version(99), expected: 2"},
         {"LanguagesDB.bytes", unsafeLanguage, "UnsafePathException"},
+        {"Units.bytes", unitsWrongVersion, "EmptyDataTableException: Data file loaded no records: Units"},
+        {"Decks.bytes", decksWrongVersion, "EmptyDataTableException: Data file loaded no records: Decks"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,0 +1,134 @@
+#include "fuzz/fuzz_environment.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "foundation/files/storage_paths.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/campaign/player_tables.h"
+#include "foundation/gamedata/framework/game_parameters.h"
+#include "foundation/gamedata/loader/game_data_manager.h"
+#include "fuzz/fuzz_target.h"
+#include "platform/core/log_sink.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/localization_table.h"
+
+namespace BrasskeepFuzz {
+
+namespace {
+
+using BrasskeepServer::GameData::GameDataManager;
+
+// Millions of inputs are logged about; the lines would only slow the run down.
+class DroppingSink final : public Platform::LogSink {
+  public:
+    void Write(Platform::LogLevel, std::string_view) override {}
+};
+
+std::filesystem::path MakeScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brasskeep-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("Cannot create a scratch directory from " + pattern);
+    }
+    return pattern;
+}
+
+struct Environment {
+    Environment() : scratch(MakeScratchDirectory()), settings(scratch) {
+        Platform::LogOutput::SetSink(std::make_unique<DroppingSink>());
+        BrasskeepServer::StoragePaths::SetPersistentDataPath(scratch / "data");
+    }
+    ~Environment() {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    std::filesystem::path scratch;
+    Platform::SettingsStore settings;
+    Platform::LocalizationTable table;
+    bool tablesLoaded = false;
+};
+
+Environment& Env() {
+    static Environment environment;
+    return environment;
+}
+
+void LoadPackagedTables() {
+    Environment& env = Env();
+    env.settings.DeleteAll();  // the language chosen by an earlier load
+    GameDataManager::Reset();
+    GameDataManager::SetSettingsStore(&env.settings);
+    GameDataManager::SetLocalizationTable(&env.table);
+    GameDataManager::CheckDataIsLoaded();
+    using namespace BrasskeepServer::GameData;
+    if (CardsDB::Count() == 0 || UnitsDB::Count() == 0 || DecksDB::Count() == 0) {
+        throw std::runtime_error("The packaged tables did not load; is BRASSKEEP_PACKAGED_DIR right?");
+    }
+    env.tablesLoaded = true;
+}
+
+}  // namespace
+
+const std::filesystem::path& ScratchDirectory() {
+    return Env().scratch;
+}
+
+void UsePackagedTables() {
+    if (!Env().tablesLoaded) {
+        LoadPackagedTables();
+    }
+}
+
+void RestorePackagedTables() {
+    if (!Env().tablesLoaded) {
+        LoadPackagedTables();
+        return;
+    }
+    // Only the downloaded files' tables differ from the packaged ones; a whole load would take
+    // most of an input's time.
+    std::vector<std::string> downloaded;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchDirectory() / "data", missing)) {
+        downloaded.push_back(entry.path().stem().string());
+        std::filesystem::remove_all(entry.path());
+    }
+    if (downloaded.empty()) {
+        return;
+    }
+    using namespace BrasskeepServer::GameData;
+    const auto wasDownloaded = [&downloaded](const IDatabase& table) {
+        return std::find(downloaded.begin(), downloaded.end(), table.GetFileName()) != downloaded.end();
+    };
+    std::size_t reloaded = 0;
+    for (IDatabase* table : GameDataManager::LoadOrder()) {
+        if (wasDownloaded(*table)) {
+            if (table->GetFileName() == GameParameters().GetFileName()) {
+                GameParameters::ResetToDefaults();
+            }
+            GameDataManager::LoadData(*table);
+            ++reloaded;
+        }
+    }
+    if (wasDownloaded(CardsDB())) {
+        CardsDB::Link();
+    }
+    if (reloaded != downloaded.size() || wasDownloaded(LanguagesDB::Instance())) {
+        // A language file, or the languages themselves: the texts shown change with them.
+        Env().settings.DeleteAll();
+        GameDataManager::LoadTranslations();
+    }
+}
+
+}  // namespace BrasskeepFuzz

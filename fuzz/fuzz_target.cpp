@@ -1,0 +1,31 @@
+#include "fuzz/fuzz_target.h"
+
+#include <algorithm>
+
+namespace BrasskeepFuzz {
+
+std::span<const FuzzTarget> FuzzTargets() {
+    // The names are the corpus folders fuzz/corpus/<name>/ and the executables fuzz_<name>.
+    static constexpr FuzzTarget targets[] = {
+        {"account", FuzzAccountFile},
+        {"game_parameters", FuzzGameParameters},
+        {"level", FuzzLevelFile},
+        {"loader", FuzzLoaderArchives},
+        {"scene", FuzzSceneFormat},
+        {"serializer_file", FuzzSerializerFile},
+        {"serializer_wire", FuzzSerializerWire},
+        {"tables", FuzzTables},
+        {"translation", FuzzTranslationFile},
+        {"zip", FuzzZipReader},
+    };
+    return targets;
+}
+
+const FuzzTarget* FindFuzzTarget(std::string_view name) {
+    const std::span<const FuzzTarget> targets = FuzzTargets();
+    const auto it = std::find_if(targets.begin(), targets.end(),
+                                 [name](const FuzzTarget& target) { return target.name == name; });
+    return it == targets.end() ? nullptr : &*it;
+}
+
+}  // namespace BrasskeepFuzz
