@@ -420,12 +420,13 @@ void QuestCondition::ChechForPossibleErrors() const {
         throw std::runtime_error("QuestEvent name: " + _owner->name + ": condition: " +
                                  std::string(EnumName(_type)) + std::string(missing) + std::to_string(id));
     };
-    const std::int32_t id = Get(KEY_QUEST_OBJECT_ID);
     if (_type == Type::EnterTriggerZone || _type == Type::UnitsInTriggerZone) {
+        const std::int32_t id = Get(KEY_QUEST_OBJECT_ID);
         if (id == 0 || FindZone(*level, id) == nullptr) {
             fail(" missing triggerZone with questObjectId: ", id);
         }
     } else if (_type == Type::IsMainPlayerSpawner) {
+        const std::int32_t id = Get(KEY_QUEST_OBJECT_ID);
         bool found = false;
         for (const SpawnerData& spawner : level->GetSpawners()) {
             if (spawner.questObjectId == id) {
