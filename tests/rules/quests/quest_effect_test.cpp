@@ -159,6 +159,27 @@ TEST_F(QuestEffectTest, AMissingKeyFailsAndATextWhereANumberBelongsFailsTheCast)
     EXPECT_THROW(effect.Apply(level.get()), std::runtime_error);
 }
 
+TEST_F(QuestEffectTest, ImpassableZoneCellsAreBusyAndPassableOnesFreeUnlessOccupied) {
+    auto zoned = BrasskeepTest::LevelWithZone();
+    CellData* first = zoned->GetCell(0, 0);
+    CellData* second = zoned->GetCell(1, 0);
+
+    Effect(Type::MakeTriggerZoneImpassable, {{QuestEffect::KEY_QUEST_OBJECT_ID, 40}})->Apply(zoned.get());
+
+    for (const CellData* cell : {first, second}) {
+        EXPECT_TRUE(cell->alwaysBusy);
+        EXPECT_TRUE(cell->IsBusy());
+        EXPECT_EQ(cell->GetCoverType(), CoverType::None);
+        EXPECT_TRUE(cell->CanJumpOver());
+    }
+    EXPECT_FALSE(zoned->GetCell(2, 0)->IsBusy());
+
+    Effect(Type::MakeTriggerZonePassable, {{QuestEffect::KEY_QUEST_OBJECT_ID, 40}})->Apply(zoned.get());
+
+    EXPECT_FALSE(first->alwaysBusy);
+    EXPECT_FALSE(first->IsBusy());
+}
+
 TEST_F(QuestEffectTest, TemplateCloneClearsKeyZero) {
     const auto activate = Effect(Type::ActivateQuestEvent, {{QuestEffect::KEY_EVENT_ID, 4}})->TemplateClone();
     const auto rating = Effect(Type::ChangeRatingById, {{QuestEffect::KEY_EVENT_ID, 2}})->TemplateClone();

@@ -300,6 +300,26 @@ TEST_F(QuestEventsFileTest, RandomIsResolvedOnlyUnderItsExactNameAndOnlyWhenZero
     QuestEventManager::SetClientSpecialParameterSource(previous);
 }
 
+TEST_F(QuestEventsFileTest, ACompletedEventPutsItsZoneBackOnLoad) {
+    auto source = BrasskeepTest::LevelWithZone();
+    QuestEventManager& running = QuestEventManager::InstallOn(*source, nullptr);
+    QuestEvent& block = BrasskeepTest::AddEvent(running, "block");
+    block.AddEffect(
+        BrasskeepTest::Effect(QuestEffect::Type::MakeTriggerZoneImpassable,
+                              {{QuestEffect::KEY_QUEST_OBJECT_ID, 40}, {QuestEffect::KEY_VALUE, 2}}));
+    source->SendGameEvent(std::make_shared<GameEvents::GameEvent>(GameEvents::GameEventType::MissionStart));
+    BinaryWriter saved;
+    running.Save(saved);
+
+    level = BrasskeepTest::LevelWithZone();
+    manager = &QuestEventManager::InstallOn(*level, nullptr);
+    Load(saved.Bytes());
+
+    EXPECT_TRUE(level->GetCell(0, 0)->IsBusy());
+    EXPECT_EQ(level->GetCell(1, 0)->GetCoverType(), CoverType::High);
+    EXPECT_FALSE(level->GetCell(2, 0)->IsBusy());
+}
+
 TEST_F(QuestEventsFileTest, ACompletedChallengeOfTheAccountLoadsInactive) {
     AccountData account;
     account.completedChallenges = {5};

@@ -2,6 +2,7 @@
 // Small quest scripts for the quest tests: events with conditions and effects built in code, on a
 // level whose quest manager is installed first on its bus.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,20 @@ inline std::unique_ptr<QuestEffect> Effect(
         effect->Set(key, value);
     }
     return effect;
+}
+
+// Three cells in a row, (0,0) to (2,0); trigger zone 40 holds the first two.
+inline std::unique_ptr<BrasskeepServer::LevelData> LevelWithZone() {
+    BrasskeepServer::LevelFile file;
+    file.cellNumI = 3;
+    file.cellNumJ = 1;
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        file.cells.push_back({i, 0, false, BrasskeepServer::CoverType::None, false});
+    }
+    file.zones.push_back({40, false, {{0, 0}, {1, 0}}});
+    auto level = std::make_unique<BrasskeepServer::LevelData>(true);
+    level->Init(file, false);
+    return level;
 }
 
 // Appends an event to the manager and returns it.
