@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/gamedata/battle/card_data.h"
+#include "foundation/gamedata/framework/store.h"
 #include "platform/device/device_language.h"
 #include "platform/math/vector.h"
 
@@ -20,15 +21,7 @@ class SettingsStore;
 
 namespace Utils {
 
-// The store a build is published in.
-enum class Store : std::int32_t {
-    Undefined = 0,
-    GooglePlay = 1,
-    AppStore = 2,
-    Amazon = 3,
-    SamsungApps = 4,
-    PC = 5
-};
+using BrasskeepServer::Store;
 
 inline constexpr std::array<std::string_view, 21> romanNumerals = {
     "0",  "I",   "II",   "III", "IV", "V",   "VI",   "VII",   "VIII", "IX", "X",

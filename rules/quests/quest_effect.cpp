@@ -377,16 +377,18 @@ void QuestEffect::ChechForPossibleErrors() const {
         "QuestEvent name: " + _owner->name + " effect: " + std::string(EnumName(_type)) + " ";
     const auto fail = [&prefix](const std::string& rest) { throw std::runtime_error(prefix + rest); };
     const QuestEventManager* manager = QuestEventManager::Of(level);
+    const auto requireIndex = [this, &fail](std::int32_t key, std::size_t count, const std::string& missing) {
+        const std::int32_t index = Get(key);
+        if (index < 0 || static_cast<std::size_t>(index) >= count) {
+            fail(missing + std::to_string(index));
+        }
+    };
     switch (_type) {
         case Type::ActivateQuestEvent:
-        case Type::DeactivateQuestEvent: {
-            const std::int32_t index = Get(KEY_EVENT_ID);
-            const std::size_t count = manager != nullptr ? manager->GetEvents().size() : 0;
-            if (index < 0 || static_cast<std::size_t>(index) >= count) {
-                fail(": missing quest event with id: " + std::to_string(index));
-            }
+        case Type::DeactivateQuestEvent:
+            requireIndex(KEY_EVENT_ID, manager != nullptr ? manager->GetEvents().size() : 0,
+                         ": missing quest event with id: ");
             break;
-        }
         case Type::ActivateQuestObject:
         case Type::DeactivateQuestObject: {
             const std::int32_t id = Get(KEY_QUEST_OBJECT_ID);
@@ -424,14 +426,11 @@ void QuestEffect::ChechForPossibleErrors() const {
             break;
         }
         case Type::AddToGlobalParameter:
-        case Type::AddToGlobalParameterByMod: {
-            const std::int32_t index = Get(KEY_GLOBAL_PARAMETER_INDEX);
-            const std::size_t count = manager != nullptr ? manager->GetGlobalParameters().size() : 0;
-            if (index < 0 || static_cast<std::size_t>(index) >= count) {
-                fail(": missing global parameter id: " + std::to_string(index));
-            }
+        case Type::AddToGlobalParameterByMod:
+            requireIndex(KEY_GLOBAL_PARAMETER_INDEX,
+                         manager != nullptr ? manager->GetGlobalParameters().size() : 0,
+                         ": missing global parameter id: ");
             break;
-        }
         case Type::KillUnitsInTriggerZone:
         case Type::MakeTriggerZoneImpassable:
         case Type::KillUnitsInTriggerZoneNoRevive:

@@ -1,13 +1,12 @@
 #include "tools/quests/quest_json.h"
 
-#include <fstream>
 #include <limits>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "foundation/files/file_streams.h"
 #include "foundation/io/binary_writer.h"
+#include "tools/common/json_file.h"
 
 namespace BrasskeepTools {
 
@@ -233,23 +232,10 @@ std::unique_ptr<QuestEventManager> QuestsFromJson(const json& script, const std:
 }
 
 void ExportQuests(const std::filesystem::path& jsonFile, const std::filesystem::path& outDir) {
-    std::ifstream in(jsonFile);
-    if (!in) {
-        throw QuestJsonError(jsonFile.string() + ": cannot be opened");
-    }
-    json script;
-    try {
-        script = json::parse(in);
-    } catch (const json::exception& e) {
-        throw QuestJsonError(jsonFile.string() + ": " + e.what());
-    }
-    const auto manager = QuestsFromJson(script, jsonFile.string());
+    const auto manager = QuestsFromJson(ReadJsonFile<QuestJsonError>(jsonFile), jsonFile.string());
     BrasskeepServer::BinaryWriter writer;
     manager->Save(writer);
-    std::filesystem::create_directories(outDir);
-    BrasskeepServer::AtomicFileOutput out(outDir / jsonFile.stem(), 0644);
-    out.Write(writer.Bytes());
-    out.Commit();
+    WriteExportFile(jsonFile, outDir, writer.Bytes());
 }
 
 }  // namespace BrasskeepTools

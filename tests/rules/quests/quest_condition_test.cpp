@@ -24,17 +24,7 @@ using GameEvents::GameEvent;
 using GameEvents::GameEventType;
 using Type = QuestCondition::Type;
 
-class QuestConditionTest : public BrasskeepTest::RulesTables {
-  protected:
-    QuestConditionTest() : level(BrasskeepTest::MakeLevel("...")) {
-        manager = &QuestEventManager::InstallOn(*level, nullptr);
-        level->AddGameEventsListener(&driver);
-    }
-
-    std::unique_ptr<LevelData> level;
-    QuestEventManager* manager = nullptr;
-    RecordingEvents driver;
-};
+using QuestConditionTest = BrasskeepTest::QuestLevelTest;
 
 // Counts the evaluations in which a condition reported a change.
 class Notified final : public QuestEventManager::IQuestListener {

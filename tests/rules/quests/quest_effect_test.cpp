@@ -24,17 +24,7 @@ using Lines = std::vector<std::string>;
 
 // The effects' rules part reaches the battle driver as level events: the driver stand-in here is
 // the bus listener after the quest manager.
-class QuestEffectTest : public ::testing::Test {
-  protected:
-    QuestEffectTest() : level(BrasskeepTest::MakeLevel("...")) {
-        manager = &QuestEventManager::InstallOn(*level, nullptr);
-        level->AddGameEventsListener(&driver);
-    }
-
-    std::unique_ptr<LevelData> level;
-    QuestEventManager* manager = nullptr;
-    RecordingEvents driver;
-};
+using QuestEffectTest = BrasskeepTest::QuestLevelTest;
 
 TEST_F(QuestEffectTest, SpawnUnitsSendsItsDelay) {
     auto effect = Effect(Type::SpawnUnits, {{QuestEffect::KEY_QUEST_OBJECT_ID, 12}});

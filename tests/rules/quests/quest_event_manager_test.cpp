@@ -28,19 +28,7 @@ class Notified final : public QuestEventManager::IQuestListener {
     int count = 0;
 };
 
-class QuestEventManagerTest : public ::testing::Test {
-  protected:
-    QuestEventManagerTest() : level(BrasskeepTest::MakeLevel("...")) {
-        manager = &QuestEventManager::InstallOn(*level, nullptr);
-        level->AddGameEventsListener(&driver);
-    }
-
-    void Send(GameEventType id) { level->SendGameEvent(std::make_shared<GameEvent>(id)); }
-
-    std::unique_ptr<LevelData> level;
-    QuestEventManager* manager = nullptr;
-    RecordingEvents driver;
-};
+using QuestEventManagerTest = BrasskeepTest::QuestLevelTest;
 
 // Every evaluation of B fires it (no conditions, infinite) and so tells the listeners once.
 TEST_F(QuestEventManagerTest, AnEventActivatedByAnEarlierOneIsEvaluatedOnTheSameEventAndOnTheRecheck) {

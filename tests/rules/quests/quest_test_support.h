@@ -2,12 +2,15 @@
 // Small quest scripts for the quest tests: events with conditions and effects built in code, on a
 // level whose quest manager is installed first on its bus.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "rules/level/level_data.h"
 #include "rules/quests/quest_event_manager.h"
+#include "tests/rules/support/rules_fixtures.h"
 
 namespace BrasskeepTest {
 
@@ -47,6 +50,24 @@ inline std::unique_ptr<BrasskeepServer::LevelData> LevelWithZone() {
     level->Init(file, false);
     return level;
 }
+
+// A level of three cells with its quest manager first on the bus and a recorder after it, where
+// the battle driver would listen.
+class QuestLevelTest : public RulesTables {
+  protected:
+    QuestLevelTest() : level(MakeLevel("...")) {
+        manager = &QuestEventManager::InstallOn(*level, nullptr);
+        level->AddGameEventsListener(&driver);
+    }
+
+    void Send(BrasskeepServer::GameEvents::GameEventType id) {
+        level->SendGameEvent(std::make_shared<BrasskeepServer::GameEvents::GameEvent>(id));
+    }
+
+    std::unique_ptr<BrasskeepServer::LevelData> level;
+    QuestEventManager* manager = nullptr;
+    RecordingEvents driver;
+};
 
 // Appends an event to the manager and returns it.
 inline QuestEvent& AddEvent(QuestEventManager& manager, const std::string& name, bool active = true) {
