@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/gamedata/campaign/challenges_db.h"
+#include "foundation/gamedata/campaign/missions_db.h"
 #include "services/account/account_data.h"
 #include "services/protocol/core/protocol_session.h"
 #include "tests/rules/quests/quest_test_support.h"
 #include "tests/rules/support/rules_fixtures.h"
+#include "tests/support/packaged_table.h"
 
 namespace BrasskeepServer::QuestEvents {
 namespace {
@@ -87,6 +90,20 @@ TEST_F(MissionUtilsTest, ChallengesListCompletedFirstThenACompleteVictoryInFront
     ASSERT_TRUE(victory.IsComplete());
     EXPECT_EQ(Names(Utils::GrabQuestEventsWithChallenges(*manager, account, true)),
               (std::vector<std::string>{"victory", "c", "a", "b"}));
+}
+
+TEST_F(MissionUtilsTest, TheLastMissionIsTheOneBeforeTheFirstClosedOne) {
+    BrasskeepTest::LoadPackagedTable(GameData::ChallengesDB::Instance());
+    BrasskeepTest::LoadPackagedTable(GameData::MissionsDB::Instance());
+    AccountData account;
+    const std::int32_t fresh = Utils::FindLastMission(account);
+    account.completedChallenges = {1, 7};  // opens 2, and 4 beyond the still closed 3
+    const std::int32_t afterFirst = Utils::FindLastMission(account);
+    GameData::MissionsDB::Instance().Clear();
+    GameData::ChallengesDB::Instance().Clear();
+
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(afterFirst, 2);
 }
 
 TEST_F(MissionUtilsTest, TutorialFlagsUseTheSessionAccount) {
