@@ -276,12 +276,12 @@ struct QuestEventsFile {
         Records(
             io, m._events, EVENT_SIZE, "event",
             [&m] { return std::make_unique<QuestEvent>(std::string(), 0, m._level); },
-            [&m](IO& rio, auto& e) {
-                Event(rio, e);
-                if constexpr (IO::READS) {
-                    CheckChallenge(m, e);
-                }
-            });
+            [](IO& rio, auto& e) { Event(rio, e); });
+        if constexpr (IO::READS) {
+            for (const auto& e : m._events) {
+                CheckChallenge(m, *e);
+            }
+        }
         if (io.Since(9)) {
             const std::size_t count =
                 io.Count(m._globalParameters.size(), PARAMETER_SIZE, "global parameter");
