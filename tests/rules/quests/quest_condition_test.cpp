@@ -134,6 +134,53 @@ TEST_F(QuestConditionTest, ACompleteMissionStartStaysCompleteAndResetAddsNoCount
     EXPECT_FALSE(condition.parameters.contains(QuestCondition::KEY_CURRENT_COUNT));
 }
 
+TEST_F(QuestConditionTest, ZoneConditionsCountPlayerUnitsAndTheMainHeroOfTheirTeam) {
+    GameData::UnitsDB::SetItems({BrasskeepTest::MakeUnitData(1)});
+    auto zoned = BrasskeepTest::LevelWithZone();
+    QuestEventManager& script = QuestEventManager::InstallOn(*zoned, nullptr);
+    zoned->SetTeamsHumanity(std::make_shared<TeamsHumanity>(TeamsHumanity{{0, true}, {1, false}}));
+    QuestEvent& entered = AddEvent(script, "entered");
+    entered.AddCondition(Condition(Type::EnterTriggerZone, {{QuestCondition::KEY_QUEST_OBJECT_ID, 40}}));
+    QuestEvent& hero = AddEvent(script, "hero inside");
+    hero.AddCondition(Condition(Type::UnitsInTriggerZone, {{QuestCondition::KEY_QUEST_OBJECT_ID, 40},
+                                                           {QuestCondition::KEY_CHECK_TYPE, 2},
+                                                           {QuestCondition::KEY_TEAM, 0},
+                                                           {QuestCondition::KEY_COUNT, 1}}));
+    const auto place = [&zoned](int i) {
+        ServerUnit* unit = zoned->CreateUnit(0, 1, 0, 1);
+        unit->SetCell(zoned->GetCell(i, 0));
+        zoned->UnitCreated(unit);
+        return unit;
+    };
+    ServerUnit* mate = place(3);
+    ServerUnit* leader = place(2);
+    leader->playerUnitType = AccountTypes::PlayerUnits::Hero;
+
+    zoned->VisitTriggers(mate, zoned->GetCell(1, 0), true);
+    EXPECT_TRUE(entered.IsComplete());
+    EXPECT_FALSE(hero.IsComplete());
+
+    zoned->VisitTriggers(leader, zoned->GetCell(0, 0), true);
+    EXPECT_TRUE(hero.IsComplete());
+}
+
+TEST_F(QuestConditionTest, GlobalParametersCompareReadsTheOtherParameterAtItsCurrentValue) {
+    manager->AddGlobalParameter("kills", 0);
+    manager->AddGlobalParameter("target", 2);
+    QuestEvent& e = AddEvent(*manager, "enough");
+    e.AddCondition(Condition(Type::GlobalParametersCompare, {{QuestCondition::KEY_GLOBAL_PARAMETER_INDEX, 0},
+                                                             {QuestCondition::KEY_VALUE, 1}}));
+    const auto add = [this](int index, int value) {
+        level->SendGameEvent(std::make_shared<GameEvents::GameQuestGlobalParameterEvent>(
+            GameEventType::ChangeQuestGlobalParam, index, value));
+    };
+
+    add(0, 1);
+    EXPECT_FALSE(e.IsComplete());
+    add(1, -1);  // the target drops to the kills
+    EXPECT_TRUE(e.IsComplete());
+}
+
 TEST_F(QuestConditionTest, TheScriptCheckNamesTheMissingZone) {
     QuestEvent& e = AddEvent(*manager, "enter");
     e.AddCondition(Condition(Type::EnterTriggerZone, {{QuestCondition::KEY_QUEST_OBJECT_ID, 40}}));

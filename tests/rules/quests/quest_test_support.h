@@ -37,12 +37,12 @@ inline std::unique_ptr<QuestEffect> Effect(
     return effect;
 }
 
-// Three cells in a row, (0,0) to (2,0); trigger zone 40 holds the first two.
+// Four cells in a row, (0,0) to (3,0); trigger zone 40 holds the first two.
 inline std::unique_ptr<BrasskeepServer::LevelData> LevelWithZone() {
     BrasskeepServer::LevelFile file;
-    file.cellNumI = 3;
+    file.cellNumI = 4;
     file.cellNumJ = 1;
-    for (std::uint8_t i = 0; i < 3; ++i) {
+    for (std::uint8_t i = 0; i < 4; ++i) {
         file.cells.push_back({i, 0, false, BrasskeepServer::CoverType::None, false});
     }
     file.zones.push_back({40, false, {{0, 0}, {1, 0}}});
