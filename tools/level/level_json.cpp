@@ -1,13 +1,12 @@
 #include "tools/level/level_json.h"
 
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <sstream>
 #include <vector>
 
-#include "foundation/files/file_streams.h"
 #include "foundation/io/binary_writer.h"
+#include "tools/common/json_file.h"
 
 namespace BrasskeepTools {
 
@@ -353,23 +352,10 @@ LevelFile LevelFromJson(const json& level, const std::string& source) {
 }
 
 void ExportLevel(const std::filesystem::path& jsonFile, const std::filesystem::path& outDir) {
-    std::ifstream in(jsonFile);
-    if (!in) {
-        throw LevelJsonError(jsonFile.string() + ": cannot be opened");
-    }
-    json level;
-    try {
-        level = json::parse(in);
-    } catch (const json::exception& e) {
-        throw LevelJsonError(jsonFile.string() + ": " + e.what());
-    }
-    const LevelFile file = LevelFromJson(level, jsonFile.string());
+    const LevelFile file = LevelFromJson(ReadJsonFile<LevelJsonError>(jsonFile), jsonFile.string());
     BrasskeepServer::BinaryWriter writer;
     file.Write(writer);
-    std::filesystem::create_directories(outDir);
-    BrasskeepServer::AtomicFileOutput out(outDir / jsonFile.stem(), 0644);
-    out.Write(writer.Bytes());
-    out.Commit();
+    WriteExportFile(jsonFile, outDir, writer.Bytes());
 }
 
 }  // namespace BrasskeepTools
