@@ -87,6 +87,9 @@ TEST(PersistentFiles, DeletingAMissingFileIsFineAndDeleteAllEmptiesTheDirectory)
 
 TEST(PersistentFiles, NamesThatAreNotOnePlainComponentAreRefused) {
     ScopedDataDir data;
+    // The data folder's parent is shared (the system's temporary folder): only a new "x" counts.
+    const std::filesystem::path escaped = data.Path().parent_path() / "x";
+    const bool escapedBefore = std::filesystem::exists(escaped);
     for (const std::string_view bad :
          {"../x", "a/b", "a\\b", "/etc/passwd", "", ".", "..", "a b", "x\n", "caf\xc3\xa9"}) {
         EXPECT_THROW(OpenPersistentFileInput(bad), UnsafePathException) << bad;
@@ -97,7 +100,9 @@ TEST(PersistentFiles, NamesThatAreNotOnePlainComponentAreRefused) {
          {"account", "Level_1-b_saved_game", "MissionsDB.bytes", "..a", ".hidden"}) {
         EXPECT_NO_THROW(WritePersistent(good, "ok")) << good;
     }
-    EXPECT_FALSE(std::filesystem::exists(data.Path().parent_path() / "x"));
+    if (!escapedBefore) {
+        EXPECT_FALSE(std::filesystem::exists(escaped));
+    }
 }
 
 TEST(PackagedResources, LoadBinaryStripsExactlyOneLeadingSeparator) {

@@ -171,6 +171,7 @@ void FillBase(T& m) {
 template <typename T>
 Row Message(std::function<void(T&)> fill, bool readByCode = true) {
     return Row{T::StaticClassInfo().shortName, [fill, readByCode] {
+                   (void)readByCode;  // read by responses only
                    T original;
                    fill(original);
                    FillBase(original);
@@ -183,7 +184,7 @@ Row Message(std::function<void(T&)> fill, bool readByCode = true) {
                        ASSERT_TRUE(wire.parameters);
                        EXPECT_FALSE(wire.parameters->Contains(Serializer::KEY_TYPE));
                        const std::unique_ptr<AbstractOperation> copy = original.CopyThroughWire();
-                       EXPECT_EQ(typeid(*copy), typeid(T));
+                       EXPECT_EQ(BrasskeepTest::TypeOf(*copy), typeid(T));
                        EXPECT_EQ(copy->operationCode, original.operationCode);
                        EXPECT_EQ(Text(*copy), Text(original));
                    } else if constexpr (std::is_base_of_v<AbstractResponse, T>) {
@@ -191,10 +192,10 @@ Row Message(std::function<void(T&)> fill, bool readByCode = true) {
                            static_cast<std::uint8_t>(original.code), Serializer::ToData(original));
                        EXPECT_EQ(read->code, original.code);
                        if (readByCode) {
-                           EXPECT_EQ(typeid(*read), typeid(T));
+                           EXPECT_EQ(BrasskeepTest::TypeOf(*read), typeid(T));
                            EXPECT_EQ(Text(*read), Text(original));
                        } else {
-                           EXPECT_EQ(typeid(*read), typeid(AbstractResponse));
+                           EXPECT_EQ(BrasskeepTest::TypeOf(*read), typeid(AbstractResponse));
                        }
                    } else {
                        const DataDictionary parameters = MessageCatalogue::WriteEvent(original);
@@ -207,7 +208,7 @@ Row Message(std::function<void(T&)> fill, bool readByCode = true) {
                                      DataValue(static_cast<std::int32_t>(T::StaticClassInfo().sendableId)));
                        }
                        const std::shared_ptr<AbstractEvent> read = MessageCatalogue::ReadEvent(parameters);
-                       EXPECT_EQ(typeid(*read), typeid(T));
+                       EXPECT_EQ(BrasskeepTest::TypeOf(*read), typeid(T));
                        EXPECT_EQ(Text(*read), Text(original));
                    }
                }};
@@ -716,12 +717,12 @@ TEST(MessageCatalogue, MessageLackingARequiredKeyFailsNamingFieldAndKey) {
 TEST(MessageCatalogue, EventWithoutClassIdIsABareEventOfItsId) {
     const auto e = MessageCatalogue::ReadEvent(
         Dict({{254, std::int32_t{17}}, {251, ObjectArray{Dict({{254, std::int32_t{18}}})}}}));
-    EXPECT_EQ(typeid(*e), typeid(AbstractEvent));
+    EXPECT_EQ(BrasskeepTest::TypeOf(*e), typeid(AbstractEvent));
     EXPECT_EQ(e->id, EventId::HeroRevived);
 
     const auto game = MessageCatalogue::ReadEvent(
         Dict({{254, std::int32_t{20}}, {Serializer::KEY_TYPE, std::int32_t{40}}}));
-    EXPECT_EQ(typeid(*game), typeid(AbstractGameEvent));
+    EXPECT_EQ(BrasskeepTest::TypeOf(*game), typeid(AbstractGameEvent));
     EXPECT_EQ(game->id, EventId::TurnTimerStarted);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "services/account/account_data.h"
@@ -18,6 +19,12 @@
 #include "tests/support/error_of.h"
 
 namespace BrasskeepTest {
+
+// The dynamic type of an object, without an expression of side effects inside typeid.
+template <typename T>
+const std::type_info& TypeOf(const T& object) {
+    return typeid(object);
+}
 
 // A unit state whose every member differs from a fresh one's.
 inline BrasskeepServer::SyncGameResponse::UnitInfo FilledUnitInfo(std::int32_t id) {

@@ -144,7 +144,7 @@ TEST(AbstractOperation, ExecuteAnswersAPlainResponseCarryingTheRequestId) {
     BrasskeepTest::ScopedClock clock(63'800'000'000'000);
     ConvertCashRequest request;
     const std::unique_ptr<AbstractResponse> response = request.ExecuteLocal();
-    EXPECT_EQ(typeid(*response), typeid(AbstractResponse));
+    EXPECT_EQ(BrasskeepTest::TypeOf(*response), typeid(AbstractResponse));
     EXPECT_EQ(response->code, OperationCodes::ConvertCash);
     EXPECT_EQ(response->requestUID, request.requestUID);
     EXPECT_EQ(response->serverTimestampUTC, 63'800'000'000'000);
@@ -207,7 +207,7 @@ TEST(AbstractOperation, LocalCopyIsAFreshObjectOfTheSameClassThatUsesUpAnId) {
     request.targetCellI = 4;
     request.unitTurnIndex = 6;
     const std::unique_ptr<AbstractOperation> copy = request.CopyThroughWire();
-    ASSERT_EQ(typeid(*copy), typeid(UseCardRequest));
+    ASSERT_EQ(BrasskeepTest::TypeOf(*copy), typeid(UseCardRequest));
     const auto& used = static_cast<const UseCardRequest&>(*copy);
     EXPECT_EQ(used.requestUID, 1);
     EXPECT_EQ(used.cardIndex, 2);
