@@ -52,15 +52,19 @@ int ClassOf(std::size_t n) {
 
 void* AllocateEntries(std::size_t n) {
     const int c = ClassOf(n);
-    if (c >= kClasses || tCacheClosed) {
+    if (c >= kClasses) {
         return ::operator new(n * sizeof(DataEntry));
     }
-    EntryCache& cache = tCache;
-    if (FreeBlock* block = cache.heads[c]) {
-        cache.heads[c] = block->next;
-        --cache.counts[c];
-        return block;
+    if (!tCacheClosed) {
+        EntryCache& cache = tCache;
+        if (FreeBlock* block = cache.heads[c]) {
+            cache.heads[c] = block->next;
+            --cache.counts[c];
+            return block;
+        }
     }
+    // The whole size class even when this thread's cache is gone: the block may be freed on a
+    // thread whose cache files it under that class.
     return ::operator new(sizeof(DataEntry) << c);
 }
 
