@@ -29,27 +29,6 @@ CellData* CellMapData::AddCellData(std::unique_ptr<CellData> cell) {
     return added;
 }
 
-CellData* CellMapData::GetCellData(int i, int j) const {
-    if (OutOfMap(i, j)) {
-        return nullptr;
-    }
-    return _map[static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) +
-                static_cast<std::size_t>(j)];
-}
-
-bool CellMapData::OutOfMap(const CellData* cell) const {
-    return cell == nullptr || OutOfMap(cell->i, cell->j);
-}
-
-bool CellMapData::OutOfMap(int i, int j) const {
-    return !IsBuilt() || i < 0 || j < 0 || i >= cellNumI || j >= cellNumJ;
-}
-
-bool CellMapData::IsShootable(int i, int j) const {
-    const CellData* cell = GetCellData(i, j);
-    return cell == nullptr || cell->GetCoverType() != CoverType::Full;
-}
-
 bool CellMapData::IsExistAndCanJumpOver(int i, int j) const {
     const CellData* cell = GetCellData(i, j);
     return cell != nullptr && cell->CanJumpOver();

@@ -25,13 +25,27 @@ class CellMapData {
     // the map keeps the cell either way. Answers the cell (null for null).
     CellData* AddCellData(std::unique_ptr<CellData> cell);
 
-    // Null outside the map, on an unbuilt grid or where no cell is.
-    CellData* GetCellData(int i, int j) const;
-    bool OutOfMap(const CellData* cell) const;
-    bool OutOfMap(int i, int j) const;
+    // Null outside the map, on an unbuilt grid or where no cell is. In line: every trace and path
+    // search asks it per cell.
+    CellData* GetCellData(int i, int j) const {
+        if (OutOfMap(i, j)) {
+            return nullptr;
+        }
+        return _map[static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) +
+                    static_cast<std::size_t>(j)];
+    }
+    bool OutOfMap(const CellData* cell) const { return cell == nullptr || OutOfMap(cell->i, cell->j); }
+    bool OutOfMap(int i, int j) const {
+        // One unsigned comparison per axis; an unbuilt grid has no rows.
+        return static_cast<unsigned>(i) >= static_cast<unsigned>(cellNumI) ||
+               static_cast<unsigned>(j) >= static_cast<unsigned>(cellNumJ) || _map.empty();
+    }
 
     // False only where a cell with full cover exists.
-    bool IsShootable(int i, int j) const;
+    bool IsShootable(int i, int j) const {
+        const CellData* cell = GetCellData(i, j);
+        return cell == nullptr || cell->GetCoverType() != CoverType::Full;
+    }
     bool IsExist(int i, int j) const { return GetCellData(i, j) != nullptr; }
     bool IsExistAndCanJumpOver(int i, int j) const;
 
