@@ -71,6 +71,7 @@ struct FieldOps {
     // File form; both null when the member's kind is none of the five a file can hold.
     FileValue (*toFile)(const Serializable&);
     bool (*fromFile)(Serializable&, const FileValue&);  // false: wrong kind, member unchanged
+    bool (*fromFileMove)(Serializable&, FileValue&);    // the same, moving a string or array out
     const char* kindName;                               // the declared kind, for messages
 };
 

@@ -60,6 +60,13 @@ struct FieldAccess {
             return false;
         }
     }
+    static bool FromFileMove(Serializable& o, FileValue& in) {
+        if constexpr (kFile) {
+            return TCodec::FromFile(static_cast<C&>(o).*M, std::move(in));
+        } else {
+            return false;
+        }
+    }
 
     static constexpr FieldOps ops = {
         &ToWire,
@@ -68,6 +75,7 @@ struct FieldAccess {
         &ToText,
         kFile ? &ToFile : nullptr,
         kFile ? &FromFile : nullptr,
+        kFile ? &FromFileMove : nullptr,
         KindName(TCodec::kind).data(),
     };
 };

@@ -1,7 +1,11 @@
 #include "foundation/serializer/serializer.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/core/log.h"
 #include "foundation/serializer/field_table.h"
@@ -464,49 +468,115 @@ FileValue Serializer::ReadValue(BinaryReader& reader) {
     throw SerializationException("Unexpected data type: " + std::to_string(tag));
 }
 
-void Serializer::Load(Serializable& o, BinaryReader& reader) {
-    const std::int32_t count = reader.ReadInt32();
-    // The smallest entry is an empty name, a tag and a one-byte value.
-    reader.RequireElements(count, 3);
-    ValuesMap map;
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::string name = reader.ReadString();
-        FileValue value = ReadValue(reader);
-        map.Set(name, std::move(value));
-    }
-    SetData(o, map);
-}
-
 namespace {
+
 std::string FileValueTypeName(const FileValue& v) {
     constexpr const char* names[] = {"null",           "System.Int32",   "System.String",
                                      "System.Boolean", "System.Int32[]", "System.Single"};
     return names[v.index()];
 }
-}  // namespace
 
-void Serializer::SetData(Serializable& o, const ValuesMap& map) {
-    const ClassInfo& info = o.GetClassInfo();
+// The file form's fields: public members with a file name, in walk order.
+template <typename F>
+void ForEachFileField(const ClassInfo& info, F&& f) {
     for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
-        for (const FieldInfo& f : c->fields) {
-            if (!f.isPublic || f.mark.name == nullptr) {
-                continue;
-            }
-            const FileValue* value = map.Find(f.mark.name);
-            if (value == nullptr) {
-                throw SerializationException(std::string("Serializer.SetData(): Not found value for: ") +
-                                             f.mark.name + ", class: " + info.fullName);
-            }
-            if (std::holds_alternative<std::monostate>(*value)) {
-                continue;
-            }
-            if (f.ops->fromFile == nullptr || !f.ops->fromFile(o, *value)) {
-                throw SerializationException("Object of type '" + FileValueTypeName(*value) +
-                                             "' cannot be converted to type 'System." + f.ops->kindName +
-                                             "' (field " + f.memberName + ", class: " + info.fullName + ")");
+        for (const FieldInfo& field : c->fields) {
+            if (field.isPublic && field.mark.name != nullptr) {
+                f(field);
             }
         }
     }
+}
+
+// A FileValue& is moved from (the record's own entries), a const one copied.
+template <typename V>
+void SetFileField(Serializable& o, const ClassInfo& info, const FieldInfo& f, V& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        return;
+    }
+    bool set = false;
+    if constexpr (std::is_const_v<V>) {
+        set = f.ops->fromFile != nullptr && f.ops->fromFile(o, value);
+    } else {
+        set = f.ops->fromFileMove != nullptr && f.ops->fromFileMove(o, value);
+    }
+    if (!set) {
+        throw SerializationException("Object of type '" + FileValueTypeName(value) +
+                                     "' cannot be converted to type 'System." + f.ops->kindName +
+                                     "' (field " + f.memberName + ", class: " + info.fullName + ")");
+    }
+}
+
+// No two file fields of the class share a name. Asked per record read, so the answer for the last
+// class is kept (a table reads all its records in a row); class tables never change.
+bool FileNamesDistinct(const ClassInfo& info) {
+    thread_local const ClassInfo* lastClass = nullptr;
+    thread_local bool lastAnswer = false;
+    if (&info != lastClass) {
+        std::vector<std::string_view> names;
+        ForEachFileField(info, [&names](const FieldInfo& f) { names.emplace_back(f.mark.name); });
+        std::ranges::sort(names);
+        lastAnswer = std::ranges::adjacent_find(names) == names.end();
+        lastClass = &info;
+    }
+    return lastAnswer;
+}
+
+using FileEntries = std::vector<std::pair<std::string_view, FileValue>>;
+
+// A record as Save writes it names exactly the class's file fields, in walk order and each once:
+// then the k-th entry is the k-th field's value, with no map to build or search. Anything else
+// (another order, a missing, extra or repeated name) is false and nothing is set.
+bool SetDataInWalkOrder(Serializable& o, FileEntries& entries) {
+    const ClassInfo& info = o.GetClassInfo();
+    std::size_t k = 0;
+    bool inOrder = true;
+    ForEachFileField(info, [&](const FieldInfo& f) {
+        inOrder = inOrder && k < entries.size() && entries[k].first == f.mark.name;
+        ++k;
+    });
+    if (!inOrder || k != entries.size() || !FileNamesDistinct(info)) {
+        return false;
+    }
+    k = 0;
+    ForEachFileField(info, [&](const FieldInfo& f) { SetFileField(o, info, f, entries[k++].second); });
+    return true;
+}
+
+}  // namespace
+
+void Serializer::Load(Serializable& o, BinaryReader& reader) {
+    const std::int32_t count = reader.ReadInt32();
+    // The smallest entry is an empty name, a tag and a one-byte value.
+    reader.RequireElements(count, 3);
+    // Every record of a table passes here: the entries' buffer is kept (Load never nests), and
+    // names stay views into the reader's bytes unless a map is needed.
+    thread_local FileEntries entries;
+    entries.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::string_view name = reader.ReadStringView();
+        entries.emplace_back(name, ReadValue(reader));
+    }
+    if (SetDataInWalkOrder(o, entries)) {
+        return;
+    }
+    ValuesMap map;
+    for (auto& [name, value] : entries) {
+        map.Set(name, std::move(value));
+    }
+    SetData(o, map);
+}
+
+void Serializer::SetData(Serializable& o, const ValuesMap& map) {
+    const ClassInfo& info = o.GetClassInfo();
+    ForEachFileField(info, [&](const FieldInfo& f) {
+        const FileValue* value = map.Find(f.mark.name);
+        if (value == nullptr) {
+            throw SerializationException(std::string("Serializer.SetData(): Not found value for: ") +
+                                         f.mark.name + ", class: " + info.fullName);
+        }
+        SetFileField(o, info, f, *value);
+    });
 }
 
 std::string Serializer::MakeSpaces(int level) {

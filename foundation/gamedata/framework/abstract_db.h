@@ -18,6 +18,7 @@
 //         static constexpr std::string_view FILE_NAME = "MissionsDB";
 //     };
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <ranges>
@@ -111,6 +112,12 @@ class AbstractDB : public IDatabase {
         }
         table_detail::SkipTableRecord(reader);
         const std::int32_t count = table_detail::ReadRecordCount(reader, ThisType::FILE_NAME);
+        // Room for the records the bytes left can hold (each at least its entry count), never more
+        // than a damaged count asks for.
+        const std::size_t room =
+            Items().records.size() + std::min(static_cast<std::size_t>(count), reader.Remaining() / 4);
+        Items().records.reserve(room);
+        Items().indexById.reserve(room);
         for (std::int32_t i = 0; i < count; ++i) {
             auto record = std::make_shared<DataType>();
             record->Load(reader);
