@@ -7,6 +7,7 @@
 // client's scene cell) is not owned either; it clears itself with SetListener(nullptr) before it
 // dies.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace BrasskeepServer {
 
+class CellMapData;
 class ServerUnit;
 
 class CellData {
@@ -57,6 +59,11 @@ class CellData {
     // Same position; a different object at the same position is equal.
     bool Equals(const CellData* other) const { return other != nullptr && other->i == i && other->j == j; }
 
+    // The map that owns the cell (null until one does) and the cell's place among that map's
+    // cells, a dense index for tables kept per cell (the path search's costs). Set once, by the map.
+    const CellMapData* OwnerMap() const { return _ownerMap; }
+    std::uint32_t IndexInMap() const { return _indexInMap; }
+
     int i = 0;
     int j = 0;
     // Once set the cell can no longer become free (a static unit left it).
@@ -70,6 +77,10 @@ class CellData {
     CoverType _coverType = CoverType::None;
     std::vector<ServerUnit*> _occupantsStack;
     IListener* listener = nullptr;
+    const CellMapData* _ownerMap = nullptr;
+    std::uint32_t _indexInMap = 0;
+
+    friend class CellMapData;
 };
 
 }  // namespace BrasskeepServer

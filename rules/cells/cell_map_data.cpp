@@ -21,6 +21,8 @@ CellData* CellMapData::AddCellData(std::unique_ptr<CellData> cell) {
         return nullptr;
     }
     CellData* added = cell.get();
+    added->_ownerMap = this;
+    added->_indexInMap = static_cast<std::uint32_t>(_cells.size());
     _cells.push_back(std::move(cell));
     if (IsBuilt() && !OutOfMap(added->i, added->j)) {
         _map[static_cast<std::size_t>(added->i) * static_cast<std::size_t>(cellNumJ) +

@@ -24,6 +24,8 @@ class CellMapData {
     // Places the cell at its own position when the grid is built and the position is inside;
     // the map keeps the cell either way. Answers the cell (null for null).
     CellData* AddCellData(std::unique_ptr<CellData> cell);
+    // Every cell the map owns (IndexInMap runs below it), displaced ones included.
+    std::size_t CellCount() const { return _cells.size(); }
 
     // Null outside the map, on an unbuilt grid or where no cell is. In line: every trace and path
     // search asks it per cell.

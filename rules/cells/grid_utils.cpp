@@ -20,42 +20,8 @@ bool GridUtils::CanUnitPassThroughCell(const CellData* cell, const ServerUnit& u
     return IsCellAvailableForUnit(cell, unit, false);
 }
 
-namespace {
-
-bool IsCoveredCellAvailable(const CellData* covered, const ServerUnit& unit, bool occupy) {
-    if (covered == nullptr) {
-        return false;
-    }
-    if (!covered->IsBusy()) {
-        return true;
-    }
-    const ServerUnit* occupant = covered->GetOccupant();
-    if (occupant == nullptr) {
-        return false;
-    }
-    if (occupant == &unit) {
-        return true;
-    }
-    return !occupy && occupant->team == unit.team;
-}
-
-}  // namespace
-
 bool GridUtils::IsCellAvailableForUnit(const CellData* cell, const ServerUnit& unit, bool occupy) {
-    if (cell == nullptr) {
-        return false;
-    }
-    // The cells the unit would cover (its GetOccupiedCells from this anchor), walked in place: path
-    // searches ask this for every cell they reach.
-    const CellMapData& map = unit.GetLevelData().map;
-    for (int di = 0; di < unit.size; ++di) {
-        for (int dj = 0; dj < unit.size; ++dj) {
-            if (!IsCoveredCellAvailable(map.GetCellData(cell->i + di, cell->j + dj), unit, occupy)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return IsCellAvailableForUnit(unit.GetLevelData().map, cell, unit, occupy);
 }
 
 bool GridUtils::IsCellOccupiedByUnit(const CellData* cell) {
