@@ -6,14 +6,41 @@
 // A block is a plain heap block of exactly Size bytes, whatever the cache's state, so it may be
 // given back on any thread: it joins that thread's cache, or goes to the heap once the cache holds
 // MaxCached blocks or the thread's cache is gone (objects dropped while the thread ends).
-// CachedBlockAllocator<T> takes single objects from it, e.g. for std::allocate_shared.
+// CachedBlockAllocator<T> takes single objects from it, e.g. for std::allocate_shared. Under
+// AddressSanitizer a cached block is poisoned but for its link, so a use after it was given back
+// is still reported.
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BK_BLOCK_CACHE_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BK_BLOCK_CACHE_POISON 1
+#endif
+#endif
+#ifdef BK_BLOCK_CACHE_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace BrasskeepServer {
+
+namespace block_cache_detail {
+#ifdef BK_BLOCK_CACHE_POISON
+inline void Poison(void* p, std::size_t n) {
+    ASAN_POISON_MEMORY_REGION(p, n);
+}
+inline void Unpoison(void* p, std::size_t n) {
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+}
+#else
+inline void Poison(void*, std::size_t) {}
+inline void Unpoison(void*, std::size_t) {}
+#endif
+}  // namespace block_cache_detail
 
 template <std::size_t Size, std::uint32_t MaxCached = 128>
 class BlockCache {
@@ -21,29 +48,28 @@ class BlockCache {
 
   public:
     static void* Take() {
-        if (!tClosed) {
-            Cache& cache = tCache;
-            if (FreeBlock* block = cache.head) {
-                cache.head = block->next;
-                --cache.count;
-                return block;
-            }
+        Cache& cache = tCache;
+        if (FreeBlock* block = cache.head) {
+            cache.head = block->next;
+            --cache.count;
+            block_cache_detail::Unpoison(block, Size);
+            return block;
         }
         return ::operator new(Size);
     }
 
     static void Give(void* block) noexcept {
-        if (tClosed) {
+        Cache& cache = tCache;
+        if (cache.closed || cache.count == MaxCached) {
             ::operator delete(block);
             return;
         }
-        Cache& cache = tCache;
-        if (cache.count == MaxCached) {
-            ::operator delete(block);
-            return;
+        if (!cache.releasing) {
+            Release();
         }
         cache.head = ::new (block) FreeBlock{cache.head};
         ++cache.count;
+        block_cache_detail::Poison(static_cast<char*>(block) + sizeof(FreeBlock), Size - sizeof(FreeBlock));
     }
 
   private:
@@ -51,23 +77,36 @@ class BlockCache {
         FreeBlock* next;
     };
 
+    // Plain data, so that reaching it costs no check of its construction on every call.
     struct Cache {
         FreeBlock* head = nullptr;
         std::uint32_t count = 0;
+        bool releasing = false;  // the thread's Releaser exists
+        bool closed = false;     // the Releaser is gone: blocks given back go to the heap
+    };
 
-        Cache() = default;
-        Cache(const Cache&) = delete;
-        Cache& operator=(const Cache&) = delete;
-        ~Cache() {
-            while (head != nullptr) {
-                ::operator delete(std::exchange(head, head->next));
+    // Frees the thread's blocks when the thread ends; made with the first block cached.
+    struct Releaser {
+        Releaser() = default;
+        Releaser(const Releaser&) = delete;
+        Releaser& operator=(const Releaser&) = delete;
+        ~Releaser() {
+            Cache& cache = tCache;
+            while (cache.head != nullptr) {
+                FreeBlock* block = std::exchange(cache.head, cache.head->next);
+                block_cache_detail::Unpoison(block, Size);
+                ::operator delete(block);
             }
-            tClosed = true;
+            cache.count = 0;
+            cache.closed = true;
         }
     };
 
-    // Set once the thread's cache is gone: blocks taken or given after it use the heap directly.
-    static inline thread_local bool tClosed = false;
+    static void Release() {
+        tCache.releasing = true;
+        thread_local Releaser releaser;
+    }
+
     static inline thread_local Cache tCache;
 };
 
