@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace BrasskeepServer {
@@ -156,16 +158,24 @@ void AtomicFileOutput::Commit() {
 
 namespace {
 
-// `path` is opened relative to the folder `directory` (AT_FDCWD: the working folder); `shown`
-// names it in messages.
-WholeFile ReadWholeFileAt(int directory, const char* path, std::string_view shown,
+// `path` is opened relative to the folder `directory` (AT_FDCWD: the working folder), which
+// messages name as `folder` (empty: none). The text is made only for a message.
+WholeFile ReadWholeFileAt(int directory, const char* path, std::string_view folder,
                           std::vector<std::uint8_t>& bytes) {
+    const auto fail = [&](std::string_view what, int error) {
+        std::string shown(folder);
+        if (!shown.empty()) {
+            shown += '/';
+        }
+        shown += path;
+        Fail(what, std::string_view(shown), error);
+    };
     const int fd = ::openat(directory, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return WholeFile::Missing;
         }
-        Fail("Cannot open", shown, errno);
+        fail("Cannot open", errno);
     }
     struct Closer {
         int fd;
@@ -173,13 +183,13 @@ WholeFile ReadWholeFileAt(int directory, const char* path, std::string_view show
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        Fail("Cannot read", shown, errno);
+        fail("Cannot read", errno);
     }
     if (S_ISDIR(info.st_mode)) {
         return WholeFile::Folder;
     }
     if (!S_ISREG(info.st_mode)) {
-        Fail("Cannot read", shown, EISDIR);
+        fail("Cannot read", EISDIR);
     }
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
@@ -189,7 +199,7 @@ WholeFile ReadWholeFileAt(int directory, const char* path, std::string_view show
             if (errno == EINTR) {
                 continue;
             }
-            Fail("Cannot read", shown, errno);
+            fail("Cannot read", errno);
         }
         if (n == 0) {
             bytes.resize(done);  // shrunk since it was opened
@@ -203,7 +213,7 @@ WholeFile ReadWholeFileAt(int directory, const char* path, std::string_view show
 }  // namespace
 
 WholeFile ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
-    return ReadWholeFileAt(AT_FDCWD, path.c_str(), path.native(), bytes);
+    return ReadWholeFileAt(AT_FDCWD, path.c_str(), {}, bytes);
 }
 
 std::unique_ptr<OpenFolder> OpenFolder::OpenIfExists(const std::filesystem::path& path) {
@@ -221,11 +231,19 @@ OpenFolder::~OpenFolder() {
     ::close(fd_);
 }
 
-WholeFile OpenFolder::ReadWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes) const {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-        throw std::invalid_argument("Not a file name of the folder: '" + name + "'");
+WholeFile OpenFolder::ReadWholeFile(std::string_view name, std::vector<std::uint8_t>& bytes) const {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos) {
+        throw std::invalid_argument("Not a file name of the folder: '" + std::string(name) + "'");
     }
-    return ReadWholeFileAt(fd_, name.c_str(), path_ + "/" + name, bytes);
+    // A file name fits a component of the file system (255 bytes); a longer one fails to open.
+    char terminated[256];
+    if (name.size() < sizeof terminated) {
+        name.copy(terminated, name.size());
+        terminated[name.size()] = '\0';
+        return ReadWholeFileAt(fd_, terminated, path_, bytes);
+    }
+    return ReadWholeFileAt(fd_, std::string(name).c_str(), path_, bytes);
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -82,7 +83,7 @@ class OpenFolder {
     OpenFolder& operator=(const OpenFolder&) = delete;
 
     // ReadWholeFile of the folder's file `name`, one plain component (else std::invalid_argument).
-    WholeFile ReadWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes) const;
+    WholeFile ReadWholeFile(std::string_view name, std::vector<std::uint8_t>& bytes) const;
 
   private:
     OpenFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -27,6 +27,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/data/values_map.h"
@@ -106,6 +107,10 @@ struct ClassWalk {
     bool sendable = false;                 // a class of the chain carries SendableClassAttribute
     bool codesDistinct = false;            // no wire code repeats along the chain
     bool keyTypeCode = false;              // an entry uses the class-id key (255)
+    // The file form: the public entries with a file name, in walk order, and their names.
+    std::vector<const FieldInfo*> fileFields;
+    std::vector<std::string_view> fileNames;
+    bool fileNamesDistinct = false;  // no file name repeats
 };
 
 struct ClassInfo {

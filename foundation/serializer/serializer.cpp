@@ -251,8 +251,15 @@ const ClassWalk& ClassInfo::BuildWalk() const {
         for (const FieldInfo& f : c->fields) {
             built->fields.push_back(&f);
             built->keyTypeCode = built->keyTypeCode || f.mark.code == Serializer::KEY_TYPE;
+            if (f.isPublic && f.mark.name != nullptr) {
+                built->fileFields.push_back(&f);
+                built->fileNames.emplace_back(f.mark.name);
+            }
         }
     }
+    std::vector<std::string_view> names = built->fileNames;
+    std::ranges::sort(names);
+    built->fileNamesDistinct = std::ranges::adjacent_find(names) == names.end();
     // Published for good (class tables live as long as the program); a thread that loses the
     // race drops its copy.
     const ClassWalk* expected = nullptr;
@@ -534,14 +541,11 @@ std::string FileValueTypeName(const FileValue& v) {
 }
 
 // The file form's fields: public members with a file name, in walk order.
+// The file form's fields: public members with a file name, in walk order.
 template <typename F>
 void ForEachFileField(const ClassInfo& info, F&& f) {
-    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
-        for (const FieldInfo& field : c->fields) {
-            if (field.isPublic && field.mark.name != nullptr) {
-                f(field);
-            }
-        }
+    for (const FieldInfo* field : info.Walk().fileFields) {
+        f(*field);
     }
 }
 
@@ -564,21 +568,6 @@ void SetFileField(Serializable& o, const ClassInfo& info, const FieldInfo& f, V&
     }
 }
 
-// No two file fields of the class share a name. Asked per record read, so the answer for the last
-// class is kept (a table reads all its records in a row); class tables never change.
-bool FileNamesDistinct(const ClassInfo& info) {
-    thread_local const ClassInfo* lastClass = nullptr;
-    thread_local bool lastAnswer = false;
-    if (&info != lastClass) {
-        std::vector<std::string_view> names;
-        ForEachFileField(info, [&names](const FieldInfo& f) { names.emplace_back(f.mark.name); });
-        std::ranges::sort(names);
-        lastAnswer = std::ranges::adjacent_find(names) == names.end();
-        lastClass = &info;
-    }
-    return lastAnswer;
-}
-
 using FileEntries = std::vector<std::pair<std::string_view, FileValue>>;
 
 // A record as Save writes it names exactly the class's file fields, in walk order and each once:
@@ -586,17 +575,18 @@ using FileEntries = std::vector<std::pair<std::string_view, FileValue>>;
 // (another order, a missing, extra or repeated name) is false and nothing is set.
 bool SetDataInWalkOrder(Serializable& o, FileEntries& entries) {
     const ClassInfo& info = o.GetClassInfo();
-    std::size_t k = 0;
-    bool inOrder = true;
-    ForEachFileField(info, [&](const FieldInfo& f) {
-        inOrder = inOrder && k < entries.size() && entries[k].first == f.mark.name;
-        ++k;
-    });
-    if (!inOrder || k != entries.size() || !FileNamesDistinct(info)) {
+    const ClassWalk& walk = info.Walk();
+    if (entries.size() != walk.fileNames.size() || !walk.fileNamesDistinct) {
         return false;
     }
-    k = 0;
-    ForEachFileField(info, [&](const FieldInfo& f) { SetFileField(o, info, f, entries[k++].second); });
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (entries[k].first != walk.fileNames[k]) {
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        SetFileField(o, info, *walk.fileFields[k], entries[k].second);
+    }
     return true;
 }
 

@@ -192,7 +192,7 @@ std::optional<std::unique_ptr<MemoryStream>> ReadPackagedInLoad(std::string_view
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes;
-    if (folders->packagedData->ReadWholeFile(std::string(fileName), bytes) != WholeFile::Read) {
+    if (folders->packagedData->ReadWholeFile(fileName, bytes) != WholeFile::Read) {
         return std::unique_ptr<MemoryStream>();
     }
     return std::make_unique<MemoryStream>(std::move(bytes));
