@@ -1,11 +1,17 @@
 #include "rules/cells/cell_map_data.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
 #include "rules/cells/grid_utils.h"
 
 namespace BrasskeepServer {
+
+CellMapData::CellMapData() {
+    static std::atomic<std::uint32_t> lastId{0};
+    _id = lastId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void CellMapData::Build(int numI, int numJ) {
     if (numI <= 0 || numJ <= 0) {
@@ -21,7 +27,7 @@ CellData* CellMapData::AddCellData(std::unique_ptr<CellData> cell) {
         return nullptr;
     }
     CellData* added = cell.get();
-    added->_ownerMap = this;
+    added->_mapId = _id;
     added->_indexInMap = static_cast<std::uint32_t>(_cells.size());
     _cells.push_back(std::move(cell));
     if (IsBuilt() && !OutOfMap(added->i, added->j)) {

@@ -4,6 +4,7 @@
 // from the grid, so a pointer handed out stays valid as long as the map.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace BrasskeepServer {
 
 class CellMapData {
   public:
-    CellMapData() = default;
+    CellMapData();
     CellMapData(const CellMapData&) = delete;
     CellMapData& operator=(const CellMapData&) = delete;
 
@@ -26,6 +27,8 @@ class CellMapData {
     CellData* AddCellData(std::unique_ptr<CellData> cell);
     // Every cell the map owns (IndexInMap runs below it), displaced ones included.
     std::size_t CellCount() const { return _cells.size(); }
+    // Distinct for every map the program makes, never 0 (the MapId of a cell no map owns).
+    std::uint32_t Id() const { return _id; }
 
     // Null outside the map, on an unbuilt grid or where no cell is. In line: every trace and path
     // search asks it per cell.
@@ -66,6 +69,7 @@ class CellMapData {
     int cellNumJ = 0;
 
   private:
+    std::uint32_t _id;
     std::vector<CellData*> _map;  // cellNumI x cellNumJ slots, row-major by i
     std::vector<std::unique_ptr<CellData>> _cells;
 };

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,14 +19,6 @@ namespace BrasskeepServer::PathFind {
 
 namespace {
 
-// One path of the search: its last cell, the path it grew from (an index into the search's
-// nodes) and its cost. Only the path that is returned becomes CellPath records.
-struct Node {
-    CellData* cell;
-    std::int32_t previous;
-    float cost;
-};
-
 enum class Passage : std::uint8_t { Unknown, Open, Closed };
 
 // The lowest costs at which a cell was expanded and queued in the current search, and whether the
@@ -36,9 +29,29 @@ struct Costs {
     Passage passage = Passage::Unknown;
 };
 
+// One path of the search: its last cell and that cell's costs (which stay put while the search
+// runs), the path it grew from (an index into the search's nodes) and its cost. Only the path
+// that is returned becomes CellPath records.
+struct Node {
+    CellData* cell;
+    Costs* costs;
+    std::int32_t previous;
+    float cost;
+};
+
 // Distance, from the differences of the positions.
 float Length(int di, int dj) {
     return std::sqrt(static_cast<float>(di * di + dj * dj));
+}
+
+// The same for a link: straight and diagonal steps are looked up (a square root's latency sits
+// between every link and the test of its cost). A correctly rounded square root of 2 is the float
+// nearest to it, which sqrt2_v is.
+constexpr float kStraightAndDiagonal[3] = {0.0f, 1.0f, std::numbers::sqrt2_v<float>};
+
+float StepLength(int di, int dj) {
+    const int d2 = di * di + dj * dj;
+    return d2 <= 2 ? kStraightAndDiagonal[d2] : std::sqrt(static_cast<float>(d2));
 }
 
 // The buffers of a search, kept per thread so that a search allocates nothing but its result once
@@ -56,7 +69,7 @@ class Scratch {
             }
             _stamp = 1;
         }
-        _map = &map;
+        _mapId = map.Id();
         if (_slots.size() < map.CellCount()) {
             _slots.resize(map.CellCount());
         }
@@ -98,7 +111,7 @@ class Scratch {
     // Keyed by the cell object: a cell the searched map does not own (linked from elsewhere) has
     // its costs in the side map.
     Costs& Of(const CellData* cell) {
-        if (cell->OwnerMap() == _map) {
+        if (cell->MapId() == _mapId) {
             Slot& slot = _slots[cell->IndexInMap()];
             if (slot.stamp != _stamp) {
                 slot = {_stamp, Costs{}};
@@ -172,7 +185,7 @@ class Scratch {
     std::vector<std::uint64_t> _queue;
     std::uint64_t _held = kNone;
     std::unordered_map<const CellData*, Costs> _others;
-    const CellMapData* _map = nullptr;
+    std::uint32_t _mapId = 0;
 };
 
 std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) {
@@ -208,13 +221,14 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
     std::vector<Node>& nodes = scratch.nodes;
     const int destinationI = destination->i;
     const int destinationJ = destination->j;
-    nodes.push_back({start, -1, 0.0f});
-    scratch.Of(start).queued = 0.0f;
+    Costs& first = scratch.Of(start);
+    first.queued = 0.0f;
+    nodes.push_back({start, &first, -1, 0.0f});
     scratch.Enqueue(0.0f, 0);
     while (!scratch.Empty()) {
         const std::int32_t index = scratch.Dequeue();
         const Node p = nodes[static_cast<std::size_t>(index)];
-        Costs& own = scratch.Of(p.cell);
+        Costs& own = *p.costs;
         if (own.expanded <= p.cost) {
             continue;
         }
@@ -230,7 +244,7 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
             }
             const int ni = n->i;
             const int nj = n->j;
-            const float cost = p.cost + Length(pi - ni, pj - nj);
+            const float cost = p.cost + StepLength(pi - ni, pj - nj);
             // A path to a cell already queued (or expanded) at no higher cost would be skipped when
             // taken out: the cheaper one, with its lower or equal priority and earlier arrival,
             // leaves first and is expanded or returned, so this one is not queued at all. That
@@ -254,7 +268,7 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
                 continue;
             }
             next.queued = cost;
-            nodes.push_back({n, index, cost});
+            nodes.push_back({n, &next, index, cost});
             scratch.Enqueue(cost + Length(ni - destinationI, nj - destinationJ),
                             static_cast<std::int32_t>(nodes.size() - 1));
         }
