@@ -1,19 +1,21 @@
 // A full load of the packaged game data (every table, the translations, the language choice and
-// the card links) against the same files merely read into memory. Nothing is downloaded; the
-// settings store lives in a temporary directory. Reports the time of each and, on the load, the
-// ratio of the two ("x_read").
+// the card links) against a plain read of the same files: open, fstat, one read into a reused
+// buffer, close. Nothing is downloaded; the settings store lives in a temporary directory.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "foundation/files/local_files.h"
+#include "bench/bench_support.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
 #include "platform/core/log_sink.h"
@@ -25,11 +27,17 @@ namespace {
 
 using BrasskeepServer::StoragePaths;
 using BrasskeepServer::GameData::GameDataManager;
-using Clock = std::chrono::steady_clock;
 
-class NullSink final : public Platform::LogSink {
+// The loader never fails: it logs. A benchmark shows nothing, but a failed load must not pass for a
+// fast one.
+class QuietSink final : public Platform::LogSink {
   public:
-    void Write(Platform::LogLevel /*level*/, std::string_view /*text*/) override {}
+    void Write(Platform::LogLevel level, std::string_view text) override {
+        if (level == Platform::LogLevel::Error || text.starts_with("Exception on loading data")) {
+            ++failures;
+        }
+    }
+    int failures = 0;
 };
 
 // A persistent directory of its own, with a settings store and a text table in it.
@@ -63,63 +71,71 @@ class LoaderSetup {
     Platform::LocalizationTable table_;
 };
 
-// The files one load reads, each once.
+// The files one load reads, each once, and where they are.
 std::vector<std::string> FilesOfALoad(LoaderSetup& setup) {
     setup.FreshLoad();
-    std::vector<std::string> names;
+    std::vector<std::string> paths;
     for (const auto& [name, digest] : GameDataManager::GetDataHashes()) {
-        names.push_back(name);
+        paths.push_back((StoragePaths::PackagedPath() / "Export" / name).string());
     }
-    return names;
+    return paths;
 }
 
-std::size_t ReadAll(const std::vector<std::string>& names) {
+// The floor: each file opened, sized, read whole into one reused buffer and closed.
+std::size_t PlainRead(const std::vector<std::string>& paths, std::vector<char>& buffer) {
     std::size_t bytes = 0;
-    for (const std::string& name : names) {
-        bytes += Utils::LoadBinary("/Export/" + name)->Bytes().size();
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            throw std::runtime_error("cannot read " + path);
+        }
+        const auto size = static_cast<std::size_t>(info.st_size);
+        if (buffer.size() < size) {
+            buffer.resize(size);
+        }
+        if (::read(fd, buffer.data(), size) != static_cast<ssize_t>(size)) {
+            throw std::runtime_error("short read of " + path);
+        }
+        ::close(fd);
+        bytes += size;
     }
     return bytes;
 }
 
-void BM_FullLoadOfThePackagedData(benchmark::State& state) {
-    Platform::LogOutput::SetSink(std::make_unique<NullSink>());
-    LoaderSetup setup;
-    const std::vector<std::string> files = FilesOfALoad(setup);
-    Clock::duration loading{};
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        setup.FreshLoad();
-        loading += Clock::now() - start;
-        benchmark::DoNotOptimize(GameDataManager::GetDataHashes().size());
-    }
-    // The same files read into memory, outside the timed loop, for the ratio.
-    const int reads = 200;
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < reads; ++i) {
-        benchmark::DoNotOptimize(ReadAll(files));
-    }
-    const double readNs = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / reads;
-    const double loadNs =
-        std::chrono::duration<double, std::nano>(loading).count() / static_cast<double>(state.iterations());
-    state.counters["files"] = static_cast<double>(files.size());
-    state.counters["read_us"] = readNs / 1000.0;
-    state.counters["x_read"] = loadNs / readNs;
-    Platform::LogOutput::SetSink(nullptr);
-}
-BENCHMARK(BM_FullLoadOfThePackagedData)->Unit(benchmark::kMicrosecond);
+struct Fixture {
+    QuietSink* sink = Quiet();
+    std::unique_ptr<LoaderSetup> setup = std::make_unique<LoaderSetup>();
+    std::vector<std::string> paths = FilesOfALoad(*setup);
+    std::vector<char> buffer;
 
-void BM_SameFilesReadIntoMemory(benchmark::State& state) {
-    Platform::LogOutput::SetSink(std::make_unique<NullSink>());
-    LoaderSetup setup;
-    const std::vector<std::string> files = FilesOfALoad(setup);
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = ReadAll(files);
-        benchmark::DoNotOptimize(bytes);
+    static QuietSink* Quiet() {
+        auto sink = std::make_unique<QuietSink>();
+        QuietSink* seen = sink.get();
+        Platform::LogOutput::SetSink(std::move(sink));
+        return seen;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-    Platform::LogOutput::SetSink(nullptr);
+};
+
+Fixture* SharedFixture() {
+    static Fixture fixture;
+    if (fixture.sink->failures != 0) {
+        throw std::runtime_error("the data load failed");
+    }
+    return &fixture;
 }
-BENCHMARK(BM_SameFilesReadIntoMemory)->Unit(benchmark::kMicrosecond);
+
+const bool registered = [] {
+    BenchSupport::Register("DataLoad/full_load_of_the_packaged_data", &SharedFixture, [](Fixture* f) {
+        f->setup->FreshLoad();
+        benchmark::DoNotOptimize(GameDataManager::GetDataHashes().size());
+        return std::int64_t{1};
+    });
+    BenchSupport::Register("DataLoad/plain_read_of_the_same_files", &SharedFixture, [](Fixture* f) {
+        benchmark::DoNotOptimize(PlainRead(f->paths, f->buffer));
+        return std::int64_t{1};
+    });
+    return true;
+}();
 
 }  // namespace

@@ -1,11 +1,27 @@
-// FindPath against a plain textbook A* (binary heap, closed array, g-scores by grid slot) on the
-// same grids: the packaged 32 x 32 level "coal_yards" and a generated 64 x 64 grid with about one
-// cell in four blocked, eight-way links. Each run finds the paths between a fixed set of reachable
-// cell pairs; before timing, both searches must agree on every path's cost.
+// FindPath against two A* searches on the same grids: the packaged 32 x 32 level "coal_yards" and
+// a generated 64 x 64 grid with about one cell in four blocked, eight-way links, each for a mover
+// of size 1 and one of size 2. Each run finds the paths between a fixed set of reachable cell
+// pairs (long routes only).
+//
+// - Textbook: f = g + straight-line distance, std::priority_queue, a closed flag and the best g
+//   per slot, a vector per search. Before timing it must agree with FindPath on every cost.
+// - Tuned: the same search order as FindPath on structures built for speed once per grid (the
+//   cells' links as one flat array in link order with their costs, per-cell state reset by a
+//   generation stamp, a 4-ary heap of packed keys, first in first out on equal priority, early exit,
+//   the path written into a reused vector). Before timing it must return exactly FindPath's cells.
+//
+// Both ask the rules' own passability test once per cell and search, so all three answer the same
+// question; before timing, that test must not allocate for any cell and either mover.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <queue>
 #include <random>
@@ -14,8 +30,9 @@
 #include <utility>
 #include <vector>
 
-#include "bench/bench_levels.h"
+#include "bench/bench_support.h"
 #include "foundation/gamedata/battle/unit_data.h"
+#include "foundation/io/binary_reader.h"
 #include "rules/cells/grid_utils.h"
 #include "rules/level/level_data.h"
 #include "rules/pathfind/path_finder.h"
@@ -23,20 +40,17 @@
 namespace {
 
 using BrasskeepServer::CellData;
+using BrasskeepServer::GridUtils;
 using BrasskeepServer::LevelData;
+using BrasskeepServer::LevelFile;
 using BrasskeepServer::ServerUnit;
 using BrasskeepServer::PathFind::PathFinder;
 
-struct Grid {
-    std::unique_ptr<LevelData> level;
-    ServerUnit* mover = nullptr;
-    std::vector<std::pair<CellData*, CellData*>> pairs;
-};
-
-// The textbook search: f = g + straight-line distance, a binary heap, a closed flag and the best g
-// per slot. Passability is the rules' own test, so both searches answer the same question.
 float TextbookAStar(const LevelData& level, const ServerUnit& unit, const CellData* start,
                     const CellData* goal) {
+    if (!GridUtils::CanUnitOccupyCell(goal, unit)) {
+        return -1.0f;
+    }
     const int numJ = level.map.cellNumJ;
     const auto slot = [numJ](const CellData* c) { return static_cast<std::size_t>(c->i * numJ + c->j); };
     const std::size_t slots = static_cast<std::size_t>(level.map.cellNumI * numJ);
@@ -59,7 +73,7 @@ float TextbookAStar(const LevelData& level, const ServerUnit& unit, const CellDa
         closed[slot(cell)] = 1;
         for (const CellData* n : cell->neighbours) {
             if (n == nullptr || closed[slot(n)] ||
-                (n != goal && !BrasskeepServer::GridUtils::CanUnitPassThroughCell(n, unit))) {
+                (n != goal && !GridUtils::CanUnitPassThroughCell(n, unit))) {
                 continue;
             }
             const float cost = g[slot(cell)] + PathFinder::Distance(*cell, *n);
@@ -72,31 +86,241 @@ float TextbookAStar(const LevelData& level, const ServerUnit& unit, const CellDa
     return -1.0f;
 }
 
-void Finish(Grid& grid, int wantedPairs, unsigned seed) {
+class TunedAStar {
+  public:
+    explicit TunedAStar(const LevelData& level) : numJ_(level.map.cellNumJ) {
+        const int numI = level.map.cellNumI;
+        cells_.assign(static_cast<std::size_t>(numI * numJ_), nullptr);
+        state_.resize(cells_.size());
+        first_.assign(cells_.size() + 1, 0);
+        for (int i = 0; i < numI; ++i) {
+            for (int j = 0; j < numJ_; ++j) {
+                cells_[Index(i, j)] = level.map.GetCellData(i, j);
+            }
+        }
+        for (std::size_t k = 0; k < cells_.size(); ++k) {
+            first_[k] = static_cast<std::int32_t>(links_.size());
+            if (cells_[k] == nullptr) {
+                continue;
+            }
+            for (const CellData* n : cells_[k]->neighbours) {
+                if (n == nullptr) {
+                    continue;
+                }
+                if (cells_[Index(n->i, n->j)] != n) {
+                    throw std::logic_error("a link to a cell the grid does not hold");
+                }
+                links_.push_back(
+                    {static_cast<std::int32_t>(Index(n->i, n->j)), PathFinder::Distance(*cells_[k], *n)});
+            }
+        }
+        first_.back() = static_cast<std::int32_t>(links_.size());
+    }
+
+    // The cells from start to goal, or none.
+    void Find(const ServerUnit& unit, const CellData* start, const CellData* goal,
+              std::vector<CellData*>& path) {
+        path.clear();
+        if (!GridUtils::CanUnitOccupyCell(goal, unit)) {
+            return;
+        }
+        if (++stamp_ == 0) {  // wrapped: every stamp is stale
+            for (State& s : state_) {
+                s.stamp = 0;
+            }
+            stamp_ = 1;
+        }
+        nodes_.clear();
+        heap_.clear();
+        const std::int32_t target = static_cast<std::int32_t>(Index(goal->i, goal->j));
+        const auto startIndex = static_cast<std::int32_t>(Index(start->i, start->j));
+        Fresh(startIndex).queued = 0.0f;
+        nodes_.push_back({startIndex, -1, 0.0f});
+        Push(0.0f, 0);
+        while (!heap_.empty()) {
+            const std::int32_t nodeIndex = Pop();
+            const Node node = nodes_[static_cast<std::size_t>(nodeIndex)];
+            State& own = Fresh(node.cell);
+            if (own.expanded <= node.cost) {
+                continue;
+            }
+            if (node.cell == target) {
+                for (std::int32_t k = nodeIndex; k >= 0; k = nodes_[static_cast<std::size_t>(k)].previous) {
+                    path.push_back(
+                        cells_[static_cast<std::size_t>(nodes_[static_cast<std::size_t>(k)].cell)]);
+                }
+                std::reverse(path.begin(), path.end());
+                return;
+            }
+            own.expanded = node.cost;
+            const std::int32_t end = first_[static_cast<std::size_t>(node.cell) + 1];
+            for (std::int32_t l = first_[static_cast<std::size_t>(node.cell)]; l < end; ++l) {
+                const Link link = links_[static_cast<std::size_t>(l)];
+                const float cost = node.cost + link.cost;
+                State& next = Fresh(link.to);
+                if (next.queued <= cost) {
+                    continue;
+                }
+                if (link.to != target) {
+                    if (next.passage == 0) {
+                        next.passage =
+                            GridUtils::CanUnitPassThroughCell(cells_[static_cast<std::size_t>(link.to)], unit)
+                                ? 1
+                                : 2;
+                    }
+                    if (next.passage == 2) {
+                        continue;
+                    }
+                }
+                next.queued = cost;
+                const CellData* n = cells_[static_cast<std::size_t>(link.to)];
+                const int di = n->i - goal->i;
+                const int dj = n->j - goal->j;
+                nodes_.push_back({link.to, nodeIndex, cost});
+                Push(cost + std::sqrt(static_cast<float>(di * di + dj * dj)),
+                     static_cast<std::int32_t>(nodes_.size() - 1));
+            }
+        }
+    }
+
+  private:
+    struct Link {
+        std::int32_t to;
+        float cost;
+    };
+    struct State {
+        std::uint32_t stamp = 0;
+        std::uint8_t passage = 0;  // unknown, open, closed
+        float expanded = 0.0f;
+        float queued = 0.0f;
+    };
+    struct Node {
+        std::int32_t cell;
+        std::int32_t previous;
+        float cost;
+    };
+
+    std::size_t Index(int i, int j) const { return static_cast<std::size_t>(i * numJ_ + j); }
+
+    State& Fresh(std::int32_t cell) {
+        State& s = state_[static_cast<std::size_t>(cell)];
+        if (s.stamp != stamp_) {
+            s = {stamp_, 0, INFINITY, INFINITY};
+        }
+        return s;
+    }
+
+    void Push(float priority, std::int32_t node) {
+        const std::uint64_t key =
+            std::uint64_t{std::bit_cast<std::uint32_t>(priority)} << 32 | static_cast<std::uint32_t>(node);
+        std::size_t i = heap_.size();
+        heap_.push_back(key);
+        while (i > 0) {
+            const std::size_t parent = (i - 1) / 4;
+            if (heap_[parent] <= key) {
+                break;
+            }
+            heap_[i] = heap_[parent];
+            i = parent;
+        }
+        heap_[i] = key;
+    }
+
+    std::int32_t Pop() {
+        const std::uint64_t top = heap_.front();
+        const std::uint64_t last = heap_.back();
+        heap_.pop_back();
+        const std::size_t n = heap_.size();
+        if (n > 0) {
+            std::size_t i = 0;
+            for (;;) {
+                const std::size_t first = 4 * i + 1;
+                if (first >= n) {
+                    break;
+                }
+                std::size_t best = first;
+                const std::size_t end = std::min(first + 4, n);
+                for (std::size_t c = first + 1; c < end; ++c) {
+                    if (heap_[c] < heap_[best]) {
+                        best = c;
+                    }
+                }
+                if (heap_[best] >= last) {
+                    break;
+                }
+                heap_[i] = heap_[best];
+                i = best;
+            }
+            heap_[i] = last;
+        }
+        return static_cast<std::int32_t>(top & 0xFFFFFFFFu);
+    }
+
+    int numJ_;
+    std::vector<CellData*> cells_;
+    std::vector<std::int32_t> first_;
+    std::vector<Link> links_;
+    std::vector<State> state_;
+    std::uint32_t stamp_ = 0;
+    std::vector<Node> nodes_;
+    std::vector<std::uint64_t> heap_;
+};
+
+struct Grid {
+    std::unique_ptr<LevelData> level;
+    ServerUnit* mover = nullptr;
+    std::vector<std::pair<CellData*, CellData*>> pairs;
+    std::unique_ptr<TunedAStar> tuned;
+};
+
+void RequireAllocationFreePassability(const Grid& grid) {
+    for (int i = 0; i < grid.level->map.cellNumI; ++i) {
+        for (int j = 0; j < grid.level->map.cellNumJ; ++j) {
+            const CellData* cell = grid.level->GetCell(i, j);
+            const std::uint64_t before = BenchSupport::Allocations();
+            benchmark::DoNotOptimize(GridUtils::CanUnitPassThroughCell(cell, *grid.mover));
+            benchmark::DoNotOptimize(GridUtils::CanUnitOccupyCell(cell, *grid.mover));
+            if (BenchSupport::Allocations() != before) {
+                throw std::logic_error("asking a cell's passability allocates, unit size " +
+                                       std::to_string(grid.mover->size));
+            }
+        }
+    }
+}
+
+void Finish(Grid& grid, int moverSize, int wantedPairs, unsigned seed) {
     BrasskeepServer::GameData::UnitData data;
     data.id = 1;
     data.health = 10;
     data.maxHealthCoeff2 = 1.0f;
+    data.size = moverSize;
     grid.mover = grid.level->CreateUnit(0, data, 0, 1, ServerUnit::PLAYER_DECK_ID);
+    grid.tuned = std::make_unique<TunedAStar>(*grid.level);
+    RequireAllocationFreePassability(grid);
     std::vector<CellData*> free;
     for (int i = 0; i < grid.level->map.cellNumI; ++i) {
         for (int j = 0; j < grid.level->map.cellNumJ; ++j) {
             CellData* cell = grid.level->GetCell(i, j);
-            if (cell != nullptr && !cell->IsBusy()) {
+            if (cell != nullptr && GridUtils::CanUnitOccupyCell(cell, *grid.mover)) {
                 free.push_back(cell);
             }
         }
     }
     std::mt19937 random(seed);  // benchmark layout only, not game randomness
     std::uniform_int_distribution<std::size_t> pick(0, free.size() - 1);
+    std::vector<CellData*> tunedPath;
     while (static_cast<int>(grid.pairs.size()) < wantedPairs) {
         CellData* a = free[pick(random)];
         CellData* b = free[pick(random)];
         grid.mover->SetCell(a);
         const float textbook = TextbookAStar(*grid.level, *grid.mover, a, b);
         const auto path = PathFinder::FindPath(*grid.level, *grid.mover, a, b, false, -1);
+        grid.tuned->Find(*grid.mover, a, b, tunedPath);
         if ((textbook < 0.0f) != (path == nullptr)) {
-            throw std::logic_error("the searches disagree on reachability");
+            throw std::logic_error("the textbook search disagrees on reachability");
+        }
+        if (path == nullptr ? !tunedPath.empty() : path->GetCells() != tunedPath) {
+            throw std::logic_error("the tuned search returns other cells");
         }
         if (path == nullptr || PathFinder::Distance(*a, *b) < 8.0f) {
             continue;  // long routes only
@@ -109,53 +333,95 @@ void Finish(Grid& grid, int wantedPairs, unsigned seed) {
     }
 }
 
-Grid& CoalYards() {
-    static Grid grid = [] {
-        Grid g;
-        g.level = BrasskeepBench::LoadPackagedLevel("coal_yards", true);
-        Finish(g, 64, 11);
-        return g;
-    }();
+std::unique_ptr<Grid> CoalYards(int moverSize) {
+    auto grid = std::make_unique<Grid>();
+    std::ifstream in(std::string(BK_PACKAGED_DIR) + "/Export/coal_yards", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    BrasskeepServer::BinaryReader reader(bytes);
+    grid->level = std::make_unique<LevelData>(true);
+    grid->level->Init(reader, true);
+    Finish(*grid, moverSize, 64, 11);
     return grid;
 }
 
-Grid& Generated64() {
-    static Grid grid = [] {
-        Grid g;
-        g.level = BrasskeepBench::GeneratedLevel(true);
-        Finish(g, 64, 13);
-        return g;
-    }();
+std::unique_ptr<Grid> Generated64(int moverSize) {
+    constexpr int N = 64;
+    LevelFile file;
+    file.cellNumI = N;
+    file.cellNumJ = N;
+    std::mt19937 random(7);
+    std::bernoulli_distribution blocked(0.25);
+    for (int i = 0; i < N; ++i) {
+        for (int j = 0; j < N; ++j) {
+            file.cells.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), blocked(random),
+                                  BrasskeepServer::CoverType::None, false});
+        }
+    }
+    const auto link = [&file](int i1, int j1, int i2, int j2) {
+        file.links.push_back({static_cast<std::uint8_t>(i1), static_cast<std::uint8_t>(j1),
+                              static_cast<std::uint8_t>(i2), static_cast<std::uint8_t>(j2)});
+    };
+    for (int i = 0; i < N; ++i) {
+        for (int j = 0; j < N; ++j) {
+            if (i + 1 < N)
+                link(i, j, i + 1, j);
+            if (j + 1 < N)
+                link(i, j, i, j + 1);
+            if (i + 1 < N && j + 1 < N)
+                link(i, j, i + 1, j + 1);
+            if (i > 0 && j + 1 < N)
+                link(i, j, i - 1, j + 1);
+        }
+    }
+    auto grid = std::make_unique<Grid>();
+    grid->level = std::make_unique<LevelData>(true);
+    grid->level->Init(file, true);
+    Finish(*grid, moverSize, 64, 13);
     return grid;
 }
 
-template <Grid& (*Make)()>
-void BM_FindPath(benchmark::State& state) {
-    Grid& grid = Make();
-    for (auto _ : state) {
-        for (const auto& [a, b] : grid.pairs) {
-            grid.mover->SetCell(a);
-            benchmark::DoNotOptimize(PathFinder::FindPath(*grid.level, *grid.mover, a, b, false, -1));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(grid.pairs.size()));
+// Each grid is built once, on first use, and shared by its three contenders.
+template <std::unique_ptr<Grid> (*Make)(int), int Size>
+Grid* Shared() {
+    static const std::unique_ptr<Grid> grid = Make(Size);
+    return grid.get();
 }
 
-template <Grid& (*Make)()>
-void BM_TextbookAStar(benchmark::State& state) {
-    Grid& grid = Make();
-    for (auto _ : state) {
-        for (const auto& [a, b] : grid.pairs) {
-            grid.mover->SetCell(a);
-            benchmark::DoNotOptimize(TextbookAStar(*grid.level, *grid.mover, a, b));
+template <std::unique_ptr<Grid> (*Make)(int), int Size>
+void RegisterGrid(const std::string& name) {
+    const std::string suffix = "/" + name + "/size" + std::to_string(Size);
+    BenchSupport::Register("FindPath" + suffix, &Shared<Make, Size>, [](Grid* grid) {
+        for (const auto& [a, b] : grid->pairs) {
+            grid->mover->SetCell(a);
+            benchmark::DoNotOptimize(PathFinder::FindPath(*grid->level, *grid->mover, a, b, false, -1));
         }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(grid.pairs.size()));
+        return static_cast<std::int64_t>(grid->pairs.size());
+    });
+    BenchSupport::Register("TunedAStar" + suffix, &Shared<Make, Size>, [](Grid* grid) {
+        thread_local std::vector<CellData*> path;
+        for (const auto& [a, b] : grid->pairs) {
+            grid->mover->SetCell(a);
+            grid->tuned->Find(*grid->mover, a, b, path);
+            benchmark::DoNotOptimize(path.data());
+        }
+        return static_cast<std::int64_t>(grid->pairs.size());
+    });
+    BenchSupport::Register("TextbookAStar" + suffix, &Shared<Make, Size>, [](Grid* grid) {
+        for (const auto& [a, b] : grid->pairs) {
+            grid->mover->SetCell(a);
+            benchmark::DoNotOptimize(TextbookAStar(*grid->level, *grid->mover, a, b));
+        }
+        return static_cast<std::int64_t>(grid->pairs.size());
+    });
 }
 
-BENCHMARK(BM_FindPath<CoalYards>)->Name("FindPath/coal_yards_32x32");
-BENCHMARK(BM_TextbookAStar<CoalYards>)->Name("TextbookAStar/coal_yards_32x32");
-BENCHMARK(BM_FindPath<Generated64>)->Name("FindPath/generated_64x64");
-BENCHMARK(BM_TextbookAStar<Generated64>)->Name("TextbookAStar/generated_64x64");
+const bool registered = [] {
+    RegisterGrid<CoalYards, 1>("coal_yards_32x32");
+    RegisterGrid<CoalYards, 2>("coal_yards_32x32");
+    RegisterGrid<Generated64, 1>("generated_64x64");
+    RegisterGrid<Generated64, 2>("generated_64x64");
+    return true;
+}();
 
 }  // namespace

@@ -1,12 +1,17 @@
 // Line of fire from one cell to every cell within range 16 on a 40 x 40 map with scattered full
-// cover, the work of one target search of a long-range card. Reports traces per second.
+// cover, the work of one target search of a long-range card, in traces per second. The baseline is
+// the trace as it was first built, kept here: every cell of the line's bounding box asked through
+// an out-of-line shootable test. Before timing, both must give the same answer for every target.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "rules/cells/bullet_tracer.h"
 #include "rules/cells/cell_map_data.h"
 
@@ -21,36 +26,85 @@ constexpr int SIZE = 40;
 constexpr int CENTRE = 20;
 constexpr int RANGE = 16;
 
-void BuildMap(CellMapData& map) {
-    map.Build(SIZE, SIZE);
-    for (int i = 0; i < SIZE; ++i) {
-        for (int j = 0; j < SIZE; ++j) {
-            auto cell = std::make_unique<CellData>(i, j);
-            // A fixed scatter of walls, about one cell in seven.
-            if ((i * 7 + j * 13) % 7 == 0 && !(i == CENTRE && j == CENTRE)) {
-                cell->SetCoverType(CoverType::Full);
-            }
-            map.AddCellData(std::move(cell));
-        }
-    }
+[[gnu::noinline]] bool FirstIsShootable(const CellMapData& map, int i, int j) {
+    const CellData* cell = map.GetCellData(i, j);
+    return cell == nullptr || cell->GetCoverType() != CoverType::Full;
 }
 
-void BM_TraceToEveryCellInRange(benchmark::State& state) {
+bool FirstTrace(const CellMapData& map, int startI, int startJ, int endI, int endJ) {
+    if (!FirstIsShootable(map, endI, endJ)) {
+        return false;
+    }
+    const float startX = static_cast<float>(startI) + 0.5f;
+    const float startZ = static_cast<float>(startJ) + 0.5f;
+    const float endX = static_cast<float>(endI) + 0.5f;
+    const float endZ = static_cast<float>(endJ) + 0.5f;
+    const int maxI = std::max(startI, endI);
+    const int maxJ = std::max(startJ, endJ);
+    for (int i = std::min(startI, endI); i <= maxI; ++i) {
+        for (int j = std::min(startJ, endJ); j <= maxJ; ++j) {
+            if (!FirstIsShootable(map, i, j) &&
+                BulletTracer::IsCollide(static_cast<float>(i) + 0.5f, static_cast<float>(j) + 0.5f,
+                                        BulletTracer::BLOCKER_SIZE, startX, startZ, endX, endZ)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+struct Field {
     CellMapData map;
-    BuildMap(map);
     std::vector<CellData*> targets;
-    map.GetCellsInRange(*map.GetCellData(CENTRE, CENTRE), static_cast<float>(RANGE), targets);
-    const auto shootable = [&map](int i, int j) { return map.IsShootable(i, j); };
-    int free = 0;
-    for (auto _ : state) {
+
+    Field() {
+        map.Build(SIZE, SIZE);
+        for (int i = 0; i < SIZE; ++i) {
+            for (int j = 0; j < SIZE; ++j) {
+                auto cell = std::make_unique<CellData>(i, j);
+                // A fixed scatter of walls, about one cell in seven.
+                if ((i * 7 + j * 13) % 7 == 0 && !(i == CENTRE && j == CENTRE)) {
+                    cell->SetCoverType(CoverType::Full);
+                }
+                map.AddCellData(std::move(cell));
+            }
+        }
+        map.GetCellsInRange(*map.GetCellData(CENTRE, CENTRE), static_cast<float>(RANGE), targets);
         for (const CellData* target : targets) {
+            const bool now = BulletTracer::Trace(CENTRE, CENTRE, target->i, target->j,
+                                                 [this](int i, int j) { return map.IsShootable(i, j); });
+            if (now != FirstTrace(map, CENTRE, CENTRE, target->i, target->j)) {
+                throw std::logic_error("the traces disagree on " + target->ToString());
+            }
+        }
+    }
+};
+
+Field* SharedField() {
+    static Field field;
+    return &field;
+}
+
+const bool registered = [] {
+    BenchSupport::Register("LineOfFire/trace_to_every_cell_in_range", &SharedField, [](Field* field) {
+        const CellMapData& map = field->map;
+        const auto shootable = [&map](int i, int j) { return map.IsShootable(i, j); };
+        int free = 0;
+        for (const CellData* target : field->targets) {
             free += BulletTracer::Trace(CENTRE, CENTRE, target->i, target->j, shootable) ? 1 : 0;
         }
         benchmark::DoNotOptimize(free);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(targets.size()));
-    state.counters["targets"] = static_cast<double>(targets.size());
-}
-BENCHMARK(BM_TraceToEveryCellInRange);
+        return static_cast<std::int64_t>(field->targets.size());
+    });
+    BenchSupport::Register("LineOfFire/first_trace_to_every_cell_in_range", &SharedField, [](Field* field) {
+        int free = 0;
+        for (const CellData* target : field->targets) {
+            free += FirstTrace(field->map, CENTRE, CENTRE, target->i, target->j) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(free);
+        return static_cast<std::int64_t>(field->targets.size());
+    });
+    return true;
+}();
 
 }  // namespace

@@ -1,16 +1,25 @@
-// Wire round trip of a card-use-shaped record (ToData, then FromData into a fresh object) against
-// the same data packed and unpacked by msgpack-cxx into the same object graph, and a memcpy of
-// the packed bytes as the floor.
+// Wire round trip of a card-use-shaped record: ToData, then FromData into a fresh object, moving
+// out of the dropped dictionary or copying from a kept one. The same graph goes through
+// - msgpack-cxx as a competent user writes it ("fast": the buffer and the unpack zone reused,
+//   convert straight into the structs; "plain": a fresh zone per message, as before),
+// - flatbuffers' object API (the builder reused, Pack, then UnPackTo into a fresh object),
+// - and a memcpy of msgpack's bytes as the floor.
+// Until the networking codec lands our round trip ends at the dictionary, while the baselines
+// include their bytes. Before timing, every contender's decoded record must equal the source.
 
 #include <benchmark/benchmark.h>
+#include <flatbuffers/flatbuffers.h>
 
 #include <cstring>
 #include <memory>
 #include <msgpack.hpp>
+#include <stdexcept>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "foundation/serializer/field_table.h"
 #include "foundation/serializer/serializer.h"
+#include "wire_record_generated.h"
 
 namespace BrasskeepServer::Bench {
 
@@ -126,71 +135,210 @@ struct MRecord {
     MSGPACK_DEFINE(eventId, processor)
 };
 
-MRecord MakeMRecord() {
-    const CardUsedRecord source = MakeRecord();
+// Every contender's record as one comparable value.
+struct Plain {
+    struct Action {
+        std::int32_t classId;
+        std::vector<std::int32_t> parameters;
+        std::int32_t targetId, type, damage, pierce;
+        bool operator==(const Action&) const = default;
+    };
+    std::int32_t eventId = 0;
+    std::int32_t cardId = 0, unitId = 0, targetI = 0, targetJ = 0;
+    std::vector<Action> actions;
+    bool operator==(const Plain&) const = default;
+};
+
+Plain ToPlain(const CardUsedRecord& r) {
+    Plain p{r.eventId, r.processor->cardId, r.processor->unitId, r.processor->targetI, r.processor->targetJ,
+            {}};
+    for (const auto& a : r.processor->actions) {
+        const auto& d = dynamic_cast<const DamageAction&>(*a);
+        p.actions.push_back({static_cast<std::int32_t>(d.GetClassInfo().sendableId), d.parameters, d.targetId,
+                             d.type, d.damage, d.pierce});
+    }
+    return p;
+}
+
+Plain ToPlain(const MRecord& r) {
+    Plain p{r.eventId, r.processor->cardId, r.processor->unitId, r.processor->targetI, r.processor->targetJ,
+            {}};
+    for (const auto& a : r.processor->actions) {
+        p.actions.push_back({a->classId, a->parameters, a->targetId, a->type, a->damage, a->pierce});
+    }
+    return p;
+}
+
+Plain ToPlain(const BrasskeepBench::FRecordT& r) {
+    Plain p{
+        r.event_id, r.processor->card_id, r.processor->unit_id, r.processor->target_i, r.processor->target_j,
+        {}};
+    for (const auto& a : r.processor->actions) {
+        p.actions.push_back({a->class_id, a->parameters, a->target_id, a->type, a->damage, a->pierce});
+    }
+    return p;
+}
+
+MRecord MakeMRecord(const Plain& source) {
     MRecord r;
     r.eventId = source.eventId;
     r.processor = std::make_unique<MProcessor>();
-    r.processor->cardId = source.processor->cardId;
-    r.processor->unitId = source.processor->unitId;
-    r.processor->targetI = source.processor->targetI;
-    r.processor->targetJ = source.processor->targetJ;
-    for (const auto& a : source.processor->actions) {
-        const auto& d = static_cast<const DamageAction&>(*a);
-        auto m = std::make_unique<MAction>();
-        *m = MAction{6, d.parameters, d.targetId, d.type, d.damage, d.pierce};
-        r.processor->actions.push_back(std::move(m));
+    *r.processor = MProcessor{source.cardId, source.unitId, source.targetI, source.targetJ, {}};
+    for (const Plain::Action& a : source.actions) {
+        r.processor->actions.push_back(std::make_unique<MAction>(
+            MAction{a.classId, a.parameters, a.targetId, a.type, a.damage, a.pierce}));
     }
     return r;
 }
 
-void WireRoundTripMoving(benchmark::State& state) {
-    const CardUsedRecord record = MakeRecord();
-    for (auto _ : state) {
-        std::optional<DataDictionary> data = Serializer::ToData(record);
+BrasskeepBench::FRecordT MakeFRecord(const Plain& source) {
+    BrasskeepBench::FRecordT r;
+    r.event_id = source.eventId;
+    r.processor = std::make_unique<BrasskeepBench::FProcessorT>();
+    r.processor->card_id = source.cardId;
+    r.processor->unit_id = source.unitId;
+    r.processor->target_i = source.targetI;
+    r.processor->target_j = source.targetJ;
+    for (const Plain::Action& a : source.actions) {
+        auto f = std::make_unique<BrasskeepBench::FActionT>();
+        f->class_id = a.classId;
+        f->parameters = a.parameters;
+        f->target_id = a.targetId;
+        f->type = a.type;
+        f->damage = a.damage;
+        f->pierce = a.pierce;
+        r.processor->actions.push_back(std::move(f));
+    }
+    return r;
+}
+
+// One round trip of each contender, its decoded record kept for the check.
+struct Ours {
+    CardUsedRecord source = MakeRecord();
+    CardUsedRecord Moving() const {
+        std::optional<DataDictionary> data = Serializer::ToData(source);
         CardUsedRecord copy;
         Serializer::FromData(std::move(data), copy);
-        benchmark::DoNotOptimize(copy);
+        return copy;
     }
-}
-BENCHMARK(WireRoundTripMoving);
-
-void WireRoundTripCopying(benchmark::State& state) {
-    const CardUsedRecord record = MakeRecord();
-    for (auto _ : state) {
-        const std::optional<DataDictionary> data = Serializer::ToData(record);
+    CardUsedRecord Copying() const {
+        const std::optional<DataDictionary> data = Serializer::ToData(source);
         CardUsedRecord copy;
         Serializer::FromData(data, copy);
-        benchmark::DoNotOptimize(copy);
+        return copy;
     }
-}
-BENCHMARK(WireRoundTripCopying);
+};
 
-void MsgpackRoundTrip(benchmark::State& state) {
-    const MRecord record = MakeMRecord();
+struct MsgpackFast {
+    MRecord source = MakeMRecord(ToPlain(MakeRecord()));
     msgpack::sbuffer buffer;
-    for (auto _ : state) {
+    msgpack::zone zone;
+    MRecord RoundTrip() {
         buffer.clear();
-        msgpack::pack(buffer, record);
-        msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
+        msgpack::pack(buffer, source);
+        zone.clear();
+        const msgpack::object object = msgpack::unpack(zone, buffer.data(), buffer.size());
+        MRecord copy;
+        object.convert(copy);
+        return copy;
+    }
+};
+
+struct MsgpackPlain {
+    MRecord source = MakeMRecord(ToPlain(MakeRecord()));
+    msgpack::sbuffer buffer;
+    MRecord RoundTrip() {
+        buffer.clear();
+        msgpack::pack(buffer, source);
+        const msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size());
         MRecord copy;
         handle.get().convert(copy);
-        benchmark::DoNotOptimize(copy);
+        return copy;
     }
-    state.counters["bytes"] = static_cast<double>(buffer.size());
-}
-BENCHMARK(MsgpackRoundTrip);
+};
 
-void MemcpyOfPackedBytes(benchmark::State& state) {
-    msgpack::sbuffer buffer;
-    msgpack::pack(buffer, MakeMRecord());
-    std::vector<char> target(buffer.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), buffer.data(), buffer.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
+struct FlatbuffersObjectApi {
+    BrasskeepBench::FRecordT source = MakeFRecord(ToPlain(MakeRecord()));
+    flatbuffers::FlatBufferBuilder builder{1024};
+    BrasskeepBench::FRecordT RoundTrip() {
+        builder.Clear();
+        builder.Finish(BrasskeepBench::FRecord::Pack(builder, &source));
+        BrasskeepBench::FRecordT copy;
+        BrasskeepBench::GetFRecord(builder.GetBufferPointer())->UnPackTo(&copy);
+        return copy;
     }
+};
+
+template <typename Fixture>
+Fixture* Checked(Fixture* fixture, const Plain& decoded) {
+    if (decoded != ToPlain(MakeRecord())) {
+        throw std::logic_error("a round trip changed the record");
+    }
+    return fixture;
 }
-BENCHMARK(MemcpyOfPackedBytes);
+
+// Fixtures live as long as the binary; each is checked once, when first used.
+template <typename Fixture>
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+const bool registered = [] {
+    using BenchSupport::Register;
+    Register(
+        "WireRoundTrip/ours_moving",
+        [] { return Checked(&Shared<Ours>(), ToPlain(Shared<Ours>().Moving())); },
+        [](Ours* f) {
+            benchmark::DoNotOptimize(f->Moving());
+            return std::int64_t{1};
+        });
+    Register(
+        "WireRoundTrip/ours_copying",
+        [] { return Checked(&Shared<Ours>(), ToPlain(Shared<Ours>().Copying())); },
+        [](Ours* f) {
+            benchmark::DoNotOptimize(f->Copying());
+            return std::int64_t{1};
+        });
+    Register(
+        "WireRoundTrip/msgpack_fast",
+        [] { return Checked(&Shared<MsgpackFast>(), ToPlain(Shared<MsgpackFast>().RoundTrip())); },
+        [](MsgpackFast* f) {
+            benchmark::DoNotOptimize(f->RoundTrip());
+            return std::int64_t{1};
+        });
+    Register(
+        "WireRoundTrip/msgpack_plain",
+        [] { return Checked(&Shared<MsgpackPlain>(), ToPlain(Shared<MsgpackPlain>().RoundTrip())); },
+        [](MsgpackPlain* f) {
+            benchmark::DoNotOptimize(f->RoundTrip());
+            return std::int64_t{1};
+        });
+    Register(
+        "WireRoundTrip/flatbuffers_object_api",
+        [] {
+            return Checked(&Shared<FlatbuffersObjectApi>(),
+                           ToPlain(Shared<FlatbuffersObjectApi>().RoundTrip()));
+        },
+        [](FlatbuffersObjectApi* f) {
+            benchmark::DoNotOptimize(f->RoundTrip());
+            return std::int64_t{1};
+        });
+    Register(
+        "WireRoundTrip/memcpy_of_msgpack_bytes",
+        [] {
+            MsgpackFast& m = Shared<MsgpackFast>();
+            m.RoundTrip();
+            return std::vector<char>(m.buffer.data(), m.buffer.data() + m.buffer.size());
+        },
+        [](std::vector<char>& bytes) {
+            static std::vector<char> target(bytes.size());
+            std::memcpy(target.data(), bytes.data(), bytes.size());
+            benchmark::DoNotOptimize(target.data());
+            benchmark::ClobberMemory();
+            return std::int64_t{1};
+        });
+    return true;
+}();
 
 }  // namespace BrasskeepServer::Bench

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -120,10 +121,21 @@ int64_t GameUtils::TimeTillNextDay() {
 }
 
 std::array<uint8_t, 16> GameUtils::CalculateMD5Hash(std::span<const uint8_t> input) {
+    // Every data file read is digested: the implementation is fetched once, not looked up per call,
+    // and each thread keeps its context.
+    static const EVP_MD* const md5 = [] {
+        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+        return fetched != nullptr ? fetched : EVP_md5();
+    }();
+    struct ContextFree {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
+    thread_local const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
     std::array<uint8_t, 16> digest{};
     unsigned int length = 0;
-    if (EVP_Digest(input.data(), input.size(), digest.data(), &length, EVP_md5(), nullptr) != 1 ||
-        length != digest.size()) {
+    if (!context || EVP_DigestInit_ex2(context.get(), md5, nullptr) != 1 ||
+        EVP_DigestUpdate(context.get(), input.data(), input.size()) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
         throw std::runtime_error("MD5 digest failed");
     }
     return digest;

@@ -11,6 +11,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/files/streams.h"
 
@@ -61,6 +64,32 @@ class AtomicFileOutput final : public OutputStream {
     std::filesystem::path temp_;
     int fd_ = -1;
     bool committed_ = false;
+};
+
+enum class WholeFile { Read, Missing, Folder };
+// Reads the file at `path` into `bytes` (replacing them) with one read of the size it has when
+// opened. Missing when nothing has that path (or a part of it is no folder), Folder when it names
+// a folder; `bytes` is untouched then. Any other failure throws FileIoException.
+WholeFile ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
+
+// A folder held open, so that its files are opened by name without the folder's path being walked
+// again for each (a data load reads some forty files of one folder).
+class OpenFolder {
+  public:
+    // Nullptr when nothing has that path or it is no folder; any other failure throws.
+    static std::unique_ptr<OpenFolder> OpenIfExists(const std::filesystem::path& path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // ReadWholeFile of the folder's file `name`, one plain component (else std::invalid_argument).
+    WholeFile ReadWholeFile(std::string_view name, std::vector<std::uint8_t>& bytes) const;
+
+  private:
+    OpenFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+    int fd_;
+    std::string path_;
 };
 
 // Replaces the file at `path` with `bytes` through an AtomicFileOutput.

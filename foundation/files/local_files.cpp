@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "foundation/files/storage_paths.h"
 
@@ -64,11 +66,11 @@ std::unique_ptr<BrasskeepServer::MemoryStream> LoadBinary(std::string_view fileP
     if (!path) {
         return nullptr;
     }
-    auto input = BrasskeepServer::FileInputStream::OpenIfExists(*path);
-    if (!input) {
-        return nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (BrasskeepServer::ReadWholeFile(*path, bytes) != BrasskeepServer::WholeFile::Read) {
+        return nullptr;  // a folder is no resource either
     }
-    return std::make_unique<BrasskeepServer::MemoryStream>(BrasskeepServer::ReadToEnd(*input));
+    return std::make_unique<BrasskeepServer::MemoryStream>(std::move(bytes));
 }
 
 std::unique_ptr<BrasskeepServer::MemoryStream> GetMissionQuestData(std::string_view sceneName) {

@@ -37,7 +37,8 @@ class PersistentFileOutput final : public BrasskeepServer::OutputStream {
 std::unique_ptr<PersistentFileOutput> OpenPersistentFileOutput(std::string_view fileName);
 
 // The packaged resource `filePath` as an in-memory stream, or nullptr when the path is empty or
-// no such resource exists. One leading '/' or '\' is dropped first (only the first character).
+// names no file (nothing, or a folder). One leading '/' or '\' is dropped first (only the first
+// character).
 std::unique_ptr<BrasskeepServer::MemoryStream> LoadBinary(std::string_view filePath);
 
 // The packaged quest-events file of a level: LoadBinary("/Export/" + sceneName + "_events").

@@ -7,18 +7,13 @@ namespace BrasskeepServer {
 
 static_assert(std::endian::native == std::endian::little, "the file formats are little-endian");
 
-const std::uint8_t* BinaryReader::Take(std::size_t count) {
-    if (count > Remaining()) {
-        position_ = bytes_.size();
-        throw EndOfStreamException();
-    }
-    const std::uint8_t* start = bytes_.data() + position_;
-    position_ += count;
-    return start;
+void BinaryReader::Exhaust() {
+    position_ = bytes_.size();
+    throw EndOfStreamException();
 }
 
-std::uint8_t BinaryReader::ReadByte() {
-    return *Take(1);
+void BinaryReader::ThrowBadStringLength(std::int32_t length) {
+    throw FormatException("Invalid string length: " + std::to_string(length));
 }
 
 template <typename T>
@@ -31,9 +26,6 @@ static T Load(const std::uint8_t* p) {
 std::int16_t BinaryReader::ReadInt16() {
     return Load<std::int16_t>(Take(2));
 }
-std::int32_t BinaryReader::ReadInt32() {
-    return Load<std::int32_t>(Take(4));
-}
 std::int64_t BinaryReader::ReadInt64() {
     return Load<std::int64_t>(Take(8));
 }
@@ -44,7 +36,7 @@ double BinaryReader::ReadDouble() {
     return Load<double>(Take(8));
 }
 
-std::int32_t BinaryReader::Read7BitEncodedInt() {
+std::int32_t BinaryReader::Read7BitEncodedIntLong() {
     std::uint32_t result = 0;
     for (int shift = 0; shift < 35; shift += 7) {
         const std::uint8_t b = ReadByte();
@@ -60,12 +52,7 @@ std::int32_t BinaryReader::Read7BitEncodedInt() {
 }
 
 std::string BinaryReader::ReadString() {
-    const std::int32_t length = Read7BitEncodedInt();
-    if (length < 0) {
-        throw FormatException("Invalid string length: " + std::to_string(length));
-    }
-    const std::uint8_t* start = Take(static_cast<std::size_t>(length));
-    return std::string(reinterpret_cast<const char*>(start), static_cast<std::size_t>(length));
+    return std::string(ReadStringView());
 }
 
 std::vector<std::uint8_t> BinaryReader::ReadBytes(std::size_t count) {

@@ -60,6 +60,11 @@ std::size_t WhiteSpaceAt(std::string_view text, std::size_t i) {
     if (c == ' ' || (c >= '\t' && c <= '\r')) {
         return 1;
     }
+    // Every wide space starts with one of these bytes; the rest of a text is looked at once.
+    const auto lead = static_cast<unsigned char>(c);
+    if (lead != 0xC2 && (lead < 0xE1 || lead > 0xE3)) {
+        return 0;
+    }
     static constexpr std::array<std::string_view, 19> kWide{
         "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
         "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",

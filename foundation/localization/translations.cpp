@@ -36,20 +36,24 @@ bool Translations::SetCurrentLanguage(std::string_view langName) {
     if (langName.empty()) {
         return false;
     }
-    std::optional<TranslationDictionary> dictionary = GetLanguageDictionary(langName);
-    if (!dictionary) {
+    const std::unique_ptr<MemoryStream> file = ReadLanguageFile(langName);
+    if (!file) {
         return false;
     }
-    const std::optional<TranslationDictionary> fallback =
-        GetLanguageDictionary(LocalizationUtils::DEFAULT_LANGUAGE);
-    if (!fallback) {
+    TranslationDictionary dictionary = TranslationFile::Parse(file->Remaining());
+    const std::unique_ptr<MemoryStream> fallbackFile = ReadLanguageFile(LocalizationUtils::DEFAULT_LANGUAGE);
+    if (!fallbackFile) {
         return false;
     }
-    AddMissingKeys(*dictionary, *fallback);
+    // English falling back on the same bytes adds nothing: parsed once.
+    if (langName != LocalizationUtils::DEFAULT_LANGUAGE ||
+        !std::ranges::equal(file->Remaining(), fallbackFile->Remaining())) {
+        AddMissingKeys(dictionary, TranslationFile::Parse(fallbackFile->Remaining()));
+    }
 
     Platform::LocalizationTable::Dictionary texts;
-    texts.reserve(dictionary->size());
-    for (auto& [key, text] : *dictionary) {
+    texts.reserve(dictionary.size());
+    for (auto& [key, text] : dictionary) {
         texts.emplace(key, std::move(text));
     }
     table_.Set(std::string(langName), std::move(texts));
@@ -58,16 +62,20 @@ bool Translations::SetCurrentLanguage(std::string_view langName) {
 }
 
 std::optional<TranslationDictionary> Translations::GetLanguageDictionary(std::string_view langName) {
-    const std::vector<std::string> names = source_.LanguageNames();
-    if (std::find(names.begin(), names.end(), langName) == names.end()) {
-        return std::nullopt;
-    }
-    StoragePaths::ValidatePersistentFileName(langName);
-    const std::unique_ptr<MemoryStream> file = source_.ReadFile(langName);
+    const std::unique_ptr<MemoryStream> file = ReadLanguageFile(langName);
     if (!file) {
         return std::nullopt;
     }
     return TranslationFile::Parse(file->Remaining());
+}
+
+std::unique_ptr<MemoryStream> Translations::ReadLanguageFile(std::string_view langName) {
+    const std::vector<std::string> names = source_.LanguageNames();
+    if (std::find(names.begin(), names.end(), langName) == names.end()) {
+        return nullptr;
+    }
+    StoragePaths::ValidatePersistentFileName(langName);
+    return source_.ReadFile(langName);
 }
 
 void Translations::AddMissingKeys(TranslationDictionary& dictionary, const TranslationDictionary& fallback) {

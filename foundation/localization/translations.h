@@ -64,6 +64,10 @@ class Translations {
     static void AddMissingKeys(TranslationDictionary& dictionary, const TranslationDictionary& fallback);
 
   private:
+    // The file of the language record named exactly langName; nullptr when there is no such
+    // record or file.
+    std::unique_ptr<MemoryStream> ReadLanguageFile(std::string_view langName);
+
     TranslationSource& source_;
     Platform::SettingsStore& settings_;
     Platform::LocalizationTable& table_;

@@ -14,15 +14,21 @@
 //   own entries, whether the class itself carries the SendableClassAttribute mark, its
 //   SendableClassId (resolved from the fixed table by short name at compile time) and a factory.
 //   Walk order, wire and file alike: own entries first, then each base's.
-// - ClassInfos are constant-initialised and immutable; the only runtime state is the registry
-//   from class id to ClassInfo (serializer.cpp), filled by registrars during static start-up.
+// - ClassInfos are constant-initialised and immutable, but for the walk they publish on first use
+//   (ClassWalk: the chain's entries as one list and what every object asks of the chain), built
+//   once and never changed; the other runtime state is the registry from class id to ClassInfo
+//   (serializer.cpp), filled by registrars during static start-up.
 // Record headers include only this file; the field tables (field_table.h) go into the .cpp.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/data/values_map.h"
 #include "foundation/serializer/data_dictionary.h"
@@ -43,6 +49,18 @@ class Serializable {
   public:
     virtual ~Serializable() = default;
     virtual const ClassInfo& GetClassInfo() const = 0;
+
+    // Objects come and go in bursts (every nested object of a message is made by the serializer
+    // and dropped with the request): single ones are taken from per-thread caches of freed blocks
+    // by size (foundation/core/block_cache.h); a large or over-aligned one from the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t alignment) {
+        return ::operator new(size, alignment);
+    }
+    static void operator delete(void* p, std::size_t, std::align_val_t alignment) noexcept {
+        ::operator delete(p, alignment);
+    }
 
   protected:
     Serializable() = default;
@@ -71,6 +89,7 @@ struct FieldOps {
     // File form; both null when the member's kind is none of the five a file can hold.
     FileValue (*toFile)(const Serializable&);
     bool (*fromFile)(Serializable&, const FileValue&);  // false: wrong kind, member unchanged
+    bool (*fromFileMove)(Serializable&, FileValue&);    // the same, moving a string or array out
     const char* kindName;                               // the declared kind, for messages
 };
 
@@ -79,6 +98,19 @@ struct FieldInfo {
     DataAttribute mark;
     bool isPublic;
     const FieldOps* ops;
+};
+
+// What the serializer asks of a class and its bases for every object, worked out on first use.
+struct ClassWalk {
+    std::vector<const FieldInfo*> fields;  // walk order: own entries first, then each base's
+    std::vector<const ClassInfo*> chain;   // the class, then each base
+    bool sendable = false;                 // a class of the chain carries SendableClassAttribute
+    bool codesDistinct = false;            // no wire code repeats along the chain
+    bool keyTypeCode = false;              // an entry uses the class-id key (255)
+    // The file form: the public entries with a file name, in walk order, and their names.
+    std::vector<const FieldInfo*> fileFields;
+    std::vector<std::string_view> fileNames;
+    bool fileNamesDistinct = false;  // no file name repeats
 };
 
 struct ClassInfo {
@@ -92,6 +124,14 @@ struct ClassInfo {
     // The wire codes of the own entries, and whether none repeats among them.
     std::uint64_t codeMask[4];
     bool codesDistinct;
+    // The walk, published once and never changed: the only runtime state of a ClassInfo.
+    mutable std::atomic<const ClassWalk*> walk{nullptr};
+
+    const ClassWalk& Walk() const {
+        const ClassWalk* built = walk.load(std::memory_order_acquire);
+        return built != nullptr ? *built : BuildWalk();
+    }
+    const ClassWalk& BuildWalk() const;  // serializer.cpp
 
     const ClassInfo* Base() const { return base != nullptr ? &base() : nullptr; }
     // The class or one of its bases carries SendableClassAttribute.

@@ -259,6 +259,13 @@ struct Codec<std::string> {
         }
         return false;
     }
+    static bool FromFile(std::string& member, FileValue&& in) {
+        if (std::string* p = std::get_if<std::string>(&in)) {
+            member = std::move(*p);
+            return true;
+        }
+        return false;
+    }
 };
 
 // A member that may be absent (a null reference on the peer).
@@ -289,9 +296,10 @@ struct Codec<std::optional<T>> {
 
     static constexpr bool isFileKind = requires { requires Codec<T>::isFileKind; };
     static FileValue ToFile(const std::optional<T>& v) { return v ? Codec<T>::ToFile(*v) : FileValue{}; }
-    static bool FromFile(std::optional<T>& member, const FileValue& in) {
+    template <typename V>
+    static bool FromFile(std::optional<T>& member, V&& in) {
         T value{};
-        if (!Codec<T>::FromFile(value, in)) {
+        if (!Codec<T>::FromFile(value, std::forward<V>(in))) {
             return false;
         }
         member = std::move(value);
@@ -388,10 +396,15 @@ struct Codec<std::vector<T>> {
 
     static constexpr bool isFileKind = std::is_same_v<T, std::int32_t>;
     static FileValue ToFile(const std::vector<T>& v) { return FileValue(v); }
-    static bool FromFile(std::vector<T>& member, const FileValue& in) {
+    template <typename V>
+    static bool FromFile(std::vector<T>& member, V&& in) {
         if constexpr (std::is_same_v<T, std::int32_t>) {
-            if (const auto* p = std::get_if<std::vector<std::int32_t>>(&in)) {
-                member = *p;
+            if (auto* p = std::get_if<std::vector<std::int32_t>>(&in)) {
+                if constexpr (std::is_lvalue_reference_v<V>) {
+                    member = *p;
+                } else {
+                    member = std::move(*p);  // a value handed over
+                }
                 return true;
             }
         }

@@ -2,8 +2,8 @@
 
 #include <bit>
 #include <new>
-#include <utility>
 
+#include "foundation/core/block_cache.h"
 #include "foundation/serializer/number_text.h"
 
 namespace BrasskeepServer {
@@ -12,37 +12,10 @@ namespace data_dictionary_detail {
 
 namespace {
 
-// Buffers of 1, 2, 4, 8 and 16 entries are cached, at most kMaxCached of each (about 200 KiB a
-// thread at worst); larger or surplus ones go to the heap.
-constexpr int kClasses = 5;
-constexpr std::uint32_t kMaxCached = 128;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-// Set once the thread's cache is gone: dictionaries destroyed after it (static ones at exit) use
-// the heap directly.
-thread_local bool tCacheClosed = false;
-
-struct EntryCache {
-    FreeBlock* heads[kClasses] = {};
-    std::uint32_t counts[kClasses] = {};
-
-    EntryCache() = default;
-    EntryCache(const EntryCache&) = delete;
-    EntryCache& operator=(const EntryCache&) = delete;
-    ~EntryCache() {
-        for (FreeBlock*& head : heads) {
-            while (head != nullptr) {
-                ::operator delete(std::exchange(head, head->next));
-            }
-        }
-        tCacheClosed = true;
-    }
-};
-
-thread_local EntryCache tCache;
+// Buffers of 1, 2, 4, 8 and 16 entries are cached, at most 128 of each (about 200 KiB a thread at
+// worst); larger or surplus ones go to the heap.
+template <int C>
+using ClassCache = BlockCache<sizeof(DataEntry) << C>;
 
 int ClassOf(std::size_t n) {
     return n <= 1 ? 0 : static_cast<int>(std::bit_width(n - 1));
@@ -51,28 +24,37 @@ int ClassOf(std::size_t n) {
 }  // namespace
 
 void* AllocateEntries(std::size_t n) {
-    const int c = ClassOf(n);
-    if (c >= kClasses || tCacheClosed) {
-        return ::operator new(n * sizeof(DataEntry));
+    switch (ClassOf(n)) {
+        case 0:
+            return ClassCache<0>::Take();
+        case 1:
+            return ClassCache<1>::Take();
+        case 2:
+            return ClassCache<2>::Take();
+        case 3:
+            return ClassCache<3>::Take();
+        case 4:
+            return ClassCache<4>::Take();
+        default:
+            return ::operator new(n * sizeof(DataEntry));
     }
-    EntryCache& cache = tCache;
-    if (FreeBlock* block = cache.heads[c]) {
-        cache.heads[c] = block->next;
-        --cache.counts[c];
-        return block;
-    }
-    return ::operator new(sizeof(DataEntry) << c);
 }
 
 void FreeEntries(void* p, std::size_t n) noexcept {
-    const int c = ClassOf(n);
-    if (c >= kClasses || tCacheClosed || tCache.counts[c] == kMaxCached) {
-        ::operator delete(p);
-        return;
+    switch (ClassOf(n)) {
+        case 0:
+            return ClassCache<0>::Give(p);
+        case 1:
+            return ClassCache<1>::Give(p);
+        case 2:
+            return ClassCache<2>::Give(p);
+        case 3:
+            return ClassCache<3>::Give(p);
+        case 4:
+            return ClassCache<4>::Give(p);
+        default:
+            ::operator delete(p);
     }
-    EntryCache& cache = tCache;
-    cache.heads[c] = ::new (p) FreeBlock{cache.heads[c]};
-    ++cache.counts[c];
 }
 
 }  // namespace data_dictionary_detail

@@ -4,10 +4,10 @@
 // arrays from object arrays, and holds nested dictionaries by value. Setting a key that is
 // already there replaces the value in place, so the entry keeps its first position.
 //
-// Entry buffers come from a per-thread cache of freed buffers (EntryAllocator): a message's tree
-// is built and dropped in one go, and taking its many small buffers from the general heap cost
-// about a quarter of a wire round trip. The cache holds plain heap blocks, so a tree may be
-// dropped on any thread.
+// Entry buffers come from per-thread caches of freed buffers (EntryAllocator over
+// foundation/core/block_cache.h, one per size class): a message's tree is built and dropped in one
+// go, and taking its many small buffers from the general heap cost about a quarter of a wire round
+// trip. The caches hold plain heap blocks, so a tree may be dropped on any thread.
 
 #include <cstddef>
 #include <cstdint>

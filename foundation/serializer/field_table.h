@@ -60,6 +60,13 @@ struct FieldAccess {
             return false;
         }
     }
+    static bool FromFileMove(Serializable& o, FileValue& in) {
+        if constexpr (kFile) {
+            return TCodec::FromFile(static_cast<C&>(o).*M, std::move(in));
+        } else {
+            return false;
+        }
+    }
 
     static constexpr FieldOps ops = {
         &ToWire,
@@ -68,6 +75,7 @@ struct FieldAccess {
         &ToText,
         kFile ? &ToFile : nullptr,
         kFile ? &FromFile : nullptr,
+        kFile ? &FromFileMove : nullptr,
         KindName(TCodec::kind).data(),
     };
 };
@@ -98,16 +106,24 @@ constexpr ClassInfo MakeClassInfo(const char* shortName, const char* fullName,
     if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>) {
         create = +[]() -> std::unique_ptr<Serializable> { return std::make_unique<C>(); };
     }
-    ClassInfo info{shortName, fullName, base, fields, declaresSendable, SendableClassIdOf(shortName),
-                   create,    {},       true};
+    std::uint64_t mask[4] = {};
+    bool distinct = true;
     for (const FieldInfo& f : fields) {
         const std::uint64_t bit = std::uint64_t{1} << (f.mark.code & 63);
-        if ((info.codeMask[f.mark.code >> 6] & bit) != 0) {
-            info.codesDistinct = false;
+        if ((mask[f.mark.code >> 6] & bit) != 0) {
+            distinct = false;
         }
-        info.codeMask[f.mark.code >> 6] |= bit;
+        mask[f.mark.code >> 6] |= bit;
     }
-    return info;
+    return ClassInfo{shortName,
+                     fullName,
+                     base,
+                     fields,
+                     declaresSendable,
+                     SendableClassIdOf(shortName),
+                     create,
+                     {mask[0], mask[1], mask[2], mask[3]},
+                     distinct};
 }
 
 template <typename C, typename Base = NoBase>

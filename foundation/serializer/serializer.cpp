@@ -1,8 +1,13 @@
 #include "foundation/serializer/serializer.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "foundation/core/block_cache.h"
 #include "foundation/core/log.h"
 #include "foundation/serializer/field_table.h"
 
@@ -16,35 +21,37 @@ std::string ShortName(const ClassInfo& c) {
     return c.shortName;
 }
 
-std::size_t MarkCount(const ClassInfo& info) {
-    std::size_t n = 0;
-    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
-        n += c->fields.size();
-    }
-    return n;
-}
-
 // `info` is the source's class. Returns whether KEY_TYPE was among the written codes.
 bool WriteFields(const Serializable& source, const ClassInfo& info, DataDictionary& d) {
-    d.Reserve(MarkCount(info) + 1);
+    const ClassWalk& walk = info.Walk();
+    d.Reserve(walk.fields.size() + 1);
     DataEntries& entries = d.Entries();
+    if (walk.codesDistinct && !walk.keyTypeCode) {
+        // Every code once and none of them the class id's: each value is appended as it comes.
+        for (const FieldInfo* f : walk.fields) {
+            DataEntry& entry = entries.emplace_back();
+            entry.key = f->mark.code;
+            if (!f->ops->toWire(source, entry.value)) {
+                entries.pop_back();
+            }
+        }
+        return false;
+    }
     std::uint64_t used[4] = {};
-    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
-        for (const FieldInfo& f : c->fields) {
-            const std::uint8_t code = f.mark.code;
-            const std::uint64_t bit = std::uint64_t{1} << (code & 63);
-            if ((used[code >> 6] & bit) == 0) {
-                entries.emplace_back().key = code;
-                if (f.ops->toWire(source, entries.back().value)) {
-                    used[code >> 6] |= bit;
-                } else {
-                    entries.pop_back();
-                }
+    for (const FieldInfo* f : walk.fields) {
+        const std::uint8_t code = f->mark.code;
+        const std::uint64_t bit = std::uint64_t{1} << (code & 63);
+        if ((used[code >> 6] & bit) == 0) {
+            entries.emplace_back().key = code;
+            if (f->ops->toWire(source, entries.back().value)) {
+                used[code >> 6] |= bit;
             } else {
-                DataValue value;
-                if (f.ops->toWire(source, value)) {
-                    *d.Find(code) = std::move(value);
-                }
+                entries.pop_back();
+            }
+        } else {
+            DataValue value;
+            if (f->ops->toWire(source, value)) {
+                *d.Find(code) = std::move(value);
             }
         }
     }
@@ -53,9 +60,9 @@ bool WriteFields(const Serializable& source, const ClassInfo& info, DataDictiona
 
 // Readers look codes up in field order, which is usually the dictionary's order: start after the
 // last hit so a whole object is matched in one pass.
-template <typename Entries>
-auto FindEntry(Entries& entries, std::uint8_t code, std::size_t& hint) -> decltype(&entries[0].value) {
-    const std::size_t n = entries.size();
+template <typename Entry>
+auto FindEntry(Entry* entries, std::size_t n, std::uint8_t code, std::size_t& hint)
+    -> decltype(&entries[0].value) {
     for (std::size_t i = hint; i < n; ++i) {
         if (entries[i].key == code) {
             hint = i + 1;
@@ -71,64 +78,45 @@ auto FindEntry(Entries& entries, std::uint8_t code, std::size_t& hint) -> declty
     return nullptr;
 }
 
-// No code repeats in the class and its bases.
-bool ChainCodesDistinct(const ClassInfo& info) {
-    if (!info.codesDistinct) {
-        return false;
-    }
-    std::uint64_t seen[4] = {info.codeMask[0], info.codeMask[1], info.codeMask[2], info.codeMask[3]};
-    for (const ClassInfo* c = info.Base(); c != nullptr; c = c->Base()) {
-        if (!c->codesDistinct) {
-            return false;
-        }
-        for (int w = 0; w < 4; ++w) {
-            if ((seen[w] & c->codeMask[w]) != 0) {
-                return false;
-            }
-            seen[w] |= c->codeMask[w];
-        }
-    }
-    return true;
-}
-
 // `info` is the target's class.
 template <bool Move, typename D>
 void ReadFields(D& data, const ClassInfo& info, Serializable& target) {
-    auto& entries = data.Entries();
+    // Readers change values, never the entries themselves.
+    auto* const entries = data.Entries().data();
+    const std::size_t count = data.Entries().size();
     std::size_t hint = 0;
+    const ClassWalk& walk = info.Walk();
     // Moving out is only safe when no code is read twice (codes are distinct in every class that
     // travels; some table records reuse one).
     bool canMove = false;
     if constexpr (Move) {
-        canMove = ChainCodesDistinct(info);
+        canMove = walk.codesDistinct;
     }
-    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
-        for (const FieldInfo& f : c->fields) {
-            const std::uint8_t code = f.mark.code;
-            auto* value = FindEntry(entries, code, hint);
-            if (value != nullptr && value->IsAbsent()) {
-                value = nullptr;
-            }
-            if (value == nullptr && !f.mark.isOptional) {
-                throw SerializationException(std::string("Recieved data does not contain required field: ") +
-                                             f.memberName + "(Code=" + std::to_string(code) + ")");
-            }
-            try {
-                if constexpr (Move) {
-                    if (canMove) {
-                        f.ops->fromWireMove(target, value);
-                    } else {
-                        f.ops->fromWire(target, value);
-                    }
+    for (const FieldInfo* field : walk.fields) {
+        const FieldInfo& f = *field;
+        const std::uint8_t code = f.mark.code;
+        auto* value = FindEntry(entries, count, code, hint);
+        if (value != nullptr && value->IsAbsent()) {
+            value = nullptr;
+        }
+        if (value == nullptr && !f.mark.isOptional) {
+            throw SerializationException(std::string("Recieved data does not contain required field: ") +
+                                         f.memberName + "(Code=" + std::to_string(code) + ")");
+        }
+        try {
+            if constexpr (Move) {
+                if (canMove) {
+                    f.ops->fromWireMove(target, value);
                 } else {
                     f.ops->fromWire(target, value);
                 }
-            } catch (const std::exception& e) {
-                Log::Error("Unable to set deserialized value: class=" + ShortName(info) +
-                           ", field=" + f.memberName +
-                           ", value=" + (value != nullptr ? ValueText(*value) : std::string()) + ". " +
-                           Serializer::DataToString(&data) + "\n" + Log::ToString(e));
+            } else {
+                f.ops->fromWire(target, value);
             }
+        } catch (const std::exception& e) {
+            Log::Error("Unable to set deserialized value: class=" + ShortName(info) + ", field=" +
+                       f.memberName + ", value=" + (value != nullptr ? ValueText(*value) : std::string()) +
+                       ". " + Serializer::DataToString(&data) + "\n" + Log::ToString(e));
         }
     }
 }
@@ -147,7 +135,7 @@ const DataValue* ClassIdEntry(const DataDictionary& d) {
 // The class of a received object: the declared one, or the one KEY_TYPE names if it is the
 // declared class or derives from it. Anything else is refused as a wrong kind.
 const ClassInfo& ReceivedClass(const ClassInfo& declared, const DataDictionary& d) {
-    if (!declared.IsSendable()) {
+    if (!declared.Walk().sendable) {
         Log::Error(
             "Class " + ShortName(declared) +
             " is deserialized, but is not marked as 'Sendable'. Are you sure you have marked all required "
@@ -161,7 +149,12 @@ const ClassInfo& ReceivedClass(const ClassInfo& declared, const DataDictionary& 
     if (id == nullptr) {
         serializer_detail::ThrowWrongKind("Int32", idValue);
     }
-    const ClassInfo& received = Serializer::GetClassTypeById(*id);
+    // Looked up here first: every received object of a derived class passes.
+    const ClassInfo* registered =
+        *id >= 1 && *id <= kMaxSendableClassId
+            ? gClassesById[static_cast<std::size_t>(*id)].load(std::memory_order_acquire)
+            : nullptr;
+    const ClassInfo& received = registered != nullptr ? *registered : Serializer::GetClassTypeById(*id);
     if (!received.IsSubclassOf(declared)) {
         throw SerializationException("Serializer: Received class " + ShortName(received) + " (id " +
                                      std::to_string(*id) + ") where " + declared.fullName + " is expected");
@@ -200,6 +193,81 @@ void ReadObjectIntoImpl(Serializable& target, V& data) {
 }
 
 }  // namespace
+
+// ---- objects ----
+
+namespace {
+
+// Objects up to 256 bytes by 16-byte class; at most 64 cached blocks of each per thread.
+constexpr std::size_t kObjectStep = 16;
+constexpr std::size_t kObjectClasses = 16;
+
+template <std::size_t K>
+using ObjectCache = BlockCache<kObjectStep*(K + 1), 64>;
+
+struct ObjectClass {
+    void* (*take)();
+    void (*give)(void*) noexcept;
+};
+
+template <std::size_t... K>
+constexpr std::array<ObjectClass, sizeof...(K)> MakeObjectClasses(std::index_sequence<K...>) {
+    return {ObjectClass{&ObjectCache<K>::Take, &ObjectCache<K>::Give}...};
+}
+
+constexpr std::array<ObjectClass, kObjectClasses> kObjectClassesTable =
+    MakeObjectClasses(std::make_index_sequence<kObjectClasses>{});
+
+}  // namespace
+
+void* Serializable::operator new(std::size_t size) {
+    const std::size_t k = (size + kObjectStep - 1) / kObjectStep - 1;
+    return k < kObjectClasses ? kObjectClassesTable[k].take() : ::operator new(size);
+}
+
+void Serializable::operator delete(void* p, std::size_t size) noexcept {
+    const std::size_t k = (size + kObjectStep - 1) / kObjectStep - 1;
+    if (k < kObjectClasses) {
+        kObjectClassesTable[k].give(p);
+    } else {
+        ::operator delete(p);
+    }
+}
+
+// ---- class walks ----
+
+const ClassWalk& ClassInfo::BuildWalk() const {
+    auto built = std::make_unique<ClassWalk>();
+    std::uint64_t seen[4] = {};
+    built->codesDistinct = true;
+    for (const ClassInfo* c = this; c != nullptr; c = c->Base()) {
+        built->chain.push_back(c);
+        built->sendable = built->sendable || c->declaresSendable;
+        built->codesDistinct = built->codesDistinct && c->codesDistinct;
+        for (int w = 0; w < 4; ++w) {
+            built->codesDistinct = built->codesDistinct && (seen[w] & c->codeMask[w]) == 0;
+            seen[w] |= c->codeMask[w];
+        }
+        for (const FieldInfo& f : c->fields) {
+            built->fields.push_back(&f);
+            built->keyTypeCode = built->keyTypeCode || f.mark.code == Serializer::KEY_TYPE;
+            if (f.isPublic && f.mark.name != nullptr) {
+                built->fileFields.push_back(&f);
+                built->fileNames.emplace_back(f.mark.name);
+            }
+        }
+    }
+    std::vector<std::string_view> names = built->fileNames;
+    std::ranges::sort(names);
+    built->fileNamesDistinct = std::ranges::adjacent_find(names) == names.end();
+    // Published for good (class tables live as long as the program); a thread that loses the
+    // race drops its copy.
+    const ClassWalk* expected = nullptr;
+    if (walk.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel)) {
+        return *built.release();
+    }
+    return *expected;
+}
 
 // ---- registry ----
 
@@ -255,7 +323,7 @@ void WriteObject(const Serializable& object, DataValue& out) {
         }
         return;
     }
-    if (info.IsSendable()) {
+    if (info.Walk().sendable) {
         if (wroteKeyType) {
             throw SerializationException(
                 "Serializer: Class " + ShortName(info) +
@@ -464,49 +532,98 @@ FileValue Serializer::ReadValue(BinaryReader& reader) {
     throw SerializationException("Unexpected data type: " + std::to_string(tag));
 }
 
-void Serializer::Load(Serializable& o, BinaryReader& reader) {
-    const std::int32_t count = reader.ReadInt32();
-    // The smallest entry is an empty name, a tag and a one-byte value.
-    reader.RequireElements(count, 3);
-    ValuesMap map;
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::string name = reader.ReadString();
-        FileValue value = ReadValue(reader);
-        map.Set(name, std::move(value));
-    }
-    SetData(o, map);
-}
-
 namespace {
+
 std::string FileValueTypeName(const FileValue& v) {
     constexpr const char* names[] = {"null",           "System.Int32",   "System.String",
                                      "System.Boolean", "System.Int32[]", "System.Single"};
     return names[v.index()];
 }
+
+// The file form's fields: public members with a file name, in walk order.
+// The file form's fields: public members with a file name, in walk order.
+template <typename F>
+void ForEachFileField(const ClassInfo& info, F&& f) {
+    for (const FieldInfo* field : info.Walk().fileFields) {
+        f(*field);
+    }
+}
+
+// A FileValue& is moved from (the record's own entries), a const one copied.
+template <typename V>
+void SetFileField(Serializable& o, const ClassInfo& info, const FieldInfo& f, V& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        return;
+    }
+    bool set = false;
+    if constexpr (std::is_const_v<V>) {
+        set = f.ops->fromFile != nullptr && f.ops->fromFile(o, value);
+    } else {
+        set = f.ops->fromFileMove != nullptr && f.ops->fromFileMove(o, value);
+    }
+    if (!set) {
+        throw SerializationException("Object of type '" + FileValueTypeName(value) +
+                                     "' cannot be converted to type 'System." + f.ops->kindName +
+                                     "' (field " + f.memberName + ", class: " + info.fullName + ")");
+    }
+}
+
+using FileEntries = std::vector<std::pair<std::string_view, FileValue>>;
+
+// A record as Save writes it names exactly the class's file fields, in walk order and each once:
+// then the k-th entry is the k-th field's value, with no map to build or search. Anything else
+// (another order, a missing, extra or repeated name) is false and nothing is set.
+bool SetDataInWalkOrder(Serializable& o, FileEntries& entries) {
+    const ClassInfo& info = o.GetClassInfo();
+    const ClassWalk& walk = info.Walk();
+    if (entries.size() != walk.fileNames.size() || !walk.fileNamesDistinct) {
+        return false;
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (entries[k].first != walk.fileNames[k]) {
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        SetFileField(o, info, *walk.fileFields[k], entries[k].second);
+    }
+    return true;
+}
+
 }  // namespace
+
+void Serializer::Load(Serializable& o, BinaryReader& reader) {
+    const std::int32_t count = reader.ReadInt32();
+    // The smallest entry is an empty name, a tag and a one-byte value.
+    reader.RequireElements(count, 3);
+    // Every record of a table passes here: the entries' buffer is kept (Load never nests), and
+    // names stay views into the reader's bytes unless a map is needed.
+    thread_local FileEntries entries;
+    entries.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::string_view name = reader.ReadStringView();
+        entries.emplace_back(name, ReadValue(reader));
+    }
+    if (SetDataInWalkOrder(o, entries)) {
+        return;
+    }
+    ValuesMap map;
+    for (auto& [name, value] : entries) {
+        map.Set(name, std::move(value));
+    }
+    SetData(o, map);
+}
 
 void Serializer::SetData(Serializable& o, const ValuesMap& map) {
     const ClassInfo& info = o.GetClassInfo();
-    for (const ClassInfo* c = &info; c != nullptr; c = c->Base()) {
-        for (const FieldInfo& f : c->fields) {
-            if (!f.isPublic || f.mark.name == nullptr) {
-                continue;
-            }
-            const FileValue* value = map.Find(f.mark.name);
-            if (value == nullptr) {
-                throw SerializationException(std::string("Serializer.SetData(): Not found value for: ") +
-                                             f.mark.name + ", class: " + info.fullName);
-            }
-            if (std::holds_alternative<std::monostate>(*value)) {
-                continue;
-            }
-            if (f.ops->fromFile == nullptr || !f.ops->fromFile(o, *value)) {
-                throw SerializationException("Object of type '" + FileValueTypeName(*value) +
-                                             "' cannot be converted to type 'System." + f.ops->kindName +
-                                             "' (field " + f.memberName + ", class: " + info.fullName + ")");
-            }
+    ForEachFileField(info, [&](const FieldInfo& f) {
+        const FileValue* value = map.Find(f.mark.name);
+        if (value == nullptr) {
+            throw SerializationException(std::string("Serializer.SetData(): Not found value for: ") +
+                                         f.mark.name + ", class: " + info.fullName);
         }
-    }
+        SetFileField(o, info, f, *value);
+    });
 }
 
 std::string Serializer::MakeSpaces(int level) {

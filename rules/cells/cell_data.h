@@ -7,6 +7,7 @@
 // client's scene cell) is not owned either; it clears itself with SetListener(nullptr) before it
 // dies.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace BrasskeepServer {
 
+class CellMapData;
 class ServerUnit;
 
 class CellData {
@@ -57,8 +59,21 @@ class CellData {
     // Same position; a different object at the same position is equal.
     bool Equals(const CellData* other) const { return other != nullptr && other->i == i && other->j == j; }
 
+    // The Id of the map that owns the cell (0 until one does) and the cell's place among that
+    // map's cells, a dense index for tables kept per cell (the path search's costs). Set once, by
+    // the map.
+    std::uint32_t MapId() const { return _mapId; }
+    std::uint32_t IndexInMap() const { return _indexInMap; }
+
     int i = 0;
     int j = 0;
+
+  private:
+    // Beside the position: a path search reads all four of every cell it reaches.
+    std::uint32_t _mapId = 0;
+    std::uint32_t _indexInMap = 0;
+
+  public:
     // Once set the cell can no longer become free (a static unit left it).
     bool alwaysBusy = false;
     // Linked cells in level-file link order; null where a link names a position without a cell.
@@ -70,6 +85,8 @@ class CellData {
     CoverType _coverType = CoverType::None;
     std::vector<ServerUnit*> _occupantsStack;
     IListener* listener = nullptr;
+
+    friend class CellMapData;
 };
 
 }  // namespace BrasskeepServer

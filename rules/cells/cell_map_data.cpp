@@ -1,11 +1,17 @@
 #include "rules/cells/cell_map_data.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
 #include "rules/cells/grid_utils.h"
 
 namespace BrasskeepServer {
+
+CellMapData::CellMapData() {
+    static std::atomic<std::uint32_t> lastId{0};
+    _id = lastId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void CellMapData::Build(int numI, int numJ) {
     if (numI <= 0 || numJ <= 0) {
@@ -21,33 +27,14 @@ CellData* CellMapData::AddCellData(std::unique_ptr<CellData> cell) {
         return nullptr;
     }
     CellData* added = cell.get();
+    added->_mapId = _id;
+    added->_indexInMap = static_cast<std::uint32_t>(_cells.size());
     _cells.push_back(std::move(cell));
     if (IsBuilt() && !OutOfMap(added->i, added->j)) {
         _map[static_cast<std::size_t>(added->i) * static_cast<std::size_t>(cellNumJ) +
              static_cast<std::size_t>(added->j)] = added;
     }
     return added;
-}
-
-CellData* CellMapData::GetCellData(int i, int j) const {
-    if (OutOfMap(i, j)) {
-        return nullptr;
-    }
-    return _map[static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) +
-                static_cast<std::size_t>(j)];
-}
-
-bool CellMapData::OutOfMap(const CellData* cell) const {
-    return cell == nullptr || OutOfMap(cell->i, cell->j);
-}
-
-bool CellMapData::OutOfMap(int i, int j) const {
-    return !IsBuilt() || i < 0 || j < 0 || i >= cellNumI || j >= cellNumJ;
-}
-
-bool CellMapData::IsShootable(int i, int j) const {
-    const CellData* cell = GetCellData(i, j);
-    return cell == nullptr || cell->GetCoverType() != CoverType::Full;
 }
 
 bool CellMapData::IsExistAndCanJumpOver(int i, int j) const {

@@ -4,6 +4,7 @@
 // from the grid, so a pointer handed out stays valid as long as the map.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace BrasskeepServer {
 
 class CellMapData {
   public:
-    CellMapData() = default;
+    CellMapData();
     CellMapData(const CellMapData&) = delete;
     CellMapData& operator=(const CellMapData&) = delete;
 
@@ -24,14 +25,32 @@ class CellMapData {
     // Places the cell at its own position when the grid is built and the position is inside;
     // the map keeps the cell either way. Answers the cell (null for null).
     CellData* AddCellData(std::unique_ptr<CellData> cell);
+    // Every cell the map owns (IndexInMap runs below it), displaced ones included.
+    std::size_t CellCount() const { return _cells.size(); }
+    // Distinct for every map the program makes, never 0 (the MapId of a cell no map owns).
+    std::uint32_t Id() const { return _id; }
 
-    // Null outside the map, on an unbuilt grid or where no cell is.
-    CellData* GetCellData(int i, int j) const;
-    bool OutOfMap(const CellData* cell) const;
-    bool OutOfMap(int i, int j) const;
+    // Null outside the map, on an unbuilt grid or where no cell is. In line: every trace and path
+    // search asks it per cell.
+    CellData* GetCellData(int i, int j) const {
+        if (OutOfMap(i, j)) {
+            return nullptr;
+        }
+        return _map[static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) +
+                    static_cast<std::size_t>(j)];
+    }
+    bool OutOfMap(const CellData* cell) const { return cell == nullptr || OutOfMap(cell->i, cell->j); }
+    bool OutOfMap(int i, int j) const {
+        // One unsigned comparison per axis; an unbuilt grid has no rows.
+        return static_cast<unsigned>(i) >= static_cast<unsigned>(cellNumI) ||
+               static_cast<unsigned>(j) >= static_cast<unsigned>(cellNumJ) || _map.empty();
+    }
 
     // False only where a cell with full cover exists.
-    bool IsShootable(int i, int j) const;
+    bool IsShootable(int i, int j) const {
+        const CellData* cell = GetCellData(i, j);
+        return cell == nullptr || cell->GetCoverType() != CoverType::Full;
+    }
     bool IsExist(int i, int j) const { return GetCellData(i, j) != nullptr; }
     bool IsExistAndCanJumpOver(int i, int j) const;
 
@@ -50,6 +69,7 @@ class CellMapData {
     int cellNumJ = 0;
 
   private:
+    std::uint32_t _id;
     std::vector<CellData*> _map;  // cellNumI x cellNumJ slots, row-major by i
     std::vector<std::unique_ptr<CellData>> _cells;
 };

@@ -21,28 +21,7 @@ bool GridUtils::CanUnitPassThroughCell(const CellData* cell, const ServerUnit& u
 }
 
 bool GridUtils::IsCellAvailableForUnit(const CellData* cell, const ServerUnit& unit, bool occupy) {
-    if (cell == nullptr) {
-        return false;
-    }
-    for (const CellData* covered : unit.GetOccupiedCells(cell)) {
-        if (covered == nullptr) {
-            return false;
-        }
-        if (!covered->IsBusy()) {
-            continue;
-        }
-        const ServerUnit* occupant = covered->GetOccupant();
-        if (occupant == nullptr) {
-            return false;
-        }
-        if (occupant == &unit) {
-            continue;
-        }
-        if (occupy || occupant->team != unit.team) {
-            return false;
-        }
-    }
-    return true;
+    return IsCellAvailableForUnit(unit.GetLevelData().map, cell, unit, occupy);
 }
 
 bool GridUtils::IsCellOccupiedByUnit(const CellData* cell) {

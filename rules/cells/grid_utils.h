@@ -5,11 +5,11 @@
 
 #include "foundation/gamedata/battle/card_data.h"
 #include "rules/cells/cell_data.h"
+#include "rules/cells/cell_map_data.h"
 #include "rules/units/unit_direction.h"
 
 namespace BrasskeepServer {
 
-class CellMapData;
 class ServerUnit;
 
 class GridUtils {
@@ -23,6 +23,44 @@ class GridUtils {
     // Every cell the unit would cover must exist and be free, its own, or (passing) an ally's.
     // A null cell is not available.
     static bool IsCellAvailableForUnit(const CellData* cell, const ServerUnit& unit, bool occupy);
+    // The same on the map of the unit's level, in line for the path search, which asks it of every
+    // cell it reaches (templates only so that the unit's class need not be complete here): the
+    // cells the unit would cover from this anchor (its GetOccupiedCells), walked in place.
+    template <typename Unit = ServerUnit>
+    static bool IsCellAvailableForUnit(const CellMapData& map, const CellData* cell, const Unit& unit,
+                                       bool occupy) {
+        if (cell == nullptr) {
+            return false;
+        }
+        if (unit.size == 1) {  // most units
+            return IsCoveredCellAvailable(map.GetCellData(cell->i, cell->j), unit, occupy);
+        }
+        for (int di = 0; di < unit.size; ++di) {
+            for (int dj = 0; dj < unit.size; ++dj) {
+                if (!IsCoveredCellAvailable(map.GetCellData(cell->i + di, cell->j + dj), unit, occupy)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    template <typename Unit = ServerUnit>
+    static bool IsCoveredCellAvailable(const CellData* covered, const Unit& unit, bool occupy) {
+        if (covered == nullptr) {
+            return false;
+        }
+        if (!covered->IsBusy()) {
+            return true;
+        }
+        const Unit* occupant = covered->GetOccupant();
+        if (occupant == nullptr) {
+            return false;
+        }
+        if (occupant == &unit) {
+            return true;
+        }
+        return !occupy && occupant->team == unit.team;
+    }
     static bool IsCellOccupiedByUnit(const CellData* cell);
 
     // Up or Down along the longer (or equal, on the same i) j axis, else Left or Right; an exact

@@ -1,12 +1,15 @@
 #pragma once
 // CellPath: an immutable chain of cells from a start cell to LastStep. Adding a step makes a new
 // record that shares the old one, so paths grown from one beginning share it (shared_ptr: the
-// beginning belongs to every path that grew from it). Paths are made with std::make_shared.
+// beginning belongs to every path that grew from it). Paths are made with Make, which takes the
+// records from a per-thread cache of freed ones (a path search makes one per step it returns).
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "foundation/core/block_cache.h"
 
 namespace BrasskeepServer {
 class CellData;
@@ -33,9 +36,16 @@ class CellPath : public std::enable_shared_from_this<CellPath> {
         totalCost_ = totalCost;
     }
 
+    static std::shared_ptr<const CellPath> Make(CellData* lastStep,
+                                                std::shared_ptr<const CellPath> previousSteps,
+                                                float totalCost) {
+        return std::allocate_shared<const CellPath>(CachedBlockAllocator<CellPath>{}, lastStep,
+                                                    std::move(previousSteps), totalCost);
+    }
+
     // This path, one step longer; held by shared_ptr so the new path can share this one.
     std::shared_ptr<const CellPath> AddStep(CellData* step, float stepCost) const {
-        return std::make_shared<const CellPath>(step, shared_from_this(), totalCost_ + stepCost);
+        return Make(step, shared_from_this(), totalCost_ + stepCost);
     }
     float GetTotalCost() const { return totalCost_; }
     // Rounded up: 2.83 gives 3, 2.0 gives 2.

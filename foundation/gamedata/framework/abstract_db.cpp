@@ -23,7 +23,7 @@ void SkipTableRecord(BinaryReader& reader) {
         throw FormatException("Table record has a negative entry count " + std::to_string(count));
     }
     for (std::int32_t i = 0; i < count; ++i) {
-        reader.ReadString();
+        reader.ReadStringView();
         Serializer::ReadValue(reader);
     }
 }

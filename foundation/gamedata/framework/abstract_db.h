@@ -18,6 +18,7 @@
 //         static constexpr std::string_view FILE_NAME = "MissionsDB";
 //     };
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <ranges>
@@ -48,6 +49,85 @@ class RecordNotFoundException : public std::out_of_range {
 };
 
 namespace table_detail {
+
+// Record positions by id in one open-addressed array: a load indexes every record of every table,
+// and a node per record was a good part of it.
+class IdIndex {
+  public:
+    // Nullptr when the id is not there.
+    const std::size_t* Find(std::int32_t id) const {
+        if (slots_.empty()) {
+            return nullptr;
+        }
+        for (std::size_t k = Home(id);; k = (k + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[k];
+            if (!slot.used) {
+                return nullptr;
+            }
+            if (slot.id == id) {
+                return &slot.position;
+            }
+        }
+    }
+    bool Contains(std::int32_t id) const { return Find(id) != nullptr; }
+    // Adds the id at `position`; it must not be there yet.
+    void Add(std::int32_t id, std::size_t position) {
+        if (2 * (size_ + 1) > slots_.size()) {
+            Grow(2 * (size_ + 1));
+        }
+        Place(id, position);
+    }
+    void Reserve(std::size_t n) {
+        if (2 * n > slots_.size()) {
+            Grow(2 * n);
+        }
+    }
+    // Keeps the room for the next load.
+    void Clear() {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        size_ = 0;
+    }
+
+  private:
+    struct Slot {
+        std::int32_t id = 0;
+        bool used = false;
+        std::size_t position = 0;
+    };
+
+    std::size_t Home(std::int32_t id) const {
+        // Fibonacci hashing: consecutive ids spread over the array.
+        return static_cast<std::size_t>(
+                   (static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ull) >>
+                   32) &
+               (slots_.size() - 1);
+    }
+    void Place(std::int32_t id, std::size_t position) {
+        std::size_t k = Home(id);
+        while (slots_[k].used) {
+            k = (k + 1) & (slots_.size() - 1);
+        }
+        slots_[k] = Slot{id, true, position};
+        ++size_;
+    }
+    void Grow(std::size_t atLeast) {
+        std::size_t capacity = 16;
+        while (capacity < atLeast) {
+            capacity *= 2;
+        }
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+        size_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.used) {
+                Place(slot.id, slot.position);
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;  // a power of two, at most half used
+    std::size_t size_ = 0;
+};
+
 [[noreturn]] void ThrowWrongVersion(std::string_view fileName, std::int32_t found, int expected);
 [[noreturn]] void ThrowNotFound(const char* recordFullName, std::int32_t id);
 // Reads the table object's record; no table has marked fields, so its entries are skipped.
@@ -74,21 +154,21 @@ class AbstractDB : public IDatabase {
     static std::vector<Record> GetAll() { return Items().records; }
     static const DataType& Get(std::int32_t id) { return *GetShared(id); }
     static Record GetShared(std::int32_t id) {
-        const auto it = Items().indexById.find(id);
-        if (it == Items().indexById.end()) {
+        const std::size_t* position = Items().indexById.Find(id);
+        if (position == nullptr) {
             table_detail::ThrowNotFound(DataType::StaticClassInfo().fullName, id);
         }
-        return Items().records[it->second];
+        return Items().records[*position];
     }
     static int Count() { return static_cast<int>(Items().records.size()); }
-    static bool Contains(std::int32_t id) { return Items().indexById.contains(id); }
+    static bool Contains(std::int32_t id) { return Items().indexById.Contains(id); }
     static std::string GetFile() { return std::string(ThisType::FILE_NAME); }
 
     // IDatabase, in slot order.
     std::string GetTableName() const override { return std::string(Info().sourceTable); }
     void Clear() override {
         Items().records.clear();
-        Items().indexById.clear();
+        Items().indexById.Clear();
         OnClear();
     }
     void AddItem(const ValuesMap& map) override {
@@ -112,6 +192,12 @@ class AbstractDB : public IDatabase {
         }
         table_detail::SkipTableRecord(reader);
         const std::int32_t count = table_detail::ReadRecordCount(reader, ThisType::FILE_NAME);
+        // Room for the records the bytes left can hold (each at least its entry count), never more
+        // than a damaged count asks for.
+        const std::size_t room =
+            Items().records.size() + std::min(static_cast<std::size_t>(count), reader.Remaining() / 4);
+        Items().records.reserve(room);
+        Items().indexById.Reserve(room);
         for (std::int32_t i = 0; i < count; ++i) {
             auto record = std::make_shared<DataType>();
             record->Load(reader);
@@ -137,7 +223,7 @@ class AbstractDB : public IDatabase {
   private:
     struct Store {
         std::vector<Record> records;
-        std::unordered_map<std::int32_t, std::size_t> indexById;
+        table_detail::IdIndex indexById;
     };
 
     static constexpr const GenericTableInfo& Info() { return *FindGenericTable(ThisType::FILE_NAME); }
@@ -145,11 +231,11 @@ class AbstractDB : public IDatabase {
     void Insert(std::shared_ptr<DataType> record) {
         const std::int32_t id = record->id;
         Record stored = std::move(record);
-        if (const auto it = Items().indexById.find(id); it != Items().indexById.end()) {
-            const Record earlier = std::exchange(Items().records[it->second], stored);
+        if (const std::size_t* position = Items().indexById.Find(id)) {
+            const Record earlier = std::exchange(Items().records[*position], stored);
             ItemReplaced(earlier, stored);
         } else {
-            Items().indexById.emplace(id, Items().records.size());
+            Items().indexById.Add(id, Items().records.size());
             Items().records.push_back(stored);
             ItemAdded(stored);
         }

@@ -1,8 +1,13 @@
 #include "foundation/gamedata/loader/game_data_manager.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <exception>
+#include <filesystem>
+#include <unordered_set>
 #include <utility>
 
 #include "foundation/core/game_utils.h"
@@ -24,7 +29,15 @@ namespace BrasskeepServer::GameData {
 
 namespace {
 
+// What a load looks up once instead of for every file: the packaged data folder, held open, and
+// the names in the persistent directory (one listing instead of a failing open per downloaded copy).
+struct LoadFolders {
+    std::unique_ptr<OpenFolder> packagedData;
+    std::unordered_set<std::string> persistentNames;
+};
+
 struct LoaderState {
+    std::optional<LoadFolders> folders;  // only while a load runs
     bool dataIsLoaded = false;
     bool reloadingAfterException = false;
     GameDataManager::DataHashes dataHashes;
@@ -110,7 +123,69 @@ void RequireRecords(int count, std::string_view fileName) {
     }
 }
 
+// GameDataManager::DATA_FOLDER without its separators.
+constexpr std::string_view DATA_FOLDER_NAME =
+    GameDataManager::DATA_FOLDER.substr(1, GameDataManager::DATA_FOLDER.size() - 2);
+
+// Nullopt when the directory can't be listed for another reason than not being there: then every
+// file is looked for on its own, as outside a load.
+std::optional<std::unordered_set<std::string>> ListPersistentNames() {
+    std::unordered_set<std::string> names;
+    DIR* directory = ::opendir(StoragePaths::PersistentDataPath().c_str());
+    if (directory == nullptr) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return names;
+        }
+        return std::nullopt;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        names.emplace(entry->d_name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+// Folders looked up once for the load that holds it.
+class LoadFoldersScope {
+  public:
+    LoadFoldersScope() {
+        const std::filesystem::path packaged = StoragePaths::PackagedPath();
+        if (packaged.empty()) {
+            return;
+        }
+        std::optional<std::unordered_set<std::string>> names = ListPersistentNames();
+        std::unique_ptr<OpenFolder> data = OpenFolder::OpenIfExists(packaged / DATA_FOLDER_NAME);
+        if (names && data) {
+            State().folders = LoadFolders{std::move(data), std::move(*names)};
+        }
+    }
+    ~LoadFoldersScope() { State().folders.reset(); }
+    LoadFoldersScope(const LoadFoldersScope&) = delete;
+    LoadFoldersScope& operator=(const LoadFoldersScope&) = delete;
+};
+
+// The packaged copy of a data file, read without the generic resource lookup, when a load has its
+// folders and nothing is downloaded under the name. Nullopt: ask the streams.
+std::optional<std::unique_ptr<MemoryStream>> ReadPackagedInLoad(std::string_view fileName) {
+    const std::optional<LoadFolders>& folders = State().folders;
+    // "." and ".." pass as downloaded names ("..bytes") but are no packaged file name.
+    if (!folders || fileName.empty() || fileName == "." || fileName == "..") {
+        return std::nullopt;
+    }
+    const std::string downloaded = DownloadedName(fileName);
+    StoragePaths::ValidatePersistentFileName(downloaded);
+    if (folders->persistentNames.contains(downloaded)) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (folders->packagedData->ReadWholeFile(fileName, bytes) != WholeFile::Read) {
+        return std::unique_ptr<MemoryStream>();
+    }
+    return std::make_unique<MemoryStream>(std::move(bytes));
+}
+
 void LoadAllTables() {
+    const LoadFoldersScope folders;
     const std::span<IDatabase* const> order = GameDataManager::LoadOrder();
     GameDataManager::LoadData(*order.front());  // the languages
     GameDataManager::LoadTranslations();
@@ -223,21 +298,24 @@ void GameDataManager::LoadData(IDatabase& db) {
 }
 
 std::unique_ptr<MemoryStream> GameDataManager::ReadFile(std::string_view fileName) {
-    std::unique_ptr<InputStream> source = OpenDataStream(fileName);
-    if (!source) {
+    std::unique_ptr<MemoryStream> file;
+    if (std::optional<std::unique_ptr<MemoryStream>> packaged = ReadPackagedInLoad(fileName)) {
+        file = std::move(*packaged);
+    } else if (std::unique_ptr<InputStream> source = OpenDataStream(fileName)) {
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(static_cast<std::size_t>(source->Length()));
+        std::array<std::uint8_t, READ_CHUNK_SIZE> chunk{};
+        while (const std::size_t n = source->Read(chunk)) {
+            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        file = std::make_unique<MemoryStream>(std::move(bytes));
+    }
+    if (!file) {
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(source->Length()));
-    std::array<std::uint8_t, READ_CHUNK_SIZE> chunk{};
-    while (const std::size_t n = source->Read(chunk)) {
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
-    }
-    source.reset();
-
-    const std::array<std::uint8_t, 16> digest = GameUtils::CalculateMD5Hash(bytes);
+    const std::array<std::uint8_t, 16> digest = GameUtils::CalculateMD5Hash(file->Bytes());
     State().dataHashes[std::string(fileName)] = std::vector<std::uint8_t>(digest.begin(), digest.end());
-    return std::make_unique<MemoryStream>(std::move(bytes));
+    return file;
 }
 
 std::unique_ptr<InputStream> GameDataManager::OpenDataStream(std::string_view fileName) {

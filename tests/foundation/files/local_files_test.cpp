@@ -123,6 +123,14 @@ TEST(PackagedResources, LoadBinaryStripsExactlyOneLeadingSeparator) {
     EXPECT_EQ(ReadToEnd(*quest), Bytes("events"));
 }
 
+TEST(PackagedResources, AFolderOrAPathThroughAFileIsNoResource) {
+    ScopedPackagedDir packaged;
+    packaged.Put("Export/Level1_events", "events");
+    for (const std::string_view path : {"Export", "/Export", "Export/Level1_events/inside"}) {
+        EXPECT_EQ(LoadBinary(path), nullptr) << path;
+    }
+}
+
 TEST(PackagedResources, PathsResolveInsideThePackagedFolderOnly) {
     ScopedPackagedDir packaged;
     packaged.Put("Export/a", "a");

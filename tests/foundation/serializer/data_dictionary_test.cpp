@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,45 @@ TEST(SerializerDataDictionary, TreesMayOutliveOrLeaveTheThreadThatBuiltThem) {
         }()) << i;
     }
     built.clear();
+}
+
+TEST(SerializerDataDictionary, ABufferTakenAfterItsThreadsCacheClosedFitsItsSizeClass) {
+    // A dictionary built while its thread ends, after that thread's cache is gone, and dropped on a
+    // live thread goes into the live thread's cache of four-entry buffers; the next dictionary of
+    // four entries gets it and must fit (the sanitizers see a write past it).
+    std::optional<DataDictionary> late;
+    std::thread ending([&late] {
+        struct BuildsOnExit {
+            std::optional<DataDictionary>* out;
+            ~BuildsOnExit() {
+                DataDictionary d;
+                d.Reserve(3);
+                for (int i = 0; i < 3; ++i) {
+                    d.Set(static_cast<std::uint8_t>(i), std::int32_t{i});
+                }
+                *out = std::move(d);
+            }
+        };
+        // Made before the thread's cache, so it is destroyed after it.
+        thread_local BuildsOnExit buildsOnExit{&late};
+        DataDictionary first;
+        first.Set(0, std::int32_t{0});
+    });
+    ending.join();
+    ASSERT_TRUE(late.has_value());
+    // Empty this thread's cache of four-entry buffers, so the late one is the next one given out.
+    std::vector<DataDictionary> held(200);
+    for (DataDictionary& d : held) {
+        d.Reserve(4);
+    }
+    late.reset();
+    DataDictionary next;
+    next.Reserve(4);
+    for (int i = 0; i < 4; ++i) {
+        next.Set(static_cast<std::uint8_t>(i), ValueFor(i));
+    }
+    ASSERT_EQ(next.Size(), 4u);
+    EXPECT_EQ(*next.Find(3), ValueFor(3));
 }
 
 }  // namespace

@@ -93,6 +93,28 @@ TEST_F(PathFinderTest, TwoDiagonalStepsNeedMaxLengthThree) {
     EXPECT_EQ(stay->PreviousSteps(), nullptr);
 }
 
+TEST_F(PathFinderTest, EveryStepCostsExactlyItsDistance) {
+    // Straight, diagonal and longer links; each partial cost is the float sum of the distances.
+    auto level = LevelWith(5,
+                           {{0, 0, false, CoverType::None, false},
+                            {1, 0, false, CoverType::None, false},
+                            {2, 1, false, CoverType::None, false},
+                            {4, 2, false, CoverType::None, false},
+                            {4, 4, false, CoverType::None, false}},
+                           {{0, 0, 1, 0}, {1, 0, 2, 1}, {2, 1, 4, 2}, {4, 2, 4, 4}});
+    ServerUnit* unit = Place(*level, 0, 0);
+    const auto path =
+        PathFinder::FindPath(*level, *unit, level->GetCell(0, 0), level->GetCell(4, 4), false, -1);
+    ASSERT_NE(path, nullptr);
+    const std::vector<CellData*> cells = path->GetCells();
+    ASSERT_EQ(cells.size(), 5u);
+    float expected = 0.0f;
+    for (std::size_t k = 1; k < cells.size(); ++k) {
+        expected += PathFinder::Distance(*cells[k - 1], *cells[k]);
+    }
+    EXPECT_EQ(path->GetTotalCost(), expected);
+}
+
 TEST_F(PathFinderTest, EnemiesBlockUnlessJumpingAndNeverAsDestination) {
     auto level = MakeLevel(
         ".X.\n"
