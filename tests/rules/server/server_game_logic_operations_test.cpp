@@ -66,6 +66,13 @@ class OperationsTest : public BrasskeepTest::RulesTables {
     void SetUp() override {
         RulesTables::SetUp();
         GameData::UnitsDB::SetItems({BrasskeepTest::MakeUnitData(kSoldier)});
+        // A shot asks the cover table even where there is no cover.
+        for (int cover = 0; cover < 4; ++cover) {
+            GameData::CoverData record;
+            record.id = cover;
+            record.damagePercent = 100;
+            BrasskeepTest::AddRecord<GameData::CoversDB>(record);
+        }
         account.level = 1;
     }
 
@@ -293,13 +300,50 @@ TEST_F(OperationsTest, ReloadRefillsTheSlotAndReportsTheUnitsCell) {
     EXPECT_EQ(battle->users[0]->Lines().back(), "CardUsed unit 1, card 20 at (0, 0), action 16, index 2");
 }
 
+TEST_F(OperationsTest, AUseSpendsOneAmmoAndAnEmptySlotIsRefusedBeforePaying) {
+    BrasskeepTest::ScopedRandom random{500, 0, 0};  // the battle's number, then the use's draws
+    std::unique_ptr<TestBattle> battle = Battle();
+    ServerUnit& unit = battle->Unit(1);
+    unit.SetDirection(UnitDirection::Right);
+    UseCardRequest request;
+    request.action = UseCardRequest::ACTION_USE;
+    request.unitId = 1;
+    request.cardIndex = 2;
+    request.cardId = kPistol;
+    request.targetCellI = 5;
+    request.targetCellJ = 0;
+    const std::unique_ptr<AbstractResponse> response = request.Execute(battle->driver);
+    const auto* used = dynamic_cast<UseCardResponse*>(response.get());
+    ASSERT_NE(used, nullptr);
+    EXPECT_NE(used->useCardProcessor, nullptr);
+    EXPECT_EQ(unit.GetEquipment()[2].ammoCapacity, 2);
+    EXPECT_EQ(unit.GetActionPoints(), 1);
+    EXPECT_EQ(battle->users[0]->Lines().back(), "CardUsed unit 1, card 20 at (5, 0), action 4, index 2");
+
+    unit.SpendAmmo(2);
+    unit.SpendAmmo(2);
+    BrasskeepTest::CaptureLog log;
+    request.Execute(battle->driver);
+    EXPECT_EQ(log.Errors(), Lines{"UseCardRequest: the card 20 can't do action 4 now"});
+    EXPECT_EQ(unit.GetActionPoints(), 1);
+    EXPECT_EQ(unit.GetEquipment()[2].ammoCapacity, 0);
+}
+
+TEST_F(OperationsTest, DropCardsAndSyncAnswerWithThePlainResponse) {
+    BrasskeepTest::ScopedRandom random{500};
+    std::unique_ptr<TestBattle> battle = Battle();
+    const std::vector<std::uint8_t> before = Snapshot(battle->Level());
+    DropCardsRequest drop;
+    EXPECT_EQ(drop.Execute(battle->driver)->code, OperationCodes::DropCards);
+    SyncGameRequest sync;
+    sync.units.emplace();
+    const std::unique_ptr<AbstractResponse> synced = sync.Execute();
+    EXPECT_EQ(synced->code, OperationCodes::SyncGame);
+    EXPECT_EQ(dynamic_cast<SyncGameResponse*>(synced.get()), nullptr);
+    EXPECT_EQ(Snapshot(battle->Level()), before);
+}
+
 TEST_F(OperationsTest, AnOverwatchShotIsReportedWithItsCardUse) {
-    for (int cover = 0; cover < 4; ++cover) {
-        GameData::CoverData record;
-        record.id = cover;
-        record.damagePercent = 100;
-        BrasskeepTest::AddRecord<GameData::CoversDB>(record);
-    }
     BrasskeepTest::ScopedRandom random{500, 0, 0};  // the battle's number, then the shot's draws
     std::unique_ptr<TestBattle> battle = Battle();
     ServerUnit& enemy = battle->Unit(3);
