@@ -31,6 +31,7 @@ using Lines = std::vector<std::string>;
 using CardType = GameData::CardData::Type;
 
 constexpr int kSoldier = 7;
+constexpr int kMine = 9;
 constexpr int kMoveCard = 12;
 constexpr int kPistol = 20;
 
@@ -65,7 +66,8 @@ class OperationsTest : public BrasskeepTest::RulesTables {
   protected:
     void SetUp() override {
         RulesTables::SetUp();
-        GameData::UnitsDB::SetItems({BrasskeepTest::MakeUnitData(kSoldier)});
+        GameData::UnitsDB::SetItems(
+            {BrasskeepTest::MakeUnitData(kSoldier), BrasskeepTest::MakeUnitData(kMine, UnitType::Mine)});
         // A shot asks the cover table even where there is no cover.
         for (int cover = 0; cover < 4; ++cover) {
             GameData::CoverData record;
@@ -76,11 +78,11 @@ class OperationsTest : public BrasskeepTest::RulesTables {
         account.level = 1;
     }
 
-    // A started battle (Init draws its random number: script one draw); unit 1 has the turn, a move card in
-    // slot 0 and a pistol in slot 2.
-    std::unique_ptr<TestBattle> Battle(bool isPvp = false) {
+    // A started battle on that level (Init draws its random number: script one draw); unit 1 has the turn, a
+    // move card in slot 0 and a pistol in slot 2.
+    std::unique_ptr<TestBattle> Battle(bool isPvp = false, const char* level = kField) {
         auto battle = std::make_unique<TestBattle>(account, std::vector<bool>{true, isPvp}, isPvp);
-        battle->Init(kField);
+        battle->Init(level);
         battle->driver.Start();
         battle->Unit(1).Equip(MoveCard(2), 0);
         battle->Unit(1).Equip(Pistol(3), 2);
@@ -232,6 +234,30 @@ TEST_F(OperationsTest, AMoveThroughAZoneWithAnEnemyOnOverwatchReportsItsEventsIn
     EXPECT_EQ(battle->Unit(1).direction, UnitDirection::Right);
     EXPECT_FALSE(battle->driver.canUnitTurn);
     EXPECT_TRUE(response->triggeredEvents);
+}
+
+TEST_F(OperationsTest, AMineOnTheWayStopsTheWalkThereFacingTheStep) {
+    // The field with a mine (unit 4) at (1, 0).
+    constexpr const char* kMined = R"({"cells": ["......", "...X.."], "units": [
+        {"cell": [0, 0], "team": 0, "unit": 7},
+        {"cell": [0, 1], "team": 0, "unit": 7},
+        {"cell": [5, 0], "team": 1, "unit": 7},
+        {"cell": [1, 0], "team": 1, "unit": 9}],
+        "zones": [{"quest_object_id": 50, "rect": [1, 0, 2, 0]}]})";
+    BrasskeepTest::ScopedRandom random{500};
+    std::unique_ptr<TestBattle> battle = Battle(false, kMined);
+    BrasskeepTest::RecordingEvents bus;
+    battle->Level().AddGameEventsListener(&bus);
+    UseCardRequest request = Move(2, 0);
+    request.moveDirection = 3;
+    request.Execute(battle->driver);
+    ServerUnit& unit = battle->Unit(1);
+    EXPECT_EQ(unit.GetCell(), battle->Level().map.GetCellData(1, 0));
+    EXPECT_EQ(unit.direction, UnitDirection::Right);
+    EXPECT_FALSE(battle->driver.canUnitTurn);
+    EXPECT_EQ(unit.GetActionPoints(), 1);
+    // The mine went off; the zone is entered at the stop only, not at the target beyond it.
+    EXPECT_EQ(bus.lines, (Lines{"UnitActionPointsAdded -1", "UnitDied", "EnterTriggerZone", "UnitUseCard"}));
 }
 
 TEST_F(OperationsTest, TurningInPlaceFacesRightOnceAndASecondTurnFails) {
