@@ -256,8 +256,26 @@ TEST_F(OperationsTest, AMineOnTheWayStopsTheWalkThereFacingTheStep) {
     EXPECT_EQ(unit.direction, UnitDirection::Right);
     EXPECT_FALSE(battle->driver.canUnitTurn);
     EXPECT_EQ(unit.GetActionPoints(), 1);
-    // The mine went off; the zone is entered at the stop only, not at the target beyond it.
+    // The mine went off; the zone is entered at the stop.
     EXPECT_EQ(bus.lines, (Lines{"UnitActionPointsAdded -1", "UnitDied", "EnterTriggerZone", "UnitUseCard"}));
+}
+
+TEST_F(OperationsTest, AJumpCardMovesWithTheMoveAction) {
+    BrasskeepTest::ScopedRandom random{500};
+    std::unique_ptr<TestBattle> battle = Battle();
+    GameData::CardData jump = BrasskeepTest::MakeCard(30, 3);
+    jump.actionType = GameData::CardData::ActionType::Jump;
+    battle->Unit(1).Equip(std::make_shared<const GameData::CardData>(jump), 1);
+    UseCardRequest request = Move(2, 1);
+    request.cardIndex = 1;
+    request.cardId = 30;
+    BrasskeepTest::CaptureLog log;
+    const std::unique_ptr<AbstractResponse> response = request.Execute(battle->driver);
+    EXPECT_EQ(log.Errors(), Lines{});
+    ASSERT_NE(dynamic_cast<UseCardResponse*>(response.get()), nullptr);
+    EXPECT_EQ(battle->Unit(1).GetCell(), battle->Level().map.GetCellData(2, 1));
+    EXPECT_TRUE(battle->driver.canUnitTurn);
+    EXPECT_EQ(battle->users[0]->Lines().back(), "CardUsed unit 1, card 30 at (2, 1), action 2, index 1");
 }
 
 TEST_F(OperationsTest, TurningInPlaceFacesRightOnceAndASecondTurnFails) {
