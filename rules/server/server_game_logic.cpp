@@ -93,6 +93,7 @@ void ServerGameLogic::EndRegistration() {
     }
     questScript_ = nullptr;
     _level = std::make_unique<LevelData>(*account, _missionData.get(), this);
+    InstallOverwatchShot();
     if (const QuestScriptFactory& factory = QuestFactory()) {
         std::unique_ptr<IBattleQuestScript> script = factory(*account, *_level, *this);
         questScript_ = script.get();

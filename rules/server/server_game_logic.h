@@ -28,12 +28,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/io/binary_reader.h"
 #include "rules/level/level_data.h"
 #include "rules/level/level_hooks.h"
 #include "rules/server/battle_quest_script.h"
+#include "rules/statuses/status.h"
+#include "rules/units/unit_direction.h"
 #include "services/protocol/core/abstract_event.h"
 #include "services/protocol/core/i_game_server_logic.h"
 #include "services/protocol/events/lobby_events.h"
@@ -42,7 +45,10 @@
 namespace BrasskeepServer {
 
 class AccountData;
+class CellData;
 class ServerUnit;
+class UseCardRequest;
+class ChangeUnitDirectionRequest;
 
 namespace GameData {
 class MissionData;
@@ -80,6 +86,17 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     void Start();
     // The level and the users go; the driver is not used afterwards.
     void AbortGame();
+
+    // In-battle operations (server_game_logic_operations.cpp). Every value of a request is checked
+    // before anything is paid or changed; a refused request is logged and answered null.
+    std::unique_ptr<AbstractResponse> UseCard(const UseCardRequest& request) override;
+    void ChangeUnitDirection(const ChangeUnitDirectionRequest& request) override;
+    // Throws "Unit can't turn now!" unless a move allowed it; the permission is used up.
+    void ChangeUnitDirecton(std::int32_t unitId, UnitDirection direction);
+    // A null unit throws std::invalid_argument; a dead one plays nothing.
+    void CheckAndApplyStatuses(Status::Type type, ServerUnit* unit);
+    // Every unit of another team may fire at the living mover.
+    void CheckAndApplyOverwatch(ServerUnit* unit);
 
     // Turns. isInternalCall has no effect.
     void PassTurn(std::int32_t unitId, bool isInternalCall, bool nextTeam) override;
@@ -129,6 +146,15 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     bool canUnitTurn = false;       // the current unit may still choose its facing
 
   private:
+    struct PlannedMove;
+    std::optional<std::string> CheckUseCard(const UseCardRequest& request, ServerUnit*& unit,
+                                            PlannedMove& plan) const;
+    std::optional<std::string> PlanMove(const ServerUnit& unit,
+                                        const std::shared_ptr<const GameData::CardData>& card,
+                                        CellData* target, std::int32_t actionPoints, PlannedMove& plan) const;
+    void Move(ServerUnit& unit, const PlannedMove& plan, std::int32_t moveDirection);
+    // The level's overwatch shots become the battle's card uses and overwatch events.
+    void InstallOverwatchShot();
     void BroadcastEvent(const std::shared_ptr<AbstractGameEvent>& e, bool isFromCurrentUser);
     ServerUnit* GetNextUnitForTeam(std::int32_t team) const;
     std::int32_t GetNextTeam(std::int32_t team, bool& nextPhase) const;

@@ -95,7 +95,10 @@ class AbstractGameOperation : public AbstractOperation {
     // the battle's processed pending events and then clears them.
     std::unique_ptr<AbstractResponse> Execute(IGameServerLogic& logic);
 
-    std::int32_t unitTurnIndex = 0;           // key 253, stamped by the request facade
+    std::int32_t unitTurnIndex = 0;  // key 253, stamped by the request facade
+    // Not sent: the team of the user the server received the request from; none for the one
+    // local client of an offline battle, which plays every team.
+    std::optional<std::int32_t> senderTeam;
     IGameServerLogic* serverLogic = nullptr;  // the driver of the last Execute(logic); looks only
 
   protected:

@@ -4,10 +4,15 @@
 // model and implements this; the requests never include it.
 
 #include <cstdint>
+#include <memory>
 
 #include "services/protocol/core/abstract_event.h"
 
 namespace BrasskeepServer {
+
+class AbstractResponse;
+class ChangeUnitDirectionRequest;
+class UseCardRequest;
 
 class IGameServerLogic {
   public:
@@ -26,6 +31,13 @@ class IGameServerLogic {
     virtual bool IsPvpGame() const = 0;
     // Compared with the index an end-turn request of a player-versus-player battle carries.
     virtual std::int32_t UnitTurnIndex() const = 0;
+
+    // The request checked whole against the battle before anything is paid or changed. A refused
+    // request is logged and answered null (the caller keeps its plain response); else the
+    // use-card response.
+    virtual std::unique_ptr<AbstractResponse> UseCard(const UseCardRequest& request) = 0;
+    // Turns the unit when a move has just allowed it; throws "Unit can't turn now!" otherwise.
+    virtual void ChangeUnitDirection(const ChangeUnitDirectionRequest& request) = 0;
 
   protected:
     IGameServerLogic() = default;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "foundation/serializer/field_table.h"
+#include "rules/units/server_unit.h"
 #include "services/protocol/core/i_game_server_logic.h"
 
 namespace BrasskeepServer {
@@ -12,6 +13,13 @@ const ClassInfo& AbortGameRequest::StaticClassInfo() {
     static constexpr ClassInfo info = MakeClassInfo<AbortGameRequest, AbstractGameOperation>(
         "AbortGameRequest", "BrasskeepServer.Operations.AbortGameRequest", fields);
     return info;
+}
+
+void ChangeUnitDirectionRequest::ExecuteImpl() {
+    if (serverLogic == nullptr) {
+        throw std::logic_error("ChangeUnitDirectionRequest: executed without a battle");
+    }
+    serverLogic->ChangeUnitDirection(*this);
 }
 
 const ClassInfo& ChangeUnitDirectionRequest::StaticClassInfo() {
@@ -93,6 +101,33 @@ const ClassInfo& ReviveMainHeroRequest::StaticClassInfo() {
     static constexpr ClassInfo info = MakeClassInfo<ReviveMainHeroRequest, AbstractGameOperation>(
         "ReviveMainHeroRequest", "BrasskeepServer.Operations.ReviveMainHeroRequest", fields);
     return info;
+}
+
+void UseCardRequest::ExecuteImpl() {
+    if (serverLogic == nullptr) {
+        throw std::logic_error("UseCardRequest: executed without a battle");
+    }
+    if (std::unique_ptr<AbstractResponse> answer = serverLogic->UseCard(*this)) {
+        response = std::move(answer);
+    }
+}
+
+std::shared_ptr<UseCardProcessor> UseCardRequest::UseCard(
+    ServerUnit& unit, UseCardProcessor::CardRecord card, std::int32_t cardIndex, CellData* target,
+    IGameServerLogic& serverLogic, bool use, bool checkKilledUnits, bool /*isOverwatch*/,
+    const std::vector<std::int32_t>* additionalParameters) {
+    auto processor = std::make_shared<UseCardProcessor>();
+    processor->Setup(&unit, std::move(card), cardIndex, target, &unit.GetLevelData(), true);
+    if (additionalParameters != nullptr && !additionalParameters->empty()) {
+        processor->AddCustomModifierParameters(additionalParameters);
+    }
+    if (use) {
+        processor->Use();
+        if (checkKilledUnits) {
+            serverLogic.ProcessDelayedEvents();
+        }
+    }
+    return processor;
 }
 
 const ClassInfo& UseCardRequest::StaticClassInfo() {

@@ -12,6 +12,9 @@
 
 namespace BrasskeepServer {
 
+class CellData;
+class ServerUnit;
+
 class AbortGameRequest final : public AbstractGameOperation {
     BK_SERIALIZABLE()
 
@@ -24,6 +27,8 @@ class ChangeUnitDirectionRequest final : public AbstractGameOperation {
 
   public:
     ChangeUnitDirectionRequest() : AbstractGameOperation(OperationCodes::ChangeUnitDirection) {}
+
+    void ExecuteImpl() override;
 
     UnitDirection direction = UnitDirection::Up;
     std::int32_t unitId = 0;
@@ -105,6 +110,17 @@ class UseCardRequest final : public AbstractGameOperation {
     static constexpr std::uint8_t ACTION_RELOAD = 16;
 
     UseCardRequest() : AbstractGameOperation(OperationCodes::UseCard) {}
+
+    // Checked and carried out by the battle; a refused request keeps the plain response.
+    void ExecuteImpl() override;
+    // A card use computed on the authoritative side: set up on the unit's level (trigger cards
+    // searched) and, with `use`, carried out; checkKilledUnits then processes the battle's pending
+    // events at once. isOverwatch has no effect.
+    static std::shared_ptr<UseCardProcessor> UseCard(ServerUnit& unit, UseCardProcessor::CardRecord card,
+                                                     std::int32_t cardIndex, CellData* target,
+                                                     IGameServerLogic& serverLogic, bool use,
+                                                     bool checkKilledUnits, bool isOverwatch,
+                                                     const std::vector<std::int32_t>* additionalParameters);
 
     std::uint8_t action = 0;     // ACTION_MOVE, ACTION_USE, ACTION_EQUIP or ACTION_RELOAD
     std::int32_t cardIndex = 0;  // the equipment slot that holds the card

@@ -103,6 +103,14 @@ class FakeServerLogic final : public BrasskeepServer::IGameServerLogic {
     }
     bool IsPvpGame() const override { return isPvp; }
     std::int32_t UnitTurnIndex() const override { return unitTurnIndex; }
+    std::unique_ptr<BrasskeepServer::AbstractResponse> UseCard(
+        const BrasskeepServer::UseCardRequest&) override {
+        calls.push_back("UseCard");
+        return nullptr;
+    }
+    void ChangeUnitDirection(const BrasskeepServer::ChangeUnitDirectionRequest&) override {
+        calls.push_back("ChangeUnitDirection");
+    }
 
     bool isPvp = false;
     std::int32_t unitTurnIndex = 0;
