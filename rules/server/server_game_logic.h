@@ -15,7 +15,7 @@
 //   long as the driver's map, and AbortGame drops the pointers with them.
 // - Saved (the saved game, read by LoadSavedGame): after the level's own block, the current
 //   unit's id, the end and revive state, whether the battle started, the collected rewards.
-//   Never saved: the current team (a resumed battle enters the first team again), the delayed
+//   Never saved: the current team (a resumed battle takes the current unit's), the delayed
 //   state, randomNumber (drawn anew by Init), the users (registered again, in the same order).
 // - Derived: the current user (the current team's), the opponent team, the ready events.
 // - Doors. The level reaches the driver only as ILevelServerLogic (its event-bus listener, after

@@ -10,15 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "foundation/files/local_files.h"
+#include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/campaign/missions_db.h"
+#include "foundation/gamedata/campaign/rewards_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/io/binary_reader.h"
 #include "rules/level/level_data.h"
+#include "rules/quests/quest_event_manager.h"
 #include "rules/server/server_game_logic.h"
 #include "rules/units/server_unit.h"
 #include "services/account/account_data.h"
+#include "services/account/account_storage.h"
+#include "services/protocol/requests/battle_requests.h"
 #include "tests/rules/server/server_fixtures.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/error_of.h"
+#include "tests/support/packaged_table.h"
 #include "tests/support/scoped_data_dir.h"
 #include "tests/support/scripted_random.h"
 
@@ -29,6 +39,7 @@ using BrasskeepTest::ErrorOf;
 using BrasskeepTest::TestBattle;
 using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
+using QuestEvents::QuestEventManager;
 
 constexpr int kSoldier = 7;
 constexpr const char* kScene = "Harbour";
@@ -97,7 +108,7 @@ TEST_F(SavedGameTest, AResumedBattleSavesTheSameBytesAndPlaysOnAsTheOriginal) {
     EXPECT_EQ(resumed->driver.GetCurrentTeam(), 1);
     EXPECT_EQ(resumed->driver.GetCurrentPlayer(), resumed->users[1]);
 
-    const std::size_t mark = original->users[0]->events.size();
+    const std::size_t mark = original->users[0]->Lines().size();
     for (TestBattle* battle : {original.get(), resumed.get()}) {
         for (int k = 0; k < 5; ++k) {
             battle->EndTurn();
@@ -244,6 +255,97 @@ TEST_F(SavedGameTest, ADamagedSavedGameFailsClearlyAndTheBattleTakesNothing) {
         EXPECT_EQ(battle->driver.GetCurrentUnit(), nullptr) << c.name;
         EXPECT_FALSE(battle->driver.IsStarted()) << c.name;
     }
+}
+
+// The tutorial mission on its packaged level with its quest script: spawned units, decks and the
+// quest state all travel through the saved game.
+class PackagedSavedGameTest : public BrasskeepTest::RulesTables {
+  protected:
+    void SetUp() override {
+        RulesTables::SetUp();
+        GameData::CardsDB cards;
+        GameData::DecksDB decks;
+        GameData::UnitsDB units;
+        GameData::MissionsDB missions;
+        GameData::GameParameters parameters;
+        BrasskeepTest::LoadPackagedTable(cards);
+        BrasskeepTest::LoadPackagedTable(decks);
+        BrasskeepTest::LoadPackagedTable(units);
+        BrasskeepTest::LoadPackagedTable(missions);
+        BrasskeepTest::LoadPackagedTable(parameters);
+        BrasskeepTest::LoadPackagedTable(GameData::RewardsDB::Instance());
+        account = Utils::LoadAccount(true);
+        ASSERT_NE(account, nullptr);
+        mission = GameData::MissionsDB::GetShared(1);
+        levelFile = Utils::LoadBinary("/Export/" + mission->sceneName);
+        ASSERT_NE(levelFile, nullptr);
+    }
+    void TearDown() override {
+        GameData::RewardsDB::Instance().Clear();
+        GameData::MissionsDB().Clear();
+        RulesTables::TearDown();
+    }
+
+    // A battle of the phone's user and the computer with the scene's quest manager installed;
+    // registration has ended.
+    std::unique_ptr<ServerGameLogic> NewDriver(std::vector<BrasskeepTest::RecordingUser*>& users) {
+        auto driver = std::make_unique<ServerGameLogic>(mission, false);
+        for (const bool isHuman : {true, false}) {
+            auto user = std::make_unique<BrasskeepTest::RecordingUser>(account.get(), !isHuman);
+            users.push_back(user.get());
+            driver->RegisterUser(std::move(user), isHuman);
+        }
+        driver->EndRegistration();
+        QuestEventManager::InstallOn(*driver->GetLevel(), account.get());
+        return driver;
+    }
+
+    BrasskeepTest::ScopedDataDir data;
+    std::unique_ptr<AccountData> account;
+    GameData::MissionsDB::Record mission;
+    std::unique_ptr<MemoryStream> levelFile;
+};
+
+TEST_F(PackagedSavedGameTest, TheTutorialBattleResumesWithItsQuestStateAndPlaysOnAlike) {
+    // The battle's number, the spawns and the hero's shuffle (see the driver's tutorial scenario),
+    // then the resumed battle's number.
+    BrasskeepTest::ScopedRandom random{417, 2, 2, 1, 0, 0, 0};
+    for (int card = 0; card < 20; ++card) {
+        random.Push({card / 2});
+    }
+    random.Push({417});
+    std::vector<BrasskeepTest::RecordingUser*> originalUsers;
+    std::unique_ptr<ServerGameLogic> original = NewDriver(originalUsers);
+    BinaryReader levelReader(levelFile->Remaining());
+    original->Init(levelReader, nullptr, nullptr);
+    const std::unique_ptr<MemoryStream> script = Utils::GetMissionQuestData(mission->sceneName);
+    ASSERT_NE(script, nullptr);
+    BinaryReader scriptReader(script->Remaining());
+    QuestEventManager::Of(original->GetLevel())->Load(scriptReader);
+    original->Start();
+    const Bytes saved = SavedGame::CreateSaveGame(*original);
+
+    std::vector<BrasskeepTest::RecordingUser*> resumedUsers;
+    std::unique_ptr<ServerGameLogic> resumed = NewDriver(resumedUsers);
+    BinaryReader resumedLevel(levelFile->Remaining());
+    BinaryReader savedReader(saved);
+    resumed->Init(resumedLevel, nullptr, &savedReader);
+    EXPECT_EQ(SavedGame::CreateSaveGame(*resumed), saved);
+    EXPECT_EQ(resumed->GetLevel()->GetUnits().size(), original->GetLevel()->GetUnits().size());
+    EXPECT_EQ(QuestEventManager::Of(resumed->GetLevel())->GetEvents().size(),
+              QuestEventManager::Of(original->GetLevel())->GetEvents().size());
+
+    const std::size_t mark = originalUsers[0]->Lines().size();
+    for (ServerGameLogic* driver : {original.get(), resumed.get()}) {
+        for (int k = 0; k < 4; ++k) {
+            EndTurnRequest request;
+            request.Execute(*driver);
+        }
+    }
+    const Lines played = originalUsers[0]->Lines();
+    EXPECT_EQ(resumedUsers[0]->Lines(),
+              Lines(played.begin() + static_cast<std::ptrdiff_t>(mark), played.end()));
+    EXPECT_EQ(SavedGame::CreateSaveGame(*resumed), SavedGame::CreateSaveGame(*original));
 }
 
 }  // namespace
