@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "foundation/files/local_files.h"
-#include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
-#include "foundation/gamedata/campaign/decks_db.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/campaign/rewards_db.h"
-#include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/io/binary_reader.h"
 #include "rules/level/level_data.h"
 #include "rules/quests/quest_event_manager.h"
@@ -259,20 +256,10 @@ TEST_F(SavedGameTest, ADamagedSavedGameFailsClearlyAndTheBattleTakesNothing) {
 
 // The tutorial mission on its packaged level with its quest script: spawned units, decks and the
 // quest state all travel through the saved game.
-class PackagedSavedGameTest : public BrasskeepTest::RulesTables {
+class PackagedSavedGameTest : public BrasskeepTest::PackagedBattleTables {
   protected:
     void SetUp() override {
-        RulesTables::SetUp();
-        GameData::CardsDB cards;
-        GameData::DecksDB decks;
-        GameData::UnitsDB units;
-        GameData::MissionsDB missions;
-        GameData::GameParameters parameters;
-        BrasskeepTest::LoadPackagedTable(cards);
-        BrasskeepTest::LoadPackagedTable(decks);
-        BrasskeepTest::LoadPackagedTable(units);
-        BrasskeepTest::LoadPackagedTable(missions);
-        BrasskeepTest::LoadPackagedTable(parameters);
+        PackagedBattleTables::SetUp();
         BrasskeepTest::LoadPackagedTable(GameData::RewardsDB::Instance());
         account = Utils::LoadAccount(true);
         ASSERT_NE(account, nullptr);
@@ -282,8 +269,7 @@ class PackagedSavedGameTest : public BrasskeepTest::RulesTables {
     }
     void TearDown() override {
         GameData::RewardsDB::Instance().Clear();
-        GameData::MissionsDB().Clear();
-        RulesTables::TearDown();
+        PackagedBattleTables::TearDown();
     }
 
     // A battle of the phone's user and the computer with the scene's quest manager installed;

@@ -359,26 +359,7 @@ TEST_F(ServerGameLogicTest, AbortingDropsTheLevelAndTheUsers) {
 
 // The tutorial mission on its packaged level, played offline by the phone's own user: what the
 // player receives up to the first unit's turn.
-class TutorialBattleTest : public BrasskeepTest::RulesTables {
-  protected:
-    void SetUp() override {
-        RulesTables::SetUp();
-        GameData::CardsDB cards;
-        GameData::DecksDB decks;
-        GameData::UnitsDB units;
-        GameData::MissionsDB missions;
-        GameData::GameParameters parameters;
-        BrasskeepTest::LoadPackagedTable(cards);
-        BrasskeepTest::LoadPackagedTable(decks);
-        BrasskeepTest::LoadPackagedTable(units);
-        BrasskeepTest::LoadPackagedTable(missions);
-        BrasskeepTest::LoadPackagedTable(parameters);
-    }
-    void TearDown() override {
-        GameData::MissionsDB().Clear();
-        RulesTables::TearDown();
-    }
-};
+using TutorialBattleTest = BrasskeepTest::PackagedBattleTables;
 
 TEST_F(TutorialBattleTest, ThePlayerHearsTheReadyEventThenTheFirstTurnWithTheSpawns) {
     BrasskeepTest::ScopedDataDir data;
