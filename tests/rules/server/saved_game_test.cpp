@@ -69,10 +69,10 @@ class SavedGameTest : public BrasskeepTest::RulesTables {
     }
 
     // A fresh battle of the same users resumed from `saved`.
-    std::unique_ptr<TestBattle> Resume(const Bytes& saved,
-                                       const std::vector<bool>& humanity = {true, false}) {
+    std::unique_ptr<TestBattle> Resume(const Bytes& saved, const std::vector<bool>& humanity = {true, false},
+                                       const char* levelJson = kLevel) {
         auto battle = std::make_unique<TestBattle>(account, humanity);
-        const Bytes level = BrasskeepTest::LevelBytes(kLevel);
+        const Bytes level = BrasskeepTest::LevelBytes(levelJson);
         BinaryReader levelReader(level);
         BinaryReader savedReader(saved);
         battle->driver.Init(levelReader, nullptr, &savedReader);
@@ -143,6 +143,31 @@ TEST_F(SavedGameTest, ABattleSavedBeforeItStartedStartsAfterTheResume) {
     EXPECT_FALSE(resumed->driver.IsStarted());
     resumed->driver.Start();
     EXPECT_EQ(resumed->users[0]->Lines().back(), "UnitTurn unit 1, team 0, nextPhase false");
+}
+
+TEST_F(SavedGameTest, AVersion3StreamHasNoCanUnitTurnAndReadsTheRestOneByteEarlier) {
+    constexpr const char* kNoUnits = R"({"cells": ["..."], "units": []})";
+    TestBattle original(account, {true, false});
+    original.Init(kNoUnits);
+    original.driver.Start();
+    original.driver.canUnitTurn = true;
+    Bytes old = SavedGame::CreateSaveGame(original.driver);
+    old[0] = 3;
+    old.erase(old.end() - static_cast<std::ptrdiff_t>(kHeaderFromEnd) + 4);
+
+    std::unique_ptr<TestBattle> resumed = Resume(old, {true, false}, kNoUnits);
+    EXPECT_FALSE(resumed->driver.canUnitTurn);
+    EXPECT_TRUE(resumed->driver.IsStarted());
+    original.driver.canUnitTurn = false;
+    EXPECT_EQ(SavedGame::CreateSaveGame(resumed->driver), SavedGame::CreateSaveGame(original.driver));
+}
+
+TEST_F(SavedGameTest, CollectedRewardsComeBackInTheirOrder) {
+    std::unique_ptr<TestBattle> original = NewBattle();
+    Bytes saved = SavedGame::CreateSaveGame(original->driver);
+    saved.resize(saved.size() - 4);
+    saved.insert(saved.end(), {2, 0, 0, 0, 9, 0, 0, 0, 7, 0, 0, 0});
+    EXPECT_EQ(SavedGame::CreateSaveGame(Resume(saved)->driver), saved);
 }
 
 // Writes through the persistent file until `budget` bytes have gone, then fails: a crash in the
