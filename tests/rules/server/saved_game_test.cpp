@@ -145,6 +145,28 @@ TEST_F(SavedGameTest, ABattleSavedBeforeItStartedStartsAfterTheResume) {
     EXPECT_EQ(resumed->users[0]->Lines().back(), "UnitTurn unit 1, team 0, nextPhase false");
 }
 
+TEST_F(SavedGameTest, AReplicaReadsTheLevelAndTheHeaderAndLeavesTheDriversPart) {
+    std::unique_ptr<TestBattle> original = NewBattle();
+    original->EndTurn();
+    original->EndTurn();
+    original->driver.canUnitTurn = true;
+    const Bytes saved = SavedGame::CreateSaveGame(original->driver);
+
+    LevelData replica(account, nullptr, nullptr);
+    const Bytes level = BrasskeepTest::LevelBytes(kLevel);
+    BinaryReader levelReader(level);
+    replica.Init(levelReader, true);
+    BinaryReader reader(saved);
+    const SavedGame::SavedGameData header = SavedGame::LoadSavedGame(reader, replica);
+    EXPECT_EQ(header.currentUnitId, 3);
+    EXPECT_TRUE(header.canUnitTurn);
+    EXPECT_EQ(header.diedHeroId, 0);
+    EXPECT_FALSE(header.isGameEnded);
+    EXPECT_EQ(header.winnerTeam, -1);
+    EXPECT_EQ(replica.GetUnits().size(), 4u);
+    EXPECT_EQ(reader.Remaining(), 1u + 4u);  // isStarted and the reward count
+}
+
 TEST_F(SavedGameTest, AVersion3StreamHasNoCanUnitTurnAndReadsTheRestOneByteEarlier) {
     constexpr const char* kNoUnits = R"({"cells": ["..."], "units": []})";
     TestBattle original(account, {true, false});
