@@ -100,6 +100,14 @@ class LevelData {
     // the quest state. A damaged block throws SavedGameException (or the reader's
     // EndOfStreamException) and leaves the level as it was.
     void Load(BinaryReader& reader, std::uint8_t version);
+    // Load in two steps, for a reader that checks what follows the block before anything is
+    // taken: the block read and checked whole, the saved units' teams by id, and the step that
+    // takes it in (once, while the level lives).
+    struct SavedBlock {
+        std::map<std::int32_t, std::int32_t> unitTeams;
+        std::function<void()> take;
+    };
+    SavedBlock ReadSaved(BinaryReader& reader, std::uint8_t version);
 
     // Turns.
     void StartMission();

@@ -135,7 +135,7 @@ void LevelData::Save(BinaryWriter& writer) const {
     writer.WriteBytes(bytes.Bytes());
 }
 
-void LevelData::Load(BinaryReader& reader, std::uint8_t version) {
+LevelData::SavedBlock LevelData::ReadSaved(BinaryReader& reader, std::uint8_t version) {
     if (!units.empty()) {
         SavedGame::Damaged(
             "the level already holds units; a saved game loads into a level read without its "
@@ -146,47 +146,59 @@ void LevelData::Load(BinaryReader& reader, std::uint8_t version) {
     RecordReader io(reader, version, {.fail = SavedGame::Damaged});
     Transfer(io, block);
     Check(block);
-    const std::function<void()> takeQuestState =
+    std::function<void()> takeQuestState =
         questEventManager_ != nullptr ? questEventManager_->ReadState(reader) : nullptr;
 
-    currentTurn_ = block.currentTurn;
-    _createUnitIndex = block.createUnitIndex;
-    _teamForTurnCounter = block.teamForTurnCounter;
-    std::vector<ServerUnit*> loaded;
-    loaded.reserve(block.units.size());
+    SavedBlock saved;
     for (const UnitSaveRecord& record : block.units) {
-        loaded.push_back(LoadUnit(record));
+        saved.unitTeams.emplace(record.id, record.team);
     }
-    // A grenade whose unit was removed before the save is not restored.
-    for (const std::int32_t id : block.grenadeIds) {
-        const auto it = std::ranges::find(loaded, id, &ServerUnit::id);
-        if (it != loaded.end()) {
-            _grenades.push_back(*it);
+    // Runs only after every check above: from here on nothing is refused.
+    saved.take = [this, block = std::move(block), takeQuestState = std::move(takeQuestState)] {
+        currentTurn_ = block.currentTurn;
+        _createUnitIndex = block.createUnitIndex;
+        _teamForTurnCounter = block.teamForTurnCounter;
+        std::vector<ServerUnit*> loaded;
+        loaded.reserve(block.units.size());
+        for (const UnitSaveRecord& record : block.units) {
+            loaded.push_back(LoadUnit(record));
         }
-    }
-    _aggredGroups.insert(block.aggroedGroups.begin(), block.aggroedGroups.end());
-    _aggredUnits.insert(block.aggroedUnits.begin(), block.aggroedUnits.end());
-    // Before the units join: their touch and zone reactions ask which teams are human.
-    auto humanity = std::make_shared<TeamsHumanity>();
-    for (const LevelSaveBlock::Team& team : block.teams) {
-        (*humanity)[team.team] = team.human;
-    }
-    _teamsHumanity = std::move(humanity);
-    for (ServerUnit* unit : loaded) {
-        UnitCreated(unit);
-    }
-    // Only now that every saved unit is back: a grenade may come before its thrower.
-    for (std::size_t k = 0; k < loaded.size(); ++k) {
-        if (const std::int32_t ownerId = block.units[k].ownerId; ownerId != 0) {
-            loaded[k]->SetOwner(FindUnit(ownerId));
+        // A grenade whose unit was removed before the save is not restored.
+        for (const std::int32_t id : block.grenadeIds) {
+            const auto it = std::ranges::find(loaded, id, &ServerUnit::id);
+            if (it != loaded.end()) {
+                _grenades.push_back(*it);
+            }
         }
-    }
-    if (block.mainPlayerSpawnerQuestId) {
-        mainPlayerSpawnerQuestId = *block.mainPlayerSpawnerQuestId;
-    }
-    if (takeQuestState) {
-        takeQuestState();
-    }
+        _aggredGroups.insert(block.aggroedGroups.begin(), block.aggroedGroups.end());
+        _aggredUnits.insert(block.aggroedUnits.begin(), block.aggroedUnits.end());
+        // Before the units join: their touch and zone reactions ask which teams are human.
+        auto humanity = std::make_shared<TeamsHumanity>();
+        for (const LevelSaveBlock::Team& team : block.teams) {
+            (*humanity)[team.team] = team.human;
+        }
+        _teamsHumanity = std::move(humanity);
+        for (ServerUnit* unit : loaded) {
+            UnitCreated(unit);
+        }
+        // Only now that every saved unit is back: a grenade may come before its thrower.
+        for (std::size_t k = 0; k < loaded.size(); ++k) {
+            if (const std::int32_t ownerId = block.units[k].ownerId; ownerId != 0) {
+                loaded[k]->SetOwner(FindUnit(ownerId));
+            }
+        }
+        if (block.mainPlayerSpawnerQuestId) {
+            mainPlayerSpawnerQuestId = *block.mainPlayerSpawnerQuestId;
+        }
+        if (takeQuestState) {
+            takeQuestState();
+        }
+    };
+    return saved;
+}
+
+void LevelData::Load(BinaryReader& reader, std::uint8_t version) {
+    ReadSaved(reader, version).take();
 }
 
 }  // namespace BrasskeepServer

@@ -124,10 +124,6 @@ void ServerGameLogic::Init(BinaryReader& levelStream, BinaryReader* questEventsS
     }
 }
 
-void ServerGameLogic::LoadSavedGame(BinaryReader& /*reader*/) {
-    throw std::logic_error("ServerGameLogic: a saved game cannot be resumed yet");
-}
-
 void ServerGameLogic::Start() {
     if (_isStarted) {
         return;
@@ -150,6 +146,7 @@ void ServerGameLogic::AbortGame() {
     _level.reset();
     questScript_ = nullptr;
     _currentUnit = nullptr;
+    _diedHero = nullptr;
     _currentUser = nullptr;
     _usersByTeam.clear();
 }

@@ -15,7 +15,7 @@
 //   long as the driver's map, and AbortGame drops the pointers with them.
 // - Saved (the saved game, read by LoadSavedGame): after the level's own block, the current
 //   unit's id, the end and revive state, whether the battle started, the collected rewards.
-//   Never saved: the current team (a resumed battle enters the first team again), the delayed
+//   Never saved: the current team (a resumed battle takes the current unit's), the delayed
 //   state, randomNumber (drawn anew by Init), the users (registered again, in the same order).
 // - Derived: the current user (the current team's), the opponent team, the ready events.
 // - Doors. The level reaches the driver only as ILevelServerLogic (its event-bus listener, after
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "foundation/io/binary_reader.h"
+#include "foundation/io/binary_writer.h"
 #include "rules/level/level_data.h"
 #include "rules/level/level_hooks.h"
 #include "rules/server/battle_quest_script.h"
@@ -86,6 +87,9 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     void Start();
     // The level and the users go; the driver is not used afterwards.
     void AbortGame();
+    // The saved game at the writer's position (saved_game.cpp); a current unit the level no longer
+    // lists is dropped and saved as none.
+    void Save(BinaryWriter& writer);
 
     // In-battle operations (server_game_logic_operations.cpp). Every value of a request is checked
     // before anything is paid or changed; a refused request is logged and answered null.
@@ -159,7 +163,8 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     ServerUnit* GetNextUnitForTeam(std::int32_t team) const;
     std::int32_t GetNextTeam(std::int32_t team, bool& nextPhase) const;
     void PrepareTeamForNewTurn(std::int32_t team);
-    // Resumes the battle from a saved game; the saved-game reader fills it in.
+    // Resumes the battle from a saved game (saved_game.cpp): the whole stream is read and checked
+    // before the level or the driver takes any of it.
     void LoadSavedGame(BinaryReader& reader);
     LevelData& RequireLevel(const char* operation) const;
     AbstractUser* FindUser(std::int32_t team) const;
@@ -180,6 +185,12 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     bool _isPvpGame = false;
     std::int32_t _unitTurnIndex = 0;  // no operation changes it
     bool _isHeroDied = false;
+    // The end and revive state and the collected rewards, as the saved game carries them.
+    ServerUnit* _diedHero = nullptr;
+    bool _isHeroRevived = false;
+    std::int32_t _winnerTeam = -1;
+    bool _needGenerateGameEndedEvent = false;
+    std::vector<std::int32_t> _collectedRewards;
 };
 
 }  // namespace BrasskeepServer

@@ -2,10 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/campaign/missions_db.h"
+#include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/io/binary_reader.h"
 #include "foundation/io/binary_writer.h"
 #include "services/protocol/events/battle_events.h"
 #include "services/protocol/events/lobby_events.h"
+#include "tests/support/packaged_table.h"
 #include "tools/level/level_json.h"
 
 namespace BrasskeepTest {
@@ -126,6 +132,25 @@ std::vector<std::uint8_t> LevelBytes(std::string_view json) {
     BinaryWriter writer;
     BrasskeepTools::LevelFromJson(nlohmann::json::parse(json), "test level").Write(writer);
     return writer.Take();
+}
+
+void PackagedBattleTables::SetUp() {
+    RulesTables::SetUp();
+    GameData::CardsDB cards;
+    GameData::DecksDB decks;
+    GameData::UnitsDB units;
+    GameData::MissionsDB missions;
+    GameData::GameParameters parameters;
+    LoadPackagedTable(cards);
+    LoadPackagedTable(decks);
+    LoadPackagedTable(units);
+    LoadPackagedTable(missions);
+    LoadPackagedTable(parameters);
+}
+
+void PackagedBattleTables::TearDown() {
+    GameData::MissionsDB().Clear();
+    RulesTables::TearDown();
 }
 
 }  // namespace BrasskeepTest

@@ -13,6 +13,7 @@
 #include "services/protocol/core/abstract_event.h"
 #include "services/protocol/requests/battle_requests.h"
 #include "services/protocol/users/abstract_user.h"
+#include "tests/rules/support/rules_fixtures.h"
 
 namespace BrasskeepTest {
 
@@ -64,6 +65,13 @@ class TestBattle {
 
     BrasskeepServer::ServerGameLogic driver;
     std::vector<RecordingUser*> users;  // owned by the driver
+};
+
+// The packaged cards, decks, units, missions and game parameters, for battles on packaged levels.
+class PackagedBattleTables : public RulesTables {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
 };
 
 }  // namespace BrasskeepTest

@@ -17,6 +17,7 @@
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/cards/use_card_processor.h"
+#include "rules/server/saved_game.h"
 #include "services/account/account_storage.h"
 #include "services/account/account_utils.h"
 #include "services/protocol/events/battle_events.h"
@@ -265,21 +266,23 @@ TEST_F(ServerGameLogicTest, WithoutAQuestScriptTheEventsAreLeftUnreadAndSaid) {
 }
 
 TEST_F(ServerGameLogicTest, ASavedGameWinsOverTheQuestEventsAndSendsNoReadyEvent) {
-    BrasskeepTest::ScopedRandom random{417};
+    BrasskeepTest::ScopedRandom random{417, 417};
     Lines calls;
     const ScopedQuestScripts scripts(calls);
     const std::vector<std::uint8_t> level = BrasskeepTest::LevelBytes(kOneUnit);
     const std::vector<std::uint8_t> quests = {42};
-    const std::vector<std::uint8_t> saved = {5};
+    TestBattle original(account, {true, false});
+    original.Init(kOneUnit);
+    const std::vector<std::uint8_t> saved = SavedGame::CreateSaveGame(original.driver);
+    calls.clear();
     TestBattle battle(account, {true, false});
     BinaryReader levelReader(level);
     BinaryReader questReader(quests);
     BinaryReader savedReader(saved);
-    EXPECT_EQ(ErrorOf([&] { battle.driver.Init(levelReader, &questReader, &savedReader); }),
-              "ServerGameLogic: a saved game cannot be resumed yet");
+    battle.driver.Init(levelReader, &questReader, &savedReader);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(battle.users[0]->events.empty());
-    EXPECT_TRUE(battle.Level().GetUnits().empty());  // the saved game brings the units
+    EXPECT_EQ(battle.Level().GetUnits().size(), 1u);  // the saved game's, not the level file's
 }
 
 TEST_F(ServerGameLogicTest, QueriesAboutTeamsAndParameters) {
@@ -356,26 +359,7 @@ TEST_F(ServerGameLogicTest, AbortingDropsTheLevelAndTheUsers) {
 
 // The tutorial mission on its packaged level, played offline by the phone's own user: what the
 // player receives up to the first unit's turn.
-class TutorialBattleTest : public BrasskeepTest::RulesTables {
-  protected:
-    void SetUp() override {
-        RulesTables::SetUp();
-        GameData::CardsDB cards;
-        GameData::DecksDB decks;
-        GameData::UnitsDB units;
-        GameData::MissionsDB missions;
-        GameData::GameParameters parameters;
-        BrasskeepTest::LoadPackagedTable(cards);
-        BrasskeepTest::LoadPackagedTable(decks);
-        BrasskeepTest::LoadPackagedTable(units);
-        BrasskeepTest::LoadPackagedTable(missions);
-        BrasskeepTest::LoadPackagedTable(parameters);
-    }
-    void TearDown() override {
-        GameData::MissionsDB().Clear();
-        RulesTables::TearDown();
-    }
-};
+using TutorialBattleTest = BrasskeepTest::PackagedBattleTables;
 
 TEST_F(TutorialBattleTest, ThePlayerHearsTheReadyEventThenTheFirstTurnWithTheSpawns) {
     BrasskeepTest::ScopedDataDir data;
