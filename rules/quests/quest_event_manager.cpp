@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "foundation/core/log.h"
+#include "foundation/core/wrapping_int.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/rewards_db.h"
 #include "rules/quests/quest_events_file.h"
@@ -397,7 +398,8 @@ std::optional<std::vector<std::int32_t>> QuestEventManager::GetCashRewardForQues
     for (const GameData::RewardItemData& item : GetCalculatedRewardsForUserAndKey(
              CurrentAccountId(), questEvent.challengeId, CalculatedRewardsType::Challenges)) {
         if (item.IsCash()) {
-            cash[static_cast<std::size_t>(item.GetCashIndex())] += item.value;
+            std::int32_t& amount = cash[static_cast<std::size_t>(item.GetCashIndex())];
+            amount = WrappingAdd(amount, item.value);
             paid = paid || item.value != 0;
         }
     }

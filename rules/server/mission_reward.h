@@ -25,8 +25,8 @@ class QuestEventManager;
 namespace MissionRewards {
 
 // collectedRewards: the reward ids of the card reward actions used, in collection order, each
-// once. quests may be null (a battle without script): then only nothing is paid. May draw (a
-// reward the quest manager has not rolled is resolved now).
+// once. quests may be null (a battle without script): then nothing is paid. May draw (a reward
+// the quest manager has not rolled is resolved now).
 MissionCompletedEvent::Reward Calculate(const AccountData& account,
                                         const std::vector<std::int32_t>& collectedRewards,
                                         const QuestEvents::QuestEventManager* quests,

@@ -15,6 +15,7 @@
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"
 #include "tests/support/error_of.h"
+#include "tests/support/reward_lines.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/table_records.h"
 
@@ -230,16 +231,7 @@ class FakeDriver final : public IQuestServerLogic {
     std::vector<const AccountData*> users;
 };
 
-GameData::RewardItemData Line(std::int32_t id, std::int32_t rewardId, GameData::RewardType type,
-                              std::int32_t value, std::int32_t weight = -1) {
-    GameData::RewardItemData line;
-    line.id = id;
-    line.rewardId = rewardId;
-    line.type = type;
-    line.value = value;
-    line.probabilityWeight = weight;
-    return line;
-}
+using BrasskeepTest::RewardLine;
 
 // The current account of the request facade, for the client's reward helpers.
 class ScopedCurrentAccount {
@@ -260,9 +252,10 @@ class QuestRewardsTest : public QuestEventManagerTest {
     void SetUp() override {
         QuestEventManagerTest::SetUp();
         manager = &QuestEventManager::InstallOn(*level, nullptr, &fakeDriver);
-        BrasskeepTest::AddRecord<GameData::RewardsDB>(Line(1, 30, GameData::RewardType::Credits, 100));
-        BrasskeepTest::AddRecord<GameData::RewardsDB>(Line(2, 30, GameData::RewardType::Parts, 50));
-        BrasskeepTest::AddRecord<GameData::RewardsDB>(Line(3, 31, GameData::RewardType::SpecificCard, 9));
+        BrasskeepTest::AddRecord<GameData::RewardsDB>(RewardLine(1, 30, GameData::RewardType::Credits, 100));
+        BrasskeepTest::AddRecord<GameData::RewardsDB>(RewardLine(2, 30, GameData::RewardType::Parts, 50));
+        BrasskeepTest::AddRecord<GameData::RewardsDB>(
+            RewardLine(3, 31, GameData::RewardType::SpecificCard, 9));
         GameData::CardsDB::SetItems({BrasskeepTest::MakeCard(7), BrasskeepTest::MakeCard(9)});
         first.id = 5;
         second.id = 6;
@@ -340,10 +333,10 @@ TEST_F(QuestRewardsTest, TheCashOfACompletedChallengeAddsUpByKind) {
     Send(GameEventType::NewTurn);
     ScopedCurrentAccount current(first);
     QuestEventManager::RewardsByKey rewards;
-    rewards.Add(
-        4, {Line(1, 30, GameData::RewardType::Credits, 100), Line(2, 30, GameData::RewardType::Parts, 50)});
-    rewards.Add(5, {Line(3, 31, GameData::RewardType::SpecificCard, 9)});
-    rewards.Add(6, {Line(1, 30, GameData::RewardType::Credits, 100)});
+    rewards.Add(4, {RewardLine(1, 30, GameData::RewardType::Credits, 100),
+                    RewardLine(2, 30, GameData::RewardType::Parts, 50)});
+    rewards.Add(5, {RewardLine(3, 31, GameData::RewardType::SpecificCard, 9)});
+    rewards.Add(6, {RewardLine(1, 30, GameData::RewardType::Credits, 100)});
     manager->SetCalculatedRewarsdForUser(5, rewards, CalculatedRewardsType::Challenges);
     const QuestEvent& paid = *manager->GetEvents()[0];
     const QuestEvent& cards = *manager->GetEvents()[1];
@@ -359,7 +352,7 @@ TEST_F(QuestRewardsTest, TheCashOfACompletedChallengeAddsUpByKind) {
 TEST_F(QuestRewardsTest, TheMissionCardsPutTheRandomChallengeCardsApart) {
     ScopedCurrentAccount current(first);
     QuestEventManager::RewardsByKey rewards;
-    rewards.Add(4, {Line(1, 30, GameData::RewardType::SpecificCard, 7, -2)});
+    rewards.Add(4, {RewardLine(1, 30, GameData::RewardType::SpecificCard, 7, -2)});
     manager->SetCalculatedRewarsdForUser(5, rewards, CalculatedRewardsType::Challenges);
     QuestEventManager::Cards rewardCards{GameData::CardsDB::Get(9)};
     QuestEventManager::Cards randomCards;
@@ -387,7 +380,7 @@ TEST_F(QuestRewardsTest, TheMissionCardsPutTheRandomChallengeCardsApart) {
 TEST_F(QuestRewardsTest, TheClientTakesItsChallengeRewardsFromTheReadyEvent) {
     ScopedCurrentAccount current(second);
     QuestEventManager::RewardsByKey received;
-    received.Add(4, {Line(1, 30, GameData::RewardType::Credits, 100)});
+    received.Add(4, {RewardLine(1, 30, GameData::RewardType::Credits, 100)});
     const auto previous =
         QuestEventManager::SetClientChallengeRewardsSource([&received] { return received; });
     manager->SetCalculatedRewarsdForUser(6, {}, CalculatedRewardsType::Challenges);

@@ -13,6 +13,7 @@
 #include "tests/rules/quests/quest_test_support.h"
 #include "tests/rules/server/server_fixtures.h"
 #include "tests/rules/support/rules_fixtures.h"
+#include "tests/support/reward_lines.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/table_records.h"
 
@@ -56,15 +57,10 @@ class BattleQuestManagerTest : public BrasskeepTest::RulesTables {
     void SetUp() override {
         RulesTables::SetUp();
         GameData::UnitsDB::SetItems({BrasskeepTest::MakeUnitData(7)});
-        for (const auto& [id, type, value] : {std::tuple{1, GameData::RewardType::Credits, 100},
-                                              std::tuple{2, GameData::RewardType::Parts, 50}}) {
-            GameData::RewardItemData line;
-            line.id = id;
-            line.rewardId = 30;
-            line.type = type;
-            line.value = value;
-            BrasskeepTest::AddRecord<GameData::RewardsDB>(line);
-        }
+        BrasskeepTest::AddRecord<GameData::RewardsDB>(
+            BrasskeepTest::RewardLine(1, 30, GameData::RewardType::Credits, 100));
+        BrasskeepTest::AddRecord<GameData::RewardsDB>(
+            BrasskeepTest::RewardLine(2, 30, GameData::RewardType::Parts, 50));
         account.id = 5;
         account.level = 1;
     }

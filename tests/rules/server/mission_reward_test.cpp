@@ -16,6 +16,7 @@
 #include "rules/quests/quest_event_manager.h"
 #include "tests/rules/quests/quest_test_support.h"
 #include "tests/rules/support/rules_fixtures.h"
+#include "tests/support/reward_lines.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/table_records.h"
 #include "tests/support/test_account.h"
@@ -31,15 +32,7 @@ using QuestEvents::QuestEvent;
 using QuestEvents::QuestEventManager;
 using Ids = std::vector<std::int32_t>;
 using Type = MissionData::MissionType;
-
-RewardItemData Line(std::int32_t id, std::int32_t rewardId, RewardType type, std::int32_t value) {
-    RewardItemData line;
-    line.id = id;
-    line.rewardId = rewardId;
-    line.type = type;
-    line.value = value;
-    return line;
-}
+using BrasskeepTest::RewardLine;
 
 std::optional<Ids> None() {
     return std::nullopt;
@@ -57,9 +50,9 @@ class MissionRewardTest : public BrasskeepTest::RulesTables {
         row.experience = 200;
         BrasskeepTest::AddRecord<GameData::LevelExperienceDB>(row);
         GameData::GameParameters::heroMaxLevel = 10;
-        BrasskeepTest::AddRecord<GameData::RewardsDB>(Line(1, 30, RewardType::Credits, 100));
-        BrasskeepTest::AddRecord<GameData::RewardsDB>(Line(2, 30, RewardType::Parts, 50));
-        BrasskeepTest::AddRecord<GameData::RewardsDB>(Line(3, 31, RewardType::SpecificCard, 9));
+        BrasskeepTest::AddRecord<GameData::RewardsDB>(RewardLine(1, 30, RewardType::Credits, 100));
+        BrasskeepTest::AddRecord<GameData::RewardsDB>(RewardLine(2, 30, RewardType::Parts, 50));
+        BrasskeepTest::AddRecord<GameData::RewardsDB>(RewardLine(3, 31, RewardType::SpecificCard, 9));
         GameData::CardsDB::SetItems({BrasskeepTest::MakeCard(9)});
         NewLevel();
     }
@@ -185,11 +178,11 @@ TEST_F(MissionRewardTest, ANewVictoryCountsAndAnUnrolledChallengeIsResolvedNow) 
 }
 
 TEST_F(MissionRewardTest, CollectedCardActionRewardsArePaidAndZeroCashCarriesNoArray) {
-    manager->OnRewardCollected(account.id, 40, {Line(1, 40, RewardType::Credits, 0)},
+    manager->OnRewardCollected(account.id, 40, {RewardLine(1, 40, RewardType::Credits, 0)},
                                CalculatedRewardsType::CardAction);
-    manager->OnRewardCollected(account.id, 41, {Line(2, 41, RewardType::SpecificCard, 9)},
+    manager->OnRewardCollected(account.id, 41, {RewardLine(2, 41, RewardType::SpecificCard, 9)},
                                CalculatedRewardsType::CardAction);
-    manager->OnRewardCollected(account.id, 42, {Line(3, 42, RewardType::Skulls, 5)},
+    manager->OnRewardCollected(account.id, 42, {RewardLine(3, 42, RewardType::Skulls, 5)},
                                CalculatedRewardsType::CardAction);
     BrasskeepTest::ScopedRandom none{};
 
