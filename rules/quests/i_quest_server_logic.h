@@ -5,8 +5,13 @@
 // the mission), so only values the script reads directly are here.
 
 #include <cstdint>
+#include <vector>
 
 #include "rules/level/level_data.h"
+
+namespace BrasskeepServer {
+class AccountData;
+}  // namespace BrasskeepServer
 
 namespace BrasskeepServer::QuestEvents {
 
@@ -15,6 +20,10 @@ class IQuestServerLogic {
     virtual ~IQuestServerLogic() = default;
     // The battle's own value (Random: 1 to 999, drawn once per battle).
     virtual std::int32_t GetLevelSpecialParameter(LevelData::SpecialParameters parameter) const = 0;
+    // The account of each registered user in the user map's order; null for a user without one.
+    virtual std::vector<const AccountData*> GetUserAccounts() const = 0;
+    // The account of the team's user; null when the team has no user or the user no account.
+    virtual const AccountData* GetAccountByTeam(std::int32_t team) const = 0;
 
   protected:
     IQuestServerLogic() = default;

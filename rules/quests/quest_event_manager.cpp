@@ -5,9 +5,13 @@
 #include <stdexcept>
 
 #include "foundation/core/log.h"
+#include "foundation/core/wrapping_int.h"
+#include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/rewards_db.h"
 #include "rules/quests/quest_events_file.h"
+#include "services/account/account_data.h"
 #include "services/account/reward_manager.h"
+#include "services/protocol/core/protocol_session.h"
 
 namespace BrasskeepServer::QuestEvents {
 
@@ -28,13 +32,30 @@ QuestEventManager::SpecialParameterSource& ClientSpecialParameters() {
     return source;
 }
 
+QuestEventManager::ClientChallengeRewardsSource& ClientChallengeRewards() {
+    static QuestEventManager::ClientChallengeRewardsSource source;
+    return source;
+}
+
 constexpr const char* RANDOM_PARAMETER = "Random";
+
+// The request facade's current account id; 0 without one.
+std::int32_t CurrentAccountId() {
+    const AccountData* account = ProtocolSession::CurrentAccount();
+    return account != nullptr ? account->id : 0;
+}
 
 }  // namespace
 
 QuestEventManager::SpecialParameterSource QuestEventManager::SetClientSpecialParameterSource(
     SpecialParameterSource source) {
     std::swap(ClientSpecialParameters(), source);
+    return source;
+}
+
+QuestEventManager::ClientChallengeRewardsSource QuestEventManager::SetClientChallengeRewardsSource(
+    ClientChallengeRewardsSource source) {
+    std::swap(ClientChallengeRewards(), source);
     return source;
 }
 
@@ -310,6 +331,110 @@ void QuestEventManager::OnRewardCollected(std::int32_t accountId, std::int32_t r
                                           const RewardItems& rewardItems, CalculatedRewardsType rewardType) {
     RewardItems& items = _calculatedRewards[static_cast<int>(rewardType)][accountId][rewardId];
     items.insert(items.end(), rewardItems.begin(), rewardItems.end());
+}
+
+void QuestEventManager::PrecalculateAllChallengeRewards() {
+    if (serverLogic_ == nullptr) {
+        throw std::logic_error("PrecalculateAllChallengeRewards: the level has no battle driver");
+    }
+    RewardsByAccount& rewards = _calculatedRewards[static_cast<int>(CalculatedRewardsType::Challenges)];
+    rewards.clear();
+    for (const AccountData* account : serverLogic_->GetUserAccounts()) {
+        if (account != nullptr && !rewards.contains(account->id)) {
+            rewards.Add(account->id, PrecalculateChallengeRewardsForUser(*account));
+        }
+    }
+}
+
+QuestEventManager::RewardsByKey QuestEventManager::PrecalculateChallengeRewardsForUser(
+    const AccountData& account) const {
+    RewardsByKey rewards;
+    for (const auto& e : _events) {
+        if (e->challengeId < 1) {
+            continue;
+        }
+        RewardItems& items = rewards.Add(e->challengeId, {});
+        for (const auto& effect : e->GetEffects()) {
+            if (effect->IsReward()) {
+                RewardItems resolved = RewardManager::ResolveRandomFactors(effect->GetRewards(), account, 0);
+                items.insert(items.end(), resolved.begin(), resolved.end());
+            }
+        }
+    }
+    return rewards;
+}
+
+QuestEventManager::RewardsByKey QuestEventManager::GetCalculatedRewarsdForTeam(
+    std::int32_t team, CalculatedRewardsType rewardType) const {
+    if (serverLogic_ == nullptr) {
+        throw std::logic_error("GetCalculatedRewarsdForTeam: the level has no battle driver");
+    }
+    if (const AccountData* account = serverLogic_->GetAccountByTeam(team)) {
+        if (const RewardsByKey* rewards =
+                _calculatedRewards[static_cast<int>(rewardType)].find(account->id)) {
+            return *rewards;
+        }
+    }
+    return {};
+}
+
+void QuestEventManager::PrecalculateChallengeRewards() {
+    RewardsByKey received = ClientChallengeRewards() ? ClientChallengeRewards()() : RewardsByKey{};
+    SetCalculatedRewarsdForUser(CurrentAccountId(), std::move(received), CalculatedRewardsType::Challenges);
+}
+
+QuestEventManager::RewardItems QuestEventManager::GetPrecalculatedChallengeRewardsForUserAndChallenge(
+    std::int32_t accountId, std::int32_t challengeId) const {
+    return GetCalculatedRewardsForUserAndKey(accountId, challengeId, CalculatedRewardsType::Challenges);
+}
+
+std::optional<std::vector<std::int32_t>> QuestEventManager::GetCashRewardForQuestEvent(
+    const QuestEvent& questEvent) const {
+    if (!questEvent.IsComplete() || questEvent.challengeId <= 0 || !_reward) {
+        return std::nullopt;
+    }
+    std::vector<std::int32_t> cash(MissionReward::CASH_KINDS, 0);
+    bool paid = false;
+    for (const GameData::RewardItemData& item : GetCalculatedRewardsForUserAndKey(
+             CurrentAccountId(), questEvent.challengeId, CalculatedRewardsType::Challenges)) {
+        if (item.IsCash()) {
+            std::int32_t& amount = cash[static_cast<std::size_t>(item.GetCashIndex())];
+            amount = WrappingAdd(amount, item.value);
+            paid = paid || item.value != 0;
+        }
+    }
+    if (!paid) {
+        return std::nullopt;
+    }
+    return cash;
+}
+
+void QuestEventManager::GetRewardCards(Cards& rewardCards, Cards& randomRewardCards) const {
+    if (!_reward || !_reward->cards || _reward->cards->empty()) {
+        return;
+    }
+    rewardCards.clear();
+    randomRewardCards.clear();
+    std::vector<std::int32_t> remaining = *_reward->cards;
+    if (_reward->completedChallenges) {
+        const std::int32_t accountId = CurrentAccountId();
+        for (const std::int32_t challengeId : *_reward->completedChallenges) {
+            for (const GameData::RewardItemData& item : GetCalculatedRewardsForUserAndKey(
+                     accountId, challengeId, CalculatedRewardsType::Challenges)) {
+                if (!item.IsCard()) {
+                    continue;
+                }
+                if (const auto it = std::ranges::find(remaining, item.value); it != remaining.end()) {
+                    remaining.erase(it);
+                }
+                (item.IsPrecalculatedRandom() ? randomRewardCards : rewardCards)
+                    .push_back(GameData::CardsDB::Get(item.value));
+            }
+        }
+    }
+    for (const std::int32_t cardId : remaining) {
+        rewardCards.push_back(GameData::CardsDB::Get(cardId));
+    }
 }
 
 void QuestEventManager::CheckForPossibleErrors() const {

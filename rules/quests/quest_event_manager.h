@@ -12,10 +12,17 @@
 // - Load reads a whole body before the manager takes any of it: a damaged body throws
 //   QuestEventsFileException (or the reader's EndOfStreamException) and leaves the manager as it
 //   was. Save always writes the current version.
+// - Rewards. Per account, the items the battle has decided: the challenge rewards, rolled once
+//   right after the script is loaded (authoritative side), and the card-action rewards handed out
+//   during the battle. Both are saved with the battle, so a random reward is rolled once, shown
+//   before it is won and granted as shown. The client replica takes its account's challenge
+//   rewards from the ready event and keeps the mission reward for its panels.
+// - The battle driver may derive from it (it inherits ILevelQuestManager virtually for that).
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,14 +34,18 @@
 #include "rules/level/level_hooks.h"
 #include "rules/quests/i_quest_server_logic.h"
 #include "rules/quests/quest_event.h"
+#include "services/protocol/events/lobby_events.h"
 
 namespace BrasskeepServer {
 class AccountData;
+namespace GameData {
+class CardData;
+}  // namespace GameData
 }  // namespace BrasskeepServer
 
 namespace BrasskeepServer::QuestEvents {
 
-class QuestEventManager final : public ILevelQuestManager {
+class QuestEventManager : public virtual ILevelQuestManager {
   public:
     class IQuestListener {
       public:
@@ -52,6 +63,12 @@ class QuestEventManager final : public ILevelQuestManager {
     // The request facade's value of a level parameter, for a level without battle driver.
     using SpecialParameterSource = std::function<std::int32_t(LevelData::SpecialParameters)>;
     static SpecialParameterSource SetClientSpecialParameterSource(SpecialParameterSource source);
+    // The request facade's challenge rewards received with the ready event, for the replica.
+    using ClientChallengeRewardsSource = std::function<RewardsByKey()>;
+    static ClientChallengeRewardsSource SetClientChallengeRewardsSource(ClientChallengeRewardsSource source);
+
+    using MissionReward = MissionCompletedEvent::Reward;
+    using Cards = std::vector<std::shared_ptr<const GameData::CardData>>;
 
     static constexpr const char* CREEPS_LEVEL_DELTA = "CreepsLevelDelta";
     static constexpr const char* CREEPS_INDEX_MIN = "CreepsIndexMin";
@@ -63,6 +80,9 @@ class QuestEventManager final : public ILevelQuestManager {
     // userAccount, level and serverLogic may be null; serverLogic is the level's battle driver.
     QuestEventManager(const AccountData* userAccount, LevelData* level,
                       IQuestServerLogic* serverLogic = nullptr);
+    ~QuestEventManager() override = default;
+    QuestEventManager(const QuestEventManager&) = delete;
+    QuestEventManager& operator=(const QuestEventManager&) = delete;
     // Creates a manager for the level and hands it to the level; returns it.
     static QuestEventManager& InstallOn(LevelData& level, const AccountData* userAccount,
                                         IQuestServerLogic* serverLogic = nullptr);
@@ -124,6 +144,28 @@ class QuestEventManager final : public ILevelQuestManager {
                                        CalculatedRewardsType rewardType) override;
     void OnRewardCollected(std::int32_t accountId, std::int32_t rewardId, const RewardItems& rewardItems,
                            CalculatedRewardsType rewardType) override;
+    // Authoritative side: rolls the challenge rewards of every registered account (the first
+    // user of an account id wins), replacing the earlier ones. Needs the battle driver.
+    void PrecalculateAllChallengeRewards();
+    // Challenge id -> the resolved items of its Reward effects; two events of one challenge id
+    // throw "An item with the same key has already been added.".
+    RewardsByKey PrecalculateChallengeRewardsForUser(const AccountData& account) const;
+    // The rewards of the account of the team's user; empty (and nothing stored) when there are
+    // none. Needs the battle driver.
+    RewardsByKey GetCalculatedRewarsdForTeam(std::int32_t team, CalculatedRewardsType rewardType) const;
+    // Client replica: the current account's challenge rewards are those of the ready event.
+    void PrecalculateChallengeRewards();
+    RewardItems GetPrecalculatedChallengeRewardsForUserAndChallenge(std::int32_t accountId,
+                                                                    std::int32_t challengeId) const;
+    // The client's copy of the mission reward, for its panels.
+    void SetReward(std::optional<MissionReward> reward) { _reward = std::move(reward); }
+    const std::optional<MissionReward>& GetReward() const { return _reward; }
+    // The cash a completed challenge paid the current account (five amounts), once the mission
+    // reward is known; none when it paid no cash.
+    std::optional<std::vector<std::int32_t>> GetCashRewardForQuestEvent(const QuestEvent& questEvent) const;
+    // The mission reward's cards, the randomly drawn challenge cards apart. Without reward cards
+    // both lists are left as they were.
+    void GetRewardCards(Cards& rewardCards, Cards& randomRewardCards) const;
 
     // The script check: the first problem throws std::runtime_error.
     void CheckForPossibleErrors() const;
@@ -152,6 +194,7 @@ class QuestEventManager final : public ILevelQuestManager {
     std::vector<std::int32_t> _completedEvents;
     std::uint8_t _version = 0;
     RewardsByAccount _calculatedRewards[static_cast<int>(CalculatedRewardsType::Count)];
+    std::optional<MissionReward> _reward;
     std::vector<IQuestListener*> _listeners;
 };
 

@@ -12,7 +12,8 @@
 
 namespace BrasskeepServer {
 
-class IBattleQuestScript : public ILevelQuestManager {
+// ILevelQuestManager is a virtual base, so the quest manager itself can be the script.
+class IBattleQuestScript : public virtual ILevelQuestManager {
   public:
     // Reads the level's quest events from the reader's position.
     virtual void Load(BinaryReader& reader) = 0;

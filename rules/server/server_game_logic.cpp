@@ -183,8 +183,15 @@ void ServerGameLogic::ClearDelayedEvents(bool /*canSendGameEnded*/) {
     }
 }
 
-void ServerGameLogic::OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& /*e*/) {
-    // No level event has consequences for the driver yet.
+void ServerGameLogic::OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) {
+    if (e == nullptr) {
+        return;
+    }
+    if (e->id == GameEvents::GameEventType::RewardCollected) {
+        if (const auto* collected = e->As<GameEvents::GameRewardEvent>()) {
+            CollectReward(collected->rewardId);
+        }
+    }
 }
 
 void ServerGameLogic::AddKillUnitsEvent(std::int32_t unitId, bool forGameEvent) {

@@ -146,6 +146,13 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     std::optional<RewardsByKey> GetCalculatedRewards(CalculatedRewardsType type) const;
     std::shared_ptr<GameReadyEvent> CreateGameReadyEvent(std::int32_t team) const;
 
+    // Mission reward (mission_reward.cpp). A card reward action's id, kept once in collection order.
+    void CollectReward(std::int32_t rewardId);
+    const std::vector<std::int32_t>& GetCollectedRewards() const { return _collectedRewards; }
+    // What the winner's account earns for a human win outside rated matches; the team needs an
+    // account. May draw.
+    MissionCompletedEvent::Reward GetReward(std::int32_t winnerTeam) const;
+
     std::int32_t randomNumber = 0;  // 1 to 999, drawn by Init
     bool canUnitTurn = false;       // the current unit may still choose its facing
 

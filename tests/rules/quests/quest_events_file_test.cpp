@@ -32,7 +32,8 @@ struct Body {
     std::string parameterName = "frags";
     std::int32_t parameterValue = 4;
     std::int32_t completedIndex = 0;
-    bool filledBlocks = true;  // false: the later blocks are there but empty
+    bool filledBlocks = true;   // false: the later blocks are there but empty
+    bool accountTwice = false;  // the card-action block names account 78 twice
 
     Body& Version(int v) {
         version = v;
@@ -116,7 +117,13 @@ struct Body {
             item.questId = "challenge five";
             Serializer::Save(item, w);
         }
-        if (version >= 18) {
+        if (version >= 18 && accountTwice) {
+            w.WriteInt32(2);
+            for (int n = 0; n < 2; ++n) {
+                w.WriteInt32(78);
+                w.WriteInt32(0);
+            }
+        } else if (version >= 18) {
             w.WriteInt32(0);
         }
         return w.Take();
@@ -262,6 +269,8 @@ TEST_F(QuestEventsFileTest, DamagedCountsTypesAndIndexesAreRefused) {
     const std::size_t conditionType = 1 + 4 + 1 + 4 + 1 + 5 + 4 + 1 + 1 + 4;
     ASSERT_EQ(badType[conditionType], 2);
     badType[conditionType] = 16;
+    Body accountTwice;
+    accountTwice.accountTwice = true;
     const std::vector<Case> cases = {
         {"count", hugeCount,
          "Quest events file: event count 255 exceeds the " + std::to_string(hugeCount.size() - 5) +
@@ -270,6 +279,8 @@ TEST_F(QuestEventsFileTest, DamagedCountsTypesAndIndexesAreRefused) {
         {"type", badType, "Quest events file: unknown condition type 16"},
         {"completed", Body().Completed(1).Build(),
          "Quest events file: completed event 1 is outside the 1 events"},
+        {"account twice", accountTwice.Build(),
+         "Quest events file: account 78 appears twice in a rewards block"},
     };
     for (const Case& c : cases) {
         BinaryReader reader(c.bytes);
