@@ -1,5 +1,8 @@
 #include "battle/ai/abstract_behavior.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -237,22 +240,25 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::ReloadSomething(float 
     return decisions;
 }
 
-std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhere() {
+std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhere(bool onlyContenders) {
     std::vector<Decision> decisions;
     const CardsTable* cards = GetCardsForMove();
     if (cards == nullptr) {
         return decisions;
     }
+    // Nothing listed yet: the first decision is taken whatever its weight.
+    float heaviest = -std::numeric_limits<float>::infinity();
     for (const auto& [slot, card] : *cards) {
         for (const ServerUnit* enemy : GetEnemies(_unit)) {
-            Append(decisions, RunToEnemy(*enemy, slot, *card));
+            Append(decisions, RunToEnemy(*enemy, slot, *card, onlyContenders ? &heaviest : nullptr));
         }
     }
     return decisions;
 }
 
 std::vector<AbstractBehavior::Decision> AbstractBehavior::RunToEnemy(const ServerUnit& enemy, int cardIndex,
-                                                                     const CardData& moveCard) {
+                                                                     const CardData& moveCard,
+                                                                     float* heaviest) {
     std::vector<Decision> decisions;
     const CardsTable* useCards = GetCardsForAttack();
     CellData* enemyCell = enemy.GetCell();
@@ -282,6 +288,13 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::RunToEnemy(const Serve
     }
 
     for (const auto& [cell, value] : candidates) {
+        // A path is never shorter than the straight line, so value / floor(line) bounds the weight.
+        if (heaviest != nullptr) {
+            const float line = std::floor(PathFinder::Distance(*_unit->GetCell(), *cell));
+            if ((1.0f / std::max(line, 1.0f)) * value <= *heaviest) {
+                continue;
+            }
+        }
         const std::shared_ptr<const CellPath> path =
             PathFinder::FindPath(*_level, *_unit, _unit->GetCell(), cell, false, PathFinder::NO_LIMIT);
         if (path == nullptr) {
@@ -296,9 +309,12 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::RunToEnemy(const Serve
             if (moveRange >= node->GetTotalCostInt() &&
                 GridUtils::CanUnitOccupyCell(node->LastStep(), *_unit)) {
                 // Divided by the cost of the whole way to the firing cell, not of this step.
-                decisions.push_back(CreateUseDecision((1.0f / static_cast<float>(cost)) * value, cardIndex,
-                                                      moveCard.id, *node->LastStep(),
+                const float weight = (1.0f / static_cast<float>(cost)) * value;
+                decisions.push_back(CreateUseDecision(weight, cardIndex, moveCard.id, *node->LastStep(),
                                                       UseCardRequest::ACTION_MOVE, 1));
+                if (heaviest != nullptr && weight > *heaviest) {
+                    *heaviest = weight;
+                }
                 break;
             }
         }
@@ -318,7 +334,7 @@ std::vector<AbstractBehavior::Decision> AgressiveBehavior::CalculateDecisions() 
         Append(decisions, ReloadSomething(1.0f));
     }
     if (decisions.empty()) {
-        Append(decisions, RunSomewhere());
+        Append(decisions, RunSomewhere(true));
     }
     return decisions;
 }

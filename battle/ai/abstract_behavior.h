@@ -71,9 +71,13 @@ class AbstractBehavior {
     std::vector<Decision> AttackSomeoneFromCell(BrasskeepServer::CellData* cellData);
     std::vector<Decision> RunSomewhereToAttack();
     std::vector<Decision> ReloadSomething(float reloadWeight) const;
-    std::vector<Decision> RunSomewhere();
+    // With onlyContenders, a firing cell that cannot outweigh the heaviest move listed before it is
+    // left out without its path search: the heaviest of the list, and so the choice, is the same.
+    std::vector<Decision> RunSomewhere(bool onlyContenders = false);
     std::vector<Decision> RunToEnemy(const BrasskeepServer::ServerUnit& enemy, int cardIndex,
-                                     const BrasskeepServer::GameData::CardData& moveCard);
+                                     const BrasskeepServer::GameData::CardData& moveCard) {
+        return RunToEnemy(enemy, cardIndex, moveCard, nullptr);
+    }
 
   protected:
     virtual std::vector<Decision> CalculateDecisions() = 0;
@@ -82,6 +86,10 @@ class AbstractBehavior {
     BrasskeepServer::LevelData* _level = nullptr;
 
   private:
+    // heaviest: the weight a decision must exceed to matter (no bound when null); raised as
+    // heavier decisions are listed.
+    std::vector<Decision> RunToEnemy(const BrasskeepServer::ServerUnit& enemy, int cardIndex,
+                                     const BrasskeepServer::GameData::CardData& moveCard, float* heaviest);
     // The largest weight AttackSomeoneFromCell would list for the cell, without building requests.
     float BestAttackWeightFromCell(BrasskeepServer::CellData* cell);
 

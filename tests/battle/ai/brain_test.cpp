@@ -243,6 +243,39 @@ TEST_F(BrainTest, CloserFiringCellOutweighsAFartherOne) {
     EXPECT_EQ(Decide(*level, unit), "move slot 1 -> (3, 0) ap 1");
 }
 
+TEST_F(BrainTest, LeavingOutFiringCellsThatCannotWinKeepsTheChoice) {
+    const auto level = MakeLevel(
+        "..........\n"
+        "..X...X...\n"
+        "....X.....\n"
+        ".X....X.X.\n"
+        "..........");
+    ServerUnit* unit = Shooter(*level, 0, 0, 1, {Gun(1, 25, 5, 5), Boots(2, 2)});
+    Enemy(*level, 9, 4);
+    Enemy(*level, 5, 4);
+    Enemy(*level, 9, 0);
+    RangeModels models(*level);
+    AgressiveBehavior behavior(models);
+    behavior.SetUnit(unit);
+    const std::string chosen = Describe(behavior.Think());  // also collects the card tables
+
+    const auto heaviest = [](std::vector<AbstractBehavior::Decision>& decisions) {
+        const AbstractBehavior::Decision* best = nullptr;
+        for (const auto& decision : decisions) {
+            if (best == nullptr || decision.weight > best->weight) {
+                best = &decision;
+            }
+        }
+        return best != nullptr ? std::pair{Describe(best->operation), best->weight}
+                               : std::pair{std::string(), 0.0f};
+    };
+    std::vector<AbstractBehavior::Decision> all = behavior.RunSomewhere();
+    std::vector<AbstractBehavior::Decision> contenders = behavior.RunSomewhere(true);
+    EXPECT_LT(contenders.size(), all.size());
+    EXPECT_EQ(heaviest(contenders), heaviest(all));
+    EXPECT_EQ(heaviest(all).first, chosen);
+}
+
 TEST_F(BrainTest, MoveTowardsATargetThatScoresNothingIsStillTaken) {
     const auto level = MakeLevel("..........");
     ServerUnit* unit = Shooter(*level, 0, 0, 1, {Gun(1, 15, 5, 5, 0), Boots(2, 3)});
