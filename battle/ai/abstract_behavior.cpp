@@ -159,11 +159,11 @@ AbstractBehavior::Decision AbstractBehavior::CreateUseDecision(float weight, int
     return Decision{std::move(request), weight};
 }
 
-std::vector<AbstractBehavior::Decision> AbstractBehavior::AttackSomeoneFromCell(CellData* cellData) {
-    std::vector<Decision> decisions;
+template <class OnTarget>
+void AbstractBehavior::ForEachAttackFromCell(CellData* cell, OnTarget&& onTarget) {
     const CardsTable* cards = GetCardsForAttack();
     if (cards == nullptr) {
-        return decisions;
+        return;
     }
     for (const auto& [slot, card] : *cards) {
         // A usable card that does no damage (a heal in a weapon slot) is not an attack: skipped
@@ -172,32 +172,31 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::AttackSomeoneFromCell(
             continue;
         }
         ServerUnit* bestEnemy = nullptr;
-        const float weight = CalculateCellWeightForAttack(cellData, *card, bestEnemy);
+        const float weight = CalculateCellWeightForAttack(cell, *card, bestEnemy);
         if (bestEnemy != nullptr) {
-            // An attack spends every point left.
-            decisions.push_back(CreateUseDecision(weight, slot, card->id, *bestEnemy->GetCell(),
-                                                  UseCardRequest::ACTION_USE, _unit->GetActionPoints()));
+            onTarget(slot, *card, weight, *bestEnemy);
         }
     }
+}
+
+std::vector<AbstractBehavior::Decision> AbstractBehavior::AttackSomeoneFromCell(CellData* cellData) {
+    std::vector<Decision> decisions;
+    ForEachAttackFromCell(
+        cellData, [&](int slot, const CardData& card, float weight, const ServerUnit& enemy) {
+            // An attack spends every point left.
+            decisions.push_back(CreateUseDecision(weight, slot, card.id, *enemy.GetCell(),
+                                                  UseCardRequest::ACTION_USE, _unit->GetActionPoints()));
+        });
     return decisions;
 }
 
 float AbstractBehavior::BestAttackWeightFromCell(CellData* cell) {
     float best = 0.0f;
-    const CardsTable* cards = GetCardsForAttack();
-    if (cards == nullptr) {
-        return best;
-    }
-    for (const auto& [slot, card] : *cards) {
-        if (!card->HasDamage()) {
-            continue;
-        }
-        ServerUnit* bestEnemy = nullptr;
-        const float weight = CalculateCellWeightForAttack(cell, *card, bestEnemy);
-        if (bestEnemy != nullptr && weight > best) {
+    ForEachAttackFromCell(cell, [&best](int, const CardData&, float weight, const ServerUnit&) {
+        if (weight > best) {
             best = weight;
         }
-    }
+    });
     return best;
 }
 

@@ -90,6 +90,9 @@ class AbstractBehavior {
     // heavier decisions are listed.
     std::vector<Decision> RunToEnemy(const BrasskeepServer::ServerUnit& enemy, int cardIndex,
                                      const BrasskeepServer::GameData::CardData& moveCard, float* heaviest);
+    // Calls onTarget(slot, card, weight, bestEnemy) for each weapon that has a target from the cell.
+    template <class OnTarget>
+    void ForEachAttackFromCell(BrasskeepServer::CellData* cell, OnTarget&& onTarget);
     // The largest weight AttackSomeoneFromCell would list for the cell, without building requests.
     float BestAttackWeightFromCell(BrasskeepServer::CellData* cell);
 
