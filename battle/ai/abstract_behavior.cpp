@@ -1,0 +1,341 @@
+#include "battle/ai/abstract_behavior.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "battle/ranges/range_models.h"
+#include "foundation/gamedata/battle/card_data.h"
+#include "foundation/serializer/ordered_map.h"
+#include "rules/cells/bullet_tracer.h"
+#include "rules/cells/cell_data.h"
+#include "rules/cells/grid_utils.h"
+#include "rules/level/level_data.h"
+#include "rules/pathfind/cell_path.h"
+#include "rules/pathfind/path_finder.h"
+#include "rules/units/server_unit.h"
+
+namespace BrasskeepClient {
+
+using BrasskeepServer::BulletTracer;
+using BrasskeepServer::CellData;
+using BrasskeepServer::CellMapData;
+using BrasskeepServer::GridUtils;
+using BrasskeepServer::ServerUnit;
+using BrasskeepServer::UseCardRequest;
+using BrasskeepServer::GameData::CardData;
+using BrasskeepServer::PathFind::CellPath;
+using BrasskeepServer::PathFind::PathFinder;
+
+namespace {
+
+// Picks what a unit's turn goes on with: the first decision, then only a strictly heavier one.
+std::unique_ptr<UseCardRequest> Heaviest(std::vector<AbstractBehavior::Decision>& decisions) {
+    AbstractBehavior::Decision* best = nullptr;
+    for (AbstractBehavior::Decision& decision : decisions) {
+        if (best == nullptr || decision.weight > best->weight) {
+            best = &decision;
+        }
+    }
+    return best != nullptr ? std::move(best->operation) : nullptr;
+}
+
+void Append(std::vector<AbstractBehavior::Decision>& to, std::vector<AbstractBehavior::Decision>&& from) {
+    for (AbstractBehavior::Decision& decision : from) {
+        to.push_back(std::move(decision));
+    }
+}
+
+}  // namespace
+
+void AbstractBehavior::SetUnit(ServerUnit* unit) {
+    _unit = unit;
+    if (unit != nullptr) {
+        _level = &unit->GetLevelData();
+    }
+}
+
+std::unique_ptr<UseCardRequest> AbstractBehavior::Think() {
+    if (_unit == nullptr || !_unit->CanPerformAction()) {
+        return nullptr;
+    }
+    _cardsForAction.clear();
+    for (const std::uint8_t action :
+         {UseCardRequest::ACTION_MOVE, UseCardRequest::ACTION_USE, UseCardRequest::ACTION_RELOAD}) {
+        _cardsForAction[action] = CollectCardsForAction(action);
+    }
+    std::vector<Decision> decisions = CalculateDecisions();
+    return Heaviest(decisions);
+}
+
+void AbstractBehavior::UnitNullCheck(const ServerUnit* unit) {
+    if (unit == nullptr) {
+        throw std::runtime_error("AbstractBehavior : Unit is null");
+    }
+}
+
+std::vector<ServerUnit*> AbstractBehavior::GetEnemies(const ServerUnit* unit) {
+    UnitNullCheck(unit);
+    std::vector<ServerUnit*> enemies;
+    for (ServerUnit* other : unit->GetLevelData().GetUnits()) {
+        if (other->CanInteractWithAI() && other->team != unit->team) {
+            enemies.push_back(other);
+        }
+    }
+    return enemies;
+}
+
+AbstractBehavior::CardsTable AbstractBehavior::CollectCardsForAction(std::uint8_t actionType) const {
+    CardsTable table;
+    for (int slot = 0; slot < ServerUnit::EQUIPMENT_SIZE; ++slot) {
+        if ((actionType & _unit->GetCardActionsForEquipmentSlot(slot)) != 0) {
+            table[slot] = _unit->GetEquipment()[static_cast<std::size_t>(slot)].card.get();
+        }
+    }
+    return table;
+}
+
+const AbstractBehavior::CardsTable* AbstractBehavior::GetCardsForAction(std::uint8_t actionType) const {
+    const auto it = _cardsForAction.find(actionType);
+    return it != _cardsForAction.end() ? &it->second : nullptr;
+}
+
+const AbstractBehavior::CardsTable* AbstractBehavior::GetCardsForMove() const {
+    return GetCardsForAction(UseCardRequest::ACTION_MOVE);
+}
+
+const AbstractBehavior::CardsTable* AbstractBehavior::GetCardsForAttack() const {
+    return GetCardsForAction(UseCardRequest::ACTION_USE);
+}
+
+const AbstractBehavior::CardsTable* AbstractBehavior::GetCardsForReload() const {
+    return GetCardsForAction(UseCardRequest::ACTION_RELOAD);
+}
+
+float AbstractBehavior::GetFatalWoundPercent(const CardData& card, const ServerUnit* target,
+                                             float damageModifier) const {
+    if (card.actionType != CardData::ActionType::Damage || !card.IsValidTarget<ServerUnit>(_unit, target) ||
+        target->IsDead()) {
+        return 0.0f;
+    }
+    const int averageDamage = (card.GetMinDamage() + card.GetMaxDamage()) / 2;
+    return static_cast<float>(averageDamage) * damageModifier * (static_cast<float>(card.accuracy) / 100.0f) /
+           static_cast<float>(target->health);
+}
+
+float AbstractBehavior::CalculateCellWeightForAttack(CellData* startCell, const CardData& card,
+                                                     ServerUnit*& bestEnemy) {
+    bestEnemy = nullptr;
+    if (card.actionType != CardData::ActionType::Damage) {
+        throw std::runtime_error("Card " + card.ToString() + " not for attack!");
+    }
+    float best = 0.0f;
+    for (const auto& [cell, modifier] :
+         models_.attackRange.CalculateForCell(_level, _unit, startCell, &card)) {
+        ServerUnit* target = _level->GetUnitByCell(cell);
+        const float weight = GetFatalWoundPercent(card, target, modifier);
+        if (weight > best) {
+            best = weight;
+            bestEnemy = target;
+        }
+    }
+    return best;
+}
+
+AbstractBehavior::Decision AbstractBehavior::CreateUseDecision(float weight, int cardIndex, int cardId,
+                                                               const CellData& targetCell,
+                                                               std::uint8_t useType, int actionPoints) const {
+    auto request = std::make_unique<UseCardRequest>();
+    request->cardIndex = cardIndex;
+    request->equipSlot = cardIndex;
+    request->action = useType;
+    request->cardId = cardId;
+    request->targetCellI = targetCell.i;
+    request->targetCellJ = targetCell.j;
+    request->unitId = _unit->id;
+    request->actionPoints = actionPoints;
+    return Decision{std::move(request), weight};
+}
+
+template <class OnTarget>
+void AbstractBehavior::ForEachAttackFromCell(CellData* cell, OnTarget&& onTarget) {
+    const CardsTable* cards = GetCardsForAttack();
+    if (cards == nullptr) {
+        return;
+    }
+    for (const auto& [slot, card] : *cards) {
+        // A usable card that does no damage (a heal in a weapon slot) is not an attack: skipped
+        // rather than ending the whole evaluation.
+        if (!card->HasDamage()) {
+            continue;
+        }
+        ServerUnit* bestEnemy = nullptr;
+        const float weight = CalculateCellWeightForAttack(cell, *card, bestEnemy);
+        if (bestEnemy != nullptr) {
+            onTarget(slot, *card, weight, *bestEnemy);
+        }
+    }
+}
+
+std::vector<AbstractBehavior::Decision> AbstractBehavior::AttackSomeoneFromCell(CellData* cellData) {
+    std::vector<Decision> decisions;
+    ForEachAttackFromCell(
+        cellData, [&](int slot, const CardData& card, float weight, const ServerUnit& enemy) {
+            // An attack spends every point left.
+            decisions.push_back(CreateUseDecision(weight, slot, card.id, *enemy.GetCell(),
+                                                  UseCardRequest::ACTION_USE, _unit->GetActionPoints()));
+        });
+    return decisions;
+}
+
+float AbstractBehavior::BestAttackWeightFromCell(CellData* cell) {
+    float best = 0.0f;
+    ForEachAttackFromCell(cell, [&best](int, const CardData&, float weight, const ServerUnit&) {
+        if (weight > best) {
+            best = weight;
+        }
+    });
+    return best;
+}
+
+std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhereToAttack() {
+    std::vector<Decision> decisions;
+    const CardsTable* cards = GetCardsForMove();
+    if (cards == nullptr) {
+        return decisions;
+    }
+    for (const auto& [slot, card] : *cards) {
+        const int range = card->GetMovePointsOrJumpRange(*_unit);
+        const std::vector<CellData*>* reachable = models_.moveRange.BuildRange(_unit, range, range);
+        if (reachable == nullptr) {
+            continue;
+        }
+        for (CellData* cell : *reachable) {
+            if (cell == _unit->GetCell()) {
+                continue;
+            }
+            const float weight = BestAttackWeightFromCell(cell);
+            if (weight > 0.0f) {
+                decisions.push_back(
+                    CreateUseDecision(weight, slot, card->id, *cell, UseCardRequest::ACTION_MOVE, 1));
+            }
+        }
+    }
+    return decisions;
+}
+
+std::vector<AbstractBehavior::Decision> AbstractBehavior::ReloadSomething(float reloadWeight) const {
+    std::vector<Decision> decisions;
+    const CardsTable* cards = GetCardsForReload();
+    if (cards == nullptr || _unit->GetCell() == nullptr) {
+        return decisions;
+    }
+    for (const auto& [slot, card] : *cards) {
+        decisions.push_back(CreateUseDecision(reloadWeight, slot, card->id, *_unit->GetCell(),
+                                              UseCardRequest::ACTION_RELOAD, 1));
+    }
+    return decisions;
+}
+
+std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhere(bool onlyContenders) {
+    std::vector<Decision> decisions;
+    const CardsTable* cards = GetCardsForMove();
+    if (cards == nullptr) {
+        return decisions;
+    }
+    // Nothing listed yet: the first decision is taken whatever its weight.
+    float heaviest = -std::numeric_limits<float>::infinity();
+    for (const auto& [slot, card] : *cards) {
+        for (const ServerUnit* enemy : GetEnemies(_unit)) {
+            Append(decisions, RunToEnemy(*enemy, slot, *card, onlyContenders ? &heaviest : nullptr));
+        }
+    }
+    return decisions;
+}
+
+std::vector<AbstractBehavior::Decision> AbstractBehavior::RunToEnemy(const ServerUnit& enemy, int cardIndex,
+                                                                     const CardData& moveCard,
+                                                                     float* heaviest) {
+    std::vector<Decision> decisions;
+    const CardsTable* useCards = GetCardsForAttack();
+    CellData* enemyCell = enemy.GetCell();
+    if (useCards == nullptr || useCards->empty() || enemyCell == nullptr || _unit->GetCell() == nullptr) {
+        return decisions;
+    }
+    const int moveRange = moveCard.GetMovePointsOrJumpRange(*_unit);
+    const CellMapData& map = _level->map;
+    const auto isShootable = [&map](int i, int j) { return map.IsShootable(i, j); };
+
+    BrasskeepServer::OrderedMap<CellData*, float> candidates;
+    for (const auto& [slot, card] : *useCards) {
+        map.GetCellsInRange(*enemyCell, card->GetRange(), cellsInRange_);
+        for (CellData* cell : cellsInRange_) {
+            if (cell == enemyCell ||
+                !BulletTracer::Trace(cell->i, cell->j, enemyCell->i, enemyCell->j, isShootable) ||
+                !card->IsValidTarget(_unit, enemyCell)) {
+                continue;
+            }
+            const float value = GetFatalWoundPercent(
+                *card, &enemy, GridUtils::CalculateDamageCoverModifier(&map, *cell, *enemyCell));
+            float& stored = candidates[cell];
+            if (value > stored) {
+                stored = value;
+            }
+        }
+    }
+
+    for (const auto& [cell, value] : candidates) {
+        // A path is never shorter than the straight line, so value / floor(line) bounds the weight.
+        if (heaviest != nullptr) {
+            const float line = std::floor(PathFinder::Distance(*_unit->GetCell(), *cell));
+            if ((1.0f / std::max(line, 1.0f)) * value <= *heaviest) {
+                continue;
+            }
+        }
+        const std::shared_ptr<const CellPath> path =
+            PathFinder::FindPath(*_level, *_unit, _unit->GetCell(), cell, false, PathFinder::NO_LIMIT);
+        if (path == nullptr) {
+            continue;
+        }
+        const int cost = path->GetTotalCostInt();
+        // The unit's own cell: it fires from there or not at all, so a move there is no step closer.
+        if (cost == 0) {
+            continue;
+        }
+        for (const CellPath* node = path.get(); node != nullptr; node = node->PreviousSteps().get()) {
+            if (moveRange >= node->GetTotalCostInt() &&
+                GridUtils::CanUnitOccupyCell(node->LastStep(), *_unit)) {
+                // Divided by the cost of the whole way to the firing cell, not of this step.
+                const float weight = (1.0f / static_cast<float>(cost)) * value;
+                decisions.push_back(CreateUseDecision(weight, cardIndex, moveCard.id, *node->LastStep(),
+                                                      UseCardRequest::ACTION_MOVE, 1));
+                if (heaviest != nullptr && weight > *heaviest) {
+                    *heaviest = weight;
+                }
+                break;
+            }
+        }
+    }
+    return decisions;
+}
+
+std::vector<AbstractBehavior::Decision> AgressiveBehavior::CalculateDecisions() {
+    std::vector<Decision> decisions = AttackSomeoneFromCell(_unit->GetCell());
+    for (const Decision& decision : decisions) {
+        if (decision.weight > 1.0f) {
+            return decisions;  // a kill is expected without moving
+        }
+    }
+    if (_unit->GetActionPoints() >= 2) {
+        Append(decisions, RunSomewhereToAttack());
+        Append(decisions, ReloadSomething(1.0f));
+    }
+    if (decisions.empty()) {
+        Append(decisions, RunSomewhere(true));
+    }
+    return decisions;
+}
+
+}  // namespace BrasskeepClient

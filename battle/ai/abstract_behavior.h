@@ -1,0 +1,123 @@
+#pragma once
+// AbstractBehavior: one way of playing a unit. It lists candidate operations, each with a weight
+// derived from the fatal-wound percent (the share of the target's health one use of a weapon is
+// expected to remove), and Think sends the heaviest: the first of equal maxima, so a behaviour
+// orders its list by preference. It decides on the client's level through the level's range
+// models (see battle/ranges/range_models.h), one operation at a time, without looking ahead.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "services/protocol/requests/battle_requests.h"
+
+namespace BrasskeepServer {
+class CellData;
+class LevelData;
+class ServerUnit;
+namespace GameData {
+class CardData;
+}  // namespace GameData
+}  // namespace BrasskeepServer
+
+namespace BrasskeepClient {
+
+struct RangeModels;
+
+class AbstractBehavior {
+  public:
+    struct Decision {
+        std::unique_ptr<BrasskeepServer::UseCardRequest> operation;
+        float weight = 0.0f;
+    };
+    // Equipment slot index -> its card, in slot order.
+    using CardsTable = std::map<int, const BrasskeepServer::GameData::CardData*>;
+
+    explicit AbstractBehavior(RangeModels& models) : models_(models) {}
+    virtual ~AbstractBehavior() = default;
+    AbstractBehavior(const AbstractBehavior&) = delete;
+    AbstractBehavior& operator=(const AbstractBehavior&) = delete;
+
+    void SetUnit(BrasskeepServer::ServerUnit* unit);
+    BrasskeepServer::ServerUnit* GetUnit() const { return _unit; }
+    // Null when the unit cannot act or nothing is worth doing: its turn is over.
+    std::unique_ptr<BrasskeepServer::UseCardRequest> Think();
+
+    // The level's units the AI may deal with whose team differs from the unit's, in level order.
+    // Throws "AbstractBehavior : Unit is null" for null.
+    static std::vector<BrasskeepServer::ServerUnit*> GetEnemies(const BrasskeepServer::ServerUnit* unit);
+    static void UnitNullCheck(const BrasskeepServer::ServerUnit* unit);
+
+    // The rest works on the current unit; the tables are those of the last Think.
+    CardsTable CollectCardsForAction(std::uint8_t actionType) const;
+    // Null when nothing was collected for the bit.
+    const CardsTable* GetCardsForAction(std::uint8_t actionType) const;
+    const CardsTable* GetCardsForMove() const;
+    const CardsTable* GetCardsForAttack() const;
+    const CardsTable* GetCardsForReload() const;
+    // 0 for a card that does no damage, a target the card may not be aimed at (null included) and
+    // a dead one; above 1 an expected kill with one use.
+    float GetFatalWoundPercent(const BrasskeepServer::GameData::CardData& card,
+                               const BrasskeepServer::ServerUnit* target, float damageModifier) const;
+    // The best fatal-wound percent the card reaches from startCell, its target in bestEnemy (null
+    // when nothing scores above 0). Throws "Card <card> not for attack!" for a card without damage.
+    float CalculateCellWeightForAttack(BrasskeepServer::CellData* startCell,
+                                       const BrasskeepServer::GameData::CardData& card,
+                                       BrasskeepServer::ServerUnit*& bestEnemy);
+    Decision CreateUseDecision(float weight, int cardIndex, int cardId,
+                               const BrasskeepServer::CellData& targetCell, std::uint8_t useType,
+                               int actionPoints) const;
+    std::vector<Decision> AttackSomeoneFromCell(BrasskeepServer::CellData* cellData);
+    std::vector<Decision> RunSomewhereToAttack();
+    std::vector<Decision> ReloadSomething(float reloadWeight) const;
+    // With onlyContenders, a firing cell that cannot outweigh the heaviest move listed before it is
+    // left out without its path search: the heaviest of the list, and so the choice, is the same.
+    std::vector<Decision> RunSomewhere(bool onlyContenders = false);
+    std::vector<Decision> RunToEnemy(const BrasskeepServer::ServerUnit& enemy, int cardIndex,
+                                     const BrasskeepServer::GameData::CardData& moveCard) {
+        return RunToEnemy(enemy, cardIndex, moveCard, nullptr);
+    }
+
+  protected:
+    virtual std::vector<Decision> CalculateDecisions() = 0;
+
+    BrasskeepServer::ServerUnit* _unit = nullptr;
+    BrasskeepServer::LevelData* _level = nullptr;
+
+  private:
+    // heaviest: the weight a decision must exceed to matter (no bound when null); raised as
+    // heavier decisions are listed.
+    std::vector<Decision> RunToEnemy(const BrasskeepServer::ServerUnit& enemy, int cardIndex,
+                                     const BrasskeepServer::GameData::CardData& moveCard, float* heaviest);
+    // Calls onTarget(slot, card, weight, bestEnemy) for each weapon that has a target from the cell.
+    template <class OnTarget>
+    void ForEachAttackFromCell(BrasskeepServer::CellData* cell, OnTarget&& onTarget);
+    // The largest weight AttackSomeoneFromCell would list for the cell, without building requests.
+    float BestAttackWeightFromCell(BrasskeepServer::CellData* cell);
+
+    RangeModels& models_;
+    std::map<std::uint8_t, CardsTable> _cardsForAction;
+    std::vector<BrasskeepServer::CellData*> cellsInRange_;  // working list, kept for its storage
+};
+
+// Plays nothing: the unit's turn ends at once.
+class StandingBehavior final : public AbstractBehavior {
+  public:
+    using AbstractBehavior::AbstractBehavior;
+
+  protected:
+    std::vector<Decision> CalculateDecisions() override { return {}; }
+};
+
+// Shoots from where it stands when that is an expected kill; otherwise, with two action points or
+// more, also weighs moving to a better firing cell and reloading; with nothing listed, closes in.
+class AgressiveBehavior final : public AbstractBehavior {
+  public:
+    using AbstractBehavior::AbstractBehavior;
+
+  protected:
+    std::vector<Decision> CalculateDecisions() override;
+};
+
+}  // namespace BrasskeepClient
