@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -262,12 +263,18 @@ TEST_F(QuestEventsFileTest, DamagedCountsTypesAndIndexesAreRefused) {
     const std::size_t conditionType = 1 + 4 + 1 + 4 + 1 + 5 + 4 + 1 + 1 + 4;
     ASSERT_EQ(badType[conditionType], 2);
     badType[conditionType] = 16;
+    Bytes badText = Body().Build();
+    const std::size_t nameLength = 1 + 4 + 1 + 4;
+    std::fill_n(badText.begin() + nameLength, 5, 0xFF);  // a length of more than five 7-bit bytes
     const std::vector<Case> cases = {
         {"count", hugeCount,
          "Quest events file: event count 255 exceeds the " + std::to_string(hugeCount.size() - 5) +
              " bytes left"},
         {"negative", negative, "Quest events file: negative event count -1"},
         {"type", badType, "Quest events file: unknown condition type 16"},
+        {"text", badText,
+         "Quest events file: damaged text length: Too many bytes in what should have been a 7 bit "
+         "encoded Int32."},
         {"completed", Body().Completed(1).Build(),
          "Quest events file: completed event 1 is outside the 1 events"},
     };
