@@ -256,7 +256,14 @@ struct QuestEventsFile {
                     std::int32_t key = 0;
                     io.Value(key);
                     GameData::RewardItemData item;
-                    Serializer::Load(item, io.Stream());
+                    // The record reader's own errors name no file.
+                    try {
+                        Serializer::Load(item, io.Stream());
+                    } catch (const SerializationException& error) {
+                        Fail(std::string("damaged reward item: ") + error.what());
+                    } catch (const FormatException& error) {
+                        Fail(std::string("damaged reward item: ") + error.what());
+                    }
                     byKey[key].push_back(std::move(item));
                 }
             }

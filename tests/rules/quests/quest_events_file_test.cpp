@@ -33,7 +33,8 @@ struct Body {
     std::string parameterName = "frags";
     std::int32_t parameterValue = 4;
     std::int32_t completedIndex = 0;
-    bool filledBlocks = true;  // false: the later blocks are there but empty
+    bool filledBlocks = true;      // false: the later blocks are there but empty
+    bool emptyRewardItem = false;  // a challenge reward item record with no values
 
     Body& Version(int v) {
         version = v;
@@ -115,7 +116,11 @@ struct Body {
             item.type = GameData::RewardType::Credits;
             item.value = 100;
             item.questId = "challenge five";
-            Serializer::Save(item, w);
+            if (emptyRewardItem) {
+                w.WriteInt32(0);
+            } else {
+                Serializer::Save(item, w);
+            }
         }
         if (version >= 18) {
             w.WriteInt32(0);
@@ -275,6 +280,14 @@ TEST_F(QuestEventsFileTest, DamagedCountsTypesAndIndexesAreRefused) {
         {"text", badText,
          "Quest events file: damaged text length: Too many bytes in what should have been a 7 bit "
          "encoded Int32."},
+        {"reward item",
+         [] {
+             Body body;
+             body.emptyRewardItem = true;
+             return body.Build();
+         }(),
+         "Quest events file: damaged reward item: Serializer.SetData(): Not found value for: reward_name, "
+         "class: BrasskeepServer.GameData.RewardItemData"},
         {"completed", Body().Completed(1).Build(),
          "Quest events file: completed event 1 is outside the 1 events"},
     };
