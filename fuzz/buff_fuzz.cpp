@@ -9,7 +9,6 @@
 #include "foundation/core/format_exception.h"
 #include "foundation/gamedata/framework/abstract_db.h"
 #include "foundation/io/binary_reader.h"
-#include "foundation/io/binary_writer.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
 #include "rules/buffs/buff.h"
@@ -19,16 +18,6 @@ namespace BrasskeepFuzz {
 
 using namespace BrasskeepServer;
 
-namespace {
-
-std::vector<std::uint8_t> Saved(const Buff& buff) {
-    BinaryWriter writer;
-    buff.Save(writer);
-    return writer.Take();
-}
-
-}  // namespace
-
 void FuzzBuffSavedForm(Input input) {
     if (input.empty()) {
         return;
@@ -37,7 +26,7 @@ void FuzzBuffSavedForm(Input input) {
     static const std::unique_ptr<LevelData> level = PackagedLevel(false);
     ServerUnit* owner = input[0] % 2 == 0 || level->GetUnits().empty() ? nullptr : level->GetUnits().front();
     Buff buff;
-    const std::vector<std::uint8_t> fresh = Saved(buff);
+    const std::vector<std::uint8_t> fresh = SavedBytes(buff);
     bool accepted = false;
     AcceptOnly<EndOfStreamException, FormatException, GameData::RecordNotFoundException,
                std::invalid_argument>([&] {
@@ -46,16 +35,16 @@ void FuzzBuffSavedForm(Input input) {
         accepted = true;
     });
     if (!accepted) {
-        if (Saved(buff) != fresh) {
+        if (SavedBytes(buff) != fresh) {
             throw FuzzFinding("A refused buff form changed the buff");
         }
         return;
     }
-    const std::vector<std::uint8_t> saved = Saved(buff);
+    const std::vector<std::uint8_t> saved = SavedBytes(buff);
     Buff again;
     BinaryReader reader(saved);
     again.Load(reader, owner);
-    if (!reader.AtEnd() || Saved(again) != saved) {
+    if (!reader.AtEnd() || SavedBytes(again) != saved) {
         throw FuzzFinding("A saved buff form reads back differently");
     }
 }

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <vector>
+
+#include "foundation/io/binary_writer.h"
 
 namespace BrasskeepServer {
 class LevelData;
@@ -30,5 +33,13 @@ std::span<const std::uint8_t> PackagedQuestBytes();
 // A fresh level built from the packaged level file (isSavedGame as for LevelData::Init), with a
 // quest manager of its own that holds nothing yet.
 std::unique_ptr<BrasskeepServer::LevelData> PackagedLevel(bool isSavedGame);
+
+// What the object's Save writes.
+template <class T>
+std::vector<std::uint8_t> SavedBytes(const T& object) {
+    BrasskeepServer::BinaryWriter writer;
+    object.Save(writer);
+    return writer.Take();
+}
 
 }  // namespace BrasskeepFuzz

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "foundation/io/binary_reader.h"
-#include "foundation/io/binary_writer.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
 #include "rules/level/level_data.h"
@@ -18,16 +17,6 @@
 namespace BrasskeepFuzz {
 
 using namespace BrasskeepServer;
-
-namespace {
-
-std::vector<std::uint8_t> Saved(const LevelData& level) {
-    BinaryWriter writer;
-    level.Save(writer);
-    return writer.Take();
-}
-
-}  // namespace
 
 void FuzzLevelSave(Input input) {
     if (input.empty()) {
@@ -47,11 +36,11 @@ void FuzzLevelSave(Input input) {
         }
         return;
     }
-    const std::vector<std::uint8_t> saved = Saved(*level);
+    const std::vector<std::uint8_t> saved = SavedBytes(*level);
     const std::unique_ptr<LevelData> again = PackagedLevel(true);
     BinaryReader reader(saved);
     again->Load(reader, LevelData::SAVE_VERSION);
-    if (!reader.AtEnd() || Saved(*again) != saved) {
+    if (!reader.AtEnd() || SavedBytes(*again) != saved) {
         throw FuzzFinding("A saved level block reads back differently");
     }
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "foundation/io/binary_reader.h"
-#include "foundation/io/binary_writer.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
 #include "rules/level/level_data.h"
@@ -16,16 +15,6 @@ namespace BrasskeepFuzz {
 
 using namespace BrasskeepServer;
 using QuestEvents::QuestEventManager;
-
-namespace {
-
-std::vector<std::uint8_t> Saved(const QuestEventManager& manager) {
-    BinaryWriter writer;
-    manager.Save(writer);
-    return writer.Take();
-}
-
-}  // namespace
 
 void FuzzQuestEvents(Input input) {
     const std::unique_ptr<LevelData> level = PackagedLevel(false);
@@ -42,12 +31,12 @@ void FuzzQuestEvents(Input input) {
         }
         return;
     }
-    const std::vector<std::uint8_t> saved = Saved(manager);
+    const std::vector<std::uint8_t> saved = SavedBytes(manager);
     const std::unique_ptr<LevelData> again = PackagedLevel(false);
     QuestEventManager& reloaded = *QuestEventManager::Of(again.get());
     BinaryReader reader(saved);
     reloaded.Load(reader);
-    if (!reader.AtEnd() || Saved(reloaded) != saved) {
+    if (!reader.AtEnd() || SavedBytes(reloaded) != saved) {
         throw FuzzFinding("A saved quest events body reads back differently");
     }
 }
