@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
@@ -21,6 +22,9 @@
 #include "platform/core/log_sink.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/localization_table.h"
+#include "rules/level/level_data.h"
+#include "rules/quests/quest_event_manager.h"
+#include "services/account/account_data.h"
 
 namespace BrasskeepFuzz {
 
@@ -58,6 +62,7 @@ struct Environment {
     Platform::SettingsStore settings;
     Platform::LocalizationTable table;
     bool tablesLoaded = false;
+    BrasskeepServer::AccountData account;
 };
 
 Environment& Env() {
@@ -129,6 +134,39 @@ void RestorePackagedTables() {
         Env().settings.DeleteAll();
         GameDataManager::LoadTranslations();
     }
+}
+
+namespace {
+
+std::vector<std::uint8_t> PackagedBytes(const std::string& path) {
+    const std::unique_ptr<BrasskeepServer::MemoryStream> file = Utils::LoadBinary(path);
+    if (file == nullptr) {
+        throw std::runtime_error("No packaged file " + path + "; is BRASSKEEP_PACKAGED_DIR right?");
+    }
+    const std::span<const std::uint8_t> bytes = file->Bytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> PackagedLevelBytes() {
+    static const std::vector<std::uint8_t> bytes = PackagedBytes(std::string("/Export/") + PACKAGED_SCENE);
+    return bytes;
+}
+
+std::span<const std::uint8_t> PackagedQuestBytes() {
+    static const std::vector<std::uint8_t> bytes =
+        PackagedBytes(std::string("/Export/") + PACKAGED_SCENE + "_events");
+    return bytes;
+}
+
+std::unique_ptr<BrasskeepServer::LevelData> PackagedLevel(bool isSavedGame) {
+    UsePackagedTables();
+    auto level = std::make_unique<BrasskeepServer::LevelData>(Env().account, nullptr, nullptr);
+    BrasskeepServer::BinaryReader reader(PackagedLevelBytes());
+    level->Init(reader, isSavedGame);
+    BrasskeepServer::QuestEvents::QuestEventManager::InstallOn(*level, &Env().account);
+    return level;
 }
 
 }  // namespace BrasskeepFuzz

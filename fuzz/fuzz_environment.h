@@ -2,7 +2,17 @@
 // What the entry points share within one process: a scratch directory of its own (removed at
 // exit) that holds the persistent directory, log lines dropped, and the packaged tables.
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "foundation/io/binary_writer.h"
+
+namespace BrasskeepServer {
+class LevelData;
+}  // namespace BrasskeepServer
 
 namespace BrasskeepFuzz {
 
@@ -15,5 +25,21 @@ void UsePackagedTables();
 // Deletes every downloaded file and loads the packaged copies of those tables again (and the
 // translations, when a language or the languages table was among them).
 void RestorePackagedTables();
+
+// The packaged level file of the scene the level targets play on, and its quest script; read once.
+inline constexpr const char* PACKAGED_SCENE = "foundry_gate";
+std::span<const std::uint8_t> PackagedLevelBytes();
+std::span<const std::uint8_t> PackagedQuestBytes();
+// A fresh level built from the packaged level file (isSavedGame as for LevelData::Init), with a
+// quest manager of its own that holds nothing yet.
+std::unique_ptr<BrasskeepServer::LevelData> PackagedLevel(bool isSavedGame);
+
+// What the object's Save writes.
+template <class T>
+std::vector<std::uint8_t> SavedBytes(const T& object) {
+    BrasskeepServer::BinaryWriter writer;
+    object.Save(writer);
+    return writer.Take();
+}
 
 }  // namespace BrasskeepFuzz

@@ -8,14 +8,19 @@ std::span<const FuzzTarget> FuzzTargets() {
     // The names are the corpus folders fuzz/corpus/<name>/ and the executables fuzz_<name>.
     static constexpr FuzzTarget targets[] = {
         {"account", FuzzAccountFile},
+        {"buff", FuzzBuffSavedForm},
         {"game_parameters", FuzzGameParameters},
         {"level", FuzzLevelFile},
+        {"level_save", FuzzLevelSave},
         {"loader", FuzzLoaderArchives},
+        {"protocol", FuzzProtocolMessages},
+        {"quest_events", FuzzQuestEvents},
         {"scene", FuzzSceneFormat},
         {"serializer_file", FuzzSerializerFile},
         {"serializer_wire", FuzzSerializerWire},
         {"tables", FuzzTables},
         {"translation", FuzzTranslationFile},
+        {"unit_save", FuzzUnitSaveRecord},
         {"zip", FuzzZipReader},
     };
     return targets;

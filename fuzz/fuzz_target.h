@@ -41,14 +41,19 @@ void AcceptOnly(Body&& body);
 
 // The entry points.
 void FuzzAccountFile(Input input);
+void FuzzBuffSavedForm(Input input);
 void FuzzGameParameters(Input input);
 void FuzzLevelFile(Input input);
+void FuzzLevelSave(Input input);
 void FuzzLoaderArchives(Input input);
+void FuzzProtocolMessages(Input input);
+void FuzzQuestEvents(Input input);
 void FuzzSceneFormat(Input input);
 void FuzzSerializerFile(Input input);
 void FuzzSerializerWire(Input input);
 void FuzzTables(Input input);
 void FuzzTranslationFile(Input input);
+void FuzzUnitSaveRecord(Input input);
 void FuzzZipReader(Input input);
 
 namespace fuzz_target_detail {

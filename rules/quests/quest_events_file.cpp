@@ -31,7 +31,14 @@ class BodyReader {
     void Value(std::uint8_t& v) { v = reader_.ReadByte(); }
     void Value(std::int32_t& v) { v = reader_.ReadInt32(); }
     void Value(float& v) { v = reader_.ReadSingle(); }
-    void Value(std::string& v) { v = reader_.ReadString(); }
+    void Value(std::string& v) {
+        // The stream's own error for a damaged length names no file.
+        try {
+            v = reader_.ReadString();
+        } catch (const FormatException& error) {
+            Fail(std::string("damaged text length: ") + error.what());
+        }
+    }
 
     std::size_t Count(std::size_t, std::size_t minElementSize, const char* what) {
         const std::int32_t count = reader_.ReadInt32();
@@ -249,7 +256,14 @@ struct QuestEventsFile {
                     std::int32_t key = 0;
                     io.Value(key);
                     GameData::RewardItemData item;
-                    Serializer::Load(item, io.Stream());
+                    // The record reader's own errors name no file.
+                    try {
+                        Serializer::Load(item, io.Stream());
+                    } catch (const SerializationException& error) {
+                        Fail(std::string("damaged reward item: ") + error.what());
+                    } catch (const FormatException& error) {
+                        Fail(std::string("damaged reward item: ") + error.what());
+                    }
                     byKey[key].push_back(std::move(item));
                 }
             }

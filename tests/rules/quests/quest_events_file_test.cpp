@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,8 +33,9 @@ struct Body {
     std::string parameterName = "frags";
     std::int32_t parameterValue = 4;
     std::int32_t completedIndex = 0;
-    bool filledBlocks = true;   // false: the later blocks are there but empty
-    bool accountTwice = false;  // the card-action block names account 78 twice
+    bool filledBlocks = true;      // false: the later blocks are there but empty
+    bool accountTwice = false;     // the card-action block names account 78 twice
+    bool emptyRewardItem = false;  // a challenge reward item record with no values
 
     Body& Version(int v) {
         version = v;
@@ -115,7 +117,11 @@ struct Body {
             item.type = GameData::RewardType::Credits;
             item.value = 100;
             item.questId = "challenge five";
-            Serializer::Save(item, w);
+            if (emptyRewardItem) {
+                w.WriteInt32(0);
+            } else {
+                Serializer::Save(item, w);
+            }
         }
         if (version >= 18 && accountTwice) {
             w.WriteInt32(2);
@@ -271,12 +277,26 @@ TEST_F(QuestEventsFileTest, DamagedCountsTypesAndIndexesAreRefused) {
     badType[conditionType] = 16;
     Body accountTwice;
     accountTwice.accountTwice = true;
+    Bytes badText = Body().Build();
+    const std::size_t nameLength = 1 + 4 + 1 + 4;
+    std::fill_n(badText.begin() + nameLength, 5, 0xFF);  // a length of more than five 7-bit bytes
     const std::vector<Case> cases = {
         {"count", hugeCount,
          "Quest events file: event count 255 exceeds the " + std::to_string(hugeCount.size() - 5) +
              " bytes left"},
         {"negative", negative, "Quest events file: negative event count -1"},
         {"type", badType, "Quest events file: unknown condition type 16"},
+        {"text", badText,
+         "Quest events file: damaged text length: Too many bytes in what should have been a 7 bit "
+         "encoded Int32."},
+        {"reward item",
+         [] {
+             Body body;
+             body.emptyRewardItem = true;
+             return body.Build();
+         }(),
+         "Quest events file: damaged reward item: Serializer.SetData(): Not found value for: reward_name, "
+         "class: BrasskeepServer.GameData.RewardItemData"},
         {"completed", Body().Completed(1).Build(),
          "Quest events file: completed event 1 is outside the 1 events"},
         {"account twice", accountTwice.Build(),
