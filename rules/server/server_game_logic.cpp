@@ -169,31 +169,6 @@ void ServerGameLogic::BroadcastEvent(const std::shared_ptr<AbstractGameEvent>& e
     }
 }
 
-TriggeredEvents ServerGameLogic::ProcessDelayedEvents() {
-    if (_level == nullptr || _delayedEvents.empty()) {
-        return std::nullopt;
-    }
-    return _delayedEvents;
-}
-
-void ServerGameLogic::ClearDelayedEvents(bool /*canSendGameEnded*/) {
-    _delayedEvents.clear();
-    if (_currentUnit != nullptr && _currentUnit->health <= 0) {
-        PassTurn(_currentUnit->id, false, false);
-    }
-}
-
-void ServerGameLogic::OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) {
-    if (e == nullptr) {
-        return;
-    }
-    if (e->id == GameEvents::GameEventType::RewardCollected) {
-        if (const auto* collected = e->As<GameEvents::GameRewardEvent>()) {
-            CollectReward(collected->rewardId);
-        }
-    }
-}
-
 void ServerGameLogic::AddKillUnitsEvent(std::int32_t unitId, bool forGameEvent) {
     AddTriggeredEvent(std::make_shared<KillUnitsEvent>(unitId, forGameEvent));
 }

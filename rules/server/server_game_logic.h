@@ -50,6 +50,7 @@ class CellData;
 class ServerUnit;
 class UseCardRequest;
 class ChangeUnitDirectionRequest;
+class UseCardProcessor;
 
 namespace GameData {
 class MissionData;
@@ -133,6 +134,10 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     bool IsPvpGame() const override { return _isPvpGame; }
     std::int32_t UnitTurnIndex() const override { return _unitTurnIndex; }
     bool IsHeroDied() const { return _isHeroDied; }
+    std::int32_t GetWinnerTeam() const { return _winnerTeam; }
+    // Deaths and the end of the battle (server_game_logic_deaths.cpp). Throws "No hero has died!"
+    // or "Can revive hero only once!".
+    void ReviveHero();
     // Asked of the level's map; false for a team it lacks (and before the level exists).
     bool IsHuman(std::int32_t team) const;
     std::shared_ptr<const TeamsHumanity> GetTeamsHumanity() const;
@@ -178,6 +183,27 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     // The registered teams in order; a delivery may change the users, so deliveries walk this.
     std::vector<std::int32_t> Teams() const;
 
+    // Deaths, delayed steps and the end of the battle (server_game_logic_deaths.cpp).
+    void OnUnitDied(ServerUnit& unit);
+    void GameEnded(std::int32_t winner);
+    void CheckIsHeroDied(ServerUnit& unit);
+    bool IsTeamHeroDead(std::int32_t team) const;
+    void GameEndedGenerateEvent();
+    // One pass over the delayed steps; true when a step found work.
+    bool RunDelayedSteps();
+    // Quest commands on units (server_game_logic_quest_commands.cpp).
+    using QuestObjectEvent = GameEvents::GameQuestObjectEvent;
+    void OnKillUnitsInTriggerZone(const QuestObjectEvent& e);
+    void OnKillUnitsWithQuestObjectId(const QuestObjectEvent& e);
+    void OnDamageUnitsWithQuestObjectId(const QuestObjectEvent& e);
+    void OnDamageUnitsInTriggerZone(const QuestObjectEvent& e);
+    void OnInsertCardInHandUnitsInTriggerZone(const QuestObjectEvent& e);
+    void OnInsertCardInHandUnitsWithQuestObjectId(const QuestObjectEvent& e);
+    void OnEquipCardUnitsWithQuestObjectId(const QuestObjectEvent& e);
+    // Living units carrying the quest-object id, in list order, taken before any is touched.
+    std::vector<ServerUnit*> UnitsWithQuestObjectId(std::int32_t questObjectId) const;
+    const TriggerZoneData* FindTriggerZone(std::int32_t questObjectId) const;
+
     MissionRecord _missionData;
     std::unique_ptr<LevelData> _level;
     IBattleQuestScript* questScript_ = nullptr;  // owned by the level
@@ -198,6 +224,15 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     std::int32_t _winnerTeam = -1;
     bool _needGenerateGameEndedEvent = false;
     std::vector<std::int32_t> _collectedRewards;
+    // Delayed work, carried out by ProcessDelayedEvents.
+    std::vector<std::shared_ptr<UseCardProcessor>> _delayedUseCardProcessors;
+    std::vector<ServerUnit*> _delayedDiedUnits;
+    std::vector<std::shared_ptr<const QuestObjectEvent>> _delayedSpawnEvents;
+    std::vector<std::shared_ptr<const QuestObjectEvent>> _delayedDamageUnitEvents;
+    std::vector<std::shared_ptr<const QuestObjectEvent>> _delayedInsertCardEvents;
+    std::vector<std::shared_ptr<const QuestObjectEvent>> _delayedEquipCardEvents;
+    std::shared_ptr<GameEvents::GameMissionEndedEvent> _missionEndedEvent;
+    bool _processingDelayed = false;  // re-entry guard
 };
 
 }  // namespace BrasskeepServer

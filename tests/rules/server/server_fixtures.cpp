@@ -104,8 +104,9 @@ std::shared_ptr<const GameData::MissionData> MakeMission(std::int32_t id) {
     return mission;
 }
 
-TestBattle::TestBattle(AccountData& account, const std::vector<bool>& humanity, bool isPvp)
-    : driver(MakeMission(7), isPvp) {
+TestBattle::TestBattle(AccountData& account, const std::vector<bool>& humanity, bool isPvp,
+                       std::int32_t missionId)
+    : driver(MakeMission(missionId), isPvp) {
     for (const bool isHuman : humanity) {
         auto user = std::make_unique<RecordingUser>(&account);
         users.push_back(user.get());

@@ -50,11 +50,12 @@ std::vector<std::uint8_t> LevelBytes(std::string_view json);
 // A mission record with that id.
 std::shared_ptr<const BrasskeepServer::GameData::MissionData> MakeMission(std::int32_t id);
 
-// A battle of mission 7 with one RecordingUser per entry of `humanity` (true: a human team), each
-// playing with `account`; registration has ended.
+// A battle of the mission (7 unless given) with one RecordingUser per entry of `humanity` (true: a
+// human team), each playing with `account`; registration has ended.
 class TestBattle {
   public:
-    TestBattle(BrasskeepServer::AccountData& account, const std::vector<bool>& humanity, bool isPvp = false);
+    TestBattle(BrasskeepServer::AccountData& account, const std::vector<bool>& humanity, bool isPvp = false,
+               std::int32_t missionId = 7);
 
     // Reads the level (no quest events, no saved game); Init draws the battle's random number.
     void Init(std::string_view levelJson);
