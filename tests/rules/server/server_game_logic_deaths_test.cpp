@@ -138,6 +138,43 @@ TEST_F(DeathsTest, TheBattleEndsOnce) {
     EXPECT_EQ(CountOf<GameEndedEvent>(battle->driver.ProcessDelayedEvents()), 1);
 }
 
+// Keeps the winners of the mission-ended events that reach the level's bus.
+class MissionEndedRecorder final : public GameEvents::IGameEventsListener {
+  public:
+    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
+        if (const auto* ended = e->As<GameEvents::GameMissionEndedEvent>()) {
+            winners.push_back(ended->winnerTeam);
+        }
+    }
+    std::vector<int> winners;
+};
+
+TEST_F(DeathsTest, TheMissionEndedEventLeavesAtTheEndOfTheOperationOnlyInARatedMatchDefeat) {
+    for (const bool isPvp : {false, true}) {
+        SCOPED_TRACE(isPvp);
+        auto battle = Battle(isPvp);
+        MissionEndedRecorder recorder;
+        battle->Level().AddGameEventsListener(&recorder);
+        Send(*battle, std::make_shared<GameEvents::GameEvent>(GameEventType::MissionLose));
+        EXPECT_EQ(CountOf<GameEndedEvent>(battle->driver.ProcessDelayedEvents()), isPvp ? 0 : 1);
+        battle->driver.ClearDelayedEvents(false);
+        EXPECT_TRUE(recorder.winners.empty());
+        battle->driver.ClearDelayedEvents(true);
+        battle->driver.ClearDelayedEvents(true);
+        EXPECT_EQ(recorder.winners, isPvp ? std::vector<int>{-1} : std::vector<int>{});
+        battle->Level().RemoveGameEventsListener(&recorder);
+    }
+}
+
+TEST_F(DeathsTest, ACollectedRewardIsKeptOnce) {
+    auto battle = Battle();
+    for (int i = 0; i < 2; ++i) {
+        Send(*battle, std::make_shared<GameEvents::GameRewardEvent>(GameEventType::RewardCollected, 31, -1,
+                                                                    GameEvents::RewardsList{}));
+    }
+    EXPECT_EQ(battle->driver.GetCollectedRewards(), std::vector<int>{31});
+}
+
 TEST_F(DeathsTest, AKillInAMissingZoneIsLoggedAndChangesNothing) {
     auto battle = Battle(false, 12);
     BrasskeepTest::CaptureLog log;
