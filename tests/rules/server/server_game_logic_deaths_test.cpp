@@ -175,6 +175,42 @@ TEST_F(DeathsTest, ACollectedRewardIsKeptOnce) {
     EXPECT_EQ(battle->driver.GetCollectedRewards(), std::vector<int>{31});
 }
 
+// Brings every dead unit back and orders it damaged again: delayed work that never ends.
+class EndlessDamage final : public GameEvents::IGameEventsListener {
+  public:
+    explicit EndlessDamage(LevelData& level) : level_(level) {}
+    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
+        if (e->id == GameEventType::UnitDied) {
+            e->As<GameEvents::GameUnitDiedEvent>()->unit->Revive();
+            level_.SendGameEvent(std::make_shared<GameEvents::GameQuestObjectEvent>(
+                GameEventType::DamageUnitsWithQuestObjectId, 40, 1000, -1));
+        }
+    }
+
+  private:
+    LevelData& level_;
+};
+
+TEST_F(DeathsTest, DelayedWorkThatKeepsGrowingIsCutOffWithALoggedError) {
+    auto battle = Battle();
+    battle->Unit(1).playerUnitType = AccountTypes::PlayerUnits::Hero;
+    battle->Unit(1).questObjectId = 40;
+    EndlessDamage endless(battle->Level());
+    battle->Level().AddGameEventsListener(&endless);
+    BrasskeepTest::CaptureLog log;
+    Send(*battle, std::make_shared<GameEvents::GameQuestObjectEvent>(
+                      GameEventType::DamageUnitsWithQuestObjectId, 40, 1000, -1));
+    battle->driver.ProcessDelayedEvents();
+    battle->Level().RemoveGameEventsListener(&endless);
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{
+                  "ProcessDelayedEvents: delayed work still growing after 16 rounds; the rest is dropped"});
+    // Nothing is left over for a later processing.
+    log.Clear();
+    battle->driver.ProcessDelayedEvents();
+    EXPECT_TRUE(log.Errors().empty());
+}
+
 TEST_F(DeathsTest, AKillInAMissingZoneIsLoggedAndChangesNothing) {
     auto battle = Battle(false, 12);
     BrasskeepTest::CaptureLog log;
