@@ -211,6 +211,18 @@ TEST_F(DeathsTest, DelayedWorkThatKeepsGrowingIsCutOffWithALoggedError) {
     EXPECT_TRUE(log.Errors().empty());
 }
 
+TEST_F(DeathsTest, AKillWithoutReviveUsesUpTheReviveAndTheHeroLeavesTheLevel) {
+    auto battle = Battle();
+    battle->Unit(1).playerUnitType = AccountTypes::PlayerUnits::Hero;
+    battle->Unit(1).questObjectId = 40;
+    Send(*battle, std::make_shared<GameEvents::GameQuestObjectEvent>(
+                      GameEventType::KillUnitsWithQuestObjectIdNoRevive, 40, -1, -1));
+    EXPECT_EQ(battle->driver.GetWinnerTeam(), -1);
+    battle->driver.ProcessDelayedEvents();
+    EXPECT_EQ(battle->Level().FindUnit(1), nullptr);
+    EXPECT_EQ(BrasskeepTest::ErrorOf([&] { battle->driver.ReviveHero(); }), "No hero has died!");
+}
+
 TEST_F(DeathsTest, AKillInAMissingZoneIsLoggedAndChangesNothing) {
     auto battle = Battle(false, 12);
     BrasskeepTest::CaptureLog log;
