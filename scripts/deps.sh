@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev libmsgpack-cxx-dev flatbuffers-compiler libflatbuffers-dev)
+  packages+=(libbenchmark-dev libmsgpack-cxx-dev flatbuffers-compiler libflatbuffers-dev valgrind)
 fi
 
 missing=()

@@ -19,7 +19,9 @@ namespace BrasskeepServer::PathFind {
 
 namespace {
 
-enum class Passage : std::uint8_t { Unknown, Open, Closed };
+// Four bytes like its neighbours in Costs, and not a character type, which the compiler would have to
+// assume aliases everything the search keeps in memory.
+enum class Passage : std::uint32_t { Unknown, Open, Closed };
 
 // The lowest costs at which a cell was expanded and queued in the current search, and whether the
 // unit may pass it (asked once per search: no cell changes while it runs).
@@ -59,6 +61,11 @@ float StepLength(int di, int dj) {
 // valid for the search whose stamp it carries, so a new search resets nothing.
 class Scratch {
   public:
+    struct Slot {
+        std::uint32_t stamp = 0;
+        Costs costs;
+    };
+
     std::vector<Node> nodes;
     std::vector<std::int32_t> chain;
 
@@ -129,17 +136,21 @@ class Scratch {
     // and a pop moves the hole to a leaf by the smaller child, chosen without a branch, before the
     // last key climbs back (mostly not at all).
     void Push(std::uint64_t key) {
-        std::size_t at = _queue.size();
         _queue.push_back(key);
+        Climb(_queue.data(), _queue.size() - 1, key);
+    }
+
+    // Puts `key` in the hole at `at` or above it.
+    static void Climb(std::uint64_t* q, std::size_t at, std::uint64_t key) {
         while (at > 0) {
             const std::size_t parent = (at - 1) / 2;
-            if (_queue[parent] <= key) {
+            if (q[parent] <= key) {
                 break;
             }
-            _queue[at] = _queue[parent];
+            q[at] = q[parent];
             at = parent;
         }
-        _queue[at] = key;
+        q[at] = key;
     }
 
     std::uint64_t Pop() {
@@ -163,22 +174,9 @@ class Scratch {
             q[hole] = q[child];
             hole = child;
         }
-        while (hole > 0) {
-            const std::size_t parent = (hole - 1) / 2;
-            if (q[parent] <= last) {
-                break;
-            }
-            q[hole] = q[parent];
-            hole = parent;
-        }
-        q[hole] = last;
+        Climb(q, hole, last);
         return top;
     }
-
-    struct Slot {
-        std::uint32_t stamp = 0;
-        Costs costs;
-    };
 
     std::vector<Slot> _slots;
     std::uint32_t _stamp = 0;
