@@ -206,14 +206,12 @@ float PathFinder::Distance(const CellData& cell1, const CellData& cell2) {
     return Length(cell1.i - cell2.i, cell1.j - cell2.j);
 }
 
-std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, const ServerUnit& unit,
-                                                     CellData* start, CellData* destination, bool isJump,
-                                                     std::int32_t maxLength) {
-    if (start == nullptr || destination == nullptr || !GridUtils::CanUnitOccupyCell(destination, unit)) {
-        return nullptr;
-    }
-    thread_local Scratch scratch;
-    scratch.Begin(level.map);
+namespace {
+
+// The search, one copy per kind of call, so the common one (no jump, no limit) carries neither test.
+template <bool kJump, bool kLimited>
+std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit, CellData* start,
+                                       CellData* destination, std::int32_t maxLength) {
     // The map passability is asked on (the unit's level's, as GridUtils asks it).
     const CellMapData& unitMap = unit.GetLevelData().map;
     std::vector<Node>& nodes = scratch.nodes;
@@ -251,7 +249,7 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
             if (next.queued <= cost) {
                 continue;
             }
-            if (!isJump && n != destination) {
+            if (!kJump && n != destination) {
                 if (next.passage == Passage::Unknown) {
                     // CanUnitPassThroughCell, in line.
                     next.passage = GridUtils::IsCellAvailableForUnit(unitMap, n, unit, false)
@@ -262,7 +260,7 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
                     continue;
                 }
             }
-            if (maxLength != NO_LIMIT && std::ceil(cost) > static_cast<float>(maxLength)) {
+            if (kLimited && std::ceil(cost) > static_cast<float>(maxLength)) {
                 continue;
             }
             next.queued = cost;
@@ -272,6 +270,25 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, const ServerUnit& unit,
+                                                     CellData* start, CellData* destination, bool isJump,
+                                                     std::int32_t maxLength) {
+    if (start == nullptr || destination == nullptr || !GridUtils::CanUnitOccupyCell(destination, unit)) {
+        return nullptr;
+    }
+    thread_local Scratch scratch;
+    scratch.Begin(level.map);
+    const bool limited = maxLength != NO_LIMIT;
+    if (isJump) {
+        return limited ? Search<true, true>(scratch, unit, start, destination, maxLength)
+                       : Search<true, false>(scratch, unit, start, destination, maxLength);
+    }
+    return limited ? Search<false, true>(scratch, unit, start, destination, maxLength)
+                   : Search<false, false>(scratch, unit, start, destination, maxLength);
 }
 
 }  // namespace BrasskeepServer::PathFind
