@@ -14,6 +14,7 @@
 #include <memory>
 #include <msgpack.hpp>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -284,46 +285,25 @@ Fixture& Shared() {
     return fixture;
 }
 
+// One contender: its round trip checked once, then one per iteration.
+template <typename Fixture, auto RoundTrip>
+void RegisterRoundTrip(const std::string& name) {
+    BenchSupport::Register(
+        name, [] { return Checked(&Shared<Fixture>(), ToPlain((Shared<Fixture>().*RoundTrip)())); },
+        [](Fixture* f) {
+            benchmark::DoNotOptimize((f->*RoundTrip)());
+            return std::int64_t{1};
+        });
+}
+
 const bool registered = [] {
     using BenchSupport::Register;
-    Register(
-        "WireRoundTrip/ours_moving",
-        [] { return Checked(&Shared<Ours>(), ToPlain(Shared<Ours>().Moving())); },
-        [](Ours* f) {
-            benchmark::DoNotOptimize(f->Moving());
-            return std::int64_t{1};
-        });
-    Register(
-        "WireRoundTrip/ours_copying",
-        [] { return Checked(&Shared<Ours>(), ToPlain(Shared<Ours>().Copying())); },
-        [](Ours* f) {
-            benchmark::DoNotOptimize(f->Copying());
-            return std::int64_t{1};
-        });
-    Register(
-        "WireRoundTrip/msgpack_fast",
-        [] { return Checked(&Shared<MsgpackFast>(), ToPlain(Shared<MsgpackFast>().RoundTrip())); },
-        [](MsgpackFast* f) {
-            benchmark::DoNotOptimize(f->RoundTrip());
-            return std::int64_t{1};
-        });
-    Register(
-        "WireRoundTrip/msgpack_plain",
-        [] { return Checked(&Shared<MsgpackPlain>(), ToPlain(Shared<MsgpackPlain>().RoundTrip())); },
-        [](MsgpackPlain* f) {
-            benchmark::DoNotOptimize(f->RoundTrip());
-            return std::int64_t{1};
-        });
-    Register(
-        "WireRoundTrip/flatbuffers_object_api",
-        [] {
-            return Checked(&Shared<FlatbuffersObjectApi>(),
-                           ToPlain(Shared<FlatbuffersObjectApi>().RoundTrip()));
-        },
-        [](FlatbuffersObjectApi* f) {
-            benchmark::DoNotOptimize(f->RoundTrip());
-            return std::int64_t{1};
-        });
+    RegisterRoundTrip<Ours, &Ours::Moving>("WireRoundTrip/ours_moving");
+    RegisterRoundTrip<Ours, &Ours::Copying>("WireRoundTrip/ours_copying");
+    RegisterRoundTrip<MsgpackFast, &MsgpackFast::RoundTrip>("WireRoundTrip/msgpack_fast");
+    RegisterRoundTrip<MsgpackPlain, &MsgpackPlain::RoundTrip>("WireRoundTrip/msgpack_plain");
+    RegisterRoundTrip<FlatbuffersObjectApi, &FlatbuffersObjectApi::RoundTrip>(
+        "WireRoundTrip/flatbuffers_object_api");
     Register(
         "WireRoundTrip/memcpy_of_msgpack_bytes",
         [] {

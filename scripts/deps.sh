@@ -11,7 +11,7 @@ packages=(
   clang-format python3
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libbenchmark-dev libmsgpack-cxx-dev flatbuffers-compiler libflatbuffers-dev)
+  packages+=(libbenchmark-dev libmsgpack-cxx-dev flatbuffers-compiler libflatbuffers-dev valgrind)
 fi
 
 missing=()

@@ -21,6 +21,7 @@
 // Record headers include only this file; the field tables (field_table.h) go into the .cpp.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -91,6 +92,11 @@ struct FieldOps {
     bool (*fromFile)(Serializable&, const FileValue&);  // false: wrong kind, member unchanged
     bool (*fromFileMove)(Serializable&, FileValue&);    // the same, moving a string or array out
     const char* kindName;                               // the declared kind, for messages
+    // For a 32-bit integer member (int32_t or an int32-based enumeration), where it lies in an
+    // object; null for other kinds. Its offset from the object's Serializable part is fixed (the
+    // static_cast and the member pointer are), so the walk asks once and then reads and writes
+    // such members in place.
+    const void* (*int32Member)(const Serializable&);
 };
 
 struct FieldInfo {
@@ -107,6 +113,9 @@ struct ClassWalk {
     bool sendable = false;                 // a class of the chain carries SendableClassAttribute
     bool codesDistinct = false;            // no wire code repeats along the chain
     bool keyTypeCode = false;              // an entry uses the class-id key (255)
+    // Per entry of `fields`: a 32-bit integer member's offset in the object once known, -1 before,
+    // -2 for every other kind.
+    mutable std::vector<std::atomic<std::ptrdiff_t>> int32Offsets;
     // The file form: the public entries with a file name, in walk order, and their names.
     std::vector<const FieldInfo*> fileFields;
     std::vector<std::string_view> fileNames;

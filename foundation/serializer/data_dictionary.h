@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -126,6 +127,8 @@ using DataVariant =
 struct DataValue : DataVariant {
     using DataVariant::DataVariant;
     using DataVariant::operator=;
+    // Absent; user-provided so that a value made in a fresh array is not zeroed first.
+    DataValue() noexcept {}
 
     DataKind Kind() const { return static_cast<DataKind>(index()); }
     bool IsAbsent() const { return index() == 0; }
@@ -136,6 +139,10 @@ struct DataValue : DataVariant {
 struct DataEntry {
     std::uint8_t key;
     DataValue value;
+
+    // Made by the thousand while a message is built: an absent value, nothing zeroed first.
+    DataEntry() noexcept : key(0) {}
+    DataEntry(std::uint8_t entryKey, DataValue entryValue) : key(entryKey), value(std::move(entryValue)) {}
 
     friend bool operator==(const DataEntry& a, const DataEntry& b) {
         return a.key == b.key && a.value == b.value;

@@ -12,6 +12,7 @@
 //   }
 //   BK_REGISTER_SENDABLE(DamageAction)
 
+#include <cstdint>
 #include <type_traits>
 
 #include "foundation/serializer/class_info.h"
@@ -29,12 +30,22 @@ struct MemberPointer<T C::*> {
     using Type = T;
 };
 
+template <typename T>
+constexpr bool IsInt32Member() {
+    if constexpr (std::is_enum_v<T>) {
+        return std::is_same_v<std::underlying_type_t<T>, std::int32_t>;
+    } else {
+        return std::is_same_v<T, std::int32_t>;
+    }
+}
+
 template <auto M>
 struct FieldAccess {
     using C = typename MemberPointer<decltype(M)>::Class;
     using T = typename MemberPointer<decltype(M)>::Type;
     using TCodec = Codec<T>;
     static constexpr bool kFile = requires { requires TCodec::isFileKind; };
+    static constexpr bool kInt32 = IsInt32Member<T>();
 
     static bool ToWire(const Serializable& o, DataValue& out) {
         return TCodec::ToWire(static_cast<const C&>(o).*M, out);
@@ -43,6 +54,7 @@ struct FieldAccess {
         TCodec::FromWire(static_cast<C&>(o).*M, in);
     }
     static void FromWireMove(Serializable& o, DataValue* in) { TCodec::FromWire(static_cast<C&>(o).*M, in); }
+    static const void* Int32Member(const Serializable& o) { return &(static_cast<const C&>(o).*M); }
     static void ToText(const Serializable& o, int level, std::string& out) {
         TCodec::ToText(static_cast<const C&>(o).*M, level, out);
     }
@@ -77,6 +89,7 @@ struct FieldAccess {
         kFile ? &FromFile : nullptr,
         kFile ? &FromFileMove : nullptr,
         KindName(TCodec::kind).data(),
+        kInt32 ? &Int32Member : nullptr,
     };
 };
 

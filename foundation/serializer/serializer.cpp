@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,6 +22,25 @@ std::string ShortName(const ClassInfo& c) {
     return c.shortName;
 }
 
+[[gnu::noinline]] std::ptrdiff_t LearnInt32Offset(std::atomic<std::ptrdiff_t>& cell, const FieldInfo& f,
+                                                  const Serializable& object) {
+    const std::ptrdiff_t at =
+        static_cast<const char*>(f.ops->int32Member(object)) - reinterpret_cast<const char*>(&object);
+    cell.store(at, std::memory_order_relaxed);
+    return at;
+}
+
+// Where a 32-bit integer entry of the walk lies in objects of the class, learnt from `object`
+// the first time (`cell` holds -1 until then); negative for every other kind.
+inline std::ptrdiff_t Int32Offset(std::atomic<std::ptrdiff_t>& cell, const FieldInfo& f,
+                                  const Serializable& object) {
+    const std::ptrdiff_t at = cell.load(std::memory_order_relaxed);
+    if (at != -1) [[likely]] {
+        return at;
+    }
+    return LearnInt32Offset(cell, f, object);
+}
+
 // `info` is the source's class. Returns whether KEY_TYPE was among the written codes.
 bool WriteFields(const Serializable& source, const ClassInfo& info, DataDictionary& d) {
     const ClassWalk& walk = info.Walk();
@@ -28,10 +48,18 @@ bool WriteFields(const Serializable& source, const ClassInfo& info, DataDictiona
     DataEntries& entries = d.Entries();
     if (walk.codesDistinct && !walk.keyTypeCode) {
         // Every code once and none of them the class id's: each value is appended as it comes.
-        for (const FieldInfo* f : walk.fields) {
+        const FieldInfo* const* const fields = walk.fields.data();
+        std::atomic<std::ptrdiff_t>* const offsets = walk.int32Offsets.data();
+        const std::size_t count = walk.fields.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const FieldInfo* f = fields[k];
             DataEntry& entry = entries.emplace_back();
             entry.key = f->mark.code;
-            if (!f->ops->toWire(source, entry.value)) {
+            if (const std::ptrdiff_t at = Int32Offset(offsets[k], *f, source); at >= 0) {
+                std::int32_t v;
+                std::memcpy(&v, reinterpret_cast<const char*>(&source) + at, sizeof v);
+                serializer_detail::EmplaceFresh<std::int32_t>(entry.value, v);
+            } else if (!f->ops->toWire(source, entry.value)) {
                 entries.pop_back();
             }
         }
@@ -78,6 +106,11 @@ auto FindEntry(Entry* entries, std::size_t n, std::uint8_t code, std::size_t& hi
     return nullptr;
 }
 
+[[noreturn, gnu::noinline]] void ThrowMissingField(const FieldInfo& f) {
+    throw SerializationException(std::string("Recieved data does not contain required field: ") +
+                                 f.memberName + "(Code=" + std::to_string(f.mark.code) + ")");
+}
+
 // `info` is the target's class.
 template <bool Move, typename D>
 void ReadFields(D& data, const ClassInfo& info, Serializable& target) {
@@ -92,16 +125,27 @@ void ReadFields(D& data, const ClassInfo& info, Serializable& target) {
     if constexpr (Move) {
         canMove = walk.codesDistinct;
     }
-    for (const FieldInfo* field : walk.fields) {
-        const FieldInfo& f = *field;
+    const FieldInfo* const* const fields = walk.fields.data();
+    std::atomic<std::ptrdiff_t>* const offsets = walk.int32Offsets.data();
+    const std::size_t fieldCount = walk.fields.size();
+    for (std::size_t k = 0; k < fieldCount; ++k) {
+        const FieldInfo& f = *fields[k];
         const std::uint8_t code = f.mark.code;
         auto* value = FindEntry(entries, count, code, hint);
         if (value != nullptr && value->IsAbsent()) {
             value = nullptr;
         }
         if (value == nullptr && !f.mark.isOptional) {
-            throw SerializationException(std::string("Recieved data does not contain required field: ") +
-                                         f.memberName + "(Code=" + std::to_string(code) + ")");
+            ThrowMissingField(f);
+        }
+        if (value != nullptr) {
+            // A 32-bit integer arriving as one goes straight to its place.
+            if (const std::ptrdiff_t at = Int32Offset(offsets[k], f, target); at >= 0) {
+                if (const std::int32_t* v = std::get_if<std::int32_t>(value)) {
+                    std::memcpy(reinterpret_cast<char*>(&target) + at, v, sizeof *v);
+                    continue;
+                }
+            }
         }
         try {
             if constexpr (Move) {
@@ -134,12 +178,22 @@ const DataValue* ClassIdEntry(const DataDictionary& d) {
 
 // The class of a received object: the declared one, or the one KEY_TYPE names if it is the
 // declared class or derives from it. Anything else is refused as a wrong kind.
-const ClassInfo& ReceivedClass(const ClassInfo& declared, const DataDictionary& d) {
+[[gnu::noinline]] void LogNotSendable(const ClassInfo& declared) {
+    Log::Error("Class " + ShortName(declared) +
+               " is deserialized, but is not marked as 'Sendable'. Are you sure you have marked all required "
+               "fields for serialization?");
+}
+
+[[noreturn, gnu::noinline]] void ThrowNotDerived(const ClassInfo& received, std::int32_t id,
+                                                 const ClassInfo& declared) {
+    throw SerializationException("Serializer: Received class " + ShortName(received) + " (id " +
+                                 std::to_string(id) + ") where " + declared.fullName + " is expected");
+}
+
+// Every received object passes here: the failures are out of the way.
+inline const ClassInfo& ReceivedClass(const ClassInfo& declared, const DataDictionary& d) {
     if (!declared.Walk().sendable) {
-        Log::Error(
-            "Class " + ShortName(declared) +
-            " is deserialized, but is not marked as 'Sendable'. Are you sure you have marked all required "
-            "fields for serialization?");
+        LogNotSendable(declared);
     }
     const DataValue* idValue = ClassIdEntry(d);
     if (idValue == nullptr) {
@@ -149,15 +203,13 @@ const ClassInfo& ReceivedClass(const ClassInfo& declared, const DataDictionary& 
     if (id == nullptr) {
         serializer_detail::ThrowWrongKind("Int32", idValue);
     }
-    // Looked up here first: every received object of a derived class passes.
     const ClassInfo* registered =
         *id >= 1 && *id <= kMaxSendableClassId
             ? gClassesById[static_cast<std::size_t>(*id)].load(std::memory_order_acquire)
             : nullptr;
     const ClassInfo& received = registered != nullptr ? *registered : Serializer::GetClassTypeById(*id);
     if (!received.IsSubclassOf(declared)) {
-        throw SerializationException("Serializer: Received class " + ShortName(received) + " (id " +
-                                     std::to_string(*id) + ") where " + declared.fullName + " is expected");
+        ThrowNotDerived(received, *id, declared);
     }
     return received;
 }
@@ -257,6 +309,11 @@ const ClassWalk& ClassInfo::BuildWalk() const {
             }
         }
     }
+    built->int32Offsets = std::vector<std::atomic<std::ptrdiff_t>>(built->fields.size());
+    for (std::size_t k = 0; k < built->fields.size(); ++k) {
+        built->int32Offsets[k].store(built->fields[k]->ops->int32Member != nullptr ? -1 : -2,
+                                     std::memory_order_relaxed);
+    }
     std::vector<std::string_view> names = built->fileNames;
     std::ranges::sort(names);
     built->fileNamesDistinct = std::ranges::adjacent_find(names) == names.end();
@@ -313,6 +370,26 @@ void ThrowDuplicateKey(const std::string& keyText) {
     throw SerializationException("An item with the same key has already been added. Key: " + keyText);
 }
 
+namespace {
+
+[[noreturn, gnu::noinline]] void ThrowCannotSendClass(const ClassInfo& info, bool wroteKeyType) {
+    if (wroteKeyType) {
+        throw SerializationException("Serializer: Class " + ShortName(info) +
+                                     " is using reserved data key: " + std::to_string(Serializer::KEY_TYPE));
+    }
+    throw SerializationException(std::string("Not found id for class ") + info.fullName +
+                                 ", check Serializer static constructor!");
+}
+
+[[gnu::noinline]] void LogNotSendableWritten(const ClassInfo& info) {
+    Log::Error(
+        "Class " + ShortName(info) +
+        " is serialized, but is not marked as 'Sendable'. Are you sure you have marked all required fields "
+        "for serialization?");
+}
+
+}  // namespace
+
 void WriteObject(const Serializable& object, DataValue& out) {
     DataDictionary& d = EmplaceFresh<DataDictionary>(out);
     const ClassInfo& info = object.GetClassInfo();
@@ -324,14 +401,8 @@ void WriteObject(const Serializable& object, DataValue& out) {
         return;
     }
     if (info.Walk().sendable) {
-        if (wroteKeyType) {
-            throw SerializationException(
-                "Serializer: Class " + ShortName(info) +
-                " is using reserved data key: " + std::to_string(Serializer::KEY_TYPE));
-        }
-        if (info.sendableId == SendableClassId::None) {
-            throw SerializationException(std::string("Not found id for class ") + info.fullName +
-                                         ", check Serializer static constructor!");
+        if (wroteKeyType || info.sendableId == SendableClassId::None) {
+            ThrowCannotSendClass(info, wroteKeyType);
         }
         // Even with no member value the id goes out, so the object keeps its class.
         DataEntry& id = d.Entries().emplace_back();
@@ -339,10 +410,7 @@ void WriteObject(const Serializable& object, DataValue& out) {
         EmplaceFresh<std::int32_t>(id.value, static_cast<std::int32_t>(info.sendableId));
         return;
     }
-    Log::Error(
-        "Class " + ShortName(info) +
-        " is serialized, but is not marked as 'Sendable'. Are you sure you have marked all required fields "
-        "for serialization?");
+    LogNotSendableWritten(info);
     if (d.Empty()) {
         out = std::monostate{};
     }

@@ -36,7 +36,12 @@ void CellData::SetOccupant(ServerUnit* unit) {
 }
 
 std::string CellData::ToString() const {
-    return "(" + std::to_string(i) + " , " + std::to_string(j) + ")";
+    std::string text = "(";
+    text += std::to_string(i);
+    text += " , ";
+    text += std::to_string(j);
+    text += ')';
+    return text;
 }
 
 }  // namespace BrasskeepServer

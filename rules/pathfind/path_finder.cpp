@@ -19,7 +19,9 @@ namespace BrasskeepServer::PathFind {
 
 namespace {
 
-enum class Passage : std::uint8_t { Unknown, Open, Closed };
+// Four bytes like its neighbours in Costs, and not a character type, which the compiler would have to
+// assume aliases everything the search keeps in memory.
+enum class Passage : std::uint32_t { Unknown, Open, Closed };
 
 // The lowest costs at which a cell was expanded and queued in the current search, and whether the
 // unit may pass it (asked once per search: no cell changes while it runs).
@@ -59,6 +61,11 @@ float StepLength(int di, int dj) {
 // valid for the search whose stamp it carries, so a new search resets nothing.
 class Scratch {
   public:
+    struct Slot {
+        std::uint32_t stamp = 0;
+        Costs costs;
+    };
+
     std::vector<Node> nodes;
     std::vector<std::int32_t> chain;
 
@@ -129,17 +136,21 @@ class Scratch {
     // and a pop moves the hole to a leaf by the smaller child, chosen without a branch, before the
     // last key climbs back (mostly not at all).
     void Push(std::uint64_t key) {
-        std::size_t at = _queue.size();
         _queue.push_back(key);
+        Climb(_queue.data(), _queue.size() - 1, key);
+    }
+
+    // Puts `key` in the hole at `at` or above it.
+    static void Climb(std::uint64_t* q, std::size_t at, std::uint64_t key) {
         while (at > 0) {
             const std::size_t parent = (at - 1) / 2;
-            if (_queue[parent] <= key) {
+            if (q[parent] <= key) {
                 break;
             }
-            _queue[at] = _queue[parent];
+            q[at] = q[parent];
             at = parent;
         }
-        _queue[at] = key;
+        q[at] = key;
     }
 
     std::uint64_t Pop() {
@@ -163,22 +174,9 @@ class Scratch {
             q[hole] = q[child];
             hole = child;
         }
-        while (hole > 0) {
-            const std::size_t parent = (hole - 1) / 2;
-            if (q[parent] <= last) {
-                break;
-            }
-            q[hole] = q[parent];
-            hole = parent;
-        }
-        q[hole] = last;
+        Climb(q, hole, last);
         return top;
     }
-
-    struct Slot {
-        std::uint32_t stamp = 0;
-        Costs costs;
-    };
 
     std::vector<Slot> slots_;
     std::uint32_t _stamp = 0;
@@ -208,14 +206,12 @@ float PathFinder::Distance(const CellData& cell1, const CellData& cell2) {
     return Length(cell1.i - cell2.i, cell1.j - cell2.j);
 }
 
-std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, const ServerUnit& unit,
-                                                     CellData* start, CellData* destination, bool isJump,
-                                                     std::int32_t maxLength) {
-    if (start == nullptr || destination == nullptr || !GridUtils::CanUnitOccupyCell(destination, unit)) {
-        return nullptr;
-    }
-    thread_local Scratch scratch;
-    scratch.Begin(level.map);
+namespace {
+
+// The search, one copy per kind of call, so the common one (no jump, no limit) carries neither test.
+template <bool kJump, bool kLimited>
+std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit, CellData* start,
+                                       CellData* destination, std::int32_t maxLength) {
     // The map passability is asked on (the unit's level's, as GridUtils asks it).
     const CellMapData& unitMap = unit.GetLevelData().map;
     std::vector<Node>& nodes = scratch.nodes;
@@ -253,7 +249,7 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
             if (next.queued <= cost) {
                 continue;
             }
-            if (!isJump && n != destination) {
+            if (!kJump && n != destination) {
                 if (next.passage == Passage::Unknown) {
                     // CanUnitPassThroughCell, in line.
                     next.passage = GridUtils::IsCellAvailableForUnit(unitMap, n, unit, false)
@@ -264,7 +260,7 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
                     continue;
                 }
             }
-            if (maxLength != NO_LIMIT && std::ceil(cost) > static_cast<float>(maxLength)) {
+            if (kLimited && std::ceil(cost) > static_cast<float>(maxLength)) {
                 continue;
             }
             next.queued = cost;
@@ -274,6 +270,25 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, const ServerUnit& unit,
+                                                     CellData* start, CellData* destination, bool isJump,
+                                                     std::int32_t maxLength) {
+    if (start == nullptr || destination == nullptr || !GridUtils::CanUnitOccupyCell(destination, unit)) {
+        return nullptr;
+    }
+    thread_local Scratch scratch;
+    scratch.Begin(level.map);
+    const bool limited = maxLength != NO_LIMIT;
+    if (isJump) {
+        return limited ? Search<true, true>(scratch, unit, start, destination, maxLength)
+                       : Search<true, false>(scratch, unit, start, destination, maxLength);
+    }
+    return limited ? Search<false, true>(scratch, unit, start, destination, maxLength)
+                   : Search<false, false>(scratch, unit, start, destination, maxLength);
 }
 
 }  // namespace BrasskeepServer::PathFind

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,78 @@ TEST(SerializerWire, MovingReaderGivesTheSameObject) {
     UseCardResponse moved;
     Serializer::FromData(*Serializer::ToData(r), moved);
     EXPECT_EQ(Serializer::SerializableObjectToString(moved), Serializer::SerializableObjectToString(r));
+}
+
+// Integer members are read and written in place once their offset is known; an object whose
+// Serializable part is not its first base, and a derived class reading its base's members, must
+// find them where they are.
+struct Leading {
+    virtual ~Leading() = default;
+    std::int64_t padding[3] = {-1, -1, -1};
+};
+
+class OffsetRecord : public Leading, public Serializable {
+    BK_SERIALIZABLE()
+    std::int32_t first = 0;
+    Color color = Color::Red;
+    std::vector<std::int32_t> between;
+    std::int32_t last = 0;
+};
+
+class DerivedOffsetRecord : public OffsetRecord {
+    BK_SERIALIZABLE()
+    std::int32_t own = 0;
+};
+
+const ClassInfo& OffsetRecord::StaticClassInfo() {
+    static constexpr FieldInfo fields[] = {
+        BK_FIELD(OffsetRecord, first, {.code = 0}),
+        BK_FIELD(OffsetRecord, color, {.code = 1}),
+        BK_FIELD(OffsetRecord, between, {.code = 2}),
+        BK_FIELD(OffsetRecord, last, {.code = 3}),
+    };
+    static constexpr ClassInfo info = MakeClassInfo<OffsetRecord>(
+        "OffsetRecord", "BrasskeepServer.OffsetRecord", fields, SendableClassAttribute{});
+    return info;
+}
+
+const ClassInfo& DerivedOffsetRecord::StaticClassInfo() {
+    static constexpr FieldInfo fields[] = {BK_FIELD(DerivedOffsetRecord, own, {.code = 4})};
+    static constexpr ClassInfo info = MakeClassInfo<DerivedOffsetRecord, OffsetRecord>(
+        "DerivedOffsetRecord", "BrasskeepServer.DerivedOffsetRecord", fields);
+    return info;
+}
+
+TEST(SerializerWire, IntegerMembersAreFoundWhereverTheyLie) {
+    for (int round = 0; round < 3; ++round) {  // the first round learns the offsets
+        DerivedOffsetRecord source;
+        source.first = 10 + round;
+        source.color = Color::Blue;
+        source.between = {round};
+        source.last = -20 - round;
+        source.own = 30 + round;
+        const std::optional<DataDictionary> data = Serializer::ToData(source);
+        ASSERT_TRUE(data.has_value());
+        EXPECT_EQ(*data->Find(0), DataValue(std::int32_t{10 + round}));
+        EXPECT_EQ(*data->Find(1), DataValue(std::int32_t{2}));
+        EXPECT_EQ(*data->Find(3), DataValue(std::int32_t{-20 - round}));
+        EXPECT_EQ(*data->Find(4), DataValue(std::int32_t{30 + round}));
+
+        DerivedOffsetRecord copy;
+        Serializer::FromData(*data, copy);
+        EXPECT_EQ(copy.first, 10 + round);
+        EXPECT_EQ(copy.color, Color::Blue);
+        EXPECT_EQ(copy.between, std::vector<std::int32_t>{round});
+        EXPECT_EQ(copy.last, -20 - round);
+        EXPECT_EQ(copy.own, 30 + round);
+        EXPECT_EQ(copy.padding[0], -1);
+        EXPECT_EQ(copy.padding[2], -1);
+
+        OffsetRecord base;
+        Serializer::FromData(*data, base);  // the base's own walk, the same members
+        EXPECT_EQ(base.first, 10 + round);
+        EXPECT_EQ(base.last, -20 - round);
+    }
 }
 
 TEST(SerializerWire, ClassIdTableMapsBothWays) {

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The benchmarks' goal ratios side by side, from one run: the CPU-time medians of each binary's
+# benchmarks run interleaved on one pinned core, and callgrind's instructions per item (steady when
+# the machine is busy; no help for the data load, whose time is mostly system calls).
+# Usage: scripts/bench_goals.sh [core, default 2] [repetitions, default 9]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+core="${1:-2}"
+repetitions="${2:-9}"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+scripts/deps.sh --bench
+cmake --preset release >/dev/null
+cmake --build --preset release -j "${BENCH_JOBS:-6}" >/dev/null
+
+for b in build/release/bench/bench_*; do
+  [[ -x "$b" ]] || continue
+  taskset -c "$core" "$b" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, '$1 ~ /_median"?$/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); print name "\t" $4 }'
+done >"$out/cpu"
+scripts/bench_instructions.sh | awk 'NR > 1 { print $1 "\t" $2 }' >"$out/ir"
+
+# name  numerator  denominator  goal
+cat >"$out/goals" <<'EOF'
+FindPath/TunedAStar coal_yards size 1	FindPath/coal_yards_32x32/size1	TunedAStar/coal_yards_32x32/size1	<= 1
+FindPath/TunedAStar coal_yards size 2	FindPath/coal_yards_32x32/size2	TunedAStar/coal_yards_32x32/size2	<= 1
+FindPath/TunedAStar 64x64 size 1	FindPath/generated_64x64/size1	TunedAStar/generated_64x64/size1	<= 1
+FindPath/TunedAStar 64x64 size 2	FindPath/generated_64x64/size2	TunedAStar/generated_64x64/size2	<= 1
+full load / plain read	DataLoad/full_load_of_the_packaged_data	DataLoad/plain_read_of_the_same_files	<= 3
+wire round trip / msgpack fast	WireRoundTrip/ours_moving	WireRoundTrip/msgpack_fast	<= 0.5
+wire round trip / flatbuffers	WireRoundTrip/ours_moving	WireRoundTrip/flatbuffers_object_api	<= 1
+line of fire: first / today's trace	LineOfFire/first_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1.5
+EOF
+
+awk -F'\t' -v cpu="$out/cpu" -v ir="$out/ir" '
+  BEGIN {
+    while ((getline line < cpu) > 0) { split(line, f, "\t"); t[f[1]] = f[2] }
+    while ((getline line < ir) > 0) { split(line, f, "\t"); n[f[1]] = f[2] }
+    printf "%-40s %10s %14s  %s\n", "ratio", "cpu time", "instructions", "goal"
+  }
+  {
+    c = ($2 in t && $3 in t && t[$3] > 0) ? sprintf("%.2f", t[$2] / t[$3]) : "-"
+    i = ($2 in n && $3 in n && n[$3] > 0) ? sprintf("%.2f", n[$2] / n[$3]) : "-"
+    printf "%-40s %10s %14s  %s\n", $1, c, i, $4
+  }' "$out/goals"
