@@ -80,12 +80,12 @@ using DataEntries = std::vector<DataEntry, EntryAllocator<DataEntry>>;
 // below them: clang instantiates such a member where it first meets it.
 class DataDictionary {
   public:
-    DataDictionary() = default;
-    DataDictionary(const DataDictionary&) = default;
-    DataDictionary(DataDictionary&&) noexcept = default;
-    DataDictionary& operator=(const DataDictionary&) = default;
-    DataDictionary& operator=(DataDictionary&&) noexcept = default;
-    ~DataDictionary() = default;
+    DataDictionary();
+    DataDictionary(const DataDictionary&);
+    DataDictionary(DataDictionary&&) noexcept;
+    DataDictionary& operator=(const DataDictionary&);
+    DataDictionary& operator=(DataDictionary&&) noexcept;
+    ~DataDictionary();
 
     // Replaces an existing entry in place, else appends.
     void Set(std::uint8_t key, DataValue value);
@@ -127,13 +127,23 @@ using DataVariant =
 struct DataValue : DataVariant {
     using DataVariant::DataVariant;
     using DataVariant::operator=;
-    // Absent; user-provided so that a value made in a fresh array is not zeroed first.
-    DataValue() noexcept {}
+    // Absent; user-provided so that a value made in a fresh array is not zeroed first (defined
+    // below, where the entry types are complete).
+    DataValue() noexcept;
 
     DataKind Kind() const { return static_cast<DataKind>(index()); }
     bool IsAbsent() const { return index() == 0; }
 
     friend bool operator==(const DataValue& a, const DataValue& b);
+};
+
+struct SimpleEntry {
+    DataValue key;
+    DataValue value;
+
+    friend bool operator==(const SimpleEntry& a, const SimpleEntry& b) {
+        return a.key == b.key && a.value == b.value;
+    }
 };
 
 struct DataEntry {
@@ -149,14 +159,14 @@ struct DataEntry {
     }
 };
 
-struct SimpleEntry {
-    DataValue key;
-    DataValue value;
+inline DataValue::DataValue() noexcept {}
 
-    friend bool operator==(const SimpleEntry& a, const SimpleEntry& b) {
-        return a.key == b.key && a.value == b.value;
-    }
-};
+inline DataDictionary::DataDictionary() = default;
+inline DataDictionary::DataDictionary(const DataDictionary&) = default;
+inline DataDictionary::DataDictionary(DataDictionary&&) noexcept = default;
+inline DataDictionary& DataDictionary::operator=(const DataDictionary&) = default;
+inline DataDictionary& DataDictionary::operator=(DataDictionary&&) noexcept = default;
+inline DataDictionary::~DataDictionary() = default;
 
 inline std::size_t DataDictionary::Size() const {
     return entries_.size();
