@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -34,6 +35,8 @@ namespace {
 struct LoadFolders {
     std::unique_ptr<OpenFolder> packagedData;
     std::unordered_set<std::string> persistentNames;
+    // The translation files as first read in this load, with their digests already recorded.
+    std::unordered_map<std::string, std::vector<std::uint8_t>> translations;
 };
 
 struct LoaderState {
@@ -82,8 +85,24 @@ std::vector<std::string> LoadedLanguageNames() {
 class LoaderTranslationSource final : public TranslationSource {
   public:
     std::vector<std::string> LanguageNames() const override { return LoadedLanguageNames(); }
+    // A load reads each translation file for its digest, then the chosen language's and English
+    // again to set them: within one load the later reads take the bytes of the first (their digests
+    // are the ones recorded already).
     std::unique_ptr<MemoryStream> ReadFile(std::string_view fileName) override {
-        return GameDataManager::ReadFile(fileName);
+        std::optional<LoadFolders>& folders = State().folders;
+        if (!folders) {
+            return GameDataManager::ReadFile(fileName);
+        }
+        const std::string name(fileName);
+        if (const auto read = folders->translations.find(name); read != folders->translations.end()) {
+            return std::make_unique<MemoryStream>(read->second);
+        }
+        std::unique_ptr<MemoryStream> file = GameDataManager::ReadFile(fileName);
+        if (file) {
+            const std::span<const std::uint8_t> bytes = file->Bytes();
+            folders->translations.emplace(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        }
+        return file;
     }
 };
 
@@ -156,7 +175,7 @@ class LoadFoldersScope {
         std::optional<std::unordered_set<std::string>> names = ListPersistentNames();
         std::unique_ptr<OpenFolder> data = OpenFolder::OpenIfExists(packaged / DATA_FOLDER_NAME);
         if (names && data) {
-            State().folders = LoadFolders{std::move(data), std::move(*names)};
+            State().folders = LoadFolders{std::move(data), std::move(*names), {}};
         }
     }
     ~LoadFoldersScope() { State().folders.reset(); }
