@@ -19,8 +19,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <queue>
@@ -30,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_levels.h"
 #include "bench/bench_support.h"
 #include "foundation/gamedata/battle/unit_data.h"
 #include "foundation/io/binary_reader.h"
@@ -42,7 +41,6 @@ namespace {
 using BrasskeepServer::CellData;
 using BrasskeepServer::GridUtils;
 using BrasskeepServer::LevelData;
-using BrasskeepServer::LevelFile;
 using BrasskeepServer::ServerUnit;
 using BrasskeepServer::PathFind::PathFinder;
 
@@ -335,48 +333,14 @@ void Finish(Grid& grid, int moverSize, int wantedPairs, unsigned seed) {
 
 std::unique_ptr<Grid> CoalYards(int moverSize) {
     auto grid = std::make_unique<Grid>();
-    std::ifstream in(std::string(BK_PACKAGED_DIR) + "/Export/coal_yards", std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    BrasskeepServer::BinaryReader reader(bytes);
-    grid->level = std::make_unique<LevelData>(true);
-    grid->level->Init(reader, true);
+    grid->level = BrasskeepBench::LoadPackagedLevel("coal_yards", true);
     Finish(*grid, moverSize, 64, 11);
     return grid;
 }
 
 std::unique_ptr<Grid> Generated64(int moverSize) {
-    constexpr int N = 64;
-    LevelFile file;
-    file.cellNumI = N;
-    file.cellNumJ = N;
-    std::mt19937 random(7);
-    std::bernoulli_distribution blocked(0.25);
-    for (int i = 0; i < N; ++i) {
-        for (int j = 0; j < N; ++j) {
-            file.cells.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j), blocked(random),
-                                  BrasskeepServer::CoverType::None, false});
-        }
-    }
-    const auto link = [&file](int i1, int j1, int i2, int j2) {
-        file.links.push_back({static_cast<std::uint8_t>(i1), static_cast<std::uint8_t>(j1),
-                              static_cast<std::uint8_t>(i2), static_cast<std::uint8_t>(j2)});
-    };
-    for (int i = 0; i < N; ++i) {
-        for (int j = 0; j < N; ++j) {
-            if (i + 1 < N)
-                link(i, j, i + 1, j);
-            if (j + 1 < N)
-                link(i, j, i, j + 1);
-            if (i + 1 < N && j + 1 < N)
-                link(i, j, i + 1, j + 1);
-            if (i > 0 && j + 1 < N)
-                link(i, j, i - 1, j + 1);
-        }
-    }
     auto grid = std::make_unique<Grid>();
-    grid->level = std::make_unique<LevelData>(true);
-    grid->level->Init(file, true);
+    grid->level = BrasskeepBench::GeneratedLevel(true);
     Finish(*grid, moverSize, 64, 13);
     return grid;
 }
