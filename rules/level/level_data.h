@@ -42,6 +42,7 @@
 namespace BrasskeepServer {
 
 class AccountData;
+struct LevelSaveBlock;
 struct UnitSaveRecord;
 
 namespace GameData {
@@ -94,6 +95,8 @@ class LevelData {
     // The saved game's level block at the writer's position, the quest state last (none without a
     // quest manager). A unit the block cannot place throws std::runtime_error and writes nothing.
     void Save(BinaryWriter& writer) const;
+    // The block Save writes, before the quest state (rules/level/level_save_block.h); throws as Save.
+    LevelSaveBlock SaveBlock() const;
     // Reads the block that Save wrote, in the saved game's version, into a level that has read its
     // level file as a saved game and holds no units yet: the counters, the units (registered after
     // the humanity map, their owners resolved after all of them), the grenades and aggro sets, then

@@ -19,7 +19,6 @@ constexpr std::size_t UNIT_SIZE = 20;
 constexpr std::size_t ZONE_SIZE = 9;
 constexpr std::size_t ZONE_CELL_SIZE = 2;
 
-constexpr Field COVER_TYPE = {.label = "cover type", .last = 3};
 constexpr Field DIRECTION = {.label = "direction", .last = 3};
 constexpr Field AI_BEHAVIOUR = {.label = "AI behaviour", .last = 2};
 
@@ -67,13 +66,8 @@ void Transfer(IO& io, IoRecord<IO, LevelFile>& file) {
     if constexpr (IO::READS) {
         RequireGridSize(file);
     }
-    io.List(file.cells, {}, CELL_SIZE, [](auto& cellIo, auto& cell) {
-        cellIo.Value(cell.i);
-        cellIo.Value(cell.j);
-        cellIo.Value(cell.busy);
-        cellIo.EnumAsByte(cell.coverType, COVER_TYPE);
-        cellIo.Value(cell.canJumpOver);
-    });
+    io.List(file.cells, {}, CELL_SIZE,
+            [](auto& cellIo, auto& cell) { LevelFileFormat::Transfer(cellIo, cell); });
     io.List(file.links, {}, LINK_SIZE, [](auto& linkIo, auto& link) {
         linkIo.Value(link.i1);
         linkIo.Value(link.j1);
@@ -141,7 +135,7 @@ void LevelFile::Validate() const {
     RequireGridSize(*this);
     for (const Cell& cell : cells) {
         RequireInGrid(*this, cell.i, cell.j, "cell");
-        RequireEnum(cell.coverType, COVER_TYPE);
+        RequireEnum(cell.coverType, LevelFileFormat::COVER_TYPE);
     }
     for (const Link& link : links) {
         RequireInGrid(*this, link.i1, link.j1, "link end");

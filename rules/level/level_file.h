@@ -19,6 +19,7 @@
 #include "foundation/gamedata/battle/brain_types.h"
 #include "foundation/io/binary_reader.h"
 #include "foundation/io/binary_writer.h"
+#include "foundation/io/record_io.h"
 #include "rules/units/unit_direction.h"
 
 namespace BrasskeepServer {
@@ -106,5 +107,21 @@ struct LevelFile {
 
     bool InGrid(int i, int j) const { return i >= 0 && j >= 0 && i < cellNumI && j < cellNumJ; }
 };
+
+namespace LevelFileFormat {
+
+inline constexpr Field COVER_TYPE = {.label = "cover type", .last = 3};
+
+// One cell as the file stores it; a comparison of two levels names a cell's fields by it too.
+template <class IO>
+void Transfer(IO& io, IoRecord<IO, LevelFile::Cell>& cell) {
+    io.Value(cell.i, {.label = "i"});
+    io.Value(cell.j, {.label = "j"});
+    io.Value(cell.busy, {.label = "busy"});
+    io.EnumAsByte(cell.coverType, COVER_TYPE);
+    io.Value(cell.canJumpOver, {.label = "can jump over"});
+}
+
+}  // namespace LevelFileFormat
 
 }  // namespace BrasskeepServer

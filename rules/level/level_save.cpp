@@ -8,57 +8,12 @@
 #include "foundation/gamedata/battle/units_db.h"
 #include "foundation/io/record_io.h"
 #include "rules/level/level_data.h"
+#include "rules/level/level_save_block.h"
 #include "rules/units/unit_save_record.h"
 
 namespace BrasskeepServer {
 
 namespace {
-
-// The level block as it is stored: units by record, grenades and aggroed units by unit id.
-struct LevelSaveBlock {
-    struct Team {
-        std::int32_t team = 0;
-        bool human = false;
-    };
-
-    std::int32_t currentTurn = 0;
-    std::int32_t createUnitIndex = 0;
-    std::int32_t teamForTurnCounter = 0;
-    std::vector<UnitSaveRecord> units;
-    std::vector<std::int32_t> grenadeIds;
-    std::vector<std::int32_t> aggroedGroups;
-    std::vector<std::int32_t> aggroedUnits;
-    std::vector<Team> teams;
-    std::optional<std::int32_t> mainPlayerSpawnerQuestId;  // absent before version 2
-};
-
-constexpr Field UNITS = {.label = "unit"};
-constexpr Field GRENADES = {.label = "grenade"};
-constexpr Field GROUPS = {.label = "aggroed group"};
-constexpr Field AGGROED_UNITS = {.label = "aggroed unit"};
-constexpr Field TEAMS = {.label = "team"};
-constexpr std::size_t TEAM_SIZE = 4 + 1;
-
-constexpr auto ID = [](auto& io, auto& id) { io.Value(id); };
-
-template <class IO>
-void Transfer(IO& io, IoRecord<IO, LevelSaveBlock>& block) {
-    io.Value(block.currentTurn);
-    io.Value(block.createUnitIndex);
-    io.Value(block.teamForTurnCounter);
-    io.List(block.units, UNITS, UnitSaveRecord::MIN_SIZE,
-            [](auto& unitIo, auto& unit) { SavedGame::Transfer(unitIo, unit); });
-    io.List(block.grenadeIds, GRENADES, sizeof(std::int32_t), ID);
-    io.List(block.aggroedGroups, GROUPS, sizeof(std::int32_t), ID);
-    io.List(block.aggroedUnits, AGGROED_UNITS, sizeof(std::int32_t), ID);
-    io.List(block.teams, TEAMS, TEAM_SIZE, [](auto& teamIo, auto& team) {
-        teamIo.Value(team.team);
-        teamIo.Value(team.human);
-    });
-    if (io.Since(2)) {
-        io.Value(block.mainPlayerSpawnerQuestId);
-    }
-}
 
 const UnitSaveRecord* FindRecord(const LevelSaveBlock& block, std::int32_t unitId) {
     const auto it = std::ranges::find(block.units, unitId, &UnitSaveRecord::id);
@@ -106,7 +61,7 @@ ServerUnit* LevelData::LoadUnit(const UnitSaveRecord& record) {
     return unit;
 }
 
-void LevelData::Save(BinaryWriter& writer) const {
+LevelSaveBlock LevelData::SaveBlock() const {
     LevelSaveBlock block;
     block.currentTurn = currentTurn_;
     block.createUnitIndex = _createUnitIndex;
@@ -125,10 +80,14 @@ void LevelData::Save(BinaryWriter& writer) const {
         }
     }
     block.mainPlayerSpawnerQuestId = mainPlayerSpawnerQuestId;
+    return block;
+}
 
+void LevelData::Save(BinaryWriter& writer) const {
+    const LevelSaveBlock block = SaveBlock();
     BinaryWriter bytes;
     RecordWriter io(bytes, SAVE_VERSION);
-    Transfer(io, block);
+    SavedGame::Transfer(io, block);
     if (questEventManager_ != nullptr) {
         questEventManager_->SaveState(bytes);
     }
@@ -144,7 +103,7 @@ LevelData::SavedBlock LevelData::ReadSaved(BinaryReader& reader, std::uint8_t ve
     // Read aside and checked whole, the quest state included, before the level takes anything.
     LevelSaveBlock block;
     RecordReader io(reader, version, {.fail = SavedGame::Damaged});
-    Transfer(io, block);
+    SavedGame::Transfer(io, block);
     Check(block);
     std::function<void()> takeQuestState =
         questEventManager_ != nullptr ? questEventManager_->ReadState(reader) : nullptr;

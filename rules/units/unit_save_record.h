@@ -100,6 +100,8 @@ struct UnitSaveRecord {
 
 namespace SavedGame {
 
+// The labels name the fields in the messages about a damaged record and in a comparison of two
+// records (foundation/io/named_fields.h); the bytes use none of them.
 inline constexpr Field DIRECTION = {.label = "unit direction", .last = 3};
 inline constexpr Field AI_BEHAVIOUR = {.label = "AI behaviour", .last = 2};
 inline constexpr Field OVERWATCH = {.label = "overwatch state", .last = 2};
@@ -109,49 +111,61 @@ inline constexpr Field STATUSES = {.label = "status"};
 // A status entry: an int32, a byte, five int32.
 inline constexpr std::size_t STATUS_SIZE = 4 + 1 + 5 * 4;
 
+struct SlotFields {
+    Field card;
+    Field ammo;
+    Field weaponImprovement;
+};
+inline constexpr std::array<SlotFields, UnitSaveRecord::EQUIPMENT_SIZE> SLOTS = {{
+    {{.label = "slot 0 card"}, {.label = "slot 0 ammo"}, {.label = "slot 0 weapon improvement"}},
+    {{.label = "slot 1 card"}, {.label = "slot 1 ammo"}, {.label = "slot 1 weapon improvement"}},
+    {{.label = "slot 2 card"}, {.label = "slot 2 ammo"}, {.label = "slot 2 weapon improvement"}},
+}};
+
 template <class IO>
 void Transfer(IO& io, IoRecord<IO, UnitSaveRecord>& unit) {
-    io.Value(unit.questObjectId);
-    io.Value(unit.id);
-    io.Value(unit.unitLevel);
-    io.Value(unit.team);
-    io.Value(unit.deckId);
-    io.Value(unit.dataId);
-    io.Value(unit.defencePoints);
+    io.Value(unit.questObjectId, {.label = "quest object"});
+    io.Value(unit.id, {.label = "id"});
+    io.Value(unit.unitLevel, {.label = "level"});
+    io.Value(unit.team, {.label = "team"});
+    io.Value(unit.deckId, {.label = "deck id"});
+    io.Value(unit.dataId, {.label = "unit data"});
+    io.Value(unit.defencePoints, {.label = "defence"});
     io.EnumAsByte(unit.direction, DIRECTION);
-    io.Value(unit.health);
-    io.Value(unit.actionPoints);
+    io.Value(unit.health, {.label = "health"});
+    io.Value(unit.actionPoints, {.label = "action points"});
     io.EnumAsByte(unit.aiBehavior, AI_BEHAVIOUR);
-    io.Value(unit.creepGroup);
+    io.Value(unit.creepGroup, {.label = "creep group"});
     io.EnumAsByte(unit.overwatchState, OVERWATCH);
-    io.Value(unit.statusIdCounter);
-    io.Value(unit.spawnerUnitIndex);
-    io.Value(unit.usedCardsInCurrentTurn);
-    io.Value(unit.deathCardId);
-    io.Value(unit.deathCardModifierVal);
-    io.Value(unit.ownerId);
-    io.Value(unit.cellI);
-    io.Value(unit.cellJ);
+    io.Value(unit.statusIdCounter, {.label = "next status id"});
+    io.Value(unit.spawnerUnitIndex, {.label = "spawner unit index"});
+    io.Value(unit.usedCardsInCurrentTurn, {.label = "cards used this turn"});
+    io.Value(unit.deathCardId, {.label = "death card"});
+    io.Value(unit.deathCardModifierVal, {.label = "death card modifier"});
+    io.Value(unit.ownerId, {.label = "owner"});
+    io.Value(unit.cellI, {.label = "cell i"});
+    io.Value(unit.cellJ, {.label = "cell j"});
     io.List(unit.deckCards, DECK, sizeof(std::int32_t),
             [](auto& cardIo, auto& cardId) { cardIo.Value(cardId); });
-    for (auto& slot : unit.slots) {
-        io.Value(slot.cardId);
+    for (std::size_t k = 0; k < UnitSaveRecord::EQUIPMENT_SIZE; ++k) {
+        auto& slot = unit.slots[k];
+        io.Value(slot.cardId, SLOTS[k].card);
         // An empty slot stores its card id alone.
         if (slot.cardId != 0) {
-            io.Value(slot.ammo);
-            io.Value(slot.weaponImprovementId);
+            io.Value(slot.ammo, SLOTS[k].ammo);
+            io.Value(slot.weaponImprovementId, SLOTS[k].weaponImprovement);
         }
     }
     io.List(unit.statuses, STATUSES, STATUS_SIZE, [](auto& statusIo, auto& status) {
-        statusIo.Value(status.id);
+        statusIo.Value(status.id, {.label = "id"});
         statusIo.EnumAsByte(status.type, STATUS_TYPE);
-        statusIo.Value(status.cardId);
-        statusIo.Value(status.power);
-        statusIo.Value(status.duration);
-        statusIo.Value(status.userId);
-        statusIo.Value(status.userTeam);
+        statusIo.Value(status.cardId, {.label = "card"});
+        statusIo.Value(status.power, {.label = "power"});
+        statusIo.Value(status.duration, {.label = "duration"});
+        statusIo.Value(status.userId, {.label = "user"});
+        statusIo.Value(status.userTeam, {.label = "user team"});
     });
-    io.Value(unit.visibilityRange);
+    io.Value(unit.visibilityRange, {.label = "visibility range"});
 }
 
 }  // namespace SavedGame
