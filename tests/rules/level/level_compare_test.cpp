@@ -149,6 +149,15 @@ TEST_F(LevelCompareTest, NamesTheFirstDifferenceOfTwinLevels) {
     }
 }
 
+TEST_F(LevelCompareTest, GridsOfAnotherSizeOrWithACellOnOneSideOnlyAreNamed) {
+    EXPECT_EQ(LevelDifference(*BrasskeepTest::MakeLevel("...."), *BrasskeepTest::MakeLevel("...", false)),
+              "map 4 x 1 != 3 x 1");
+    EXPECT_EQ(LevelDifference(*BrasskeepTest::MakeLevel(".-."), *BrasskeepTest::MakeLevel("...", false)),
+              "cell (1 , 0): only on the replica");
+    EXPECT_EQ(LevelDifference(*BrasskeepTest::MakeLevel(".-."), *BrasskeepTest::MakeLevel(".-.", false)),
+              std::nullopt);
+}
+
 TEST_F(LevelCompareTest, AReplayedCardUseLeavesNoDifferenceAndACorruptedReplicaIsNamedAtTheNextUse) {
     // Rolls 4 and hits (30 < 70): 4 damage.
     EXPECT_EQ(UseGunAndReplay({4, 30}), 0);
