@@ -11,6 +11,9 @@
 
 #include "foundation/core/no_draw_scope.h"
 #include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/serializer/serializer.h"
+#include "rules/actions/action.h"
 #include "rules/cards/use_card_processor.h"
 #include "rules/cells/cell_data.h"
 #include "tests/rules/support/action_fixtures.h"
@@ -28,6 +31,8 @@ using BrasskeepTest::TwinLevels;
 
 constexpr int kAmmo = 1;
 constexpr int kGun = 60;
+constexpr int kSpawnCard = 61;
+constexpr int kTurretData = 9;
 
 // A one-shot gun of range 3 against one enemy: damage 2 to 4, accuracy 70.
 GameData::CardData Gun() {
@@ -48,7 +53,11 @@ class LevelCompareTest : public BrasskeepTest::RulesTables {
         RulesTables::SetUp();
         BrasskeepTest::AddCoverRecords();
         BrasskeepTest::AddAmmoRecord(kAmmo, 50);
-        GameData::CardsDB::SetItems({Gun()});
+        GameData::CardData spawn = BrasskeepTest::MakeCard(kSpawnCard);
+        spawn.actionType = Actions::ActionType::SpawnUnit;
+        spawn.actionParameters = {kTurretData, 0, 0};
+        GameData::CardsDB::SetItems({Gun(), spawn});
+        GameData::UnitsDB::SetItems({MakeUnitData(kTurretData, UnitType::Turret)});
         MakeTwins();
     }
     void MakeTwins() {
@@ -167,6 +176,30 @@ TEST_F(LevelCompareTest, AReplayedCardUseLeavesNoDifferenceAndACorruptedReplicaI
     twins->Replica(enemy)->health = 9;
     EXPECT_EQ(UseGunAndReplay({2, 30}), 0);
     EXPECT_EQ(LevelDifference(*twins->server, *twins->replica), "unit 2 (team 1, data 2): health 4 != 7");
+}
+
+// The replica takes a spawned unit's id from the spawn report and does not count it: the one
+// level-wide field a replayed battle leaves behind, which the caller leaves out by name.
+TEST_F(LevelCompareTest, AReplayedSpawnLeavesOnlyTheReplicasNextUnitIdBehind) {
+    std::shared_ptr<Actions::Action> action;
+    {
+        ScopedRandom none;
+        action = BrasskeepTest::UseCardAction(*twins->server, kSpawnCard, Actions::Action::DataType::Normal,
+                                              user, twins->Cell(3, 1));
+    }
+    const std::vector<std::shared_ptr<Actions::Action>> sent{action};
+    const auto received = Serializer::DeserializeValue<std::vector<std::shared_ptr<Actions::Action>>>(
+        Serializer::SerializeValue(sent));
+    ASSERT_EQ(received.size(), 1u);
+    twins->ReplaySpawns();
+    {
+        NoDrawScope noDraws;
+        received[0]->SetDataFromParameters(*twins->replica);
+        received[0]->Use(*twins->replica);
+    }
+    EXPECT_EQ(LevelDifference(*twins->server, *twins->replica), "next unit id 4 != 3");
+    const std::string_view unkept[] = {"next unit id"};
+    EXPECT_EQ(LevelDifference(*twins->server, *twins->replica, unkept), std::nullopt);
 }
 
 }  // namespace
