@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "battle/ranges/range_models.h"
 #include "foundation/gamedata/battle/card_data.h"
 #include "foundation/serializer/ordered_map.h"
+#include "rules/cards/use_card_processor.h"
 #include "rules/cells/bullet_tracer.h"
 #include "rules/cells/cell_data.h"
 #include "rules/cells/grid_utils.h"
@@ -179,14 +181,26 @@ void AbstractBehavior::ForEachAttackFromCell(CellData* cell, OnTarget&& onTarget
     }
 }
 
+bool AbstractBehavior::RulesAccept(const CardData& card, CellData& target) const {
+    try {
+        BrasskeepServer::UseCardProcessor::GetTargets(_unit, &card, &target, &_unit->GetLevelData());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::vector<AbstractBehavior::Decision> AbstractBehavior::AttackSomeoneFromCell(CellData* cellData) {
     std::vector<Decision> decisions;
-    ForEachAttackFromCell(
-        cellData, [&](int slot, const CardData& card, float weight, const ServerUnit& enemy) {
-            // An attack spends every point left.
-            decisions.push_back(CreateUseDecision(weight, slot, card.id, *enemy.GetCell(),
-                                                  UseCardRequest::ACTION_USE, _unit->GetActionPoints()));
-        });
+    ForEachAttackFromCell(cellData, [&](int slot, const CardData& card, float weight,
+                                        const ServerUnit& enemy) {
+        if (checkRulesTargeting_ && cellData == _unit->GetCell() && !RulesAccept(card, *enemy.GetCell())) {
+            return;
+        }
+        // An attack spends every point left.
+        decisions.push_back(CreateUseDecision(weight, slot, card.id, *enemy.GetCell(),
+                                              UseCardRequest::ACTION_USE, _unit->GetActionPoints()));
+    });
     return decisions;
 }
 

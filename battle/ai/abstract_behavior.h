@@ -41,6 +41,10 @@ class AbstractBehavior {
 
     void SetUnit(BrasskeepServer::ServerUnit* unit);
     BrasskeepServer::ServerUnit* GetUnit() const { return _unit; }
+    // Off by default. On, an attack from where the unit stands is listed only when the rules'
+    // targeting accepts it: the range model measures straight distance, the targeting counts
+    // steps from the unit's front, and a refused attack would end the turn of a headless player.
+    void SetCheckRulesTargeting(bool check) { checkRulesTargeting_ = check; }
     // Null when the unit cannot act or nothing is worth doing: its turn is over.
     std::unique_ptr<BrasskeepServer::UseCardRequest> Think();
 
@@ -69,6 +73,9 @@ class AbstractBehavior {
                                const BrasskeepServer::CellData& targetCell, std::uint8_t useType,
                                int actionPoints) const;
     std::vector<Decision> AttackSomeoneFromCell(BrasskeepServer::CellData* cellData);
+    // Whether the rules' targeting lets the unit aim the card at the cell from where it stands.
+    bool RulesAccept(const BrasskeepServer::GameData::CardData& card,
+                     BrasskeepServer::CellData& target) const;
     std::vector<Decision> RunSomewhereToAttack();
     std::vector<Decision> ReloadSomething(float reloadWeight) const;
     // With onlyContenders, a firing cell that cannot outweigh the heaviest move listed before it is
@@ -84,6 +91,7 @@ class AbstractBehavior {
 
     BrasskeepServer::ServerUnit* _unit = nullptr;
     BrasskeepServer::LevelData* _level = nullptr;
+    bool checkRulesTargeting_ = false;
 
   private:
     // heaviest: the weight a decision must exceed to matter (no bound when null); raised as

@@ -32,6 +32,24 @@ void Brain::SetUnit(ServerUnit* unit) {
     _behavior->SetUnit(unit);
 }
 
+void Brain::SetCheckRulesTargeting(bool check) {
+    for (auto& [type, behavior] : _behaviors) {
+        behavior->SetCheckRulesTargeting(check);
+    }
+    for (auto& [type, behavior] : _agressiveBehaviors) {
+        behavior->SetCheckRulesTargeting(check);
+    }
+}
+
+void Brain::SetUnitForPlayer(ServerUnit* unit) {
+    SetUnit(unit);
+    if (unit != nullptr && _behavior != _agressiveBehaviors.at(unit->aiAgressiveBehavior).get()) {
+        _behavior->SetUnit(nullptr);
+        _behavior = _agressiveBehaviors.at(unit->aiAgressiveBehavior).get();
+        _behavior->SetUnit(unit);
+    }
+}
+
 std::unique_ptr<UseCardRequest> Brain::Think() {
     if (unit_ == nullptr) {
         return nullptr;

@@ -25,6 +25,11 @@ class Brain {
     // A Standing unit stands until it is aggroed; every other one, and an aggroed one, plays its
     // aggressive behaviour. Null disarms the brain.
     void SetUnit(BrasskeepServer::ServerUnit* unit);
+    // A brain standing in for a player (a headless battle) plays the unit's aggressive behaviour
+    // whatever its standing orders: a player does not wait to be aggroed.
+    void SetUnitForPlayer(BrasskeepServer::ServerUnit* unit);
+    // See AbstractBehavior::SetCheckRulesTargeting; for every behaviour.
+    void SetCheckRulesTargeting(bool check);
     BrasskeepServer::ServerUnit* GetUnit() const { return unit_; }
     // Null (and disarmed) when the unit's turn is over.
     std::unique_ptr<BrasskeepServer::UseCardRequest> Think();

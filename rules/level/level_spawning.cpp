@@ -340,7 +340,15 @@ ServerUnit* LevelData::OnSpawnUnit(std::int32_t unitId, std::int32_t spawnerId, 
     if (data == nullptr) {
         return nullptr;
     }
-    ServerUnit* unit = MakeUnit(s.unitsQuestObjectId, unitId, *data, unitLevel, s.team, deckId);
+    // The authority filled a player unit's slots from its level band's deck before the account's
+    // deck took the cards' place (reported as deck -1): the replica fills them the same way, then
+    // takes the custom deck, whose cards only the authority holds.
+    const bool customDeck = deckId == ServerUnit::PLAYER_DECK_ID && s.isPlayerSpawn;
+    ServerUnit* unit = MakeUnit(s.unitsQuestObjectId, unitId, *data, unitLevel, s.team,
+                                customDeck ? ServerUnit::DECK_FROM_LIST_ID : deckId);
+    if (customDeck) {
+        unit->SetCustomDeck({});
+    }
     unit->creepGroup = SpawnUtils::GetCreepGroup(spawnerId);
     unit->aiBehavior = s.aiBehavior;
     unit->Subscribe(listener);

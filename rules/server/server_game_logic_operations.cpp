@@ -167,6 +167,12 @@ std::optional<std::string> ServerGameLogic::CheckUseCard(const UseCardRequest& r
                 return "UseCardRequest: no target cell (" + std::to_string(request.targetCellI) + " : " +
                        std::to_string(request.targetCellJ) + ")";
             }
+            // A target the card cannot reach is refused here, before the unit pays for the use.
+            try {
+                UseCardProcessor::GetTargets(unit, card.get(), target, _level.get());
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
             return std::nullopt;
         case UseCardRequest::ACTION_EQUIP:
             if (!hasEquipSlot || !card->IsEquip() || !unit->CanEquipWithReplace(*card, request.equipSlot)) {

@@ -214,6 +214,8 @@ class ServerUnit : public QuestObjectData {
     // Logs "Cant reload weapon!" when the slot cannot be reloaded.
     void Reload(int equipSlotId);
     void SpendAmmo(int equipSlotId);
+    // The ammo the authority reports after its overwatch shot; a slot outside 0 to 2 does nothing.
+    void SetAmmo(int equipSlotId, std::int32_t ammo);
     // Move 2, use 4, reload 16.
     std::uint8_t GetCardActionsForEquipmentSlot(int slotIndex) const;
     // Logs and answers true for an index outside 0 to 2.

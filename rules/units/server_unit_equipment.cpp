@@ -210,6 +210,13 @@ void ServerUnit::SpendAmmo(int equipSlotId) {
     _equipment[static_cast<std::size_t>(equipSlotId)].SpendAmmo();
 }
 
+void ServerUnit::SetAmmo(int equipSlotId, std::int32_t ammo) {
+    if (WrongEquipParams(equipSlotId)) {
+        return;
+    }
+    _equipment[static_cast<std::size_t>(equipSlotId)].ammoCapacity = ammo;
+}
+
 std::uint8_t ServerUnit::GetCardActionsForEquipmentSlot(int slotIndex) const {
     if (WrongEquipParams(slotIndex)) {
         return 0;

@@ -407,7 +407,8 @@ TEST_F(TutorialBattleTest, ThePlayerHearsTheReadyEventThenTheFirstTurnWithTheSpa
     }
     // Both local users reach the same client, which hears only the human team's. Units 1 to 4
     // stand in the level file; the hero (7) and its mate (8) come after the computer's spawns,
-    // and team 0's first unit has the first turn.
+    // and team 0's first unit has the first turn. The hero's deck is the account's (-1), the
+    // mate's that of its level band.
     EXPECT_EQ(received,
               (Lines{
                   "GameReady mission 1, team 0, teams [0 human 1 computer], random 417, opponent none, "
@@ -416,7 +417,7 @@ TEST_F(TutorialBattleTest, ThePlayerHearsTheReadyEventThenTheFirstTurnWithTheSpa
                   "  Spawn unit 5, spawner 1, cell 2 (8, 10), unit index 1, level 1, deck 301",
                   "  Spawn unit 6, spawner 1, cell 0 (3, 10), unit index 0, level 1, deck 307",
                   "  Spawn unit 7, spawner 0, cell 0 (-1, -1), unit index 0, level 1, deck -1",
-                  "  Spawn unit 8, spawner 0, cell 1 (-1, -1), unit index 3, level 1, deck -1",
+                  "  Spawn unit 8, spawner 0, cell 1 (-1, -1), unit index 3, level 1, deck 22",
               }));
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+// BattlePrinter: the readable battle of a headless run. Each turn, each move, hit, miss, death and
+// spawn in plain words, and a small text map of the grid:
+//   '.' a free cell, '#' a blocked one, '+' low cover, '=' high cover, '%' full cover, '~' a
+//   trigger zone; a unit is a letter, upper case for team 0 and lower case for the others, named
+//   in the legend under the map.
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "battle/headless/headless_game_logic.h"
+
+namespace BrasskeepApp {
+
+class BattlePrinter final : public BrasskeepClient::IHeadlessBattleObserver {
+  public:
+    BattlePrinter(std::ostream& out, const BrasskeepServer::LevelData& level) : out_(out), level_(level) {}
+
+    void PrintMap();
+    // The last map and who won (no winner: the player's team lost).
+    void PrintEnd(std::int32_t winnerTeam);
+
+    void OnTurn(const BrasskeepServer::ServerUnit& unit, bool newRound, bool newTeam) override;
+    void OnSpawn(const BrasskeepServer::ServerUnit& unit) override;
+    void OnCardUseStarts(const BrasskeepServer::ServerUnit& user,
+                         const BrasskeepServer::GameData::CardData& card, std::int32_t action,
+                         const BrasskeepServer::CellData& target, bool isOverwatch) override;
+    void OnCardUsePlayed() override;
+    void OnUnitDied(const BrasskeepServer::ServerUnit& unit) override;
+
+  private:
+    struct Use {
+        std::int32_t userId = 0;
+        std::int32_t action = 0;
+        bool isAttack = false;
+        std::map<std::int32_t, std::int32_t> healthBefore;  // unit id to health
+        std::int32_t cellI = 0;
+        std::int32_t cellJ = 0;
+        std::vector<std::string> deaths;
+    };
+
+    std::ostream& out_;
+    const BrasskeepServer::LevelData& level_;
+    std::vector<Use> uses_;  // nested: a use may set off another
+    std::int32_t lastTeam_ = -1;
+    bool started_ = false;
+};
+
+// "Crawler#5"
+std::string UnitName(const BrasskeepServer::ServerUnit& unit);
+
+}  // namespace BrasskeepApp

@@ -1,0 +1,291 @@
+#include "app/headless/headless_battle.h"
+
+#include <stdlib.h>
+
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/headless/battle_printer.h"
+#include "battle/ai/brain.h"
+#include "battle/headless/headless_game_logic.h"
+#include "foundation/core/game_utils.h"
+#include "foundation/core/log.h"
+#include "foundation/core/seeded_random.h"
+#include "foundation/files/local_files.h"
+#include "foundation/files/storage_paths.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/missions_db.h"
+#include "foundation/gamedata/loader/game_data_manager.h"
+#include "foundation/io/binary_reader.h"
+#include "rules/level/level_data.h"
+#include "rules/quests/quest_event_manager.h"
+#include "rules/server/battle_quest_manager.h"
+#include "rules/server/server_game_logic.h"
+#include "services/account/account_storage.h"
+#include "services/protocol/message_catalogue.h"
+#include "services/protocol/requests/battle_requests.h"
+#include "services/protocol/users/abstract_user.h"
+
+namespace BrasskeepApp {
+
+using namespace BrasskeepServer;
+using BrasskeepClient::HeadlessGameLogic;
+
+namespace {
+
+std::filesystem::path MakeScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brasskeep-play-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("Cannot create a scratch directory from " + pattern);
+    }
+    return pattern;
+}
+
+// The battle's user of a team: every event it is given reaches the client copy through the wire
+// form, as the real server's would.
+class WireUser final : public AbstractUser {
+  public:
+    WireUser(AccountData* account, HeadlessGameLogic*& client,
+             const std::function<void(const std::function<void()>&)>& clientSide)
+        : account_(account), client_(client), clientSide_(clientSide) {}
+
+    AccountData* GetAccountData() override { return account_; }
+    void SendServerEvent(const std::shared_ptr<AbstractEvent>& e) override {
+        std::shared_ptr<AbstractEvent> received =
+            MessageCatalogue::ReadEvent(MessageCatalogue::WriteEvent(*e));
+        if (client_ == nullptr) {
+            return;  // the ready event comes before the client's level exists
+        }
+        const auto deliver = [this, &received] { client_->OnServerEvent(received); };
+        if (clientSide_) {
+            clientSide_(deliver);
+        } else {
+            deliver();
+        }
+    }
+    bool IsAi() const override { return false; }
+
+  private:
+    AccountData* account_;
+    HeadlessGameLogic*& client_;
+    const std::function<void(const std::function<void()>&)>& clientSide_;
+};
+
+// Puts back what a battle replaced in the process-wide hooks.
+class BattleScope {
+  public:
+    explicit BattleScope(std::uint64_t seed)
+        : generator_(GameUtils::SetRandomGenerator(std::make_unique<SeededRandom>(seed))),
+          factory_(ServerGameLogic::SetQuestScriptFactory(BattleQuestManager::Factory())) {}
+    ~BattleScope() {
+        GameUtils::SetRandomGenerator(std::move(generator_));
+        ServerGameLogic::SetQuestScriptFactory(std::move(factory_));
+        QuestEvents::QuestEventManager::SetClientSpecialParameterSource(std::move(parameters_));
+        QuestEvents::QuestEventManager::SetClientChallengeRewardsSource(std::move(challenges_));
+    }
+    BattleScope(const BattleScope&) = delete;
+    BattleScope& operator=(const BattleScope&) = delete;
+
+    void SetClientSources(const ServerGameLogic& driver) {
+        parameters_ = QuestEvents::QuestEventManager::SetClientSpecialParameterSource(
+            [&driver](LevelData::SpecialParameters p) { return driver.GetLevelSpecialParameter(p); });
+        challenges_ = QuestEvents::QuestEventManager::SetClientChallengeRewardsSource([&driver] {
+            return driver.GetCalculatedRewards(CalculatedRewardsType::Challenges).value_or(RewardsByKey{});
+        });
+    }
+
+  private:
+    std::unique_ptr<RandomGenerator> generator_;
+    ServerGameLogic::QuestScriptFactory factory_;
+    QuestEvents::QuestEventManager::SpecialParameterSource parameters_;
+    QuestEvents::QuestEventManager::ClientChallengeRewardsSource challenges_;
+};
+
+std::vector<std::uint8_t> Bytes(const MemoryStream& stream) {
+    const std::span<const std::uint8_t> bytes = stream.Bytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+// A decision of the brain, or the end of a turn, as the server receives it.
+std::unique_ptr<AbstractResponse> Send(const AbstractGameOperation& request, ServerGameLogic& driver) {
+    std::unique_ptr<AbstractOperation> received = request.CopyThroughWire();
+    auto* operation = dynamic_cast<AbstractGameOperation*>(received.get());
+    if (operation == nullptr) {
+        throw std::logic_error("A battle request came back from the wire as another kind");
+    }
+    return operation->Execute(driver);
+}
+
+constexpr int kMaxOperationsPerTurn = 32;
+
+}  // namespace
+
+HeadlessSetup::HeadlessSetup() : scratch_(MakeScratchDirectory()) {
+    StoragePaths::SetPersistentDataPath(scratch_ / "data");
+    settings_ = std::make_unique<Platform::SettingsStore>(scratch_);
+    using GameData::GameDataManager;
+    GameDataManager::Reset();
+    GameDataManager::SetSettingsStore(settings_.get());
+    GameDataManager::SetLocalizationTable(&table_);
+    GameDataManager::CheckDataIsLoaded();
+    if (GameData::CardsDB::Count() == 0 || GameData::UnitsDB::Count() == 0) {
+        throw std::runtime_error("The packaged tables did not load; is BRASSKEEP_PACKAGED_DIR right?");
+    }
+    account_ = Utils::LoadAccount(true);
+    if (account_ == nullptr) {
+        throw std::runtime_error("The packaged account is missing");
+    }
+}
+
+HeadlessSetup::~HeadlessSetup() {
+    GameData::GameDataManager::SetSettingsStore(nullptr);
+    GameData::GameDataManager::SetLocalizationTable(nullptr);
+    settings_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+}
+
+BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
+    if (!GameData::MissionsDB::Contains(options.missionId)) {
+        throw std::runtime_error("Unknown mission " + std::to_string(options.missionId));
+    }
+    const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
+    const std::string levelPath = "/Export/" + mission->sceneName;
+    const std::unique_ptr<MemoryStream> levelFile = Utils::LoadBinary(levelPath);
+    if (levelFile == nullptr) {
+        throw std::runtime_error("No level data found at " + levelPath);
+    }
+    const std::vector<std::uint8_t> levelBytes = Bytes(*levelFile);
+    const std::unique_ptr<MemoryStream> questFile = Utils::GetMissionQuestData(mission->sceneName);
+    const std::vector<std::uint8_t> questBytes =
+        questFile != nullptr ? Bytes(*questFile) : std::vector<std::uint8_t>{};
+
+    BattleScope scope(options.seed);
+    // Each side works on an account of its own, as the phone and the server would.
+    AccountData serverAccount = setup.Account();
+    const AccountData clientAccount = setup.Account();
+
+    HeadlessGameLogic* client = nullptr;
+    ServerGameLogic driver(mission, false);
+    driver.RegisterUser(std::make_unique<WireUser>(&serverAccount, client, options.clientSide), true);
+    driver.RegisterUser(std::make_unique<WireUser>(nullptr, client, options.clientSide), false);
+    driver.EndRegistration();
+    {
+        BinaryReader level(levelBytes);
+        BinaryReader quests(questBytes);
+        driver.Init(level, questBytes.empty() ? nullptr : &quests, nullptr);
+    }
+    scope.SetClientSources(driver);
+
+    auto clientLevel = std::make_unique<LevelData>(clientAccount, mission.get(), nullptr);
+    clientLevel->SetTeamsHumanity(driver.GetTeamsHumanity());
+    {
+        BinaryReader level(levelBytes);
+        clientLevel->Init(level, false);
+    }
+    QuestEvents::QuestEventManager& clientQuests =
+        QuestEvents::QuestEventManager::InstallOn(*clientLevel, &clientAccount);
+    if (!questBytes.empty()) {
+        BinaryReader quests(questBytes);
+        clientQuests.Load(quests);
+        clientQuests.PrecalculateChallengeRewards();
+    }
+    HeadlessGameLogic game(std::move(clientLevel), clientAccount);
+    client = &game;
+    std::unique_ptr<BattlePrinter> printer;
+    if (options.transcript != nullptr) {
+        *options.transcript << "Mission " << mission->id << " on " << mission->sceneName << " ("
+                            << game.GetLevel().map.cellNumI << "x" << game.GetLevel().map.cellNumJ
+                            << "), seed " << options.seed << '\n';
+        printer = std::make_unique<BattlePrinter>(*options.transcript, game.GetLevel());
+        game.SetObserver(printer.get());
+    }
+    BrasskeepClient::Brain brain(game.GetLevel(), game.GetRangeModels());
+    brain.SetCheckRulesTargeting(true);
+
+    BattleOutcome outcome;
+    const auto moment = [&](std::string_view what) {
+        if (options.onMoment) {
+            options.onMoment(
+                BattleMoment{*driver.GetLevel(), game.GetLevel(), game.GetLevel().GetCurrentTurn(), what});
+        }
+    };
+    driver.Start();
+    moment("turn");
+    while (!game.IsMissionEnded() && !game.IsInErrorState()) {
+        ServerUnit* unit = game.CurrentUnit();
+        if (unit == nullptr) {
+            throw std::runtime_error("The client has no current unit in round " +
+                                     std::to_string(game.GetLevel().GetCurrentTurn()));
+        }
+        if (game.GetLevel().GetCurrentTurn() > options.roundLimit) {
+            outcome.roundLimitReached = true;
+            break;
+        }
+        const std::int32_t unitId = unit->id;
+        // The computer's units follow their orders; the player's are played as a player would.
+        if (game.GetLevel().IsHuman(unit->team)) {
+            brain.SetUnitForPlayer(unit);
+        } else {
+            brain.SetUnit(unit);
+        }
+        bool turnPassed = false;
+        for (int operations = 0; operations < kMaxOperationsPerTurn; ++operations) {
+            const std::unique_ptr<UseCardRequest> request = brain.Think();
+            if (request == nullptr) {
+                break;
+            }
+            std::unique_ptr<AbstractResponse> response;
+            try {
+                response = Send(*request, driver);
+            } catch (const std::exception& e) {
+                // The server's failure ends the unit's turn, as a failed request ends the player's.
+                Log::Error(e);
+            }
+            if (dynamic_cast<const UseCardResponse*>(response.get()) == nullptr) {
+                ++outcome.refusedRequests;  // the driver logged why
+                break;
+            }
+            ++outcome.cardUses;
+            moment("card use");
+            if (game.IsMissionEnded() || game.CurrentUnit() != unit) {
+                turnPassed = true;  // the unit died, or the battle moved on without it
+                break;
+            }
+        }
+        brain.SetUnit(nullptr);
+        if (!turnPassed && !game.IsMissionEnded()) {
+            EndTurnRequest end;
+            end.unitId = unitId;
+            Send(end, driver);
+        }
+        moment("turn");
+    }
+    outcome.ended = game.IsMissionEnded();
+    outcome.winnerTeam = game.GetWinnerTeam();
+    outcome.rounds = game.GetLevel().GetCurrentTurn();
+    outcome.reward = game.GetReward();
+    if (options.transcript != nullptr) {
+        std::ostream& out = *options.transcript;
+        if (outcome.ended) {
+            printer->PrintEnd(outcome.winnerTeam);
+        }
+        if (outcome.roundLimitReached) {
+            out << "The battle did not end within " << options.roundLimit << " rounds\n";
+        }
+        if (outcome.reward) {
+            out << "Reward: " << outcome.reward->ToString() << '\n';
+        } else if (outcome.ended) {
+            out << "Reward: none\n";
+        }
+    }
+    game.SetObserver(nullptr);
+    client = nullptr;
+    driver.AbortGame();
+    return outcome;
+}
+
+}  // namespace BrasskeepApp

@@ -1,0 +1,86 @@
+#pragma once
+// A whole offline battle without a screen, played by the computer player for every team. Design
+// note.
+//
+// - The path is the phone's offline one, with the wire form on both sides: the battle driver on
+//   the authoritative level; each decision of the brain sent as its request copied through the
+//   wire form and executed against the driver; every server event copied through the wire form to
+//   the client's copy of the level, which replays it (HeadlessGameLogic); the brain thinks on that
+//   copy. Both computer and human teams are played by the brain.
+// - One battle draws from a seeded generator installed for its length (and the previous one put
+//   back), so a seed gives the same battle, draw for draw.
+// - HeadlessSetup loads the packaged tables once into a scratch folder of its own; battles reuse
+//   it. A battle that does not end within the round limit stops and says so.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/settings/settings_store.h"
+#include "platform/ui/localization_table.h"
+#include "services/account/account_data.h"
+#include "services/protocol/events/lobby_events.h"
+
+namespace BrasskeepServer {
+class LevelData;
+}
+
+namespace BrasskeepApp {
+
+class HeadlessSetup {
+  public:
+    // Throws with a clear message when the packaged tables or the account cannot be read.
+    HeadlessSetup();
+    ~HeadlessSetup();
+    HeadlessSetup(const HeadlessSetup&) = delete;
+    HeadlessSetup& operator=(const HeadlessSetup&) = delete;
+
+    // The packaged fake account, as the offline game starts with it.
+    const BrasskeepServer::AccountData& Account() const { return *account_; }
+
+  private:
+    std::filesystem::path scratch_;
+    std::unique_ptr<Platform::SettingsStore> settings_;
+    Platform::LocalizationTable table_;
+    std::unique_ptr<BrasskeepServer::AccountData> account_;
+};
+
+// Both copies of the level at one moment of a battle: after each card use and each turn change.
+struct BattleMoment {
+    const BrasskeepServer::LevelData& authority;
+    const BrasskeepServer::LevelData& replica;
+    std::int32_t round = 0;
+    std::string_view what;  // "card use" or "turn"
+};
+
+struct BattleOptions {
+    std::int32_t missionId = 1;
+    std::uint64_t seed = 0;
+    std::int32_t roundLimit = 60;
+    // The readable battle; none for a quiet one.
+    std::ostream* transcript = nullptr;
+    // Called at every moment; a check that finds a fault throws, which ends the battle.
+    std::function<void(const BattleMoment&)> onMoment;
+    // Wraps every delivery of server events to the client copy (a guard against draws, say).
+    std::function<void(const std::function<void()>&)> clientSide;
+};
+
+struct BattleOutcome {
+    bool ended = false;
+    bool roundLimitReached = false;
+    std::int32_t winnerTeam = -1;
+    std::int32_t rounds = 0;
+    std::int32_t cardUses = 0;
+    std::int32_t refusedRequests = 0;
+    std::optional<BrasskeepServer::MissionCompletedEvent::Reward> reward;
+};
+
+// Throws for an unknown mission and for a missing or damaged level or quest file.
+BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options);
+
+}  // namespace BrasskeepApp

@@ -1,0 +1,150 @@
+// brasskeep_play: plays offline missions headless, the computer player on every team.
+//   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N]
+// One battle prints the readable battle; several print a progress line each and a summary.
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "app/headless/headless_battle.h"
+#include "platform/core/log_sink.h"
+
+namespace {
+
+struct Arguments {
+    std::int32_t missionId = 1;
+    std::optional<std::uint64_t> seed;
+    bool quiet = false;
+    std::int32_t battles = 1;
+    std::int32_t rounds = 60;
+};
+
+// Warnings and errors of the rules go to standard error, so that the battle stays readable.
+class StderrSink final : public Platform::LogSink {
+  public:
+    void Write(Platform::LogLevel level, std::string_view line) override {
+        if (level != Platform::LogLevel::Info) {
+            std::cerr << line << '\n';
+        }
+    }
+};
+
+long long Number(std::string_view option, const char* text, long long min, long long max) {
+    std::size_t used = 0;
+    long long value = 0;
+    try {
+        value = std::stoll(text, &used, 10);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || text[used] != '\0' || value < min || value > max) {
+        throw std::invalid_argument(std::string(option) + " needs a number from " + std::to_string(min) +
+                                    " to " + std::to_string(max) + ", not \"" + text + "\"");
+    }
+    return value;
+}
+
+Arguments Parse(int argc, char** argv) {
+    Arguments arguments;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view option = argv[k];
+        const auto value = [&]() -> const char* {
+            if (k + 1 >= argc) {
+                throw std::invalid_argument(std::string(option) + " needs a value");
+            }
+            return argv[++k];
+        };
+        if (option == "--mission") {
+            arguments.missionId = static_cast<std::int32_t>(Number(option, value(), 0, INT32_MAX));
+        } else if (option == "--seed") {
+            arguments.seed = static_cast<std::uint64_t>(Number(option, value(), 0, INT64_MAX));
+        } else if (option == "--quiet") {
+            arguments.quiet = true;
+        } else if (option == "--battles") {
+            arguments.battles = static_cast<std::int32_t>(Number(option, value(), 1, 1'000'000));
+        } else if (option == "--rounds") {
+            arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
+        } else {
+            throw std::invalid_argument(
+                "Unknown option " + std::string(option) +
+                "; options: --mission ID, --seed N, --quiet, --battles N, --rounds N");
+        }
+    }
+    return arguments;
+}
+
+std::string Result(const BrasskeepApp::BattleOutcome& outcome) {
+    if (outcome.roundLimitReached) {
+        return "no end within the round limit";
+    }
+    if (!outcome.ended) {
+        return "stopped";
+    }
+    return outcome.winnerTeam >= 0 ? "team " + std::to_string(outcome.winnerTeam) + " wins in round " +
+                                         std::to_string(outcome.rounds)
+                                   : "the player's team loses in round " + std::to_string(outcome.rounds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Arguments arguments = Parse(argc, argv);
+        Platform::LogOutput::SetSink(std::make_unique<StderrSink>());
+        const std::uint64_t seed = arguments.seed.value_or(std::random_device{}() % 1'000'000'000ULL);
+        const BrasskeepApp::HeadlessSetup setup;
+        BrasskeepApp::BattleOptions options;
+        options.missionId = arguments.missionId;
+        options.roundLimit = arguments.rounds;
+        if (arguments.battles == 1) {
+            options.seed = seed;
+            options.transcript = arguments.quiet ? nullptr : &std::cout;
+            const BrasskeepApp::BattleOutcome outcome = BrasskeepApp::PlayBattle(setup, options);
+            std::cout << "Result: mission " << arguments.missionId << ", seed " << seed << ": "
+                      << Result(outcome) << '\n';
+            return 0;
+        }
+        std::map<std::int32_t, int> wins;
+        int unfinished = 0;
+        long long rounds = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (std::int32_t battle = 0; battle < arguments.battles; ++battle) {
+            options.seed = seed + static_cast<std::uint64_t>(battle);
+            const BrasskeepApp::BattleOutcome outcome = BrasskeepApp::PlayBattle(setup, options);
+            if (outcome.ended) {
+                ++wins[outcome.winnerTeam];
+            } else {
+                ++unfinished;
+            }
+            rounds += outcome.rounds;
+            if (!arguments.quiet) {
+                std::cout << "battle " << battle + 1 << "/" << arguments.battles << ", seed " << options.seed
+                          << ": " << Result(outcome) << '\n';
+            }
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::cout << "Summary: mission " << arguments.missionId << ", " << arguments.battles
+                  << " battles, seeds " << seed << " to "
+                  << seed + static_cast<std::uint64_t>(arguments.battles - 1) << '\n';
+        for (const auto& [team, count] : wins) {
+            std::cout << "  " << (team >= 0 ? "team " + std::to_string(team) : std::string("no winner"))
+                      << ": " << count << " wins\n";
+        }
+        if (unfinished > 0) {
+            std::cout << "  unfinished (round limit): " << unfinished << '\n';
+        }
+        std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
+        std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "brasskeep_play: " << e.what() << '\n';
+        return 1;
+    }
+}
