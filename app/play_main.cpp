@@ -1,6 +1,8 @@
 // brasskeep_play: plays offline missions headless, the computer player on every team.
-//   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N]
-// One battle prints the readable battle; several print a progress line each and a summary.
+//   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check]
+// One battle prints the readable battle; several print a progress line each and a summary. With
+// --check the client copy is compared with the authority throughout; the run ends with
+// "differences: N" and fails unless N is 0.
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "app/headless/headless_battle.h"
+#include "app/headless/replica_check.h"
 #include "platform/core/log_sink.h"
 
 namespace {
@@ -23,6 +26,7 @@ struct Arguments {
     bool quiet = false;
     std::int32_t battles = 1;
     std::int32_t rounds = 60;
+    bool check = false;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -68,12 +72,14 @@ Arguments Parse(int argc, char** argv) {
             arguments.quiet = true;
         } else if (option == "--battles") {
             arguments.battles = static_cast<std::int32_t>(Number(option, value(), 1, 1'000'000));
+        } else if (option == "--check") {
+            arguments.check = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
             throw std::invalid_argument(
                 "Unknown option " + std::string(option) +
-                "; options: --mission ID, --seed N, --quiet, --battles N, --rounds N");
+                "; options: --mission ID, --seed N, --quiet, --battles N, --rounds N, --check");
         }
     }
     return arguments;
@@ -102,13 +108,36 @@ int main(int argc, char** argv) {
         BrasskeepApp::BattleOptions options;
         options.missionId = arguments.missionId;
         options.roundLimit = arguments.rounds;
+        int differences = 0;
+        // One battle, checked when asked; a difference is told and counted, and ends that battle.
+        const auto play =
+            [&](BrasskeepApp::BattleOptions battle) -> std::optional<BrasskeepApp::BattleOutcome> {
+            BrasskeepApp::ReplicaCheck check;
+            if (arguments.check) {
+                check.Arm(battle);
+            }
+            try {
+                return BrasskeepApp::PlayBattle(setup, battle);
+            } catch (const BrasskeepApp::ReplicaDifference& e) {
+                ++differences;
+                std::cout << "difference: " << e.what() << '\n';
+                return std::nullopt;
+            }
+        };
+        const auto checkLine = [&] {
+            if (arguments.check) {
+                std::cout << "differences: " << differences << '\n';
+            }
+            return differences == 0 ? 0 : 1;
+        };
         if (arguments.battles == 1) {
             options.seed = seed;
             options.transcript = arguments.quiet ? nullptr : &std::cout;
-            const BrasskeepApp::BattleOutcome outcome = BrasskeepApp::PlayBattle(setup, options);
-            std::cout << "Result: mission " << arguments.missionId << ", seed " << seed << ": "
-                      << Result(outcome) << '\n';
-            return 0;
+            if (const auto outcome = play(options)) {
+                std::cout << "Result: mission " << arguments.missionId << ", seed " << seed << ": "
+                          << Result(*outcome) << '\n';
+            }
+            return checkLine();
         }
         std::map<std::int32_t, int> wins;
         int unfinished = 0;
@@ -116,7 +145,11 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         for (std::int32_t battle = 0; battle < arguments.battles; ++battle) {
             options.seed = seed + static_cast<std::uint64_t>(battle);
-            const BrasskeepApp::BattleOutcome outcome = BrasskeepApp::PlayBattle(setup, options);
+            const std::optional<BrasskeepApp::BattleOutcome> played = play(options);
+            if (!played) {
+                continue;
+            }
+            const BrasskeepApp::BattleOutcome& outcome = *played;
             if (outcome.ended) {
                 ++wins[outcome.winnerTeam];
             } else {
@@ -142,7 +175,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';
-        return 0;
+        return checkLine();
     } catch (const std::exception& e) {
         std::cerr << "brasskeep_play: " << e.what() << '\n';
         return 1;

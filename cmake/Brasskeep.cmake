@@ -5,6 +5,11 @@ set(BRASSKEEP_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
 # also flags locals named like a member or a global).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND BRASSKEEP_WARNINGS -Wshadow=local)
+  # GCC 12 at -O3 warns about "literal" + std::string inside libstdc++ itself (a known false
+  # positive of its restrict analysis); our own code has no restrict-qualified pointers.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND BRASSKEEP_WARNINGS -Wno-restrict)
+  endif()
 endif()
 
 function(_bk_common target)

@@ -195,6 +195,12 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
     }
     HeadlessGameLogic game(std::move(clientLevel), clientAccount);
     client = &game;
+    // The users outlive the client copy: they must not reach it once it is gone, however the
+    // battle ends.
+    struct Detach {
+        HeadlessGameLogic*& client;
+        ~Detach() { client = nullptr; }
+    } detach{client};
     std::unique_ptr<BattlePrinter> printer;
     if (options.transcript != nullptr) {
         *options.transcript << "Mission " << mission->id << " on " << mission->sceneName << " ("
@@ -241,6 +247,8 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
             std::unique_ptr<AbstractResponse> response;
             try {
                 response = Send(*request, driver);
+            } catch (const BattleCheckFailure&) {
+                throw;
             } catch (const std::exception& e) {
                 // The server's failure ends the unit's turn, as a failed request ends the player's.
                 Log::Error(e);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -53,9 +54,16 @@ class HeadlessSetup {
 // Both copies of the level at one moment of a battle: after each card use and each turn change.
 struct BattleMoment {
     const BrasskeepServer::LevelData& authority;
-    const BrasskeepServer::LevelData& replica;
+    BrasskeepServer::LevelData& replica;  // writable for tests that damage it on purpose
     std::int32_t round = 0;
     std::string_view what;  // "card use" or "turn"
+};
+
+// A check's finding: it ends the battle and reaches the caller of PlayBattle, even from inside a
+// request the driver was executing.
+class BattleCheckFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 struct BattleOptions {

@@ -69,6 +69,13 @@ std::vector<std::uint8_t> GridBytes(const LevelData& level) {
     return writer.Bytes();
 }
 
+template <class R, class TransferFn>
+std::vector<std::uint8_t> RecordBytes(const R& record, TransferFn&& transfer) {
+    BinaryWriter writer;
+    WriteBytes(writer, record, transfer);
+    return writer.Bytes();
+}
+
 std::vector<std::uint8_t> BlockBytes(const LevelSaveBlock& block) {
     BinaryWriter writer;
     WriteBytes(writer, block, SAVED_TRANSFER);
@@ -91,6 +98,9 @@ std::optional<std::string> UnitsDifference(const LevelSaveBlock& authority, cons
         const UnitSaveRecord* other = FindUnit(replica, unit.id);
         if (other == nullptr) {
             return UnitName(unit) + ": only on the authority";
+        }
+        if (RecordBytes(unit, SAVED_TRANSFER) == RecordBytes(*other, SAVED_TRANSFER)) {
+            continue;  // naming the fields is the slow part, and equal bytes have nothing to name
         }
         if (auto difference =
                 FirstDifference(NamedFields(unit, LevelData::SAVE_VERSION, SAVED_TRANSFER),
@@ -136,9 +146,14 @@ std::optional<std::string> GridDifference(const LevelData& authority, const Leve
                 return "cell " + cell.ToString() + ": only on the " +
                        (x != nullptr ? "authority" : "replica");
             }
+            const CellState stateX = StateOf(*x);
+            const CellState stateY = StateOf(*y);
+            if (RecordBytes(stateX, TRANSFER) == RecordBytes(stateY, TRANSFER)) {
+                continue;
+            }
             if (auto difference =
-                    FirstDifference(NamedFields(StateOf(*x), LevelData::SAVE_VERSION, TRANSFER),
-                                    NamedFields(StateOf(*y), LevelData::SAVE_VERSION, TRANSFER), ignored)) {
+                    FirstDifference(NamedFields(stateX, LevelData::SAVE_VERSION, TRANSFER),
+                                    NamedFields(stateY, LevelData::SAVE_VERSION, TRANSFER), ignored)) {
                 return "cell " + cell.ToString() + ": " + *difference;
             }
         }
@@ -159,10 +174,13 @@ std::optional<std::string> LevelDifference(const LevelData& authority, const Lev
         return difference;
     }
     // The units are compared above, by id; here only the block's own fields.
-    std::vector<std::string_view> ignored(ignoredFields.begin(), ignoredFields.end());
-    ignored.push_back(SavedGame::LEVEL_UNITS.label);
-    if (auto difference = FirstDifference(NamedFields(a, LevelData::SAVE_VERSION, SAVED_TRANSFER),
-                                          NamedFields(r, LevelData::SAVE_VERSION, SAVED_TRANSFER), ignored)) {
+    LevelSaveBlock ownA = a;
+    LevelSaveBlock ownR = r;
+    ownA.units.clear();
+    ownR.units.clear();
+    if (auto difference =
+            FirstDifference(NamedFields(ownA, LevelData::SAVE_VERSION, SAVED_TRANSFER),
+                            NamedFields(ownR, LevelData::SAVE_VERSION, SAVED_TRANSFER), ignoredFields)) {
         return difference;
     }
     return GridDifference(authority, replica, ignoredFields);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rules/level/level_data.h"
+#include "tests/app/headless/headless_fixture.h"
 
 namespace BrasskeepApp {
 namespace {
@@ -18,16 +19,7 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-class HeadlessBattleTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { setup_ = new HeadlessSetup(); }
-    static void TearDownTestSuite() {
-        delete setup_;
-        setup_ = nullptr;
-    }
-    static HeadlessSetup* setup_;
-};
-HeadlessSetup* HeadlessBattleTest::setup_ = nullptr;
+using HeadlessBattleTest = BrasskeepTest::HeadlessSuite;
 
 // The tutorial mission on seed 7, word for word. When the rules or the content change on purpose,
 // write the file again: BRASSKEEP_UPDATE_EXPECTED=1 and run this test.
@@ -37,7 +29,7 @@ TEST_F(HeadlessBattleTest, TheTutorialOnAFixedSeedPlaysAsTheStoredTranscript) {
     options.missionId = 1;
     options.seed = 7;
     options.transcript = &transcript;
-    PlayBattle(*setup_, options);
+    PlayBattle(Setup(), options);
     const std::string path = std::string(BRASSKEEP_EXPECTED_DIR) + "/tutorial_seed_7.txt";
     if (std::getenv("BRASSKEEP_UPDATE_EXPECTED") != nullptr) {
         std::ofstream(path, std::ios::binary) << transcript.str();
@@ -51,7 +43,7 @@ TEST_F(HeadlessBattleTest, TheSameSeedPlaysTheSameBattleAndAnotherSeedAnother) {
         BattleOptions options;
         options.seed = seed;
         options.transcript = &transcript;
-        PlayBattle(*setup_, options);
+        PlayBattle(Setup(), options);
         return transcript.str();
     };
     const std::string first = play(21);
@@ -63,7 +55,7 @@ TEST_F(HeadlessBattleTest, ABattleStopsAtTheRoundLimit) {
     BattleOptions options;
     options.seed = 7;
     options.roundLimit = 1;
-    const BattleOutcome outcome = PlayBattle(*setup_, options);
+    const BattleOutcome outcome = PlayBattle(Setup(), options);
     EXPECT_TRUE(outcome.roundLimitReached || outcome.rounds <= 1);
     EXPECT_LE(outcome.rounds, 2);
 }
@@ -77,7 +69,7 @@ TEST_F(HeadlessBattleTest, EveryMomentSeesBothCopies) {
         EXPECT_NE(&moment.authority, &moment.replica);
         (moment.what == "card use" ? cardUses : turns) += 1;
     };
-    const BattleOutcome outcome = PlayBattle(*setup_, options);
+    const BattleOutcome outcome = PlayBattle(Setup(), options);
     EXPECT_EQ(cardUses, outcome.cardUses);
     EXPECT_GT(turns, 1);
 }
@@ -86,7 +78,7 @@ TEST_F(HeadlessBattleTest, AnUnknownMissionIsRefused) {
     BattleOptions options;
     options.missionId = 999;
     try {
-        PlayBattle(*setup_, options);
+        PlayBattle(Setup(), options);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unknown mission 999");

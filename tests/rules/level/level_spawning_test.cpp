@@ -6,6 +6,7 @@
 
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
+#include "foundation/gamedata/campaign/decks_db.h"
 #include "foundation/gamedata/campaign/mission_data.h"
 #include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/gameevents/game_event.h"
@@ -282,6 +283,54 @@ TEST_F(SpawningTest, ForcedMateTakesTheSecondCellAndMatesFollowFromTheThird) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("23"), std::string::npos) << e.what();
     }
+}
+
+// The authority fills the hero's slots from its level band's deck, then gives it the account's deck
+// (reported as deck -1); the replica, which never sees those cards, fills the same slots.
+TEST_F(SpawningTest, AReplayedHeroSpawnFillsTheSlotsFromItsLevelBandAsTheAuthorityDid) {
+    GameData::CardsDB::SetItems(
+        {BrasskeepTest::MakeCard(11), BrasskeepTest::MakeCard(12), BrasskeepTest::MakeCard(13)});
+    const std::int32_t bandDeck[] = {11, 12, 13};
+    GameData::DecksDB::SetItems({GameData::DeckData(5, bandDeck)});
+    GameData::UnitData hero = MakeUnitData(20);
+    hero.playerUnitType = AccountTypes::PlayerUnits::Hero;
+    hero.levels = {1};
+    hero.decks = {5};
+    hero.aiDifficulties = {0};
+    GameData::UnitsDB::SetItems({hero});
+    GameData::GameParameters::prefabPowerArmor = 20;
+    LevelFile file = Grid();
+    LevelFile::Spawner player = Spawner(10, threeCells, {20}, {0});
+    player.isPlayerSpawn = true;
+    player.team = 0;
+    file.spawners = {player};
+    AccountData account;
+    account.level = 1;
+    account.GetDeck(account.selectedArmor) = AccountData::AccountDeck{};
+    account.GetDeck(account.selectedArmor)->cards = {{13, 2}};
+
+    auto authority = Load(file);
+    authority->SetTeamsHumanity(std::make_shared<TeamsHumanity>(TeamsHumanity{{0, true}}));
+    BrasskeepTest::ScopedRandom random{0, 0, 1};  // the spawner choice, then the custom deck's shuffle
+    const std::vector<SpawnReport> reports = authority->SpawnUnits({{0, &account}}, nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    const SpawnReport& r = reports[0];
+    ASSERT_EQ(r.deckId, ServerUnit::PLAYER_DECK_ID);
+
+    auto replica = std::make_unique<LevelData>(false);
+    replica->Init(file, false);
+    const ServerUnit* copy =
+        replica->OnSpawnUnit(r.unitId, r.spawnerId, r.cellIndex, r.unitIndex, r.deckId, r.unitLevel, nullptr,
+                             account.selectedArmor, account.upgrades, r.cellI, r.cellJ);
+    const ServerUnit* original = authority->FindUnit(r.unitId);
+    ASSERT_NE(copy, nullptr);
+    for (int slot = 0; slot < ServerUnit::EQUIPMENT_SIZE; ++slot) {
+        ASSERT_NE(original->GetCard(slot), nullptr) << slot;
+        EXPECT_EQ(copy->GetCard(slot), original->GetCard(slot)) << slot;
+    }
+    EXPECT_EQ(copy->deckId, ServerUnit::PLAYER_DECK_ID);
+    EXPECT_EQ(original->GetDeck().size(), 2u);  // the account's cards, on the authority only
+    EXPECT_TRUE(copy->GetDeck().empty());
 }
 
 class ZonesTest : public SpawningTest {

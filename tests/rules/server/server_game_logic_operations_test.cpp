@@ -89,6 +89,18 @@ class OperationsTest : public BrasskeepTest::RulesTables {
         return battle;
     }
 
+    // Unit 1 fires the card in slot 2 at the enemy on (5, 0).
+    static UseCardRequest ShootAtTheEnemy() {
+        UseCardRequest request;
+        request.action = UseCardRequest::ACTION_USE;
+        request.unitId = 1;
+        request.cardIndex = 2;
+        request.cardId = kPistol;
+        request.targetCellI = 5;
+        request.targetCellJ = 0;
+        return request;
+    }
+
     static UseCardRequest Move(int i, int j) {
         UseCardRequest request;
         request.action = UseCardRequest::ACTION_MOVE;
@@ -349,13 +361,7 @@ TEST_F(OperationsTest, AUseSpendsOneAmmoAndAnEmptySlotIsRefusedBeforePaying) {
     std::unique_ptr<TestBattle> battle = Battle();
     ServerUnit& unit = battle->Unit(1);
     unit.SetDirection(UnitDirection::Right);
-    UseCardRequest request;
-    request.action = UseCardRequest::ACTION_USE;
-    request.unitId = 1;
-    request.cardIndex = 2;
-    request.cardId = kPistol;
-    request.targetCellI = 5;
-    request.targetCellJ = 0;
+    UseCardRequest request = ShootAtTheEnemy();
     const std::unique_ptr<AbstractResponse> response = request.Execute(battle->driver);
     const auto* used = dynamic_cast<UseCardResponse*>(response.get());
     ASSERT_NE(used, nullptr);
@@ -371,6 +377,24 @@ TEST_F(OperationsTest, AUseSpendsOneAmmoAndAnEmptySlotIsRefusedBeforePaying) {
     EXPECT_EQ(log.Errors(), Lines{"UseCardRequest: the card 20 can't do action 4 now"});
     EXPECT_EQ(unit.GetActionPoints(), 1);
     EXPECT_EQ(unit.GetEquipment()[2].ammoCapacity, 0);
+}
+
+TEST_F(OperationsTest, AUseOutOfTheCardsRangeIsRefusedBeforePaying) {
+    BrasskeepTest::ScopedRandom random{500};
+    std::unique_ptr<TestBattle> battle = Battle();
+    GameData::CardData knife = BrasskeepTest::MakeCard(kPistol, 10);  // one cell
+    battle->Unit(1).Equip(std::make_shared<const GameData::CardData>(knife), 2);
+    const std::vector<std::uint8_t> before = Snapshot(battle->Level());
+    const std::size_t eventsBefore = battle->users[0]->events.size();
+    UseCardRequest request = ShootAtTheEnemy();
+    request.actionPoints = 1;
+    BrasskeepTest::CaptureLog log;
+    const std::unique_ptr<AbstractResponse> response = request.Execute(battle->driver);
+    EXPECT_EQ(dynamic_cast<UseCardResponse*>(response.get()), nullptr);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0].rfind("Target:(5 , 0) out of card range: ", 0), 0u) << log.Errors()[0];
+    EXPECT_EQ(Snapshot(battle->Level()), before);  // no action point paid, no ammo spent
+    EXPECT_EQ(battle->users[0]->events.size(), eventsBefore);
 }
 
 TEST_F(OperationsTest, DropCardsAndSyncAnswerWithThePlainResponse) {
