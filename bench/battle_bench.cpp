@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/headless/headless_battle.h"
+#include "bench/bench_support.h"
 #include "platform/core/log_sink.h"
 
 namespace {
@@ -36,28 +37,37 @@ double PeakResidentMegabytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-void TutorialBattles(benchmark::State& state) {
-    BrasskeepApp::HeadlessSetup& setup = Setup();
-    BrasskeepApp::BattleOptions options;
-    options.missionId = 1;
+struct Battles {
+    BrasskeepApp::HeadlessSetup* setup = nullptr;
     std::uint64_t seed = 1;
-    std::int64_t rounds = 0;
-    double peakAfterFirst = 0.0;
-    for (auto _ : state) {
-        options.seed = seed++;
-        const BrasskeepApp::BattleOutcome outcome = BrasskeepApp::PlayBattle(setup, options);
-        rounds += outcome.rounds;
-        if (peakAfterFirst == 0.0) {
-            peakAfterFirst = PeakResidentMegabytes();
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["battles/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["rounds/battle"] =
-        static_cast<double>(rounds) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-    state.counters["peak_MB_after_one"] = peakAfterFirst;
+};
+
+Battles* SharedBattles() {
+    static Battles battles{&Setup()};
+    return &battles;
 }
-BENCHMARK(TutorialBattles)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+const bool registered = [] {
+    BenchSupport::Register("TutorialBattles/one_battle_per_seed", &SharedBattles, [](Battles* b) {
+        BrasskeepApp::BattleOptions options;
+        options.missionId = 1;
+        options.seed = b->seed++;
+        benchmark::DoNotOptimize(BrasskeepApp::PlayBattle(*b->setup, options).rounds);
+        return std::int64_t{1};
+    });
+    return true;
+}();
+
+// The process's peak resident set once one battle has been played, the tables loaded before it.
+void PeakMemoryOfOneBattle(benchmark::State& state) {
+    for (auto _ : state) {
+        BrasskeepApp::BattleOptions options;
+        options.missionId = 1;
+        options.seed = 1;
+        benchmark::DoNotOptimize(BrasskeepApp::PlayBattle(Setup(), options).rounds);
+    }
+    state.counters["peak_MB"] = PeakResidentMegabytes();
+}
+BENCHMARK(PeakMemoryOfOneBattle)->Iterations(1);
 
 }  // namespace

@@ -41,7 +41,17 @@ const UnitAttackRangeModel::ValidCells& UnitAttackRangeModel::CalculateForCell(
         return _validCells;
     }
     const CellMapData& map = levelData->map;
-    map.GetCellsInRange(*startCell, card->GetRange(), _cellsInRange);
+    _cellsInRange.clear();
+    if (card->IsUnitTargeted()) {
+        // Only an occupied cell can be a unit-targeted card's target: the others are not listed.
+        map.ForEachCellInRange(*startCell, card->GetRange(), [this](CellData* cell) {
+            if (cell->GetOccupant() != nullptr) {
+                _cellsInRange.push_back(cell);
+            }
+        });
+    } else {
+        map.GetCellsInRange(*startCell, card->GetRange(), _cellsInRange);
+    }
     const auto isShootable = [&map](int i, int j) { return map.IsShootable(i, j); };
     for (CellData* cell : _cellsInRange) {
         // Both tests are pure; the target rules go first because they are cheap and turn most cells

@@ -41,7 +41,9 @@ class UnitAttackRangeModel {
 
   private:
     ValidCells _validCells;
-    std::vector<BrasskeepServer::CellData*> _cellsInRange;  // working list, kept for its storage
+    // Working list, kept for its storage: the cells in range (only the occupied ones for a card
+    // that targets units).
+    std::vector<BrasskeepServer::CellData*> _cellsInRange;
 };
 
 }  // namespace BrasskeepClient

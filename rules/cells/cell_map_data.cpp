@@ -1,7 +1,9 @@
 #include "rules/cells/cell_map_data.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "rules/cells/grid_utils.h"
@@ -45,18 +47,7 @@ bool CellMapData::IsExistAndCanJumpOver(int i, int j) const {
 void CellMapData::GetCellsInRange(const CellData& startCell, float range,
                                   std::vector<CellData*>& cellsInRange) const {
     cellsInRange.clear();
-    const int r = static_cast<int>(std::ceil(range));
-    const float rangeSquared = range * range;
-    for (int i = startCell.i - r; i <= startCell.i + r; ++i) {
-        for (int d = -r; d <= r; ++d) {
-            const int di = i - startCell.i;
-            if (static_cast<float>(di * di + d * d) <= rangeSquared) {
-                if (CellData* cell = GetCellData(i, startCell.j + d)) {
-                    cellsInRange.push_back(cell);
-                }
-            }
-        }
-    }
+    ForEachCellInRange(startCell, range, [&cellsInRange](CellData* cell) { cellsInRange.push_back(cell); });
 }
 
 CoverType CellMapData::GetCoverInDirection(const CellData& from, const CellData& to,

@@ -3,7 +3,9 @@
 // cell. It owns every cell added to it, also one that a later cell at the same position displaced
 // from the grid, so a pointer handed out stays valid as long as the map.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +58,9 @@ class CellMapData {
 
     // Existing cells within the Euclidean range, by i then j, the start included.
     void GetCellsInRange(const CellData& startCell, float range, std::vector<CellData*>& cellsInRange) const;
+    // The same cells, in the same order, handed to `visit` one by one.
+    template <class Visit>
+    void ForEachCellInRange(const CellData& startCell, float range, Visit&& visit) const;
     // The cover the target's neighbour towards the shooter gives; None on the same cell, an exact
     // diagonal, or no cell there (coverCell then untouched).
     CoverType GetCoverInDirection(const CellData& from, const CellData& to, CellData*& coverCell) const;
@@ -73,5 +78,42 @@ class CellMapData {
     std::vector<CellData*> _map;  // cellNumI x cellNumJ slots, row-major by i
     std::vector<std::unique_ptr<CellData>> _cells;
 };
+
+template <class Visit>
+void CellMapData::ForEachCellInRange(const CellData& startCell, float range, Visit&& visit) const {
+    if (!(range >= 0.0f) && !(range > -1.0f)) {
+        return;  // below -1 (and NaN) nothing is in range; -1 < range < 0 still holds the start cell
+    }
+    const float rangeSquared = range * range;
+    // Only the map's rows and columns can hold cells, so they bound the range's square.
+    const std::int64_t r = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(std::min(range, 1e9f))),
+                                                  std::max(cellNumI, cellNumJ));
+    // di² + d² is a small integer, exact as a float: "at most rangeSquared" is "at most its floor".
+    const std::int64_t limit =
+        rangeSquared >= 4e18f ? INT64_MAX : static_cast<std::int64_t>(std::floor(rangeSquared));
+    const std::int64_t lastI = std::min<std::int64_t>(startCell.i + r, cellNumI - 1);
+    for (std::int64_t i = std::max<std::int64_t>(startCell.i - r, 0); i <= lastI; ++i) {
+        const std::int64_t di = i - startCell.i;
+        const std::int64_t rest = limit - di * di;
+        if (rest < 0) {
+            continue;
+        }
+        std::int64_t span = static_cast<std::int64_t>(std::sqrt(static_cast<double>(rest)));
+        while (span * span > rest) {
+            --span;
+        }
+        while ((span + 1) * (span + 1) <= rest) {
+            ++span;
+        }
+        span = std::min(span, r);
+        CellData* const* row = _map.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ);
+        const std::int64_t lastJ = std::min<std::int64_t>(startCell.j + span, cellNumJ - 1);
+        for (std::int64_t j = std::max<std::int64_t>(startCell.j - span, 0); j <= lastJ; ++j) {
+            if (CellData* cell = row[j]) {
+                visit(cell);
+            }
+        }
+    }
+}
 
 }  // namespace BrasskeepServer

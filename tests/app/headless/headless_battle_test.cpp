@@ -29,7 +29,7 @@ TEST_F(HeadlessBattleTest, TheTutorialOnAFixedSeedPlaysAsTheStoredTranscript) {
     options.missionId = 1;
     options.seed = 7;
     options.transcript = &transcript;
-    PlayBattle(Setup(), options);
+    PlayBattle(Game(), options);
     const std::string path = std::string(BRASSKEEP_EXPECTED_DIR) + "/tutorial_seed_7.txt";
     if (std::getenv("BRASSKEEP_UPDATE_EXPECTED") != nullptr) {
         std::ofstream(path, std::ios::binary) << transcript.str();
@@ -43,7 +43,7 @@ TEST_F(HeadlessBattleTest, TheSameSeedPlaysTheSameBattleAndAnotherSeedAnother) {
         BattleOptions options;
         options.seed = seed;
         options.transcript = &transcript;
-        PlayBattle(Setup(), options);
+        PlayBattle(Game(), options);
         return transcript.str();
     };
     const std::string first = play(21);
@@ -55,7 +55,7 @@ TEST_F(HeadlessBattleTest, ABattleStopsAtTheRoundLimit) {
     BattleOptions options;
     options.seed = 7;
     options.roundLimit = 1;
-    const BattleOutcome outcome = PlayBattle(Setup(), options);
+    const BattleOutcome outcome = PlayBattle(Game(), options);
     EXPECT_TRUE(outcome.roundLimitReached || outcome.rounds <= 1);
     EXPECT_LE(outcome.rounds, 2);
 }
@@ -69,7 +69,7 @@ TEST_F(HeadlessBattleTest, EveryMomentSeesBothCopies) {
         EXPECT_NE(&moment.authority, &moment.replica);
         (moment.what == "card use" ? cardUses : turns) += 1;
     };
-    const BattleOutcome outcome = PlayBattle(Setup(), options);
+    const BattleOutcome outcome = PlayBattle(Game(), options);
     EXPECT_EQ(cardUses, outcome.cardUses);
     EXPECT_GT(turns, 1);
 }
@@ -78,7 +78,7 @@ TEST_F(HeadlessBattleTest, AnUnknownMissionIsRefused) {
     BattleOptions options;
     options.missionId = 999;
     try {
-        PlayBattle(Setup(), options);
+        PlayBattle(Game(), options);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unknown mission 999");

@@ -14,7 +14,7 @@ class HeadlessSuite : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { setup_ = std::make_unique<BrasskeepApp::HeadlessSetup>(); }
     static void TearDownTestSuite() { setup_.reset(); }
-    static BrasskeepApp::HeadlessSetup& Setup() { return *setup_; }
+    static BrasskeepApp::HeadlessSetup& Game() { return *setup_; }
 
   private:
     inline static std::unique_ptr<BrasskeepApp::HeadlessSetup> setup_;

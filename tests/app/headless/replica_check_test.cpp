@@ -32,7 +32,7 @@ TEST_P(ReplicaAgreementTest, TheClientCopyEqualsTheAuthorityThroughoutAndNeverDr
         ReplicaCheck check;
         check.Arm(options);
         try {
-            PlayBattle(Setup(), options);
+            PlayBattle(Game(), options);
         } catch (const ReplicaDifference& e) {
             FAIL() << "mission " << shard.missionId << ": " << e.what();
         }
@@ -77,7 +77,7 @@ TEST_F(ReplicaCheckTest, ADamagedClientCopyIsCaughtAtTheNextMomentWithTheUnitAnd
         }
     };
     try {
-        PlayBattle(Setup(), options);
+        PlayBattle(Game(), options);
         FAIL() << "the damage went unnoticed";
     } catch (const ReplicaDifference& e) {
         const std::string text = e.what();
