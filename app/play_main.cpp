@@ -166,9 +166,12 @@ int main(int argc, char** argv) {
         std::cout << "Summary: mission " << arguments.missionId << ", " << arguments.battles
                   << " battles, seeds " << seed << " to "
                   << seed + static_cast<std::uint64_t>(arguments.battles - 1) << '\n';
+        // Without a winner the player's team lost (its hero fell).
         for (const auto& [team, count] : wins) {
-            std::cout << "  " << (team >= 0 ? "team " + std::to_string(team) : std::string("no winner"))
-                      << ": " << count << " wins\n";
+            std::cout << "  "
+                      << (team >= 0 ? "wins of team " + std::to_string(team)
+                                    : std::string("losses of the player's team"))
+                      << ": " << count << '\n';
         }
         if (unfinished > 0) {
             std::cout << "  unfinished (round limit): " << unfinished << '\n';
