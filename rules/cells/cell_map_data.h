@@ -74,6 +74,15 @@ class CellMapData {
     int cellNumJ = 0;
 
   private:
+    // The reach in rows and columns (-1: nothing in range) and the largest di² + dj² in range.
+    struct RangeBounds {
+        std::int64_t reach = -1;
+        std::int64_t limit = 0;
+    };
+    RangeBounds BoundsOf(float range) const;
+    // The largest |dj| in range in the row di away; -1 when the row has none.
+    static std::int64_t Span(const RangeBounds& bounds, std::int64_t di);
+
     std::uint32_t _id;
     std::vector<CellData*> _map;  // cellNumI x cellNumJ slots, row-major by i
     std::vector<std::unique_ptr<CellData>> _cells;
@@ -81,31 +90,16 @@ class CellMapData {
 
 template <class Visit>
 void CellMapData::ForEachCellInRange(const CellData& startCell, float range, Visit&& visit) const {
-    if (!(range >= 0.0f) && !(range > -1.0f)) {
-        return;  // below -1 (and NaN) nothing is in range; -1 < range < 0 still holds the start cell
+    const RangeBounds bounds = BoundsOf(range);
+    if (bounds.reach < 0) {
+        return;
     }
-    const float rangeSquared = range * range;
-    // Only the map's rows and columns can hold cells, so they bound the range's square.
-    const std::int64_t r = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(std::min(range, 1e9f))),
-                                                  std::max(cellNumI, cellNumJ));
-    // di² + d² is a small integer, exact as a float: "at most rangeSquared" is "at most its floor".
-    const std::int64_t limit =
-        rangeSquared >= 4e18f ? INT64_MAX : static_cast<std::int64_t>(std::floor(rangeSquared));
-    const std::int64_t lastI = std::min<std::int64_t>(startCell.i + r, cellNumI - 1);
-    for (std::int64_t i = std::max<std::int64_t>(startCell.i - r, 0); i <= lastI; ++i) {
-        const std::int64_t di = i - startCell.i;
-        const std::int64_t rest = limit - di * di;
-        if (rest < 0) {
+    const std::int64_t lastI = std::min<std::int64_t>(startCell.i + bounds.reach, cellNumI - 1);
+    for (std::int64_t i = std::max<std::int64_t>(startCell.i - bounds.reach, 0); i <= lastI; ++i) {
+        const std::int64_t span = Span(bounds, i - startCell.i);
+        if (span < 0) {
             continue;
         }
-        std::int64_t span = static_cast<std::int64_t>(std::sqrt(static_cast<double>(rest)));
-        while (span * span > rest) {
-            --span;
-        }
-        while ((span + 1) * (span + 1) <= rest) {
-            ++span;
-        }
-        span = std::min(span, r);
         CellData* const* row = _map.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ);
         const std::int64_t lastJ = std::min<std::int64_t>(startCell.j + span, cellNumJ - 1);
         for (std::int64_t j = std::max<std::int64_t>(startCell.j - span, 0); j <= lastJ; ++j) {
