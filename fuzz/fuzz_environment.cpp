@@ -10,11 +10,13 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/files/account_files.h"
 #include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/campaign/player_tables.h"
 #include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
@@ -24,7 +26,10 @@
 #include "platform/ui/localization_table.h"
 #include "rules/level/level_data.h"
 #include "rules/quests/quest_event_manager.h"
+#include "rules/server/battle_quest_manager.h"
+#include "rules/server/server_game_logic.h"
 #include "services/account/account_data.h"
+#include "services/protocol/users/abstract_user.h"
 
 namespace BrasskeepFuzz {
 
@@ -167,6 +172,52 @@ std::unique_ptr<BrasskeepServer::LevelData> PackagedLevel(bool isSavedGame) {
     level->Init(reader, isSavedGame);
     BrasskeepServer::QuestEvents::QuestEventManager::InstallOn(*level, &Env().account);
     return level;
+}
+
+namespace {
+
+// A battle user that hears nothing.
+class SilentUser final : public BrasskeepServer::AbstractUser {
+  public:
+    SilentUser(BrasskeepServer::AccountData* account, bool isAi) : account_(account), isAi_(isAi) {}
+    BrasskeepServer::AccountData* GetAccountData() override { return account_; }
+    void SendServerEvent(const std::shared_ptr<BrasskeepServer::AbstractEvent>&) override {}
+    bool IsAi() const override { return isAi_; }
+
+  private:
+    BrasskeepServer::AccountData* account_;
+    bool isAi_;
+};
+
+BrasskeepServer::AccountData& FakeAccount() {
+    static BrasskeepServer::AccountData account = [] {
+        const std::vector<std::uint8_t> bytes = PackagedBytes(std::string(Utils::FAKE_ACCOUNT_RESOURCE));
+        BrasskeepServer::BinaryReader reader(bytes);
+        return BrasskeepServer::AccountData(reader);
+    }();
+    return account;
+}
+
+}  // namespace
+
+std::unique_ptr<BrasskeepServer::ServerGameLogic> TutorialBattle() {
+    using namespace BrasskeepServer;
+    UsePackagedTables();
+    static const bool factoryInstalled = [] {
+        ServerGameLogic::SetQuestScriptFactory(BattleQuestManager::Factory());
+        return true;
+    }();
+    (void)factoryInstalled;
+    const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(TUTORIAL_MISSION);
+    if (mission->sceneName != PACKAGED_SCENE) {
+        throw std::runtime_error("The packaged tutorial mission is not on " + std::string(PACKAGED_SCENE));
+    }
+    auto driver = std::make_unique<ServerGameLogic>(mission, false);
+    for (const bool isHuman : {true, false}) {
+        driver->RegisterUser(std::make_unique<SilentUser>(&FakeAccount(), !isHuman), isHuman);
+    }
+    driver->EndRegistration();
+    return driver;
 }
 
 }  // namespace BrasskeepFuzz

@@ -11,7 +11,9 @@
 #include "foundation/io/binary_writer.h"
 
 namespace BrasskeepServer {
+class AccountData;
 class LevelData;
+class ServerGameLogic;
 }  // namespace BrasskeepServer
 
 namespace BrasskeepFuzz {
@@ -33,6 +35,12 @@ std::span<const std::uint8_t> PackagedQuestBytes();
 // A fresh level built from the packaged level file (isSavedGame as for LevelData::Init), with a
 // quest manager of its own that holds nothing yet.
 std::unique_ptr<BrasskeepServer::LevelData> PackagedLevel(bool isSavedGame);
+
+// The packaged tutorial mission (mission 1, on PACKAGED_SCENE) with the real quest script: the
+// phone's user (the packaged fake account, shared by every battle) and the computer, registration
+// ended. The driver is the caller's; the quest script factory stays installed.
+inline constexpr std::int32_t TUTORIAL_MISSION = 1;
+std::unique_ptr<BrasskeepServer::ServerGameLogic> TutorialBattle();
 
 // What the object's Save writes.
 template <class T>
