@@ -124,6 +124,9 @@ void WriteSeeds(const std::filesystem::path& folder) {
     Bytes longer = afterTurns;
     longer.push_back(0);
     Write(folder, "damaged_trailing_byte", longer);
+    Bytes rewardTwice = Cut(afterTurns, afterTurns.size() - 4);
+    rewardTwice.insert(rewardTwice.end(), {2, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0});
+    Write(folder, "damaged_reward_listed_twice", rewardTwice);
 }
 
 }  // namespace
