@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "foundation/core/game_utils.h"
+#include "foundation/core/random_generator.h"
 #include "foundation/files/account_files.h"
 #include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
@@ -199,6 +203,28 @@ BrasskeepServer::AccountData& FakeAccount() {
 }
 
 }  // namespace
+
+namespace {
+
+class FixedRandom final : public BrasskeepServer::RandomGenerator {
+  public:
+    int Next(int minInclusive, int maxExclusive) override {
+        return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(engine_);
+    }
+    double NextDouble() override { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
+
+  private:
+    std::mt19937 engine_{20261227};
+};
+
+}  // namespace
+
+ScopedFixedRandom::ScopedFixedRandom()
+    : previous_(BrasskeepServer::GameUtils::SetRandomGenerator(std::make_unique<FixedRandom>())) {}
+
+ScopedFixedRandom::~ScopedFixedRandom() {
+    BrasskeepServer::GameUtils::SetRandomGenerator(std::move(previous_));
+}
 
 std::unique_ptr<BrasskeepServer::ServerGameLogic> TutorialBattle() {
     using namespace BrasskeepServer;

@@ -13,6 +13,7 @@
 namespace BrasskeepServer {
 class AccountData;
 class LevelData;
+class RandomGenerator;
 class ServerGameLogic;
 }  // namespace BrasskeepServer
 
@@ -41,6 +42,19 @@ std::unique_ptr<BrasskeepServer::LevelData> PackagedLevel(bool isSavedGame);
 // ended. The driver is the caller's; the quest script factory stays installed.
 inline constexpr std::int32_t TUTORIAL_MISSION = 1;
 std::unique_ptr<BrasskeepServer::ServerGameLogic> TutorialBattle();
+
+// GameUtils draws from a generator of one fixed seed while this lives (the same numbers for the
+// same input whatever ran before it), then from the one it replaced.
+class ScopedFixedRandom {
+  public:
+    ScopedFixedRandom();
+    ~ScopedFixedRandom();
+    ScopedFixedRandom(const ScopedFixedRandom&) = delete;
+    ScopedFixedRandom& operator=(const ScopedFixedRandom&) = delete;
+
+  private:
+    std::unique_ptr<BrasskeepServer::RandomGenerator> previous_;
+};
 
 // What the object's Save writes.
 template <class T>

@@ -1,7 +1,8 @@
 // The whole saved game through ServerGameLogic::Init, as its saved game stream, on a battle of the
 // packaged tutorial mission (its packaged level file, the real quest script). A refused saved game
 // leaves the battle without units, current unit or start; an accepted one must save, resume
-// another fresh battle and save the same bytes.
+// another fresh battle and save the same bytes, and the rules must go on with it: it starts (when
+// it had not) and passes a few turns.
 
 #include <cstdint>
 #include <memory>
@@ -15,12 +16,15 @@
 #include "rules/server/saved_game.h"
 #include "rules/server/server_game_logic.h"
 #include "rules/units/unit_save_record.h"
+#include "services/protocol/requests/battle_requests.h"
 
 namespace BrasskeepFuzz {
 
 using namespace BrasskeepServer;
 
 namespace {
+
+constexpr int PLAYED_TURNS = 3;
 
 void Resume(ServerGameLogic& driver, Input saved) {
     BinaryReader level(PackagedLevelBytes());
@@ -31,6 +35,7 @@ void Resume(ServerGameLogic& driver, Input saved) {
 }  // namespace
 
 void FuzzSavedGame(Input input) {
+    const ScopedFixedRandom random;
     const std::unique_ptr<ServerGameLogic> driver = TutorialBattle();
     bool accepted = false;
     AcceptOnly<EndOfStreamException, SavedGameException, QuestEvents::QuestEventsFileException>([&] {
@@ -49,6 +54,11 @@ void FuzzSavedGame(Input input) {
     Resume(*again, saved);
     if (SavedGame::CreateSaveGame(*again) != saved) {
         throw FuzzFinding("A saved game reads back differently");
+    }
+    again->Start();
+    for (int turn = 0; turn < PLAYED_TURNS; ++turn) {
+        EndTurnRequest request;
+        request.Execute(*again);
     }
 }
 

@@ -8,14 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
-#include "foundation/core/random_generator.h"
 #include "foundation/io/binary_reader.h"
 #include "fuzz/fuzz_environment.h"
 #include "platform/core/log_sink.h"
@@ -29,18 +26,6 @@ namespace {
 
 using namespace BrasskeepServer;
 using Bytes = std::vector<std::uint8_t>;
-
-// The same seeds on every run.
-class FixedRandom final : public RandomGenerator {
-  public:
-    int Next(int minInclusive, int maxExclusive) override {
-        return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(engine_);
-    }
-    double NextDouble() override { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
-
-  private:
-    std::mt19937 engine_{20261227};
-};
 
 void EndTurn(ServerGameLogic& driver) {
     EndTurnRequest request;
@@ -90,7 +75,7 @@ Bytes Cut(const Bytes& bytes, std::size_t size) {
 }
 
 void WriteSeeds(const std::filesystem::path& folder) {
-    GameUtils::SetRandomGenerator(std::make_unique<FixedRandom>());
+    const BrasskeepFuzz::ScopedFixedRandom random;  // the same seeds on every run
     const std::unique_ptr<ServerGameLogic> driver = BrasskeepFuzz::TutorialBattle();
     BinaryReader level(BrasskeepFuzz::PackagedLevelBytes());
     BinaryReader quests(BrasskeepFuzz::PackagedQuestBytes());
