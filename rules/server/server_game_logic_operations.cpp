@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "foundation/core/log.h"
 #include "foundation/gamedata/campaign/mission_data.h"
+#include "rules/cards/use_card_processor.h"
 #include "rules/cells/bullet_tracer.h"
 #include "rules/cells/grid_utils.h"
 #include "rules/pathfind/cell_path.h"
@@ -166,6 +168,13 @@ std::optional<std::string> ServerGameLogic::CheckUseCard(const UseCardRequest& r
             if (target == nullptr) {
                 return "UseCardRequest: no target cell (" + std::to_string(request.targetCellI) + " : " +
                        std::to_string(request.targetCellJ) + ")";
+            }
+            // The card's aim too: the use itself would refuse it only after the unit had paid.
+            try {
+                UseCardProcessor::ValidateTargets(
+                    *card, UseCardProcessor::GetTargets(unit, card.get(), target, _level.get()));
+            } catch (const std::exception& e) {
+                return std::string(e.what());
             }
             return std::nullopt;
         case UseCardRequest::ACTION_EQUIP:

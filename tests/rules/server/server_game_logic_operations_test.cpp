@@ -175,6 +175,16 @@ TEST_F(OperationsTest, HostileRequestsAreRefusedAndLeaveTheLevelUnchanged) {
              r.targetCellI = 40;
          },
          "UseCardRequest: no target cell (40 : 0)"},
+        {"use out of the card's reach",
+         [](UseCardRequest& r) {
+             r.action = UseCardRequest::ACTION_USE;
+             r.cardIndex = 2;
+             r.cardId = kPistol;
+             r.targetCellI = 2;
+             r.targetCellJ = 1;
+         },
+         "Target:(2 , 1) out of card range: CardData(card_id: 20; name: 'card20'; rarity: Common;) unit "
+         "position: (0 , 0); unit_direction: Up; mission: 7;"},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
