@@ -28,11 +28,14 @@
 #include "platform/core/log_sink.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/localization_table.h"
+#include "rules/cells/cell_data.h"
 #include "rules/level/level_data.h"
 #include "rules/quests/quest_event_manager.h"
 #include "rules/server/battle_quest_manager.h"
 #include "rules/server/server_game_logic.h"
+#include "rules/units/server_unit.h"
 #include "services/account/account_data.h"
+#include "services/protocol/requests/battle_requests.h"
 #include "services/protocol/users/abstract_user.h"
 
 namespace BrasskeepFuzz {
@@ -244,6 +247,55 @@ std::unique_ptr<BrasskeepServer::ServerGameLogic> TutorialBattle() {
     }
     driver->EndRegistration();
     return driver;
+}
+
+namespace {
+
+// The current unit tries each of its slots, to use and to move, on its own cell and on the first
+// unit of another team; the rules refuse what does not fit and carry out the rest.
+void PlayCards(BrasskeepServer::ServerGameLogic& driver) {
+    const BrasskeepServer::ServerUnit* current = driver.GetCurrentUnit();
+    if (current == nullptr || current->GetCell() == nullptr) {
+        return;
+    }
+    const std::int32_t unitId = current->id;
+    std::vector<std::pair<int, int>> targets{{current->GetCell()->i, current->GetCell()->j}};
+    for (const BrasskeepServer::ServerUnit* other : driver.GetLevel()->GetUnits()) {
+        if (other->team != current->team && other->GetCell() != nullptr) {
+            targets.emplace_back(other->GetCell()->i, other->GetCell()->j);
+            break;
+        }
+    }
+    for (int slot = 0; slot < BrasskeepServer::ServerUnit::EQUIPMENT_SIZE; ++slot) {
+        for (const std::uint8_t action :
+             {BrasskeepServer::UseCardRequest::ACTION_USE, BrasskeepServer::UseCardRequest::ACTION_MOVE}) {
+            for (const auto& [i, j] : targets) {
+                // The unit may have died or lost its turn to an earlier use.
+                if (driver.GetCurrentUnit() == nullptr || driver.GetCurrentUnit()->id != unitId) {
+                    return;
+                }
+                BrasskeepServer::UseCardRequest request;
+                request.action = action;
+                request.unitId = unitId;
+                request.cardIndex = slot;
+                request.targetCellI = i;
+                request.targetCellJ = j;
+                request.Execute(driver);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void PlayOn(BrasskeepServer::ServerGameLogic& driver) {
+    constexpr int turns = 3;
+    driver.Start();
+    for (int turn = 0; turn < turns; ++turn) {
+        PlayCards(driver);
+        BrasskeepServer::EndTurnRequest request;
+        request.Execute(driver);
+    }
 }
 
 }  // namespace BrasskeepFuzz

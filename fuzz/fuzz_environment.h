@@ -43,6 +43,11 @@ std::unique_ptr<BrasskeepServer::LevelData> PackagedLevel(bool isSavedGame);
 inline constexpr std::int32_t TUTORIAL_MISSION = 1;
 std::unique_ptr<BrasskeepServer::ServerGameLogic> TutorialBattle();
 
+// The battle goes on for a few turns: it starts (when it had not), and in each turn the current
+// unit tries each of its slots, to use and to move, on its own cell and on the first unit of
+// another team, then ends its turn. The rules refuse what does not fit and carry out the rest.
+void PlayOn(BrasskeepServer::ServerGameLogic& driver);
+
 // GameUtils draws from a generator of one fixed seed while this lives (the same numbers for the
 // same input whatever ran before it), then from the one it replaced.
 class ScopedFixedRandom {

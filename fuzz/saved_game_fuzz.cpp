@@ -6,20 +6,16 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "foundation/io/binary_reader.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
-#include "rules/cells/cell_data.h"
 #include "rules/level/level_data.h"
 #include "rules/quests/quest_events_file.h"
 #include "rules/server/saved_game.h"
 #include "rules/server/server_game_logic.h"
-#include "rules/units/server_unit.h"
 #include "rules/units/unit_save_record.h"
-#include "services/protocol/requests/battle_requests.h"
 
 namespace BrasskeepFuzz {
 
@@ -27,46 +23,10 @@ using namespace BrasskeepServer;
 
 namespace {
 
-constexpr int PLAYED_TURNS = 3;
-
 void Resume(ServerGameLogic& driver, Input saved) {
     BinaryReader level(PackagedLevelBytes());
     BinaryReader reader(saved);
     driver.Init(level, nullptr, &reader);
-}
-
-// The current unit tries each of its slots, to use and to move, on its own cell and on the first
-// unit of another team; the rules refuse what does not fit and carry out the rest.
-void PlayCards(ServerGameLogic& driver) {
-    const ServerUnit* current = driver.GetCurrentUnit();
-    if (current == nullptr || current->GetCell() == nullptr) {
-        return;
-    }
-    const std::int32_t unitId = current->id;
-    std::vector<std::pair<int, int>> targets{{current->GetCell()->i, current->GetCell()->j}};
-    for (const ServerUnit* other : driver.GetLevel()->GetUnits()) {
-        if (other->team != current->team && other->GetCell() != nullptr) {
-            targets.emplace_back(other->GetCell()->i, other->GetCell()->j);
-            break;
-        }
-    }
-    for (int slot = 0; slot < ServerUnit::EQUIPMENT_SIZE; ++slot) {
-        for (const std::uint8_t action : {UseCardRequest::ACTION_USE, UseCardRequest::ACTION_MOVE}) {
-            for (const auto& [i, j] : targets) {
-                // The unit may have died or lost its turn to an earlier use.
-                if (driver.GetCurrentUnit() == nullptr || driver.GetCurrentUnit()->id != unitId) {
-                    return;
-                }
-                UseCardRequest request;
-                request.action = action;
-                request.unitId = unitId;
-                request.cardIndex = slot;
-                request.targetCellI = i;
-                request.targetCellJ = j;
-                request.Execute(driver);
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -92,12 +52,7 @@ void FuzzSavedGame(Input input) {
     if (SavedGame::CreateSaveGame(*again) != saved) {
         throw FuzzFinding("A saved game reads back differently");
     }
-    again->Start();
-    for (int turn = 0; turn < PLAYED_TURNS; ++turn) {
-        PlayCards(*again);
-        EndTurnRequest request;
-        request.Execute(*again);
-    }
+    PlayOn(*again);
 }
 
 }  // namespace BrasskeepFuzz
