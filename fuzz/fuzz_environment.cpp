@@ -5,16 +5,22 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "foundation/core/game_utils.h"
+#include "foundation/core/random_generator.h"
+#include "foundation/files/account_files.h"
 #include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/campaign/player_tables.h"
 #include "foundation/gamedata/framework/game_parameters.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
@@ -22,9 +28,15 @@
 #include "platform/core/log_sink.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/localization_table.h"
+#include "rules/cells/cell_data.h"
 #include "rules/level/level_data.h"
 #include "rules/quests/quest_event_manager.h"
+#include "rules/server/battle_quest_manager.h"
+#include "rules/server/server_game_logic.h"
+#include "rules/units/server_unit.h"
 #include "services/account/account_data.h"
+#include "services/protocol/requests/battle_requests.h"
+#include "services/protocol/users/abstract_user.h"
 
 namespace BrasskeepFuzz {
 
@@ -167,6 +179,123 @@ std::unique_ptr<BrasskeepServer::LevelData> PackagedLevel(bool isSavedGame) {
     level->Init(reader, isSavedGame);
     BrasskeepServer::QuestEvents::QuestEventManager::InstallOn(*level, &Env().account);
     return level;
+}
+
+namespace {
+
+// A battle user that hears nothing.
+class SilentUser final : public BrasskeepServer::AbstractUser {
+  public:
+    SilentUser(BrasskeepServer::AccountData* account, bool isAi) : account_(account), isAi_(isAi) {}
+    BrasskeepServer::AccountData* GetAccountData() override { return account_; }
+    void SendServerEvent(const std::shared_ptr<BrasskeepServer::AbstractEvent>&) override {}
+    bool IsAi() const override { return isAi_; }
+
+  private:
+    BrasskeepServer::AccountData* account_;
+    bool isAi_;
+};
+
+BrasskeepServer::AccountData& FakeAccount() {
+    static BrasskeepServer::AccountData account = [] {
+        const std::vector<std::uint8_t> bytes = PackagedBytes(std::string(Utils::FAKE_ACCOUNT_RESOURCE));
+        BrasskeepServer::BinaryReader reader(bytes);
+        return BrasskeepServer::AccountData(reader);
+    }();
+    return account;
+}
+
+}  // namespace
+
+namespace {
+
+class FixedRandom final : public BrasskeepServer::RandomGenerator {
+  public:
+    int Next(int minInclusive, int maxExclusive) override {
+        return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(engine_);
+    }
+    double NextDouble() override { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
+
+  private:
+    std::mt19937 engine_{20261227};
+};
+
+}  // namespace
+
+ScopedFixedRandom::ScopedFixedRandom()
+    : previous_(BrasskeepServer::GameUtils::SetRandomGenerator(std::make_unique<FixedRandom>())) {}
+
+ScopedFixedRandom::~ScopedFixedRandom() {
+    BrasskeepServer::GameUtils::SetRandomGenerator(std::move(previous_));
+}
+
+std::unique_ptr<BrasskeepServer::ServerGameLogic> TutorialBattle() {
+    using namespace BrasskeepServer;
+    UsePackagedTables();
+    static const bool factoryInstalled = [] {
+        ServerGameLogic::SetQuestScriptFactory(BattleQuestManager::Factory());
+        return true;
+    }();
+    (void)factoryInstalled;
+    const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(TUTORIAL_MISSION);
+    if (mission->sceneName != PACKAGED_SCENE) {
+        throw std::runtime_error("The packaged tutorial mission is not on " + std::string(PACKAGED_SCENE));
+    }
+    auto driver = std::make_unique<ServerGameLogic>(mission, false);
+    for (const bool isHuman : {true, false}) {
+        driver->RegisterUser(std::make_unique<SilentUser>(&FakeAccount(), !isHuman), isHuman);
+    }
+    driver->EndRegistration();
+    return driver;
+}
+
+namespace {
+
+// The current unit tries each of its slots, to use and to move, on its own cell and on the first
+// unit of another team; the rules refuse what does not fit and carry out the rest.
+void PlayCards(BrasskeepServer::ServerGameLogic& driver) {
+    const BrasskeepServer::ServerUnit* current = driver.GetCurrentUnit();
+    if (current == nullptr || current->GetCell() == nullptr) {
+        return;
+    }
+    const std::int32_t unitId = current->id;
+    std::vector<std::pair<int, int>> targets{{current->GetCell()->i, current->GetCell()->j}};
+    for (const BrasskeepServer::ServerUnit* other : driver.GetLevel()->GetUnits()) {
+        if (other->team != current->team && other->GetCell() != nullptr) {
+            targets.emplace_back(other->GetCell()->i, other->GetCell()->j);
+            break;
+        }
+    }
+    for (int slot = 0; slot < BrasskeepServer::ServerUnit::EQUIPMENT_SIZE; ++slot) {
+        for (const std::uint8_t action :
+             {BrasskeepServer::UseCardRequest::ACTION_USE, BrasskeepServer::UseCardRequest::ACTION_MOVE}) {
+            for (const auto& [i, j] : targets) {
+                // The unit may have died or lost its turn to an earlier use.
+                if (driver.GetCurrentUnit() == nullptr || driver.GetCurrentUnit()->id != unitId) {
+                    return;
+                }
+                BrasskeepServer::UseCardRequest request;
+                request.action = action;
+                request.unitId = unitId;
+                request.cardIndex = slot;
+                request.targetCellI = i;
+                request.targetCellJ = j;
+                request.Execute(driver);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void PlayOn(BrasskeepServer::ServerGameLogic& driver) {
+    constexpr int turns = 3;
+    driver.Start();
+    for (int turn = 0; turn < turns; ++turn) {
+        PlayCards(driver);
+        BrasskeepServer::EndTurnRequest request;
+        request.Execute(driver);
+    }
 }
 
 }  // namespace BrasskeepFuzz

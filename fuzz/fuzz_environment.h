@@ -11,7 +11,10 @@
 #include "foundation/io/binary_writer.h"
 
 namespace BrasskeepServer {
+class AccountData;
 class LevelData;
+class RandomGenerator;
+class ServerGameLogic;
 }  // namespace BrasskeepServer
 
 namespace BrasskeepFuzz {
@@ -33,6 +36,30 @@ std::span<const std::uint8_t> PackagedQuestBytes();
 // A fresh level built from the packaged level file (isSavedGame as for LevelData::Init), with a
 // quest manager of its own that holds nothing yet.
 std::unique_ptr<BrasskeepServer::LevelData> PackagedLevel(bool isSavedGame);
+
+// The packaged tutorial mission (mission 1, on PACKAGED_SCENE) with the real quest script: the
+// phone's user (the packaged fake account, shared by every battle) and the computer, registration
+// ended. The driver is the caller's; the quest script factory stays installed.
+inline constexpr std::int32_t TUTORIAL_MISSION = 1;
+std::unique_ptr<BrasskeepServer::ServerGameLogic> TutorialBattle();
+
+// The battle goes on for a few turns: it starts (when it had not), and in each turn the current
+// unit tries each of its slots, to use and to move, on its own cell and on the first unit of
+// another team, then ends its turn. The rules refuse what does not fit and carry out the rest.
+void PlayOn(BrasskeepServer::ServerGameLogic& driver);
+
+// GameUtils draws from a generator of one fixed seed while this lives (the same numbers for the
+// same input whatever ran before it), then from the one it replaced.
+class ScopedFixedRandom {
+  public:
+    ScopedFixedRandom();
+    ~ScopedFixedRandom();
+    ScopedFixedRandom(const ScopedFixedRandom&) = delete;
+    ScopedFixedRandom& operator=(const ScopedFixedRandom&) = delete;
+
+  private:
+    std::unique_ptr<BrasskeepServer::RandomGenerator> previous_;
+};
 
 // What the object's Save writes.
 template <class T>

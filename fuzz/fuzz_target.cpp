@@ -15,6 +15,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"loader", FuzzLoaderArchives},
         {"protocol", FuzzProtocolMessages},
         {"quest_events", FuzzQuestEvents},
+        {"saved_game", FuzzSavedGame},
         {"scene", FuzzSceneFormat},
         {"serializer_file", FuzzSerializerFile},
         {"serializer_wire", FuzzSerializerWire},

@@ -48,6 +48,7 @@ void FuzzLevelSave(Input input);
 void FuzzLoaderArchives(Input input);
 void FuzzProtocolMessages(Input input);
 void FuzzQuestEvents(Input input);
+void FuzzSavedGame(Input input);
 void FuzzSceneFormat(Input input);
 void FuzzSerializerFile(Input input);
 void FuzzSerializerWire(Input input);

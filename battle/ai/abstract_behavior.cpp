@@ -183,7 +183,9 @@ void AbstractBehavior::ForEachAttackFromCell(CellData* cell, OnTarget&& onTarget
 
 bool AbstractBehavior::RulesAccept(const CardData& card, CellData& target) const {
     try {
-        BrasskeepServer::UseCardProcessor::GetTargets(_unit, &card, &target, &_unit->GetLevelData());
+        BrasskeepServer::UseCardProcessor::ValidateTargets(
+            card,
+            BrasskeepServer::UseCardProcessor::GetTargets(_unit, &card, &target, &_unit->GetLevelData()));
         return true;
     } catch (const std::exception&) {
         return false;

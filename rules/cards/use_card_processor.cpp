@@ -120,7 +120,7 @@ void UseCardProcessor::Use() {
     std::vector<CellData*> targets;
     if (!_calculated) {
         targets = GetTargets(_unit, _card.get(), _target, _level);
-        ValidateTargets(targets);
+        ValidateTargets(*_card, targets);
     }
     CreateActions(targets);
     CreateTriggers(targets);
@@ -232,8 +232,9 @@ std::vector<CellData*> UseCardProcessor::GetTargets(ServerUnit* unit, const Game
     return targets;
 }
 
-void UseCardProcessor::ValidateTargets(const std::vector<CellData*>& targets) const {
-    if (_card->IsUnitTargeted() &&
+void UseCardProcessor::ValidateTargets(const GameData::CardData& card,
+                                       const std::vector<CellData*>& targets) {
+    if (card.IsUnitTargeted() &&
         std::ranges::none_of(targets, [](const CellData* cell) { return cell->GetOccupant() != nullptr; })) {
         throw std::runtime_error("No targets found");
     }

@@ -71,13 +71,14 @@ class UseCardProcessor : public Serializable {
     // its splash square, the all-targets area, each unit of several cells once as its main cell.
     static std::vector<CellData*> GetTargets(ServerUnit* unit, const GameData::CardData* card,
                                              CellData* target, LevelData* level);
+    // Throws "No targets found" when a unit-targeted card reaches no unit among the targets.
+    static void ValidateTargets(const GameData::CardData& card, const std::vector<CellData*>& targets);
 
     std::string ToString() const;
 
   private:
     void ConvertToParameters();
     void ConvertFromParameters();
-    void ValidateTargets(const std::vector<CellData*>& targets) const;
     void CreateActions(const std::vector<CellData*>& targets);
     void CreateTriggers(const std::vector<CellData*>& targets);
     void CheckTriggerCards(ServerUnit& unit, std::span<CellData* const> targets,

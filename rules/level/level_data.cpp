@@ -72,6 +72,7 @@ void LevelData::Init(BinaryReader& reader, bool isSavedGame) {
 
 void LevelData::Init(const LevelFile& file, bool isSavedGame) {
     file.Validate();
+    CheckSpawnerTables(file);
     if (!isSavedGame) {
         CheckUnitTables(file);
     }
@@ -156,6 +157,20 @@ void LevelData::CheckUnitTables(const LevelFile& file) const {
             throw std::runtime_error("Level unit (questObjectId: " + std::to_string(record.questObjectId) +
                                      ", unit data " + std::to_string(record.unitDataId) +
                                      ") cannot be built: " + e.what());
+        }
+    }
+}
+
+void LevelData::CheckSpawnerTables(const LevelFile& file) {
+    // A spawner spawns in the middle of the battle (its start, a quest); refused then, its unit
+    // would leave the battle half spawned.
+    for (const LevelFile::Spawner& spawner : file.spawners) {
+        for (const std::int32_t unitDataId : spawner.units) {
+            if (!GameData::UnitsDB::Contains(unitDataId)) {
+                throw LevelFileException("Spawner " + std::to_string(spawner.questObjectId) +
+                                         " names unit data " + std::to_string(unitDataId) +
+                                         " that the units table lacks");
+            }
         }
     }
 }

@@ -87,8 +87,9 @@ class LevelData {
     LevelData& operator=(const LevelData&) = delete;
 
     // Reads a level file from the reader's position (see LevelFile). With isSavedGame the unit
-    // records are read but create nothing: the saved game brings the units. A damaged file, or a
-    // unit the tables cannot build, throws before the level has taken anything from it.
+    // records are read but create nothing: the saved game brings the units. A damaged file, a
+    // spawner naming a unit the units table lacks (LevelFileException) or a unit the tables cannot
+    // build throws before the level has taken anything from it.
     void Init(BinaryReader& reader, bool isSavedGame);
     void Init(const LevelFile& file, bool isSavedGame);
 
@@ -246,6 +247,7 @@ class LevelData {
 
     LevelData(std::int32_t creepsLevel, ILevelServerLogic* serverLogic, bool serverSide);
     void CheckUnitTables(const LevelFile& file) const;
+    static void CheckSpawnerTables(const LevelFile& file);
     ServerUnit* MakeUnit(std::int32_t questObjectId, std::int32_t unitId, const GameData::UnitData& data,
                          std::int32_t unitLevel, std::int32_t team, std::int32_t deckId);
     std::vector<SpawnReport> SpawnUnits(const SpawnerData* spawner);

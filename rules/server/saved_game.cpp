@@ -47,6 +47,13 @@ Staged ReadStaged(BinaryReader& reader, LevelData& level, bool withDriverState) 
     }
     if (withDriverState) {
         Transfer(io, staged.driver);
+        // Each reward is collected once; a repeated id would pay that reward again at the end.
+        const std::vector<std::int32_t>& rewards = staged.driver.collectedRewards;
+        for (auto it = rewards.begin(); it != rewards.end(); ++it) {
+            if (std::find(rewards.begin(), it, *it) != it) {
+                SavedGame::Damaged("collected reward " + std::to_string(*it) + " is listed twice");
+            }
+        }
     }
     return staged;
 }

@@ -6,9 +6,10 @@
 //   the client's replica reads too), then what only the driver reads (DriverState). One
 //   Transfer per part; only the current version is written, versions 1 to 5 are read.
 // - Reading stages the whole stream before anything is taken: the level block is read and
-//   checked aside, then the header and the driver's part, and every id they name is checked
-//   against the staged units. A damaged saved game throws SavedGameException (or the reader's
-//   EndOfStreamException) and leaves the level and the driver as they were.
+//   checked aside, then the header and the driver's part, every id they name is checked
+//   against the staged units, and each collected reward is listed once. A damaged saved game throws
+//   SavedGameException (or the reader's EndOfStreamException) and leaves the level and the driver as they
+//   were.
 // - Storage: the persistent file "<scene name>_saved_game", replaced only when a whole new saved
 //   game has reached the disk (AtomicFileOutput), so a crash during a save leaves the old one.
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "foundation/core/log.h"
 #include "foundation/gamedata/campaign/mission_data.h"
+#include "rules/cards/use_card_processor.h"
 #include "rules/cells/bullet_tracer.h"
 #include "rules/cells/grid_utils.h"
 #include "rules/pathfind/cell_path.h"
@@ -167,9 +169,10 @@ std::optional<std::string> ServerGameLogic::CheckUseCard(const UseCardRequest& r
                 return "UseCardRequest: no target cell (" + std::to_string(request.targetCellI) + " : " +
                        std::to_string(request.targetCellJ) + ")";
             }
-            // A target the card cannot reach is refused here, before the unit pays for the use.
+            // The card's aim too: the use itself would refuse it only after the unit had paid.
             try {
-                UseCardProcessor::GetTargets(unit, card.get(), target, _level.get());
+                UseCardProcessor::ValidateTargets(
+                    *card, UseCardProcessor::GetTargets(unit, card.get(), target, _level.get()));
             } catch (const std::exception& e) {
                 return std::string(e.what());
             }

@@ -37,6 +37,10 @@ void UnitSaveRecord::Check() const {
     } catch (const std::exception& e) {
         SavedGame::Damaged(unit + " cannot be built: " + e.what());
     }
+    // The rules never go below 0; the refill at a turn's start subtracts what was saved.
+    if (actionPoints < 0) {
+        SavedGame::Damaged(unit + " has " + std::to_string(actionPoints) + " action points");
+    }
     // Card id 0 is no card, as the table itself answers.
     const auto requireCard = [&unit](std::int32_t cardId) {
         if (cardId != 0 && !GameData::CardsDB::Contains(cardId)) {

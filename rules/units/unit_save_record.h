@@ -93,8 +93,8 @@ struct UnitSaveRecord {
     static UnitSaveRecord Read(BinaryReader& reader, int version);
     void Write(BinaryWriter& writer) const;
     // What a unit can only be built from when it holds: the template and every card in the
-    // tables, status ids unique and below the next status id. Throws SavedGameException naming
-    // the unit; changes and logs nothing.
+    // tables, action points not negative, status ids unique and below the next status id. Throws
+    // SavedGameException naming the unit; changes and logs nothing.
     void Check() const;
 };
 

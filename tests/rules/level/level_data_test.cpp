@@ -14,6 +14,7 @@
 #include "tests/rules/support/level_stubs.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"
+#include "tests/support/error_of.h"
 
 namespace BrasskeepServer {
 namespace {
@@ -166,6 +167,32 @@ TEST_F(LevelDataTest, APrePlacedUnitTheTablesCannotBuildLeavesTheLevelEmpty) {
     LevelData saved(account, nullptr, &logic);
     saved.Init(file, true);
     EXPECT_EQ(saved.GetSpawners().size(), 1u);
+}
+
+TEST_F(LevelDataTest, ASpawnerOfAUnitTheTableLacksIsRefusedBeforeTheLevelTakesAnything) {
+    GameData::UnitsDB::SetItems({MakeUnitData(7)});
+    LevelFile file;
+    file.cellNumI = 1;
+    file.cellNumJ = 1;
+    file.cells = {{0, 0, false, CoverType::None, false}};
+    LevelFile::Spawner spawner;
+    spawner.questObjectId = 40;
+    spawner.cells = {{0, 0, UnitDirection::Up}};
+    spawner.units = {7, 77};
+    spawner.unitsLevel = {1, 1};
+    spawner.unitsWeight = {1, 1};
+    file.spawners = {spawner};
+    AccountData account;
+    RecordingServerLogic logic;
+    // A saved game's spawners spawn later too.
+    for (const bool isSavedGame : {false, true}) {
+        LevelData level(account, nullptr, &logic);
+        EXPECT_EQ(BrasskeepTest::ErrorOf([&] { level.Init(file, isSavedGame); }),
+                  "Spawner 40 names unit data 77 that the units table lacks")
+            << isSavedGame;
+        EXPECT_FALSE(level.map.IsBuilt());
+        EXPECT_TRUE(level.GetSpawners().empty());
+    }
 }
 
 TEST_F(LevelDataTest, UnitsByTeamKeepFirstAppearanceAndMinesAreListed) {

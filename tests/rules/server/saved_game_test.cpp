@@ -269,6 +269,9 @@ TEST_F(SavedGameTest, ADamagedSavedGameFailsClearlyAndTheBattleTakesNothing) {
     };
     Bytes longer = saved;
     longer.push_back(0);
+    Bytes rewardTwice = saved;
+    rewardTwice.resize(saved.size() - 4);
+    rewardTwice.insert(rewardTwice.end(), {3, 0, 0, 0, 9, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0});
     const std::vector<bool> twoTeams{true, false};
     for (const Case& c : {
              Case{"truncated", Bytes(saved.begin(), saved.end() - 1), twoTeams,
@@ -284,6 +287,7 @@ TEST_F(SavedGameTest, ADamagedSavedGameFailsClearlyAndTheBattleTakesNothing) {
              Case{"reward count", with(saved.size() - 4, {1, 0, 0, 0}), twoTeams,
                   "Unable to read beyond the end of the stream."},
              Case{"trailing", longer, twoTeams, "Saved game: 1 bytes follow its end"},
+             Case{"reward twice", rewardTwice, twoTeams, "Saved game: collected reward 9 is listed twice"},
              Case{"team without user",
                   saved,
                   {true},

@@ -187,6 +187,16 @@ TEST_F(OperationsTest, HostileRequestsAreRefusedAndLeaveTheLevelUnchanged) {
              r.targetCellI = 40;
          },
          "UseCardRequest: no target cell (40 : 0)"},
+        {"use out of the card's reach",
+         [](UseCardRequest& r) {
+             r.action = UseCardRequest::ACTION_USE;
+             r.cardIndex = 2;
+             r.cardId = kPistol;
+             r.targetCellI = 2;
+             r.targetCellJ = 1;
+         },
+         "Target:(2 , 1) out of card range: CardData(card_id: 20; name: 'card20'; rarity: Common;) unit "
+         "position: (0 , 0); unit_direction: Up; mission: 7;"},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,24 +387,6 @@ TEST_F(OperationsTest, AUseSpendsOneAmmoAndAnEmptySlotIsRefusedBeforePaying) {
     EXPECT_EQ(log.Errors(), Lines{"UseCardRequest: the card 20 can't do action 4 now"});
     EXPECT_EQ(unit.GetActionPoints(), 1);
     EXPECT_EQ(unit.GetEquipment()[2].ammoCapacity, 0);
-}
-
-TEST_F(OperationsTest, AUseOutOfTheCardsRangeIsRefusedBeforePaying) {
-    BrasskeepTest::ScopedRandom random{500};
-    std::unique_ptr<TestBattle> battle = Battle();
-    GameData::CardData knife = BrasskeepTest::MakeCard(kPistol, 10);  // one cell
-    battle->Unit(1).Equip(std::make_shared<const GameData::CardData>(knife), 2);
-    const std::vector<std::uint8_t> before = Snapshot(battle->Level());
-    const std::size_t eventsBefore = battle->users[0]->events.size();
-    UseCardRequest request = ShootAtTheEnemy();
-    request.actionPoints = 1;
-    BrasskeepTest::CaptureLog log;
-    const std::unique_ptr<AbstractResponse> response = request.Execute(battle->driver);
-    EXPECT_EQ(dynamic_cast<UseCardResponse*>(response.get()), nullptr);
-    ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_EQ(log.Errors()[0].rfind("Target:(5 , 0) out of card range: ", 0), 0u) << log.Errors()[0];
-    EXPECT_EQ(Snapshot(battle->Level()), before);  // no action point paid, no ammo spent
-    EXPECT_EQ(battle->users[0]->events.size(), eventsBefore);
 }
 
 TEST_F(OperationsTest, DropCardsAndSyncAnswerWithThePlainResponse) {
