@@ -56,9 +56,60 @@ float StepLength(int di, int dj) {
     return d2 <= 2 ? kStraightAndDiagonal[d2] : std::sqrt(static_cast<float>(d2));
 }
 
+// A link of a map cell as a search last read it: the linked cell (null where the link names no
+// cell), that cell's slot among the searched map's cells (kNoCell, or kOtherMap for a cell the map
+// does not own) and the step's length. Kept between searches so that a search reads a neighbour's
+// slot and step length here instead of from the neighbour; the neighbour list is still read at
+// every expansion and any entry that no longer matches is read again, so an edited list is seen at
+// once. The map's cells live as long as the map and keep their positions, so an entry that matches
+// is still right; another map's cell is never trusted (see Search).
+struct Link {
+    const CellData* to;
+    std::int32_t slot;
+    float length;
+};
+
+constexpr std::int32_t kNoCell = -1;
+constexpr std::int32_t kOtherMap = -2;
+
+// The square a unit larger than one cell would cover from the anchor, read row by row from the grid
+// after one bounds test; any of its positions outside the map has no cell, which is not available.
+bool CanPassSquare(const CellMapData& map, const CellData& anchor, const ServerUnit& unit) {
+    const int size = unit.size;
+    if (size <= 0) {  // covers nothing
+        return true;
+    }
+    const int numJ = map.cellNumJ;
+    if (anchor.i < 0 || anchor.j < 0 || anchor.i > map.cellNumI - size || anchor.j > numJ - size ||
+        !map.IsBuilt()) {
+        return false;
+    }
+    CellData* const* row = map.Slots().data() +
+                           static_cast<std::size_t>(anchor.i) * static_cast<std::size_t>(numJ) +
+                           static_cast<std::size_t>(anchor.j);
+    for (int di = 0; di < size; ++di, row += numJ) {
+        for (int dj = 0; dj < size; ++dj) {
+            if (!GridUtils::IsCoveredCellAvailable(row[dj], unit, false)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// CanUnitPassThroughCell on the unit's map, as GridUtils asks it, in line: the search asks it of
+// every cell it reaches.
+inline bool CanPass(const CellMapData& map, const CellData& anchor, const ServerUnit& unit) {
+    if (unit.size == 1) {  // most units
+        return GridUtils::IsCoveredCellAvailable(map.GetCellData(anchor.i, anchor.j), unit, false);
+    }
+    return CanPassSquare(map, anchor, unit);
+}
+
 // The buffers of a search, kept per thread so that a search allocates nothing but its result once
 // they have grown to the map. Cell costs live in a slot per cell of the map (its IndexInMap),
-// valid for the search whose stamp it carries, so a new search resets nothing.
+// valid for the search whose stamp it carries, so a new search resets nothing. The links are kept
+// for the last map searched.
 class Scratch {
   public:
     struct Slot {
@@ -76,15 +127,21 @@ class Scratch {
             }
             _stamp = 1;
         }
-        _mapId = map.Id();
+        if (map.Id() != _mapId) {
+            _mapId = map.Id();
+            ForgetLinks();
+        }
         if (slots_.size() < map.CellCount()) {
             slots_.resize(map.CellCount());
+            ranges_.resize(map.CellCount(), Range{});
         }
         others_.clear();
         nodes.clear();
         _queue.clear();
         _held = kNone;
     }
+
+    std::uint32_t MapId() const { return _mapId; }
 
     bool Empty() const { return _held == kNone && _queue.empty(); }
 
@@ -115,20 +172,85 @@ class Scratch {
         return static_cast<std::int32_t>(top & 0xFFFFFFFFu);
     }
 
+    // The costs of the searched map's cells by slot, for one search. A copy of the table's place
+    // and stamp in the search's own variables: the compiler would otherwise read both again after
+    // every store, which might be to either.
+    struct SlotCosts {
+        Slot* slots;
+        std::uint32_t stamp;
+
+        Costs& operator()(std::int32_t slot) const {
+            Slot& s = slots[slot];
+            if (s.stamp != stamp) {
+                s = {stamp, Costs{}};
+            }
+            return s.costs;
+        }
+    };
+    SlotCosts OfSlots() { return {slots_.data(), _stamp}; }
+
     // Keyed by the cell object: a cell the searched map does not own (linked from elsewhere) has
     // its costs in the side map.
     Costs& Of(const CellData* cell) {
         if (cell->MapId() == _mapId) {
-            Slot& slot = slots_[cell->IndexInMap()];
-            if (slot.stamp != _stamp) {
-                slot = {_stamp, Costs{}};
-            }
-            return slot.costs;
+            return OfSlots()(static_cast<std::int32_t>(cell->IndexInMap()));
         }
         return others_[cell];
     }
 
+    // The links of the searched map's cell `from` in `slot`, one per neighbour; an entry whose `to`
+    // is not the neighbour now is stale (Refresh).
+    Link* LinksOf(std::int32_t slot, const CellData& from) {
+        Range& range = ranges_[static_cast<std::size_t>(slot)];
+        const std::size_t count = from.neighbours.size();
+        if (range.count != count) {
+            Relink(range, from);
+        }
+        return links_.data() + range.first;
+    }
+
+    void Refresh(Link& link, const CellData& from, const CellData* to) const {
+        link.to = to;
+        if (to == nullptr) {
+            link.slot = kNoCell;
+            return;
+        }
+        link.slot = to->MapId() == _mapId ? static_cast<std::int32_t>(to->IndexInMap()) : kOtherMap;
+        link.length = StepLength(from.i - to->i, from.j - to->j);
+    }
+
   private:
+    // A cell's links in links_; kUnread until its first expansion.
+    struct Range {
+        std::uint32_t first = 0;
+        std::uint32_t count = kUnread;
+    };
+    static constexpr std::uint32_t kUnread = ~std::uint32_t{0};
+
+    // A cell whose neighbour count changed gets a new range; the old one is dropped, and all of
+    // them once the dropped ones outgrow the live ones.
+    void Relink(Range& range, const CellData& from) {
+        const std::size_t count = from.neighbours.size();
+        if (range.count != kUnread) {
+            live_ -= range.count;
+        }
+        if (links_.size() + count > 2 * live_ + 4096) {
+            ForgetLinks();
+        }
+        range = {static_cast<std::uint32_t>(links_.size()), static_cast<std::uint32_t>(count)};
+        live_ += count;
+        for (const CellData* to : from.neighbours) {
+            links_.push_back({});
+            Refresh(links_.back(), from, to);
+        }
+    }
+
+    void ForgetLinks() {
+        std::fill(ranges_.begin(), ranges_.end(), Range{});
+        links_.clear();
+        live_ = 0;
+    }
+
     // No key is all ones: indices stay below 2^31.
     static constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
@@ -184,6 +306,9 @@ class Scratch {
     std::uint64_t _held = kNone;
     std::unordered_map<const CellData*, Costs> others_;
     std::uint32_t _mapId = 0;
+    std::vector<Range> ranges_;
+    std::vector<Link> links_;
+    std::size_t live_ = 0;
 };
 
 std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) {
@@ -215,6 +340,7 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
     // The map passability is asked on (the unit's level's, as GridUtils asks it).
     const CellMapData& unitMap = unit.GetLevelData().map;
     std::vector<Node>& nodes = scratch.nodes;
+    const Scratch::SlotCosts slotCosts = scratch.OfSlots();
     const int destinationI = destination->i;
     const int destinationJ = destination->j;
     Costs& first = scratch.Of(start);
@@ -234,39 +360,59 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
             return ToCellPath(scratch, index);
         }
         own.expanded = p.cost;
-        for (CellData* n : p.cell->neighbours) {
-            if (n == nullptr) {
-                continue;
-            }
-            const int ni = n->i;
-            const int nj = n->j;
-            const float cost = p.cost + StepLength(pi - ni, pj - nj);
+        // The step to n at `cost`, whose costs are `next`.
+        const auto consider = [&](CellData* n, Costs& next, float cost) {
             // A path to a cell already queued (or expanded) at no higher cost would be skipped when
             // taken out: the cheaper one, with its lower or equal priority and earlier arrival,
             // leaves first and is expanded or returned, so this one is not queued at all. That
             // also rules out a cell already on p: each cell of p was queued at no higher cost.
-            Costs& next = scratch.Of(n);
             if (next.queued <= cost) {
-                continue;
+                return;
             }
             if (!kJump && n != destination) {
                 if (next.passage == Passage::Unknown) {
-                    // CanUnitPassThroughCell, in line.
-                    next.passage = GridUtils::IsCellAvailableForUnit(unitMap, n, unit, false)
-                                       ? Passage::Open
-                                       : Passage::Closed;
+                    next.passage = CanPass(unitMap, *n, unit) ? Passage::Open : Passage::Closed;
                 }
                 if (next.passage == Passage::Closed) {
-                    continue;
+                    return;
                 }
             }
             if (kLimited && std::ceil(cost) > static_cast<float>(maxLength)) {
-                continue;
+                return;
             }
             next.queued = cost;
             nodes.push_back({n, &next, index, cost});
-            scratch.Enqueue(cost + Length(ni - destinationI, nj - destinationJ),
+            scratch.Enqueue(cost + Length(n->i - destinationI, n->j - destinationJ),
                             static_cast<std::int32_t>(nodes.size() - 1));
+        };
+        const std::vector<CellData*>& around = p.cell->neighbours;
+        if (p.cell->MapId() == scratch.MapId()) {
+            Link* const links = scratch.LinksOf(static_cast<std::int32_t>(p.cell->IndexInMap()), *p.cell);
+            // Nothing the loop does changes the list, but the compiler cannot know that.
+            CellData* const* const neighbours = around.data();
+            const std::size_t count = around.size();
+            for (std::size_t k = 0; k < count; ++k) {
+                CellData* const n = neighbours[k];
+                Link& link = links[k];
+                if (link.to != n) {
+                    scratch.Refresh(link, *p.cell, n);
+                }
+                if (link.slot < 0) {
+                    // Another map's cell is read afresh: it may have died and another cell taken its
+                    // address since the link was read.
+                    if (link.slot == kOtherMap) {
+                        consider(n, scratch.Of(n), p.cost + StepLength(pi - n->i, pj - n->j));
+                    }
+                    continue;
+                }
+                consider(n, slotCosts(link.slot), p.cost + link.length);
+            }
+            continue;
+        }
+        for (CellData* n : around) {
+            if (n != nullptr) {
+                consider(n, scratch.Of(n), p.cost + StepLength(pi - n->i, pj - n->j));
+            }
         }
     }
     return nullptr;
