@@ -56,21 +56,22 @@ float StepLength(int di, int dj) {
     return d2 <= 2 ? kStraightAndDiagonal[d2] : std::sqrt(static_cast<float>(d2));
 }
 
-// A link of a map cell as a search last read it: the linked cell (null where the link names no
-// cell), that cell's slot among the searched map's cells (kNoCell, or kOtherMap for a cell the map
-// does not own) and the step's length. Kept between searches so that a search reads a neighbour's
-// slot and step length here instead of from the neighbour; the neighbour list is still read at
-// every expansion and any entry that no longer matches is read again, so an edited list is seen at
-// once. The map's cells live as long as the map and keep their positions, so an entry that matches
-// is still right; another map's cell is never trusted (see Search).
+// A link of a map cell as a search last read it: the linked cell, its slot in the search's costs
+// and the step's length. Kept between searches so that a search reads a neighbour's slot and step
+// length here instead of from the neighbour; the neighbour list is still read at every expansion
+// and any entry that no longer matches is read again, so an edited list is seen at once. The map's
+// cells live as long as the map and keep their positions, so an entry that matches is still right.
+// A link that names no cell leads to kNoCell, whose costs turn every step away; one to another
+// map's cell names kOtherMapCell, so it never matches and that cell is read afresh each time (it
+// may have died and another cell taken its address since).
 struct Link {
     const CellData* to;
     std::int32_t slot;
     float length;
 };
 
-constexpr std::int32_t kNoCell = -1;
-constexpr std::int32_t kOtherMap = -2;
+constexpr std::int32_t kNoCell = 0;
+const CellData kOtherMapCell;
 
 // The square a unit larger than one cell would cover from the anchor, read row by row from the grid
 // after one bounds test; any of its positions outside the map has no cell, which is not available.
@@ -87,6 +88,12 @@ bool CanPassSquare(const CellMapData& map, const CellData& anchor, const ServerU
     CellData* const* row = map.Slots().data() +
                            static_cast<std::size_t>(anchor.i) * static_cast<std::size_t>(numJ) +
                            static_cast<std::size_t>(anchor.j);
+    if (size == 2) {
+        return GridUtils::IsCoveredCellAvailable(row[0], unit, false) &&
+               GridUtils::IsCoveredCellAvailable(row[1], unit, false) &&
+               GridUtils::IsCoveredCellAvailable(row[numJ], unit, false) &&
+               GridUtils::IsCoveredCellAvailable(row[numJ + 1], unit, false);
+    }
     for (int di = 0; di < size; ++di, row += numJ) {
         for (int dj = 0; dj < size; ++dj) {
             if (!GridUtils::IsCoveredCellAvailable(row[dj], unit, false)) {
@@ -131,10 +138,12 @@ class Scratch {
             _mapId = map.Id();
             ForgetLinks();
         }
-        if (slots_.size() < map.CellCount()) {
-            slots_.resize(map.CellCount());
-            ranges_.resize(map.CellCount(), Range{});
+        if (slots_.size() < map.CellCount() + 1) {
+            slots_.resize(map.CellCount() + 1);
+            ranges_.resize(map.CellCount() + 1, Range{});
         }
+        constexpr float kBelowAll = -std::numeric_limits<float>::infinity();
+        slots_[kNoCell] = {_stamp, Costs{kBelowAll, kBelowAll, Passage::Closed}};
         others_.clear();
         nodes.clear();
         _queue.clear();
@@ -172,6 +181,11 @@ class Scratch {
         return static_cast<std::int32_t>(top & 0xFFFFFFFFu);
     }
 
+    // A cell of the searched map has its costs in slot IndexInMap + 1, after kNoCell's.
+    static std::int32_t SlotOf(const CellData& cell) {
+        return static_cast<std::int32_t>(cell.IndexInMap()) + 1;
+    }
+
     // The costs of the searched map's cells by slot, for one search. A copy of the table's place
     // and stamp in the search's own variables: the compiler would otherwise read both again after
     // every store, which might be to either.
@@ -193,7 +207,7 @@ class Scratch {
     // its costs in the side map.
     Costs& Of(const CellData* cell) {
         if (cell->MapId() == _mapId) {
-            return OfSlots()(static_cast<std::int32_t>(cell->IndexInMap()));
+            return OfSlots()(SlotOf(*cell));
         }
         return others_[cell];
     }
@@ -215,7 +229,11 @@ class Scratch {
             link.slot = kNoCell;
             return;
         }
-        link.slot = to->MapId() == _mapId ? static_cast<std::int32_t>(to->IndexInMap()) : kOtherMap;
+        if (to->MapId() != _mapId) {
+            link.to = &kOtherMapCell;
+            return;
+        }
+        link.slot = SlotOf(*to);
         link.length = StepLength(from.i - to->i, from.j - to->j);
     }
 
@@ -254,9 +272,11 @@ class Scratch {
     // No key is all ones: indices stay below 2^31.
     static constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
-    // A binary heap: pushes mostly stop at once (a new path is rarely better than what is queued),
-    // and a pop moves the hole to a leaf by the smaller child, chosen without a branch, before the
-    // last key climbs back (mostly not at all).
+    // A 4-ary heap: half the levels of a binary one. Pushes mostly stop at once (a new path is
+    // rarely better than what is queued), and a pop moves the hole to a leaf by the smallest
+    // child, chosen without a branch, before the last key climbs back (mostly not at all).
+    static constexpr std::size_t kArity = 4;
+
     void Push(std::uint64_t key) {
         _queue.push_back(key);
         Climb(_queue.data(), _queue.size() - 1, key);
@@ -265,7 +285,7 @@ class Scratch {
     // Puts `key` in the hole at `at` or above it.
     static void Climb(std::uint64_t* q, std::size_t at, std::uint64_t key) {
         while (at > 0) {
-            const std::size_t parent = (at - 1) / 2;
+            const std::size_t parent = (at - 1) / kArity;
             if (q[parent] <= key) {
                 break;
             }
@@ -286,15 +306,21 @@ class Scratch {
         std::uint64_t* const q = _queue.data();
         std::size_t hole = 0;
         std::size_t child = 1;
-        while (child + 1 < n) {
-            child += q[child + 1] < q[child] ? 1 : 0;
-            q[hole] = q[child];
-            hole = child;
-            child = 2 * hole + 1;
+        while (child + 3 < n) {  // four children
+            const std::size_t a = child + (q[child + 1] < q[child] ? 1 : 0);
+            const std::size_t b = child + 2 + (q[child + 3] < q[child + 2] ? 1 : 0);
+            const std::size_t smallest = q[b] < q[a] ? b : a;
+            q[hole] = q[smallest];
+            hole = smallest;
+            child = kArity * hole + 1;
         }
-        if (child < n) {
-            q[hole] = q[child];
-            hole = child;
+        if (child < n) {  // the last one to three children, all leaves
+            std::size_t smallest = child;
+            for (std::size_t c = child + 1; c < n; ++c) {
+                smallest = q[c] < q[smallest] ? c : smallest;
+            }
+            q[hole] = q[smallest];
+            hole = smallest;
         }
         Climb(q, hole, last);
         return top;
@@ -347,6 +373,7 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
     first.queued = 0.0f;
     nodes.push_back({start, &first, -1, 0.0f});
     scratch.Enqueue(0.0f, 0);
+    std::int32_t queued = 1;  // nodes.size(), counted: the division by a Node's size is dearer
     while (!scratch.Empty()) {
         const std::int32_t index = scratch.Dequeue();
         const Node p = nodes[static_cast<std::size_t>(index)];
@@ -382,30 +409,23 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
             }
             next.queued = cost;
             nodes.push_back({n, &next, index, cost});
-            scratch.Enqueue(cost + Length(n->i - destinationI, n->j - destinationJ),
-                            static_cast<std::int32_t>(nodes.size() - 1));
+            scratch.Enqueue(cost + Length(n->i - destinationI, n->j - destinationJ), queued++);
         };
         const std::vector<CellData*>& around = p.cell->neighbours;
         if (p.cell->MapId() == scratch.MapId()) {
-            Link* const links = scratch.LinksOf(static_cast<std::int32_t>(p.cell->IndexInMap()), *p.cell);
+            Link* link = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell);
             // Nothing the loop does changes the list, but the compiler cannot know that.
-            CellData* const* const neighbours = around.data();
-            const std::size_t count = around.size();
-            for (std::size_t k = 0; k < count; ++k) {
-                CellData* const n = neighbours[k];
-                Link& link = links[k];
-                if (link.to != n) {
-                    scratch.Refresh(link, *p.cell, n);
-                }
-                if (link.slot < 0) {
-                    // Another map's cell is read afresh: it may have died and another cell taken its
-                    // address since the link was read.
-                    if (link.slot == kOtherMap) {
+            CellData* const* const end = around.data() + around.size();
+            for (CellData* const* at = around.data(); at != end; ++at, ++link) {
+                CellData* const n = *at;
+                if (link->to != n) {
+                    scratch.Refresh(*link, *p.cell, n);
+                    if (link->to != n) {  // another map's cell
                         consider(n, scratch.Of(n), p.cost + StepLength(pi - n->i, pj - n->j));
+                        continue;
                     }
-                    continue;
                 }
-                consider(n, slotCosts(link.slot), p.cost + link.length);
+                consider(n, slotCosts(link->slot), p.cost + link->length);
             }
             continue;
         }
