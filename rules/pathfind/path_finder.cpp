@@ -56,22 +56,20 @@ float StepLength(int di, int dj) {
     return d2 <= 2 ? kStraightAndDiagonal[d2] : std::sqrt(static_cast<float>(d2));
 }
 
-// A link of a map cell as a search last read it: the linked cell, its slot in the search's costs
-// and the step's length. Kept between searches so that a search reads a neighbour's slot and step
-// length here instead of from the neighbour; the neighbour list is still read at every expansion
-// and any entry that no longer matches is read again, so an edited list is seen at once. The map's
-// cells live as long as the map and keep their positions, so an entry that matches is still right.
-// A link that names no cell leads to kNoCell, whose costs turn every step away; one to another
-// map's cell names kOtherMapCell, so it never matches and that cell is read afresh each time (it
-// may have died and another cell taken its address since).
+// A link of a map cell as a search read it from the cell's neighbour list: the linked cell's slot in
+// the search's costs and the step's length. Kept between searches, with the list's version, so that
+// a search reads only these eight bytes per link and not the list or the linked cell until it
+// queues a step; an edited list has another version and is read again. The map's cells live as
+// long as the map and keep their positions, so the links of an unchanged list stay right. A link
+// that names no cell leads to kNoCell, whose costs turn every step away. A cell linked to another
+// map's cell has no links kept: its list is read afresh at every expansion (that cell may have died
+// and another taken its address since).
 struct Link {
-    const CellData* to;
     std::int32_t slot;
     float length;
 };
 
 constexpr std::int32_t kNoCell = 0;
-const CellData kOtherMapCell;
 
 // CanUnitPassThroughCell for one unit on its level's map, as GridUtils asks it, with what it reads
 // of the unit and the map taken once per search, which asks it of every cell it reaches. The square
@@ -227,54 +225,50 @@ class Scratch {
         return others_[cell];
     }
 
-    // The links of the searched map's cell `from` in `slot`, one per neighbour; an entry whose `to`
-    // is not the neighbour now is stale (Refresh).
-    Link* LinksOf(std::int32_t slot, const CellData& from) {
+    // The links of the searched map's cell `from` in `slot`, one per neighbour, or null when it
+    // links to another map's cell.
+    const Link* LinksOf(std::int32_t slot, const CellData& from) {
         Range& range = ranges_[static_cast<std::size_t>(slot)];
-        const std::size_t count = from.neighbours.size();
-        if (range.count != count) {
+        if (range.version != from.neighbours.Version()) {
             Relink(range, from);
         }
-        return links_.data() + range.first;
-    }
-
-    void Refresh(Link& link, const CellData& from, const CellData* to) const {
-        link.to = to;
-        if (to == nullptr) {
-            link.slot = kNoCell;
-            return;
-        }
-        if (to->MapId() != _mapId) {
-            link.to = &kOtherMapCell;
-            return;
-        }
-        link.slot = SlotOf(*to);
-        link.length = StepLength(from.i - to->i, from.j - to->j);
+        return range.first == kRead ? nullptr : links_.data() + range.first;
     }
 
   private:
-    // A cell's links in links_; kUnread until its first expansion.
+    // A cell's links in links_ as of its list's version; kUnread until its first expansion, kRead
+    // when it links to another map's cell.
     struct Range {
-        std::uint32_t first = 0;
-        std::uint32_t count = kUnread;
+        std::uint64_t version = ~std::uint64_t{0};  // one no list reaches
+        std::uint32_t first = kUnread;
+        std::uint32_t count = 0;
     };
     static constexpr std::uint32_t kUnread = ~std::uint32_t{0};
+    static constexpr std::uint32_t kRead = kUnread - 1;
 
-    // A cell whose neighbour count changed gets a new range; the old one is dropped, and all of
-    // them once the dropped ones outgrow the live ones.
+    // A changed list gets a new range; the old one is dropped, and all of them once the dropped
+    // ones outgrow the live ones.
     void Relink(Range& range, const CellData& from) {
+        live_ -= range.count;
         const std::size_t count = from.neighbours.size();
-        if (range.count != kUnread) {
-            live_ -= range.count;
-        }
         if (links_.size() + count > 2 * live_ + 4096) {
             ForgetLinks();
         }
-        range = {static_cast<std::uint32_t>(links_.size()), static_cast<std::uint32_t>(count)};
+        range = {from.neighbours.Version(), static_cast<std::uint32_t>(links_.size()),
+                 static_cast<std::uint32_t>(count)};
         live_ += count;
         for (const CellData* to : from.neighbours) {
-            links_.push_back({});
-            Refresh(links_.back(), from, to);
+            if (to == nullptr) {
+                links_.push_back({kNoCell, 0.0f});
+            } else if (to->MapId() == _mapId) {
+                links_.push_back({SlotOf(*to), StepLength(from.i - to->i, from.j - to->j)});
+            } else {
+                links_.resize(range.first);
+                live_ -= count;
+                range.first = kRead;
+                range.count = 0;
+                return;
+            }
         }
     }
 
@@ -402,15 +396,12 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
             return ToCellPath(scratch, index);
         }
         own.expanded = p.cost;
-        // The step to n at `cost`, whose costs are `next`.
+        // A path to a cell already queued (or expanded) at no higher cost would be skipped when taken
+        // out: the cheaper one, with its lower or equal priority and earlier arrival, leaves first
+        // and is expanded or returned, so it is not queued at all (each loop below tests that
+        // first). That also rules out a cell already on p: each cell of p was queued at no higher
+        // cost. The rest of the step to n at `cost`, whose costs are `next`:
         const auto consider = [&](CellData* n, Costs& next, float cost) {
-            // A path to a cell already queued (or expanded) at no higher cost would be skipped when
-            // taken out: the cheaper one, with its lower or equal priority and earlier arrival,
-            // leaves first and is expanded or returned, so this one is not queued at all. That
-            // also rules out a cell already on p: each cell of p was queued at no higher cost.
-            if (next.queued <= cost) {
-                return;
-            }
             if (!kJump && n != destination) {
                 if (next.passage == Passage::Unknown) {
                     next.passage = canPass(*n) ? Passage::Open : Passage::Closed;
@@ -426,27 +417,31 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
             nodes.push_back({n, &next, index, cost});
             scratch.Enqueue(cost + Length(n->i - destinationI, n->j - destinationJ), queued++);
         };
-        const std::vector<CellData*>& around = p.cell->neighbours;
+        const NeighbourList& around = p.cell->neighbours;
         if (p.cell->MapId() == scratch.MapId()) {
-            Link* link = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell);
-            // Nothing the loop does changes the list, but the compiler cannot know that.
-            CellData* const* const end = around.data() + around.size();
-            for (CellData* const* at = around.data(); at != end; ++at, ++link) {
-                CellData* const n = *at;
-                if (link->to != n) {
-                    scratch.Refresh(*link, *p.cell, n);
-                    if (link->to != n) {  // another map's cell
-                        consider(n, scratch.Of(n), p.cost + StepLength(pi - n->i, pj - n->j));
-                        continue;
+            if (const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell)) {
+                // Nothing the loop does changes the list, but the compiler cannot know that.
+                CellData* const* const cells = around.data();
+                const std::size_t count = around.size();
+                for (std::size_t k = 0; k < count; ++k) {
+                    const Link link = links[k];
+                    Costs& next = slotCosts(link.slot);
+                    const float cost = p.cost + link.length;
+                    if (next.queued > cost) {
+                        consider(cells[k], next, cost);
                     }
                 }
-                consider(n, slotCosts(link->slot), p.cost + link->length);
+                continue;
             }
-            continue;
         }
         for (CellData* n : around) {
-            if (n != nullptr) {
-                consider(n, scratch.Of(n), p.cost + StepLength(pi - n->i, pj - n->j));
+            if (n == nullptr) {
+                continue;
+            }
+            Costs& next = scratch.Of(n);
+            const float cost = p.cost + StepLength(pi - n->i, pj - n->j);
+            if (next.queued > cost) {
+                consider(n, next, cost);
             }
         }
     }
