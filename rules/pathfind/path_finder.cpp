@@ -71,61 +71,6 @@ struct Link {
 
 constexpr std::int32_t kNoCell = 0;
 
-// CanUnitPassThroughCell for one unit on its level's map, as GridUtils asks it, with what it reads
-// of the unit and the map taken once per search, which asks it of every cell it reaches. The square
-// the unit would cover is read from the grid's rows after one bounds test of its anchor: a position
-// outside the map has no cell, which is not available.
-class Passability {
-  public:
-    Passability(const CellMapData& map, const ServerUnit& unit)
-        : unit_(unit), size_(unit.size), numJ_(map.cellNumJ), grid_(map.Slots().data()) {
-        if (size_ > 0 && map.IsBuilt()) {
-            limitI_ = static_cast<unsigned>(std::max(map.cellNumI - size_ + 1, 0));
-            limitJ_ = static_cast<unsigned>(std::max(map.cellNumJ - size_ + 1, 0));
-        }
-    }
-
-    bool operator()(const CellData& anchor) const {
-        if (static_cast<unsigned>(anchor.i) >= limitI_ || static_cast<unsigned>(anchor.j) >= limitJ_) {
-            return size_ <= 0;  // a unit that covers nothing passes anywhere
-        }
-        CellData* const* const row = grid_ +
-                                     static_cast<std::size_t>(anchor.i) * static_cast<std::size_t>(numJ_) +
-                                     static_cast<std::size_t>(anchor.j);
-        if (size_ == 1) {  // most units
-            return Available(row[0]);
-        }
-        if (size_ == 2) {
-            return Available(row[0]) && Available(row[1]) && Available(row[numJ_]) &&
-                   Available(row[numJ_ + 1]);
-        }
-        return Square(row);
-    }
-
-  private:
-    bool Available(const CellData* covered) const {
-        return GridUtils::IsCoveredCellAvailable(covered, unit_, false);
-    }
-
-    bool Square(CellData* const* row) const {
-        for (int di = 0; di < size_; ++di, row += numJ_) {
-            for (int dj = 0; dj < size_; ++dj) {
-                if (!Available(row[dj])) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
-    const ServerUnit& unit_;
-    int size_;
-    int numJ_;
-    CellData* const* grid_;
-    unsigned limitI_ = 0;  // anchors at i below it cover only positions inside the map
-    unsigned limitJ_ = 0;
-};
-
 // The buffers of a search, kept per thread so that a search allocates nothing but its result once
 // they have grown to the map. Cell costs live in a slot per cell of the map (its IndexInMap),
 // valid for the search whose stamp it carries, so a new search resets nothing. The links are kept
@@ -372,8 +317,8 @@ namespace {
 template <bool kJump, bool kLimited>
 std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit, CellData* start,
                                        CellData* destination, std::int32_t maxLength) {
-    // On the unit's level's map, as GridUtils asks it.
-    const Passability canPass(unit.GetLevelData().map, unit);
+    // CanUnitPassThroughCell, on the unit's level's map.
+    const GridUtils::Availability<ServerUnit> canPass(unit.GetLevelData().map, unit, false);
     std::vector<Node>& nodes = scratch.nodes;
     const Scratch::SlotCosts slotCosts = scratch.OfSlots();
     const int destinationI = destination->i;
