@@ -74,7 +74,7 @@ constexpr std::int32_t kNoCell = 0;
 // The buffers of a search, kept per thread so that a search allocates nothing but its result once
 // they have grown to the map. Cell costs live in a slot per cell of the map (its IndexInMap),
 // valid for the search whose stamp it carries, so a new search resets nothing. The links are kept
-// for the last map searched.
+// for the last few maps searched.
 class Scratch {
   public:
     struct Slot {
@@ -92,13 +92,13 @@ class Scratch {
             }
             _stamp = 1;
         }
-        if (map.Id() != _mapId) {
-            _mapId = map.Id();
-            ForgetLinks();
-        }
+        _mapId = map.Id();
+        links_ = &LinksOfMap(_mapId);
         if (slots_.size() < map.CellCount() + 1) {
             slots_.resize(map.CellCount() + 1);
-            ranges_.resize(map.CellCount() + 1, Range{});
+        }
+        if (links_->ranges.size() < map.CellCount() + 1) {
+            links_->ranges.resize(map.CellCount() + 1, Range{});
         }
         constexpr float kBelowAll = -std::numeric_limits<float>::infinity();
         slots_[kNoCell] = {_stamp, Costs{kBelowAll, kBelowAll, Passage::Closed}};
@@ -173,11 +173,11 @@ class Scratch {
     // The links of the searched map's cell `from` in `slot`, one per neighbour, or null when it
     // links to another map's cell.
     const Link* LinksOf(std::int32_t slot, const CellData& from) {
-        Range& range = ranges_[static_cast<std::size_t>(slot)];
+        Range& range = links_->ranges[static_cast<std::size_t>(slot)];
         if (range.version != from.neighbours.Version()) {
-            Relink(range, from);
+            Relink(*links_, range, from);
         }
-        return range.first == kRead ? nullptr : links_.data() + range.first;
+        return range.first == kRead ? nullptr : links_->links.data() + range.first;
     }
 
   private:
@@ -191,36 +191,67 @@ class Scratch {
     static constexpr std::uint32_t kUnread = ~std::uint32_t{0};
     static constexpr std::uint32_t kRead = kUnread - 1;
 
+    // The links of one map's cells, by slot.
+    struct MapLinks {
+        std::uint32_t mapId = 0;
+        std::uint64_t lastUse = 0;
+        std::vector<Range> ranges;
+        std::vector<Link> links;
+        std::size_t live = 0;  // links that a range still names
+
+        void Forget() {
+            std::fill(ranges.begin(), ranges.end(), Range{});
+            links.clear();
+            live = 0;
+        }
+    };
+
+    // A few maps' links are kept, so that searches on a level and on its replica in turn (the
+    // server's and the client's, on one thread) do not read each other's links away; the map
+    // searched least recently makes room.
+    MapLinks& LinksOfMap(std::uint32_t mapId) {
+        MapLinks* chosen = &maps_[0];
+        for (MapLinks& kept : maps_) {
+            if (kept.mapId == mapId) {
+                chosen = &kept;
+                break;
+            }
+            if (kept.lastUse < chosen->lastUse) {
+                chosen = &kept;
+            }
+        }
+        if (chosen->mapId != mapId) {
+            chosen->mapId = mapId;
+            chosen->Forget();
+        }
+        chosen->lastUse = ++_uses;
+        return *chosen;
+    }
+
     // A changed list gets a new range; the old one is dropped, and all of them once the dropped
     // ones outgrow the live ones.
-    void Relink(Range& range, const CellData& from) {
-        live_ -= range.count;
+    void Relink(MapLinks& map, Range& range, const CellData& from) const {
+        map.live -= range.count;
         const std::size_t count = from.neighbours.size();
-        if (links_.size() + count > 2 * live_ + 4096) {
-            ForgetLinks();
+        if (map.links.size() + count > 2 * map.live + 4096) {
+            map.Forget();
         }
-        range = {from.neighbours.Version(), static_cast<std::uint32_t>(links_.size()),
+        range = {from.neighbours.Version(), static_cast<std::uint32_t>(map.links.size()),
                  static_cast<std::uint32_t>(count)};
-        live_ += count;
+        map.live += count;
         for (const CellData* to : from.neighbours) {
             if (to == nullptr) {
-                links_.push_back({kNoCell, 0.0f});
+                map.links.push_back({kNoCell, 0.0f});
             } else if (to->MapId() == _mapId) {
-                links_.push_back({SlotOf(*to), StepLength(from.i - to->i, from.j - to->j)});
+                map.links.push_back({SlotOf(*to), StepLength(from.i - to->i, from.j - to->j)});
             } else {
-                links_.resize(range.first);
-                live_ -= count;
+                map.links.resize(range.first);
+                map.live -= count;
                 range.first = kRead;
                 range.count = 0;
                 return;
             }
         }
-    }
-
-    void ForgetLinks() {
-        std::fill(ranges_.begin(), ranges_.end(), Range{});
-        links_.clear();
-        live_ = 0;
     }
 
     // No key is all ones: indices stay below 2^31.
@@ -286,9 +317,9 @@ class Scratch {
     std::uint64_t _held = kNone;
     std::unordered_map<const CellData*, Costs> others_;
     std::uint32_t _mapId = 0;
-    std::vector<Range> ranges_;
-    std::vector<Link> links_;
-    std::size_t live_ = 0;
+    std::array<MapLinks, 4> maps_;
+    std::uint64_t _uses = 0;
+    MapLinks* links_ = nullptr;  // the searched map's
 };
 
 std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) {

@@ -211,6 +211,32 @@ TEST_F(PathFinderTest, AnEditedNeighbourListIsFollowedAtOnce) {
     }
 }
 
+TEST_F(PathFinderTest, SearchesOnManyLevelsInTurnFollowEachLevelsOwnLinks) {
+    // The same cells on every level; the odd ones link (0, 0) only the round way.
+    const std::vector<LevelFile::Cell> cells = {{0, 0, false, CoverType::None, false},
+                                                {1, 0, false, CoverType::None, false},
+                                                {2, 0, false, CoverType::None, false},
+                                                {1, 1, false, CoverType::None, false}};
+    const std::vector<LevelFile::Link> both = {{0, 0, 1, 0}, {0, 0, 1, 1}, {1, 0, 2, 0}, {1, 1, 2, 0}};
+    const std::vector<LevelFile::Link> round = {{0, 0, 1, 1}, {1, 0, 2, 0}, {1, 1, 2, 0}};
+    std::vector<std::unique_ptr<LevelData>> levels;
+    std::vector<ServerUnit*> units;
+    for (int k = 0; k < 6; ++k) {
+        levels.push_back(LevelWith(3, cells, k % 2 == 0 ? both : round));
+        units.push_back(Place(*levels.back(), 0, 0));
+    }
+    for (int turn = 0; turn < 3; ++turn) {
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            SCOPED_TRACE("turn " + std::to_string(turn) + ", level " + std::to_string(k));
+            LevelData& level = *levels[k];
+            const auto path =
+                PathFinder::FindPath(level, *units[k], level.GetCell(0, 0), level.GetCell(2, 0), false, -1);
+            ASSERT_NE(path, nullptr);
+            EXPECT_EQ(Positions(path->GetCells())[1], k % 2 == 0 ? "(1 , 0)" : "(1 , 1)");
+        }
+    }
+}
+
 TEST_F(PathFinderTest, ALinkToAnotherMapsCellIsWalked) {
     // (1, 0) has a map cell, linked to nothing; the way across is a cell of no map at its position.
     auto level = LevelWith(3,
