@@ -31,12 +31,10 @@ struct Costs {
     Passage passage = Passage::Unknown;
 };
 
-// One path of the search: its last cell and that cell's costs (which stay put while the search
-// runs), the path it grew from (an index into the search's nodes) and its cost. Only the path
-// that is returned becomes CellPath records.
+// One path of the search: its last cell, the path it grew from (an index into the search's nodes)
+// and its cost; sixteen bytes. Only the path that is returned becomes CellPath records.
 struct Node {
     CellData* cell;
-    Costs* costs;
     std::int32_t previous;
     float cost;
 };
@@ -99,6 +97,7 @@ class Scratch {
         }
         if (links_->ranges.size() < map.CellCount() + 1) {
             links_->ranges.resize(map.CellCount() + 1, Range{});
+            links_->cells.resize(map.CellCount() + 1, nullptr);
         }
         constexpr float kBelowAll = -std::numeric_limits<float>::infinity();
         slots_[kNoCell] = {_stamp, Costs{kBelowAll, kBelowAll, Passage::Closed}};
@@ -180,6 +179,9 @@ class Scratch {
         return range.first == kRead ? nullptr : links_->links.data() + range.first;
     }
 
+    // The searched map's cells by slot, for the slots its kept links lead to.
+    CellData* const* LinkedCells() const { return links_->cells.data(); }
+
   private:
     // A cell's links in links_ as of its list's version; kUnread until its first expansion, kRead
     // when it links to another map's cell.
@@ -197,6 +199,9 @@ class Scratch {
         std::uint64_t lastUse = 0;
         std::vector<Range> ranges;
         std::vector<Link> links;
+        // The cell in each slot that a link leads to, written with the link: one flat table for the
+        // step's cell, instead of the linking cell's list.
+        std::vector<CellData*> cells;
         std::size_t live = 0;  // links that a range still names
 
         void Forget() {
@@ -239,11 +244,12 @@ class Scratch {
         range = {from.neighbours.Version(), static_cast<std::uint32_t>(map.links.size()),
                  static_cast<std::uint32_t>(count)};
         map.live += count;
-        for (const CellData* to : from.neighbours) {
+        for (CellData* to : from.neighbours) {
             if (to == nullptr) {
                 map.links.push_back({kNoCell, 0.0f});
             } else if (to->MapId() == _mapId) {
                 map.links.push_back({SlotOf(*to), StepLength(from.i - to->i, from.j - to->j)});
+                map.cells[static_cast<std::size_t>(map.links.back().slot)] = to;
             } else {
                 map.links.resize(range.first);
                 map.live -= count;
@@ -356,13 +362,14 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
     const int destinationJ = destination->j;
     Costs& first = scratch.Of(start);
     first.queued = 0.0f;
-    nodes.push_back({start, &first, -1, 0.0f});
+    nodes.push_back({start, -1, 0.0f});
     scratch.Enqueue(0.0f, 0);
     std::int32_t queued = 1;  // nodes.size(), counted: the division by a Node's size is dearer
     while (!scratch.Empty()) {
         const std::int32_t index = scratch.Dequeue();
         const Node p = nodes[static_cast<std::size_t>(index)];
-        Costs& own = *p.costs;
+        const bool ownMap = p.cell->MapId() == scratch.MapId();
+        Costs& own = ownMap ? slotCosts(Scratch::SlotOf(*p.cell)) : scratch.Of(p.cell);
         if (own.expanded <= p.cost) {
             continue;
         }
@@ -390,21 +397,21 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
                 return;
             }
             next.queued = cost;
-            nodes.push_back({n, &next, index, cost});
+            nodes.push_back({n, index, cost});
             scratch.Enqueue(cost + Length(n->i - destinationI, n->j - destinationJ), queued++);
         };
         const NeighbourList& around = p.cell->neighbours;
-        if (p.cell->MapId() == scratch.MapId()) {
+        if (ownMap) {
             if (const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell)) {
                 // Nothing the loop does changes the list, but the compiler cannot know that.
-                CellData* const* const cells = around.data();
+                CellData* const* const cells = scratch.LinkedCells();
                 const std::size_t count = around.size();
                 for (std::size_t k = 0; k < count; ++k) {
                     const Link link = links[k];
                     Costs& next = slotCosts(link.slot);
                     const float cost = p.cost + link.length;
                     if (next.queued > cost) {
-                        consider(cells[k], next, cost);
+                        consider(cells[link.slot], next, cost);
                     }
                 }
                 continue;
