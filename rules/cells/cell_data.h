@@ -8,7 +8,9 @@
 // dies.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/gamedata/battle/battle_types.h"
@@ -17,6 +19,56 @@ namespace BrasskeepServer {
 
 class CellMapData;
 class ServerUnit;
+class CellData;
+
+// A cell's linked cells: read like a vector, changed only through its own members, each of which
+// counts Version() up, so whoever keeps what it worked out from a list (the path search keeps each
+// cell's links with their costs) sees at once that it changed. No element can be written in place.
+class NeighbourList {
+  public:
+    using const_iterator = std::vector<CellData*>::const_iterator;
+
+    NeighbourList() = default;
+    NeighbourList(const NeighbourList&) = delete;
+    NeighbourList& operator=(const NeighbourList&) = delete;
+    NeighbourList& operator=(std::vector<CellData*> cells) {
+        cells_ = std::move(cells);
+        ++version_;
+        return *this;
+    }
+    NeighbourList& operator=(std::initializer_list<CellData*> cells) {
+        cells_ = cells;
+        ++version_;
+        return *this;
+    }
+    void push_back(CellData* cell) {
+        cells_.push_back(cell);
+        ++version_;
+    }
+    const_iterator insert(const_iterator at, CellData* cell) {
+        ++version_;
+        return cells_.insert(at, cell);
+    }
+    void clear() {
+        cells_.clear();
+        ++version_;
+    }
+
+    const_iterator begin() const { return cells_.begin(); }
+    const_iterator end() const { return cells_.end(); }
+    std::size_t size() const { return cells_.size(); }
+    bool empty() const { return cells_.empty(); }
+    CellData* operator[](std::size_t k) const { return cells_[k]; }
+    CellData* const* data() const { return cells_.data(); }
+    operator const std::vector<CellData*>&() const { return cells_; }
+
+    // Counts every change; 64 bits, so it never comes round to a value seen before.
+    std::uint64_t Version() const { return version_; }
+
+  private:
+    std::vector<CellData*> cells_;
+    std::uint64_t version_ = 0;
+};
 
 class CellData {
   public:
@@ -77,7 +129,7 @@ class CellData {
     // Once set the cell can no longer become free (a static unit left it).
     bool alwaysBusy = false;
     // Linked cells in level-file link order; null where a link names a position without a cell.
-    std::vector<CellData*> neighbours;
+    NeighbourList neighbours;
 
   private:
     bool _isBusy = false;

@@ -41,6 +41,9 @@ class CellMapData {
         return _map[static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) +
                     static_cast<std::size_t>(j)];
     }
+    // The grid's slots, row-major by i with cellNumJ per row, empty on an unbuilt grid: for walks
+    // over a block of positions that test their bounds once (GridUtils::Availability).
+    const std::vector<CellData*>& Slots() const { return _map; }
     bool OutOfMap(const CellData* cell) const { return cell == nullptr || OutOfMap(cell->i, cell->j); }
     bool OutOfMap(int i, int j) const {
         // One unsigned comparison per axis; an unbuilt grid has no rows.

@@ -3,6 +3,9 @@
 // the cell helpers of the shared GameUtils; they live here, beside the cells, because they need the
 // rules' types, which the foundation's GameUtils cannot see.
 
+#include <algorithm>
+#include <cstddef>
+
 #include "foundation/gamedata/battle/card_data.h"
 #include "rules/cells/cell_data.h"
 #include "rules/cells/cell_map_data.h"
@@ -23,9 +26,8 @@ class GridUtils {
     // Every cell the unit would cover must exist and be free, its own, or (passing) an ally's.
     // A null cell is not available.
     static bool IsCellAvailableForUnit(const CellData* cell, const ServerUnit& unit, bool occupy);
-    // The same on the map of the unit's level, in line for the path search, which asks it of every
-    // cell it reaches (templates only so that the unit's class need not be complete here): the
-    // cells the unit would cover from this anchor (its GetOccupiedCells), walked in place.
+    // The same on the map of the unit's level (templates only so that the unit's class need not be
+    // complete here).
     template <typename Unit = ServerUnit>
     static bool IsCellAvailableForUnit(const CellMapData& map, const CellData* cell, const Unit& unit,
                                        bool occupy) {
@@ -35,15 +37,65 @@ class GridUtils {
         if (unit.size == 1) {  // most units
             return IsCoveredCellAvailable(map.GetCellData(cell->i, cell->j), unit, occupy);
         }
-        for (int di = 0; di < unit.size; ++di) {
-            for (int dj = 0; dj < unit.size; ++dj) {
-                if (!IsCoveredCellAvailable(map.GetCellData(cell->i + di, cell->j + dj), unit, occupy)) {
-                    return false;
-                }
+        return Availability<Unit>(map, unit, occupy)(*cell);
+    }
+
+    // That test for one unit, with what it reads of the unit and the map taken once, for whoever
+    // asks it of many cells (the path search, of every cell it reaches). The cells the unit would
+    // cover from an anchor (its GetOccupiedCells) are read from the grid's rows after one bounds
+    // test of the anchor: a position outside the map has no cell, which is not available.
+    template <typename Unit = ServerUnit>
+    class Availability {
+      public:
+        Availability(const CellMapData& map, const Unit& unit, bool occupy)
+            : unit_(unit), occupy_(occupy), size_(unit.size), numJ_(map.cellNumJ), grid_(map.Slots().data()) {
+            if (size_ > 0 && map.IsBuilt()) {
+                limitI_ = static_cast<unsigned>(std::max(map.cellNumI - size_ + 1, 0));
+                limitJ_ = static_cast<unsigned>(std::max(map.cellNumJ - size_ + 1, 0));
             }
         }
-        return true;
-    }
+
+        bool operator()(const CellData& anchor) const {
+            if (static_cast<unsigned>(anchor.i) >= limitI_ || static_cast<unsigned>(anchor.j) >= limitJ_) {
+                return size_ <= 0;  // a unit that covers nothing fits anywhere
+            }
+            CellData* const* const row =
+                grid_ + static_cast<std::size_t>(anchor.i) * static_cast<std::size_t>(numJ_) +
+                static_cast<std::size_t>(anchor.j);
+            if (size_ == 1) {  // most units
+                return Covered(row[0]);
+            }
+            if (size_ == 2) {
+                return Covered(row[0]) && Covered(row[1]) && Covered(row[numJ_]) && Covered(row[numJ_ + 1]);
+            }
+            return Square(row);
+        }
+
+      private:
+        bool Covered(const CellData* covered) const {
+            return IsCoveredCellAvailable(covered, unit_, occupy_);
+        }
+
+        bool Square(CellData* const* row) const {
+            for (int di = 0; di < size_; ++di, row += numJ_) {
+                for (int dj = 0; dj < size_; ++dj) {
+                    if (!Covered(row[dj])) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        }
+
+        const Unit& unit_;
+        bool occupy_;
+        int size_;
+        int numJ_;
+        CellData* const* grid_;
+        unsigned limitI_ = 0;  // an anchor below both covers only positions inside the map
+        unsigned limitJ_ = 0;
+    };
+
     template <typename Unit = ServerUnit>
     static bool IsCoveredCellAvailable(const CellData* covered, const Unit& unit, bool occupy) {
         if (covered == nullptr) {

@@ -31,12 +31,10 @@ struct Costs {
     Passage passage = Passage::Unknown;
 };
 
-// One path of the search: its last cell and that cell's costs (which stay put while the search
-// runs), the path it grew from (an index into the search's nodes) and its cost. Only the path
-// that is returned becomes CellPath records.
+// One path of the search: its last cell, the path it grew from (an index into the search's nodes)
+// and its cost; sixteen bytes. Only the path that is returned becomes CellPath records.
 struct Node {
     CellData* cell;
-    Costs* costs;
     std::int32_t previous;
     float cost;
 };
@@ -56,9 +54,25 @@ float StepLength(int di, int dj) {
     return d2 <= 2 ? kStraightAndDiagonal[d2] : std::sqrt(static_cast<float>(d2));
 }
 
+// A link of a map cell as a search read it from the cell's neighbour list: the linked cell's slot in
+// the search's costs and the step's length. Kept between searches, with the list's version, so that
+// a search reads only these eight bytes per link and not the list or the linked cell until it
+// queues a step; an edited list has another version and is read again. The map's cells live as
+// long as the map and keep their positions, so the links of an unchanged list stay right. A link
+// that names no cell leads to kNoCell, whose costs turn every step away. A cell linked to another
+// map's cell has no links kept: its list is read afresh at every expansion (that cell may have died
+// and another taken its address since).
+struct Link {
+    std::int32_t slot;
+    float length;
+};
+
+constexpr std::int32_t kNoCell = 0;
+
 // The buffers of a search, kept per thread so that a search allocates nothing but its result once
 // they have grown to the map. Cell costs live in a slot per cell of the map (its IndexInMap),
-// valid for the search whose stamp it carries, so a new search resets nothing.
+// valid for the search whose stamp it carries, so a new search resets nothing. The links are kept
+// for the last few maps searched.
 class Scratch {
   public:
     struct Slot {
@@ -77,14 +91,23 @@ class Scratch {
             _stamp = 1;
         }
         _mapId = map.Id();
-        if (slots_.size() < map.CellCount()) {
-            slots_.resize(map.CellCount());
+        links_ = &LinksOfMap(_mapId);
+        if (slots_.size() < map.CellCount() + 1) {
+            slots_.resize(map.CellCount() + 1);
         }
+        if (links_->ranges.size() < map.CellCount() + 1) {
+            links_->ranges.resize(map.CellCount() + 1, Range{});
+            links_->cells.resize(map.CellCount() + 1, nullptr);
+        }
+        constexpr float kBelowAll = -std::numeric_limits<float>::infinity();
+        slots_[kNoCell] = {_stamp, Costs{kBelowAll, kBelowAll, Passage::Closed}};
         others_.clear();
         nodes.clear();
         _queue.clear();
         _held = kNone;
     }
+
+    std::uint32_t MapId() const { return _mapId; }
 
     bool Empty() const { return _held == kNone && _queue.empty(); }
 
@@ -115,26 +138,136 @@ class Scratch {
         return static_cast<std::int32_t>(top & 0xFFFFFFFFu);
     }
 
+    // A cell of the searched map has its costs in slot IndexInMap + 1, after kNoCell's.
+    static std::int32_t SlotOf(const CellData& cell) {
+        return static_cast<std::int32_t>(cell.IndexInMap()) + 1;
+    }
+
+    // The costs of the searched map's cells by slot, for one search. A copy of the table's place
+    // and stamp in the search's own variables: the compiler would otherwise read both again after
+    // every store, which might be to either.
+    struct SlotCosts {
+        Slot* slots;
+        std::uint32_t stamp;
+
+        Costs& operator()(std::int32_t slot) const {
+            Slot& s = slots[slot];
+            if (s.stamp != stamp) {
+                s = {stamp, Costs{}};
+            }
+            return s.costs;
+        }
+    };
+    SlotCosts OfSlots() { return {slots_.data(), _stamp}; }
+
     // Keyed by the cell object: a cell the searched map does not own (linked from elsewhere) has
     // its costs in the side map.
     Costs& Of(const CellData* cell) {
         if (cell->MapId() == _mapId) {
-            Slot& slot = slots_[cell->IndexInMap()];
-            if (slot.stamp != _stamp) {
-                slot = {_stamp, Costs{}};
-            }
-            return slot.costs;
+            return OfSlots()(SlotOf(*cell));
         }
         return others_[cell];
     }
 
+    // The links of the searched map's cell `from` in `slot`, one per neighbour, or null when it
+    // links to another map's cell.
+    const Link* LinksOf(std::int32_t slot, const CellData& from) {
+        Range& range = links_->ranges[static_cast<std::size_t>(slot)];
+        if (range.version != from.neighbours.Version()) {
+            Relink(*links_, range, from);
+        }
+        return range.first == kRead ? nullptr : links_->links.data() + range.first;
+    }
+
+    // The searched map's cells by slot, for the slots its kept links lead to.
+    CellData* const* LinkedCells() const { return links_->cells.data(); }
+
   private:
+    // A cell's links in links_ as of its list's version; kUnread until its first expansion, kRead
+    // when it links to another map's cell.
+    struct Range {
+        std::uint64_t version = ~std::uint64_t{0};  // one no list reaches
+        std::uint32_t first = kUnread;
+        std::uint32_t count = 0;
+    };
+    static constexpr std::uint32_t kUnread = ~std::uint32_t{0};
+    static constexpr std::uint32_t kRead = kUnread - 1;
+
+    // The links of one map's cells, by slot.
+    struct MapLinks {
+        std::uint32_t mapId = 0;
+        std::uint64_t lastUse = 0;
+        std::vector<Range> ranges;
+        std::vector<Link> links;
+        // The cell in each slot that a link leads to, written with the link: one flat table for the
+        // step's cell, instead of the linking cell's list.
+        std::vector<CellData*> cells;
+        std::size_t live = 0;  // links that a range still names
+
+        void Forget() {
+            std::fill(ranges.begin(), ranges.end(), Range{});
+            links.clear();
+            live = 0;
+        }
+    };
+
+    // A few maps' links are kept, so that searches on a level and on its replica in turn (the
+    // server's and the client's, on one thread) do not read each other's links away; the map
+    // searched least recently makes room.
+    MapLinks& LinksOfMap(std::uint32_t mapId) {
+        MapLinks* chosen = &maps_[0];
+        for (MapLinks& kept : maps_) {
+            if (kept.mapId == mapId) {
+                chosen = &kept;
+                break;
+            }
+            if (kept.lastUse < chosen->lastUse) {
+                chosen = &kept;
+            }
+        }
+        if (chosen->mapId != mapId) {
+            chosen->mapId = mapId;
+            chosen->Forget();
+        }
+        chosen->lastUse = ++_uses;
+        return *chosen;
+    }
+
+    // A changed list gets a new range; the old one is dropped, and all of them once the dropped
+    // ones outgrow the live ones.
+    void Relink(MapLinks& map, Range& range, const CellData& from) const {
+        map.live -= range.count;
+        const std::size_t count = from.neighbours.size();
+        if (map.links.size() + count > 2 * map.live + 4096) {
+            map.Forget();
+        }
+        range = {from.neighbours.Version(), static_cast<std::uint32_t>(map.links.size()),
+                 static_cast<std::uint32_t>(count)};
+        map.live += count;
+        for (CellData* to : from.neighbours) {
+            if (to == nullptr) {
+                map.links.push_back({kNoCell, 0.0f});
+            } else if (to->MapId() == _mapId) {
+                map.links.push_back({SlotOf(*to), StepLength(from.i - to->i, from.j - to->j)});
+                map.cells[static_cast<std::size_t>(map.links.back().slot)] = to;
+            } else {
+                map.links.resize(range.first);
+                map.live -= count;
+                range.first = kRead;
+                range.count = 0;
+                return;
+            }
+        }
+    }
+
     // No key is all ones: indices stay below 2^31.
     static constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
-    // A binary heap: pushes mostly stop at once (a new path is rarely better than what is queued),
-    // and a pop moves the hole to a leaf by the smaller child, chosen without a branch, before the
-    // last key climbs back (mostly not at all).
+    // A 4-ary heap: half the levels of a binary one. Pushes mostly stop at once (a new path is
+    // rarely better than what is queued), and a pop moves the hole to a leaf by the smallest
+    // child, chosen without a branch, before the last key climbs back (mostly not at all).
+    static constexpr std::size_t kArity = 4;
+
     void Push(std::uint64_t key) {
         _queue.push_back(key);
         Climb(_queue.data(), _queue.size() - 1, key);
@@ -143,7 +276,7 @@ class Scratch {
     // Puts `key` in the hole at `at` or above it.
     static void Climb(std::uint64_t* q, std::size_t at, std::uint64_t key) {
         while (at > 0) {
-            const std::size_t parent = (at - 1) / 2;
+            const std::size_t parent = (at - 1) / kArity;
             if (q[parent] <= key) {
                 break;
             }
@@ -164,15 +297,21 @@ class Scratch {
         std::uint64_t* const q = _queue.data();
         std::size_t hole = 0;
         std::size_t child = 1;
-        while (child + 1 < n) {
-            child += q[child + 1] < q[child] ? 1 : 0;
-            q[hole] = q[child];
-            hole = child;
-            child = 2 * hole + 1;
+        while (child + 3 < n) {  // four children
+            const std::size_t a = child + (q[child + 1] < q[child] ? 1 : 0);
+            const std::size_t b = child + 2 + (q[child + 3] < q[child + 2] ? 1 : 0);
+            const std::size_t smallest = q[b] < q[a] ? b : a;
+            q[hole] = q[smallest];
+            hole = smallest;
+            child = kArity * hole + 1;
         }
-        if (child < n) {
-            q[hole] = q[child];
-            hole = child;
+        if (child < n) {  // the last one to three children, all leaves
+            std::size_t smallest = child;
+            for (std::size_t c = child + 1; c < n; ++c) {
+                smallest = q[c] < q[smallest] ? c : smallest;
+            }
+            q[hole] = q[smallest];
+            hole = smallest;
         }
         Climb(q, hole, last);
         return top;
@@ -184,6 +323,9 @@ class Scratch {
     std::uint64_t _held = kNone;
     std::unordered_map<const CellData*, Costs> others_;
     std::uint32_t _mapId = 0;
+    std::array<MapLinks, 4> maps_;
+    std::uint64_t _uses = 0;
+    MapLinks* links_ = nullptr;  // the searched map's
 };
 
 std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) {
@@ -212,19 +354,22 @@ namespace {
 template <bool kJump, bool kLimited>
 std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit, CellData* start,
                                        CellData* destination, std::int32_t maxLength) {
-    // The map passability is asked on (the unit's level's, as GridUtils asks it).
-    const CellMapData& unitMap = unit.GetLevelData().map;
+    // CanUnitPassThroughCell, on the unit's level's map.
+    const GridUtils::Availability<ServerUnit> canPass(unit.GetLevelData().map, unit, false);
     std::vector<Node>& nodes = scratch.nodes;
+    const Scratch::SlotCosts slotCosts = scratch.OfSlots();
     const int destinationI = destination->i;
     const int destinationJ = destination->j;
     Costs& first = scratch.Of(start);
     first.queued = 0.0f;
-    nodes.push_back({start, &first, -1, 0.0f});
+    nodes.push_back({start, -1, 0.0f});
     scratch.Enqueue(0.0f, 0);
+    std::int32_t queued = 1;  // nodes.size(), counted: the division by a Node's size is dearer
     while (!scratch.Empty()) {
         const std::int32_t index = scratch.Dequeue();
         const Node p = nodes[static_cast<std::size_t>(index)];
-        Costs& own = *p.costs;
+        const bool ownMap = p.cell->MapId() == scratch.MapId();
+        Costs& own = ownMap ? slotCosts(Scratch::SlotOf(*p.cell)) : scratch.Of(p.cell);
         if (own.expanded <= p.cost) {
             continue;
         }
@@ -234,39 +379,53 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
             return ToCellPath(scratch, index);
         }
         own.expanded = p.cost;
-        for (CellData* n : p.cell->neighbours) {
-            if (n == nullptr) {
-                continue;
-            }
-            const int ni = n->i;
-            const int nj = n->j;
-            const float cost = p.cost + StepLength(pi - ni, pj - nj);
-            // A path to a cell already queued (or expanded) at no higher cost would be skipped when
-            // taken out: the cheaper one, with its lower or equal priority and earlier arrival,
-            // leaves first and is expanded or returned, so this one is not queued at all. That
-            // also rules out a cell already on p: each cell of p was queued at no higher cost.
-            Costs& next = scratch.Of(n);
-            if (next.queued <= cost) {
-                continue;
-            }
+        // A path to a cell already queued (or expanded) at no higher cost would be skipped when taken
+        // out: the cheaper one, with its lower or equal priority and earlier arrival, leaves first
+        // and is expanded or returned, so it is not queued at all (each loop below tests that
+        // first). That also rules out a cell already on p: each cell of p was queued at no higher
+        // cost. The rest of the step to n at `cost`, whose costs are `next`:
+        const auto consider = [&](CellData* n, Costs& next, float cost) {
             if (!kJump && n != destination) {
                 if (next.passage == Passage::Unknown) {
-                    // CanUnitPassThroughCell, in line.
-                    next.passage = GridUtils::IsCellAvailableForUnit(unitMap, n, unit, false)
-                                       ? Passage::Open
-                                       : Passage::Closed;
+                    next.passage = canPass(*n) ? Passage::Open : Passage::Closed;
                 }
                 if (next.passage == Passage::Closed) {
-                    continue;
+                    return;
                 }
             }
             if (kLimited && std::ceil(cost) > static_cast<float>(maxLength)) {
-                continue;
+                return;
             }
             next.queued = cost;
-            nodes.push_back({n, &next, index, cost});
-            scratch.Enqueue(cost + Length(ni - destinationI, nj - destinationJ),
-                            static_cast<std::int32_t>(nodes.size() - 1));
+            nodes.push_back({n, index, cost});
+            scratch.Enqueue(cost + Length(n->i - destinationI, n->j - destinationJ), queued++);
+        };
+        const NeighbourList& around = p.cell->neighbours;
+        if (ownMap) {
+            if (const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell)) {
+                // Nothing the loop does changes the list, but the compiler cannot know that.
+                CellData* const* const cells = scratch.LinkedCells();
+                const std::size_t count = around.size();
+                for (std::size_t k = 0; k < count; ++k) {
+                    const Link link = links[k];
+                    Costs& next = slotCosts(link.slot);
+                    const float cost = p.cost + link.length;
+                    if (next.queued > cost) {
+                        consider(cells[link.slot], next, cost);
+                    }
+                }
+                continue;
+            }
+        }
+        for (CellData* n : around) {
+            if (n == nullptr) {
+                continue;
+            }
+            Costs& next = scratch.Of(n);
+            const float cost = p.cost + StepLength(pi - n->i, pj - n->j);
+            if (next.queued > cost) {
+                consider(n, next, cost);
+            }
         }
     }
     return nullptr;

@@ -6,8 +6,11 @@
 // A search keeps its partial paths as indices into one vector and makes CellPath records only for
 // the path it returns; a path to a cell already expanded at no higher cost is never queued, which
 // also rules out stepping on a cell twice. Its buffers are a per-thread scratch reused by every
-// search, so FindPath must not be called from inside a search. bench/pathfind_bench.cpp compares
-// it with a textbook A*.
+// search, so FindPath must not be called from inside a search: costs in a flat slot per cell
+// reset by a stamp, a 4-ary heap, and, for the map searched last, each cell's links as slot and
+// step length, read again whenever the cell's neighbour list has changed (its Version). The
+// passability test is GridUtils' own, set up once per search. bench/pathfind_bench.cpp compares it
+// with a textbook and a tuned A*.
 
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,33 @@ TEST_F(CellDataTest, TextAndEqualityByPosition) {
     EXPECT_TRUE(cell.Equals(&twin));
     EXPECT_FALSE(cell.Equals(&other));
     EXPECT_FALSE(cell.Equals(nullptr));
+}
+
+TEST_F(CellDataTest, EveryChangeOfTheNeighbourListCountsUpItsVersion) {
+    CellData cell(0, 0);
+    CellData a(1, 0);
+    CellData b(0, 1);
+    std::uint64_t seen = cell.neighbours.Version();
+    const auto changed = [&cell, &seen] {
+        const bool counted = cell.neighbours.Version() > seen;
+        seen = cell.neighbours.Version();
+        return counted;
+    };
+    cell.neighbours.push_back(&a);
+    EXPECT_TRUE(changed());
+    cell.neighbours.insert(cell.neighbours.begin(), nullptr);
+    EXPECT_TRUE(changed());
+    cell.neighbours = {&b, &a};  // the same length, other cells
+    EXPECT_TRUE(changed());
+    cell.neighbours = std::vector<CellData*>{&b, &a};  // the very same cells again
+    EXPECT_TRUE(changed());
+    const std::vector<CellData*> copy = cell.neighbours;
+    EXPECT_EQ(copy, (std::vector<CellData*>{&b, &a}));
+    EXPECT_EQ(cell.neighbours[1], &a);
+    EXPECT_FALSE(changed());
+    cell.neighbours.clear();
+    EXPECT_TRUE(changed());
+    EXPECT_TRUE(cell.neighbours.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,145 @@ TEST_F(PathFinderTest, CostsBelongToCellObjectsNotPositions) {
         EXPECT_EQ(Positions(path->GetCells()), (Lines{"(0 , 0)", "(0 , 0)", "(1 , 0)", "(2 , 0)"}));
         EXPECT_EQ(path->GetCells().front(), &twin);
         EXPECT_EQ(path->GetTotalCost(), 2.0f);
+    }
+}
+
+TEST_F(PathFinderTest, AnEditedNeighbourListIsFollowedAtOnce) {
+    // (0, 0) reaches (2, 0) straight through (1, 0) or round through (1, 1).
+    auto level = LevelWith(3,
+                           {{0, 0, false, CoverType::None, false},
+                            {1, 0, false, CoverType::None, false},
+                            {2, 0, false, CoverType::None, false},
+                            {1, 1, false, CoverType::None, false}},
+                           {{0, 0, 1, 0}, {0, 0, 1, 1}, {1, 0, 2, 0}, {1, 1, 2, 0}});
+    ServerUnit* unit = Place(*level, 0, 0);
+    CellData* origin = level->GetCell(0, 0);
+    CellData* straight = level->GetCell(1, 0);
+    CellData* round = level->GetCell(1, 1);
+    const Lines straightRoute = {"(0 , 0)", "(1 , 0)", "(2 , 0)"};
+    const Lines roundRoute = {"(0 , 0)", "(1 , 1)", "(2 , 0)"};
+    struct Case {
+        const char* edit;
+        void (*apply)(NeighbourList&, CellData* straight, CellData* round);
+        Lines route;
+    };
+    const Case cases[] = {
+        {"as built", [](NeighbourList&, CellData*, CellData*) {}, straightRoute},
+        {"same length, other cells",
+         [](NeighbourList& list, CellData*, CellData* r) {
+             list = std::vector<CellData*>{r, nullptr};
+         },
+         roundRoute},
+        {"shorter", [](NeighbourList& list, CellData*, CellData* r) { list = {r}; }, roundRoute},
+        {"inserted first", [](NeighbourList& list, CellData* s, CellData*) { list.insert(list.begin(), s); },
+         straightRoute},
+        {"cleared and grown",
+         [](NeighbourList& list, CellData*, CellData* r) {
+             list.clear();
+             list.push_back(r);
+         },
+         roundRoute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        c.apply(origin->neighbours, straight, round);
+        const auto path = PathFinder::FindPath(*level, *unit, origin, level->GetCell(2, 0), false, -1);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(Positions(path->GetCells()), c.route);
+    }
+}
+
+TEST_F(PathFinderTest, SearchesOnManyLevelsInTurnFollowEachLevelsOwnLinks) {
+    // The same cells on every level; the odd ones link (0, 0) only the round way.
+    const std::vector<LevelFile::Cell> cells = {{0, 0, false, CoverType::None, false},
+                                                {1, 0, false, CoverType::None, false},
+                                                {2, 0, false, CoverType::None, false},
+                                                {1, 1, false, CoverType::None, false}};
+    const std::vector<LevelFile::Link> both = {{0, 0, 1, 0}, {0, 0, 1, 1}, {1, 0, 2, 0}, {1, 1, 2, 0}};
+    const std::vector<LevelFile::Link> round = {{0, 0, 1, 1}, {1, 0, 2, 0}, {1, 1, 2, 0}};
+    std::vector<std::unique_ptr<LevelData>> levels;
+    std::vector<ServerUnit*> units;
+    for (int k = 0; k < 6; ++k) {
+        levels.push_back(LevelWith(3, cells, k % 2 == 0 ? both : round));
+        units.push_back(Place(*levels.back(), 0, 0));
+    }
+    for (int turn = 0; turn < 3; ++turn) {
+        for (std::size_t k = 0; k < levels.size(); ++k) {
+            SCOPED_TRACE("turn " + std::to_string(turn) + ", level " + std::to_string(k));
+            LevelData& level = *levels[k];
+            const auto path =
+                PathFinder::FindPath(level, *units[k], level.GetCell(0, 0), level.GetCell(2, 0), false, -1);
+            ASSERT_NE(path, nullptr);
+            EXPECT_EQ(Positions(path->GetCells())[1], k % 2 == 0 ? "(1 , 0)" : "(1 , 1)");
+        }
+    }
+}
+
+TEST_F(PathFinderTest, ALinkToAnotherMapsCellIsWalked) {
+    // (1, 0) has a map cell, linked to nothing; the way across is a cell of no map at its position.
+    auto level = LevelWith(3,
+                           {{0, 0, false, CoverType::None, false},
+                            {1, 0, false, CoverType::None, false},
+                            {2, 0, false, CoverType::None, false}},
+                           {});
+    ServerUnit* unit = Place(*level, 0, 0);
+    CellData bridge(1, 0);
+    bridge.neighbours = {level->GetCell(2, 0)};
+    level->GetCell(0, 0)->neighbours = {nullptr, &bridge};
+    for (int search = 0; search < 2; ++search) {
+        const auto path =
+            PathFinder::FindPath(*level, *unit, level->GetCell(0, 0), level->GetCell(2, 0), false, -1);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(Positions(path->GetCells()), (Lines{"(0 , 0)", "(1 , 0)", "(2 , 0)"}));
+        EXPECT_EQ(path->GetCells()[1], &bridge);
+    }
+    bridge.neighbours.clear();
+    EXPECT_EQ(PathFinder::FindPath(*level, *unit, level->GetCell(0, 0), level->GetCell(2, 0), false, -1),
+              nullptr);
+}
+
+TEST_F(PathFinderTest, ALargeUnitPassesOnlyWhereItsWholeSquareFits) {
+    // Five by three; a size-2 unit anchored at (i, j) covers (i..i+1, j..j+1).
+    struct Case {
+        const char* drawing;
+        int size;
+        std::optional<Lines> route;
+    };
+    const Case cases[] = {
+        // Every square between the ends covers the blocked (2, 1).
+        {".....\n"
+         "..X..\n"
+         ".....",
+         2, std::nullopt},
+        {".....\n"
+         "..X..\n"
+         ".....",
+         1, Lines{"(0 , 0)", "(1 , 0)", "(2 , 0)", "(3 , 0)"}},
+        // Only the top row is blocked: the bottom squares fit.
+        {"..X..\n"
+         ".....\n"
+         ".....",
+         2, Lines{"(0 , 0)", "(1 , 0)", "(2 , 0)", "(3 , 0)"}},
+        // The bottom row is blocked in the middle: round through the squares one row up.
+        {".....\n"
+         ".....\n"
+         "..X..",
+         2, Lines{"(0 , 0)", "(0 , 1)", "(1 , 1)", "(2 , 1)", "(3 , 1)", "(3 , 0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drawing) + " size " + std::to_string(c.size));
+        auto level = MakeLevel(c.drawing);
+        ServerUnit* unit =
+            level->CreateUnit(0, MakeUnitData(1, UnitType::Unit, c.size), 0, 1, ServerUnit::PLAYER_DECK_ID);
+        unit->SetCell(level->GetCell(0, 0));
+        const auto path =
+            PathFinder::FindPath(*level, *unit, level->GetCell(0, 0), level->GetCell(3, 0), false, -1);
+        if (!c.route.has_value()) {
+            EXPECT_EQ(path, nullptr);
+            continue;
+        }
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(Positions(path->GetCells()), *c.route);
     }
 }
 
