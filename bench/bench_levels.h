@@ -21,8 +21,11 @@ inline std::unique_ptr<BrasskeepServer::LevelData> LoadPackagedLevel(const std::
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     BrasskeepServer::BinaryReader reader(bytes);
+    // The grid alone: no units and no spawners, whose templates need the units table.
+    BrasskeepServer::LevelFile file = BrasskeepServer::LevelFile::Read(reader);
+    file.spawners.clear();
     auto level = std::make_unique<BrasskeepServer::LevelData>(serverSide);
-    level->Init(reader, true);
+    level->Init(file, true);
     return level;
 }
 

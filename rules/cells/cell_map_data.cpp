@@ -44,38 +44,6 @@ bool CellMapData::IsExistAndCanJumpOver(int i, int j) const {
     return cell != nullptr && cell->CanJumpOver();
 }
 
-CellMapData::RangeBounds CellMapData::BoundsOf(float range) const {
-    RangeBounds bounds;
-    if (!(range >= 0.0f) && !(range > -1.0f)) {
-        return bounds;  // below -1 (and NaN) nothing is in range; -1 < range < 0 still holds the start cell
-    }
-    // Only the map's rows and columns can hold cells, so they bound the reach.
-    bounds.reach = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(std::min(range, 1e9f))),
-                                          std::max(cellNumI, cellNumJ));
-    // di² + dj² is a small integer, exact as a float: "at most range²" is "at most its floor".
-    const float rangeSquared = range * range;
-    bounds.limit = rangeSquared >= 4e18f ? INT64_MAX : static_cast<std::int64_t>(std::floor(rangeSquared));
-    return bounds;
-}
-
-std::int64_t CellMapData::Span(const RangeBounds& bounds, std::int64_t di) {
-    if (di < -bounds.reach || di > bounds.reach) {
-        return -1;
-    }
-    const std::int64_t rest = std::min(bounds.limit - di * di, bounds.reach * bounds.reach);
-    if (rest < 0) {
-        return -1;
-    }
-    std::int64_t span = static_cast<std::int64_t>(std::sqrt(static_cast<double>(rest)));
-    while (span * span > rest) {
-        --span;
-    }
-    while ((span + 1) * (span + 1) <= rest) {
-        ++span;
-    }
-    return std::min(span, bounds.reach);
-}
-
 void CellMapData::GetCellsInRange(const CellData& startCell, float range,
                                   std::vector<CellData*>& cellsInRange) const {
     cellsInRange.clear();
