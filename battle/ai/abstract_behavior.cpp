@@ -68,6 +68,22 @@ std::unique_ptr<UseCardRequest> AbstractBehavior::Think() {
          {UseCardRequest::ACTION_MOVE, UseCardRequest::ACTION_USE, UseCardRequest::ACTION_RELOAD}) {
         _cardsForAction[action] = CollectCardsForAction(action);
     }
+    // Nothing changes the level while the decision is made: the occupied cells are listed once.
+    occupiedCells_.clear();
+    const BrasskeepServer::CellMapData& map = _unit->GetLevelData().map;
+    for (int i = 0; i < map.cellNumI; ++i) {
+        for (int j = 0; j < map.cellNumJ; ++j) {
+            CellData* cell = map.GetCellData(i, j);
+            if (cell != nullptr && cell->GetOccupant() != nullptr) {
+                occupiedCells_.push_back(cell);
+            }
+        }
+    }
+    struct Listed {
+        UnitAttackRangeModel& model;
+        ~Listed() { model.SetOccupiedCells(nullptr); }
+    } listed{models_.attackRange};
+    models_.attackRange.SetOccupiedCells(&occupiedCells_);
     std::vector<Decision> decisions = CalculateDecisions();
     return Heaviest(decisions);
 }

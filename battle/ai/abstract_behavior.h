@@ -92,6 +92,7 @@ class AbstractBehavior {
     BrasskeepServer::ServerUnit* _unit = nullptr;
     BrasskeepServer::LevelData* _level = nullptr;
     bool checkRulesTargeting_ = false;
+    std::vector<BrasskeepServer::CellData*> occupiedCells_;  // of the decision being made
 
   private:
     // heaviest: the weight a decision must exceed to matter (no bound when null); raised as

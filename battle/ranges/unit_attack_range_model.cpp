@@ -42,7 +42,13 @@ const UnitAttackRangeModel::ValidCells& UnitAttackRangeModel::CalculateForCell(
     }
     const CellMapData& map = levelData->map;
     _cellsInRange.clear();
-    if (card->IsUnitTargeted()) {
+    if (card->IsUnitTargeted() && occupiedCells_ != nullptr) {
+        for (CellData* cell : *occupiedCells_) {
+            if (map.IsInRange(*startCell, *cell, card->GetRange())) {
+                _cellsInRange.push_back(cell);
+            }
+        }
+    } else if (card->IsUnitTargeted()) {
         // Only an occupied cell can be a unit-targeted card's target: the others are not listed.
         map.ForEachCellInRange(*startCell, card->GetRange(), [this](CellData* cell) {
             if (cell->GetOccupant() != nullptr) {

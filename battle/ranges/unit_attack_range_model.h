@@ -33,6 +33,11 @@ class UnitAttackRangeModel {
                                        BrasskeepServer::CellData* startCell,
                                        const BrasskeepServer::GameData::CardData* card);
     void Reset();
+    // The map's occupied cells in scan order (i, then j), or null. While a list is set (its owner
+    // promises the level does not change meanwhile, as during one decision of the computer
+    // player), a card that targets units takes its candidates from it instead of scanning every
+    // cell in range: the same cells, in the same order.
+    void SetOccupiedCells(const std::vector<BrasskeepServer::CellData*>* cells) { occupiedCells_ = cells; }
     const ValidCells& GetValidCells() const { return _validCells; }
     // False for null.
     bool IsValidTarget(const BrasskeepServer::CellData* targetCell) const;
@@ -44,6 +49,7 @@ class UnitAttackRangeModel {
     // Working list, kept for its storage: the cells in range (only the occupied ones for a card
     // that targets units).
     std::vector<BrasskeepServer::CellData*> _cellsInRange;
+    const std::vector<BrasskeepServer::CellData*>* occupiedCells_ = nullptr;
 };
 
 }  // namespace BrasskeepClient

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,14 @@ class CellMapData {
     // The same cells, in the same order, handed to `visit` one by one.
     template <class Visit>
     void ForEachCellInRange(const CellData& startCell, float range, Visit&& visit) const;
+    // Whether this map's cell is one of those cells.
+    bool IsInRange(const CellData& startCell, const CellData& cell, float range) const {
+        // |dj| within the row's span is |dj| within the reach and di² + dj² within the limit.
+        const RangeBounds bounds = BoundsOf(range);
+        const std::int64_t di = std::abs(static_cast<std::int64_t>(cell.i) - startCell.i);
+        const std::int64_t dj = std::abs(static_cast<std::int64_t>(cell.j) - startCell.j);
+        return di <= bounds.reach && dj <= bounds.reach && di * di + dj * dj <= bounds.limit;
+    }
     // The cover the target's neighbour towards the shooter gives; None on the same cell, an exact
     // diagonal, or no cell there (coverCell then untouched).
     CoverType GetCoverInDirection(const CellData& from, const CellData& to, CellData*& coverCell) const;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +89,40 @@ TEST(CellMapDataTest, CellsInRangeByIThenJ) {
     EXPECT_EQ(Positions(cells), std::vector<std::string>{"(5 , 5)"});
     map.GetCellsInRange(*map.GetCellData(0, 0), 1.0f, cells);  // the map's edge cuts it
     EXPECT_EQ(Positions(cells), (std::vector<std::string>{"(0 , 0)", "(0 , 1)", "(1 , 0)"}));
+}
+
+// The plain rule, a float compare of di² + dj² with the squared range, decides for every cell.
+TEST(CellMapDataTest, CellsInRangeAndIsInRangeFollowThePlainRuleForOddRanges) {
+    CellMapData map;
+    BrasskeepTest::DrawMap(map,
+                           "........\n"
+                           "........\n"
+                           "........\n"
+                           "........\n"
+                           "........\n"
+                           "........");
+    const CellData& start = *map.GetCellData(2, 3);
+    for (const float range : {0.0f, 0.5f, 1.0f, 1.5f, 2.2360679f, 2.2360680f, 3.0f, 9.9f, 1e30f, -0.5f, -1.0f,
+                              -7.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(range);
+        std::vector<CellData*> cells;
+        map.GetCellsInRange(start, range, cells);
+        std::vector<const CellData*> expected;
+        const int r = std::isnan(range) ? -1 : static_cast<int>(std::ceil(std::min(range, 100.0f)));
+        for (int i = 0; i < map.cellNumI; ++i) {
+            for (int j = 0; j < map.cellNumJ; ++j) {
+                const int di = i - start.i;
+                const int dj = j - start.j;
+                const bool inRange = std::abs(di) <= r && std::abs(dj) <= r &&
+                                     static_cast<float>(di * di + dj * dj) <= range * range;
+                if (inRange) {
+                    expected.push_back(map.GetCellData(i, j));
+                }
+                EXPECT_EQ(map.IsInRange(start, *map.GetCellData(i, j), range), inRange) << i << ", " << j;
+            }
+        }
+        EXPECT_EQ(std::vector<const CellData*>(cells.begin(), cells.end()), expected);
+    }
 }
 
 TEST(CellMapDataTest, CoverInDirectionIsTheTargetsNeighbourTowardsTheShooter) {
