@@ -43,8 +43,9 @@ const UnitAttackRangeModel::ValidCells& UnitAttackRangeModel::CalculateForCell(
     const CellMapData& map = levelData->map;
     _cellsInRange.clear();
     if (card->IsUnitTargeted() && occupiedCells_ != nullptr) {
+        const CellMapData::RangeTest inRange(map, *startCell, card->GetRange());
         for (CellData* cell : *occupiedCells_) {
-            if (map.IsInRange(*startCell, *cell, card->GetRange())) {
+            if (inRange(*cell)) {
                 _cellsInRange.push_back(cell);
             }
         }

@@ -60,6 +60,11 @@ class CellMapData {
     bool IsExist(int i, int j) const { return GetCellData(i, j) != nullptr; }
     bool IsExistAndCanJumpOver(int i, int j) const;
 
+    // The reach in rows and columns (-1: nothing in range) and the largest di² + dj² in range.
+    struct RangeBounds {
+        std::int64_t reach = -1;
+        std::int64_t limit = 0;
+    };
     // Existing cells within the Euclidean range, by i then j, the start included.
     void GetCellsInRange(const CellData& startCell, float range, std::vector<CellData*>& cellsInRange) const;
     // The same cells, in the same order, handed to `visit` one by one.
@@ -67,12 +72,25 @@ class CellMapData {
     void ForEachCellInRange(const CellData& startCell, float range, Visit&& visit) const;
     // Whether this map's cell is one of those cells.
     bool IsInRange(const CellData& startCell, const CellData& cell, float range) const {
-        // |dj| within the row's span is |dj| within the reach and di² + dj² within the limit.
-        const RangeBounds bounds = BoundsOf(range);
-        const std::int64_t di = std::abs(static_cast<std::int64_t>(cell.i) - startCell.i);
-        const std::int64_t dj = std::abs(static_cast<std::int64_t>(cell.j) - startCell.j);
-        return di <= bounds.reach && dj <= bounds.reach && di * di + dj * dj <= bounds.limit;
+        return RangeTest(*this, startCell, range)(cell);
     }
+    // The same test with the range's bounds worked out once, for many cells.
+    class RangeTest {
+      public:
+        RangeTest(const CellMapData& map, const CellData& startCell, float range)
+            : bounds_(map.BoundsOf(range)), i_(startCell.i), j_(startCell.j) {}
+        // |dj| within the row's span is |dj| within the reach and di² + dj² within the limit.
+        bool operator()(const CellData& cell) const {
+            const std::int64_t di = std::abs(static_cast<std::int64_t>(cell.i) - i_);
+            const std::int64_t dj = std::abs(static_cast<std::int64_t>(cell.j) - j_);
+            return di <= bounds_.reach && dj <= bounds_.reach && di * di + dj * dj <= bounds_.limit;
+        }
+
+      private:
+        RangeBounds bounds_;
+        std::int64_t i_;
+        std::int64_t j_;
+    };
     // The cover the target's neighbour towards the shooter gives; None on the same cell, an exact
     // diagonal, or no cell there (coverCell then untouched).
     CoverType GetCoverInDirection(const CellData& from, const CellData& to, CellData*& coverCell) const;
@@ -86,11 +104,6 @@ class CellMapData {
     int cellNumJ = 0;
 
   private:
-    // The reach in rows and columns (-1: nothing in range) and the largest di² + dj² in range.
-    struct RangeBounds {
-        std::int64_t reach = -1;
-        std::int64_t limit = 0;
-    };
     RangeBounds BoundsOf(float range) const;
     // The largest |dj| in range in the row di away; -1 when the row has none.
     static std::int64_t Span(const RangeBounds& bounds, std::int64_t di);
