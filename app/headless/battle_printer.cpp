@@ -18,12 +18,8 @@ std::string UnitName(const ServerUnit& unit) {
 namespace {
 
 std::string CellText(const CellData* cell) {
-    if (cell == nullptr) {
-        return "(nowhere)";
-    }
-    std::string text = "(";
-    text.append(std::to_string(cell->i)).append(",").append(std::to_string(cell->j)).append(")");
-    return text;
+    return cell == nullptr ? "(nowhere)"
+                           : "(" + std::to_string(cell->i) + "," + std::to_string(cell->j) + ")";
 }
 
 char CellMark(const CellData& cell, bool inZone) {

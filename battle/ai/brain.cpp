@@ -17,6 +17,14 @@ Brain::Brain(BrasskeepServer::LevelData& level, RangeModels& models) : level_(le
 }
 
 void Brain::SetUnit(ServerUnit* unit) {
+    Arm(unit, false);
+}
+
+void Brain::SetUnitForPlayer(ServerUnit* unit) {
+    Arm(unit, true);
+}
+
+void Brain::Arm(ServerUnit* unit, bool forPlayer) {
     if (unit == nullptr) {
         if (_behavior != nullptr) {
             _behavior->SetUnit(nullptr);
@@ -25,7 +33,7 @@ void Brain::SetUnit(ServerUnit* unit) {
         return;
     }
     _behavior = _behaviors.at(unit->aiBehavior).get();
-    if (level_.IsUnitAggred(unit) || unit->aiBehavior != BehaviorType::Standing) {
+    if (forPlayer || level_.IsUnitAggred(unit) || unit->aiBehavior != BehaviorType::Standing) {
         _behavior = _agressiveBehaviors.at(unit->aiAgressiveBehavior).get();
     }
     unit_ = unit;
@@ -38,15 +46,6 @@ void Brain::SetCheckRulesTargeting(bool check) {
     }
     for (auto& [type, behavior] : _agressiveBehaviors) {
         behavior->SetCheckRulesTargeting(check);
-    }
-}
-
-void Brain::SetUnitForPlayer(ServerUnit* unit) {
-    SetUnit(unit);
-    if (unit != nullptr && _behavior != _agressiveBehaviors.at(unit->aiAgressiveBehavior).get()) {
-        _behavior->SetUnit(nullptr);
-        _behavior = _agressiveBehaviors.at(unit->aiAgressiveBehavior).get();
-        _behavior->SetUnit(unit);
     }
 }
 

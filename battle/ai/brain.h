@@ -36,6 +36,8 @@ class Brain {
     std::vector<BrasskeepServer::ServerUnit*> GetEnemies() const;
 
   private:
+    void Arm(BrasskeepServer::ServerUnit* unit, bool forPlayer);
+
     BrasskeepServer::LevelData& level_;
     BrasskeepServer::ServerUnit* unit_ = nullptr;
     std::map<BehaviorType, std::unique_ptr<AbstractBehavior>> _behaviors;

@@ -663,8 +663,7 @@ void HeadlessGameLogic::RemoveDeadUnits() {
 
 void HeadlessGameLogic::RemoveUnit(ServerUnit& unit) {
     if (unit.IsMainHero()) {
-        _diedHero = &unit;  // stays on its cell, to be revived
-        return;
+        return;  // stays on its cell, to be revived
     }
     unit.SetCell(nullptr);
     level_->RemoveUnit(unit.id);

@@ -127,7 +127,6 @@ class HeadlessGameLogic final : public BrasskeepServer::IServerEventReceiver,
     std::vector<Event> held_;
 
     BrasskeepServer::ServerUnit* _currentUnit = nullptr;
-    BrasskeepServer::ServerUnit* _diedHero = nullptr;
     bool _isMissionStarting = false;
     bool _isMissionStarted = false;
     bool _missionEnded = false;

@@ -76,12 +76,6 @@ std::vector<std::uint8_t> RecordBytes(const R& record, TransferFn&& transfer) {
     return writer.Bytes();
 }
 
-std::vector<std::uint8_t> BlockBytes(const LevelSaveBlock& block) {
-    BinaryWriter writer;
-    WriteBytes(writer, block, SAVED_TRANSFER);
-    return writer.Bytes();
-}
-
 std::string UnitName(const UnitSaveRecord& unit) {
     return "unit " + std::to_string(unit.id) + " (team " + std::to_string(unit.team) + ", data " +
            std::to_string(unit.dataId) + ")";
@@ -167,7 +161,8 @@ std::optional<std::string> LevelDifference(const LevelData& authority, const Lev
                                            std::span<const std::string_view> ignoredFields) {
     const LevelSaveBlock a = authority.SaveBlock();
     const LevelSaveBlock r = replica.SaveBlock();
-    if (BlockBytes(a) == BlockBytes(r) && GridBytes(authority) == GridBytes(replica)) {
+    if (RecordBytes(a, SAVED_TRANSFER) == RecordBytes(r, SAVED_TRANSFER) &&
+        GridBytes(authority) == GridBytes(replica)) {
         return std::nullopt;
     }
     if (auto difference = UnitsDifference(a, r, ignoredFields)) {
