@@ -1,15 +1,17 @@
 #include "battle/ai/abstract_behavior.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 
 #include "battle/ranges/range_models.h"
+#include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/gamedata/battle/card_data.h"
-#include "foundation/serializer/ordered_map.h"
 #include "rules/cards/use_card_processor.h"
 #include "rules/cells/bullet_tracer.h"
 #include "rules/cells/cell_data.h"
@@ -32,6 +34,8 @@ using BrasskeepServer::PathFind::CellPath;
 using BrasskeepServer::PathFind::PathFinder;
 
 namespace {
+
+constexpr unsigned COVER_TYPES = static_cast<unsigned>(BrasskeepServer::CoverType::Full) + 1;
 
 // Picks what a unit's turn goes on with: the first decision, then only a strictly heavier one.
 std::unique_ptr<UseCardRequest> Heaviest(std::vector<AbstractBehavior::Decision>& decisions) {
@@ -63,27 +67,68 @@ std::unique_ptr<UseCardRequest> AbstractBehavior::Think() {
     if (_unit == nullptr || !_unit->CanPerformAction()) {
         return nullptr;
     }
-    _cardsForAction.clear();
-    for (const std::uint8_t action :
-         {UseCardRequest::ACTION_MOVE, UseCardRequest::ACTION_USE, UseCardRequest::ACTION_RELOAD}) {
-        _cardsForAction[action] = CollectCardsForAction(action);
+    const std::uint8_t actions[] = {UseCardRequest::ACTION_MOVE, UseCardRequest::ACTION_USE,
+                                    UseCardRequest::ACTION_RELOAD};
+    static_assert(std::size(actions) == std::tuple_size_v<decltype(_cardsForAction)>);
+    for (std::size_t k = 0; k < std::size(actions); ++k) {
+        _cardsForAction[k].action = actions[k];
+        _cardsForAction[k].cards.clear();
     }
-    // Nothing changes the level while the decision is made: the occupied cells are listed once.
-    occupiedCells_.clear();
-    const BrasskeepServer::CellMapData& map = _unit->GetLevelData().map;
-    for (int i = 0; i < map.cellNumI; ++i) {
-        for (int j = 0; j < map.cellNumJ; ++j) {
-            CellData* cell = map.GetCellData(i, j);
-            if (cell != nullptr && cell->GetOccupant() != nullptr) {
-                occupiedCells_.push_back(cell);
+    // CollectCardsForAction for each action, the slots asked once.
+    for (int slot = 0; slot < ServerUnit::EQUIPMENT_SIZE; ++slot) {
+        const std::uint8_t offered = _unit->GetCardActionsForEquipmentSlot(slot);
+        for (ActionCards& collected : _cardsForAction) {
+            if ((collected.action & offered) != 0) {
+                collected.cards.emplace_back(
+                    slot, _unit->GetEquipment()[static_cast<std::size_t>(slot)].card.get());
             }
         }
     }
-    struct Listed {
-        UnitAttackRangeModel& model;
-        ~Listed() { model.SetOccupiedCells(nullptr); }
-    } listed{models_.attackRange};
+    _cardsCollected = true;
+    // Nothing changes the level while the decision is made: the occupied cells and the covers
+    // are listed once.
+    occupiedCells_.clear();
+    unsigned coverTypes = 0;
+    bool unknownCover = false;
+    // The grid's slots run by i, then j: the scan order.
+    for (CellData* cell : _unit->GetLevelData().map.Slots()) {
+        if (cell == nullptr) {
+            continue;
+        }
+        if (cell->GetOccupant() != nullptr) {
+            occupiedCells_.push_back(cell);
+        }
+        const auto cover = static_cast<unsigned>(cell->GetCoverType());
+        if (cover < COVER_TYPES) {
+            coverTypes |= 1u << cover;
+        } else {
+            unknownCover = true;
+        }
+    }
+    // A shot's modifier is 1 without a cover cell, else the modifier of the cover cell's type.
+    static_assert(std::tuple_size_v<decltype(modifiers_)> == COVER_TYPES + 1);
+    modifiersKnown_ = !unknownCover;
+    modifierCount_ = 1;
+    for (unsigned type = 0; type < COVER_TYPES && modifiersKnown_; ++type) {
+        if ((coverTypes & (1u << type)) == 0) {
+            continue;
+        }
+        try {
+            modifiers_[modifierCount_++] = BrasskeepServer::GameData::CoversDB::GetDamageModifierForCover(
+                static_cast<BrasskeepServer::CoverType>(type));
+        } catch (const std::exception&) {
+            modifiersKnown_ = false;  // the weighing will throw: nothing may be left out before it
+        }
+    }
+    struct Deciding {
+        AbstractBehavior& behavior;
+        ~Deciding() {
+            behavior.models_.attackRange.SetOccupiedCells(nullptr);
+            behavior.deciding_ = false;
+        }
+    } scope{*this};
     models_.attackRange.SetOccupiedCells(&occupiedCells_);
+    deciding_ = true;
     std::vector<Decision> decisions = CalculateDecisions();
     return Heaviest(decisions);
 }
@@ -109,15 +154,22 @@ AbstractBehavior::CardsTable AbstractBehavior::CollectCardsForAction(std::uint8_
     CardsTable table;
     for (int slot = 0; slot < ServerUnit::EQUIPMENT_SIZE; ++slot) {
         if ((actionType & _unit->GetCardActionsForEquipmentSlot(slot)) != 0) {
-            table[slot] = _unit->GetEquipment()[static_cast<std::size_t>(slot)].card.get();
+            table.emplace_back(slot, _unit->GetEquipment()[static_cast<std::size_t>(slot)].card.get());
         }
     }
     return table;
 }
 
 const AbstractBehavior::CardsTable* AbstractBehavior::GetCardsForAction(std::uint8_t actionType) const {
-    const auto it = _cardsForAction.find(actionType);
-    return it != _cardsForAction.end() ? &it->second : nullptr;
+    if (!_cardsCollected) {
+        return nullptr;
+    }
+    for (const ActionCards& collected : _cardsForAction) {
+        if (collected.action == actionType) {
+            return &collected.cards;
+        }
+    }
+    return nullptr;
 }
 
 const AbstractBehavior::CardsTable* AbstractBehavior::GetCardsForMove() const {
@@ -198,14 +250,11 @@ void AbstractBehavior::ForEachAttackFromCell(CellData* cell, OnTarget&& onTarget
 }
 
 bool AbstractBehavior::RulesAccept(const CardData& card, CellData& target) const {
-    try {
-        BrasskeepServer::UseCardProcessor::ValidateTargets(
-            card,
-            BrasskeepServer::UseCardProcessor::GetTargets(_unit, &card, &target, &_unit->GetLevelData()));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    using BrasskeepServer::UseCardProcessor;
+    std::vector<CellData*> targets;
+    return UseCardProcessor::FindTargets(_unit, &card, &target, &_unit->GetLevelData(), targets) ==
+               UseCardProcessor::TargetsRefusal::None &&
+           UseCardProcessor::HasValidTargets(card, targets);
 }
 
 std::vector<AbstractBehavior::Decision> AbstractBehavior::AttackSomeoneFromCell(CellData* cellData) {
@@ -233,9 +282,68 @@ float AbstractBehavior::BestAttackWeightFromCell(CellData* cell) {
 }
 
 std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhereToAttack() {
+    return FiringMoves(false, 0.0f, 0.0f);
+}
+
+bool AbstractBehavior::BoundShots() {
+    shotBounds_.clear();
+    const CardsTable* cards = GetCardsForAttack();
+    if (cards == nullptr) {
+        return true;  // no weapon: nothing scores
+    }
+    if (!deciding_ || !modifiersKnown_) {
+        return false;
+    }
+    const std::span<const float> modifiers(modifiers_.data(), modifierCount_);
+    for (const auto& [slot, card] : *cards) {
+        if (!card->HasDamage()) {
+            continue;
+        }
+        if (card->actionType != CardData::ActionType::Damage) {
+            return false;  // the weighing throws for it
+        }
+        for (CellData* cell : occupiedCells_) {
+            // A shot's weight is the percent with one of the modifiers: the largest bounds it.
+            float weight = 0.0f;
+            for (const float modifier : modifiers) {
+                const float value = GetFatalWoundPercent(*card, _level->GetUnitByCell(cell), modifier);
+                if (value > weight) {
+                    weight = value;
+                }
+            }
+            if (weight > 0.0f) {
+                shotBounds_.push_back({CellMapData::RangeTest(_level->map, *cell, card->GetRange()), weight});
+            }
+        }
+    }
+    std::ranges::stable_sort(shotBounds_,
+                             [](const ShotBound& a, const ShotBound& b) { return a.weight > b.weight; });
+    return true;
+}
+
+float AbstractBehavior::ShotBoundFrom(const CellData& cell) const {
+    // The range is symmetric: the shooter is in range of the target as the target is of it.
+    for (const ShotBound& bound : shotBounds_) {
+        if (bound.inRange(cell)) {
+            return bound.weight;
+        }
+    }
+    return 0.0f;
+}
+
+std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhereToAttack(float heaviest,
+                                                                               float nextWeight) {
+    return FiringMoves(BoundShots(), heaviest, nextWeight);
+}
+
+std::vector<AbstractBehavior::Decision> AbstractBehavior::FiringMoves(bool leaveOut, float heaviest,
+                                                                      float nextWeight) {
+    const auto mayBeChosen = [&](float bound) {
+        return !leaveOut || (bound > heaviest && bound > 0.0f && !(bound < nextWeight));
+    };
     std::vector<Decision> decisions;
     const CardsTable* cards = GetCardsForMove();
-    if (cards == nullptr) {
+    if (cards == nullptr || (leaveOut && (shotBounds_.empty() || !mayBeChosen(shotBounds_.front().weight)))) {
         return decisions;
     }
     for (const auto& [slot, card] : *cards) {
@@ -245,13 +353,14 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhereToAttack()
             continue;
         }
         for (CellData* cell : *reachable) {
-            if (cell == _unit->GetCell()) {
+            if (cell == _unit->GetCell() || (leaveOut && !mayBeChosen(ShotBoundFrom(*cell)))) {
                 continue;
             }
             const float weight = BestAttackWeightFromCell(cell);
             if (weight > 0.0f) {
                 decisions.push_back(
                     CreateUseDecision(weight, slot, card->id, *cell, UseCardRequest::ACTION_MOVE, 1));
+                heaviest = std::max(heaviest, weight);
             }
         }
     }
@@ -300,25 +409,71 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::RunToEnemy(const Serve
     const CellMapData& map = _level->map;
     const auto isShootable = [&map](int i, int j) { return map.IsShootable(i, j); };
 
-    BrasskeepServer::OrderedMap<CellData*, float> candidates;
+    // The firing cells in the order first found, each with its best value. A cell's line of fire
+    // and cover towards the enemy are the same for every weapon: they are worked out once.
+    firingCells_.resize(static_cast<std::size_t>(std::max(map.cellNumI, 0)) *
+                        static_cast<std::size_t>(std::max(map.cellNumJ, 0)));
+    if (++firingGeneration_ == 0) {
+        std::ranges::fill(firingCells_, FiringCell{});
+        firingGeneration_ = 1;
+    }
+    candidates_.clear();
+    // While a decision is made, a cell is not even listed when the most any weapon could score on
+    // the enemy from it fails the bound below: the rest keep their order, and the heaviest is the
+    // same. The bound before any listing is the one the first candidate meets.
+    float most = std::numeric_limits<float>::infinity();
+    const float listedBound = heaviest != nullptr ? *heaviest : -std::numeric_limits<float>::infinity();
+    if (heaviest != nullptr && deciding_ && modifiersKnown_) {
+        most = 0.0f;
+        for (const auto& [slot, card] : *useCards) {
+            for (std::size_t k = 0; k < modifierCount_; ++k) {
+                most = std::max(most, GetFatalWoundPercent(*card, &enemy, modifiers_[k]));
+            }
+        }
+    }
+    const CellData& unitCell = *_unit->GetCell();
     for (const auto& [slot, card] : *useCards) {
+        if (!card->IsValidTarget(_unit, enemyCell)) {
+            continue;  // the same for every cell
+        }
         map.GetCellsInRange(*enemyCell, card->GetRange(), cellsInRange_);
         for (CellData* cell : cellsInRange_) {
-            if (cell == enemyCell ||
-                !BulletTracer::Trace(cell->i, cell->j, enemyCell->i, enemyCell->j, isShootable) ||
-                !card->IsValidTarget(_unit, enemyCell)) {
+            if (cell == enemyCell) {
                 continue;
             }
-            const float value = GetFatalWoundPercent(
-                *card, &enemy, GridUtils::CalculateDamageCoverModifier(&map, *cell, *enemyCell));
-            float& stored = candidates[cell];
+            if (most != std::numeric_limits<float>::infinity()) {
+                const float line = std::floor(PathFinder::Distance(unitCell, *cell));
+                if ((1.0f / std::max(line, 1.0f)) * most <= listedBound) {
+                    continue;
+                }
+            }
+            FiringCell& firing =
+                firingCells_[static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(map.cellNumJ) +
+                             static_cast<std::size_t>(cell->j)];
+            if (firing.generation != firingGeneration_) {
+                firing = FiringCell{
+                    firingGeneration_, -1,
+                    BulletTracer::Trace(cell->i, cell->j, enemyCell->i, enemyCell->j, isShootable), 0.0f};
+                if (firing.lineOfFire) {
+                    firing.modifier = GridUtils::CalculateDamageCoverModifier(&map, *cell, *enemyCell);
+                }
+            }
+            if (!firing.lineOfFire) {
+                continue;
+            }
+            const float value = GetFatalWoundPercent(*card, &enemy, firing.modifier);
+            if (firing.candidate < 0) {
+                firing.candidate = static_cast<std::int32_t>(candidates_.size());
+                candidates_.emplace_back(cell, 0.0f);
+            }
+            float& stored = candidates_[static_cast<std::size_t>(firing.candidate)].second;
             if (value > stored) {
                 stored = value;
             }
         }
     }
 
-    for (const auto& [cell, value] : candidates) {
+    for (const auto& [cell, value] : candidates_) {
         // A path is never shorter than the straight line, so value / floor(line) bounds the weight.
         if (heaviest != nullptr) {
             const float line = std::floor(PathFinder::Distance(*_unit->GetCell(), *cell));
@@ -361,8 +516,14 @@ std::vector<AbstractBehavior::Decision> AgressiveBehavior::CalculateDecisions() 
         }
     }
     if (_unit->GetActionPoints() >= 2) {
-        Append(decisions, RunSomewhereToAttack());
-        Append(decisions, ReloadSomething(1.0f));
+        float heaviest = -std::numeric_limits<float>::infinity();
+        for (const Decision& decision : decisions) {
+            heaviest = std::max(heaviest, decision.weight);
+        }
+        std::vector<Decision> reloads = ReloadSomething(1.0f);
+        Append(decisions, RunSomewhereToAttack(
+                              heaviest, reloads.empty() ? -std::numeric_limits<float>::infinity() : 1.0f));
+        Append(decisions, std::move(reloads));
     }
     if (decisions.empty()) {
         Append(decisions, RunSomewhere(true));

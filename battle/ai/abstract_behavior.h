@@ -5,15 +5,16 @@
 // orders its list by preference. It decides on the client's level through the level's range
 // models (see battle/ranges/range_models.h), one operation at a time, without looking ahead.
 
+#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "rules/cells/cell_map_data.h"
 #include "services/protocol/requests/battle_requests.h"
 
 namespace BrasskeepServer {
-class CellData;
 class LevelData;
 class ServerUnit;
 namespace GameData {
@@ -31,8 +32,8 @@ class AbstractBehavior {
         std::unique_ptr<BrasskeepServer::UseCardRequest> operation;
         float weight = 0.0f;
     };
-    // Equipment slot index -> its card, in slot order.
-    using CardsTable = std::map<int, const BrasskeepServer::GameData::CardData*>;
+    // (equipment slot index, its card), in slot order.
+    using CardsTable = std::vector<std::pair<int, const BrasskeepServer::GameData::CardData*>>;
 
     explicit AbstractBehavior(RangeModels& models) : models_(models) {}
     virtual ~AbstractBehavior() = default;
@@ -94,7 +95,25 @@ class AbstractBehavior {
     bool checkRulesTargeting_ = false;
     std::vector<BrasskeepServer::CellData*> occupiedCells_;  // of the decision being made
 
+    // RunSomewhereToAttack without the moves that cannot be chosen: a move is left out when it
+    // cannot outweigh `heaviest` (the heaviest decision listed before it, or -infinity) nor reach
+    // `nextWeight` (a decision sure to be listed after it, or -infinity). Heaviest picks the same.
+    std::vector<Decision> RunSomewhereToAttack(float heaviest, float nextWeight);
+
   private:
+    // The most one shot at the unit on `target` could score with any cover modifier the map can
+    // give, from anywhere in the card's range.
+    struct ShotBound {
+        BrasskeepServer::CellMapData::RangeTest inRange;
+        float weight = 0.0f;
+    };
+    // The moves of RunSomewhereToAttack; with leaveOut, without those that cannot be chosen.
+    std::vector<Decision> FiringMoves(bool leaveOut, float heaviest, float nextWeight);
+    // Fills shotBounds_, heaviest first; false when no bound is sure (a cover without its
+    // modifier, a weapon the attack weighing refuses), and nothing may be left out.
+    bool BoundShots();
+    // At least what BestAttackWeightFromCell gives for the cell; 0 when no target is in range.
+    float ShotBoundFrom(const BrasskeepServer::CellData& cell) const;
     // heaviest: the weight a decision must exceed to matter (no bound when null); raised as
     // heavier decisions are listed.
     std::vector<Decision> RunToEnemy(const BrasskeepServer::ServerUnit& enemy, int cardIndex,
@@ -106,8 +125,32 @@ class AbstractBehavior {
     float BestAttackWeightFromCell(BrasskeepServer::CellData* cell);
 
     RangeModels& models_;
-    std::map<std::uint8_t, CardsTable> _cardsForAction;
+    // The tables of the last Think, by action; none before the first.
+    struct ActionCards {
+        std::uint8_t action = 0;
+        CardsTable cards;
+    };
+    std::array<ActionCards, 3> _cardsForAction;
+    bool _cardsCollected = false;
     std::vector<BrasskeepServer::CellData*> cellsInRange_;  // working list, kept for its storage
+    std::vector<ShotBound> shotBounds_;
+    // RunToEnemy's working state: per grid position (row-major), what is known of it as a cell to
+    // fire at the enemy from, valid while its generation is the current one.
+    struct FiringCell {
+        std::uint32_t generation = 0;
+        std::int32_t candidate = -1;  // its place in candidates_, -1 while not listed
+        bool lineOfFire = false;
+        float modifier = 1.0f;
+    };
+    std::vector<FiringCell> firingCells_;
+    std::uint32_t firingGeneration_ = 0;
+    std::vector<std::pair<BrasskeepServer::CellData*, float>> candidates_;
+    // Of the decision being made (deciding_ while Think runs): every damage modifier a shot can
+    // meet on the map, 1 first; not known when a cell's cover has no modifier.
+    bool deciding_ = false;
+    bool modifiersKnown_ = false;
+    std::array<float, 5> modifiers_{1.0f};
+    std::size_t modifierCount_ = 1;
 };
 
 // Plays nothing: the unit's turn ends at once.

@@ -25,20 +25,7 @@ void CellMarks::Begin(const BrasskeepServer::CellMapData& map) {
     ++_generation;
 }
 
-std::size_t CellMarks::SlotOf(const CellData* cell) const {
-    if (static_cast<unsigned>(cell->i) >= static_cast<unsigned>(_numI) ||
-        static_cast<unsigned>(cell->j) >= static_cast<unsigned>(_numJ)) {
-        return NO_SLOT;
-    }
-    return static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(_numJ) +
-           static_cast<std::size_t>(cell->j);
-}
-
-bool CellMarks::Has(const CellData* cell, Flags flags) const {
-    const std::size_t k = SlotOf(cell);
-    if (k != NO_SLOT && _slots[k].generation == _generation && _slots[k].cell == cell) {
-        return (_slots[k].flags & flags) == flags;
-    }
+bool CellMarks::HasAside(const CellData* cell, Flags flags) const {
     const auto other = _others.find(cell);
     return other != _others.end() && (other->second & flags) == flags;
 }

@@ -8,8 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rules/cells/cell_data.h"
+
 namespace BrasskeepServer {
-class CellData;
 class CellMapData;
 }  // namespace BrasskeepServer
 
@@ -21,8 +22,14 @@ class CellMarks {
 
     // Forgets every mark and sizes the slots to the map.
     void Begin(const BrasskeepServer::CellMapData& map);
-    // Whether the cell carries every flag of `flags`.
-    bool Has(const BrasskeepServer::CellData* cell, Flags flags) const;
+    // Whether the cell carries every flag of `flags`. Inline: a flood asks it for every link.
+    bool Has(const BrasskeepServer::CellData* cell, Flags flags) const {
+        const std::size_t k = SlotOf(cell);
+        if (k != NO_SLOT && _slots[k].generation == _generation && _slots[k].cell == cell) {
+            return (_slots[k].flags & flags) == flags;
+        }
+        return !_others.empty() && HasAside(cell, flags);
+    }
     void Set(const BrasskeepServer::CellData* cell, Flags flags);
 
   private:
@@ -35,7 +42,15 @@ class CellMarks {
     static constexpr std::size_t NO_SLOT = static_cast<std::size_t>(-1);
 
     // The slot of the cell's position when it is inside the grid, else NO_SLOT.
-    std::size_t SlotOf(const BrasskeepServer::CellData* cell) const;
+    std::size_t SlotOf(const BrasskeepServer::CellData* cell) const {
+        if (static_cast<unsigned>(cell->i) >= static_cast<unsigned>(_numI) ||
+            static_cast<unsigned>(cell->j) >= static_cast<unsigned>(_numJ)) {
+            return NO_SLOT;
+        }
+        return static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(_numJ) +
+               static_cast<std::size_t>(cell->j);
+    }
+    bool HasAside(const BrasskeepServer::CellData* cell, Flags flags) const;
 
     std::vector<Slot> _slots;
     std::unordered_map<const BrasskeepServer::CellData*, Flags> _others;

@@ -136,6 +136,31 @@ std::vector<CellData*> UseCardProcessor::GetTargets(ServerUnit* unit, const Game
             "Wrong parameters !unit: " + Text(unit == nullptr) + " card: " + Text(card == nullptr) +
             " target: " + Text(target == nullptr) + " level: " + Text(level == nullptr));
     }
+    std::vector<CellData*> targets;
+    switch (FindTargets(unit, card, target, level, targets)) {
+        case TargetsRefusal::None:
+            break;
+        case TargetsRefusal::OutOfRange: {
+            const ILevelServerLogic* logic = level->GetServerLogic();
+            const GameData::MissionData* mission = logic != nullptr ? logic->GetMission() : nullptr;
+            const CellData* userCell = unit->GetCell();
+            throw std::runtime_error(
+                "Target:" + target->ToString() + " out of card range: " + card->ToString() +
+                " unit position: " + (userCell != nullptr ? userCell->ToString() : "null") +
+                "; unit_direction: " + std::string(EnumName(unit->direction)) +
+                "; mission: " + std::to_string(mission != nullptr ? mission->id : -1) + ";");
+        }
+        case TargetsRefusal::NoUnit:
+            throw std::runtime_error(std::to_string(card->id) + " No unit in cell for unit-targeted card.");
+    }
+    return targets;
+}
+
+UseCardProcessor::TargetsRefusal UseCardProcessor::FindTargets(ServerUnit* unit,
+                                                               const GameData::CardData* card,
+                                                               CellData* target, const LevelData* level,
+                                                               std::vector<CellData*>& targets) {
+    targets.clear();
     const CellMapData& map = level->map;
     const std::unique_ptr<Areas::Area> area = Areas::AreaFactory::Create(card->areaType);
     const int maxRange = static_cast<int>(card->GetRange());
@@ -176,18 +201,13 @@ std::vector<CellData*> UseCardProcessor::GetTargets(ServerUnit* unit, const Game
         }
     }
     if (!inRange) {
-        const ILevelServerLogic* logic = level->GetServerLogic();
-        const GameData::MissionData* mission = logic != nullptr ? logic->GetMission() : nullptr;
-        throw std::runtime_error("Target:" + target->ToString() + " out of card range: " + card->ToString() +
-                                 " unit position: " + (userCell != nullptr ? userCell->ToString() : "null") +
-                                 "; unit_direction: " + std::string(EnumName(unit->direction)) +
-                                 "; mission: " + std::to_string(mission != nullptr ? mission->id : -1) + ";");
+        return TargetsRefusal::OutOfRange;
     }
 
     std::vector<CellData*> base{target};
     if (card->IsUnitTargeted()) {
         if (aimed == nullptr) {
-            throw std::runtime_error(std::to_string(card->id) + " No unit in cell for unit-targeted card.");
+            return TargetsRefusal::NoUnit;
         }
         base.clear();
         for (CellData* covered : aimed->GetOccupiedCells()) {
@@ -218,7 +238,6 @@ std::vector<CellData*> UseCardProcessor::GetTargets(ServerUnit* unit, const Game
         Add(candidates, cell);
     }
 
-    std::vector<CellData*> targets;
     std::vector<const ServerUnit*> collapsed;
     for (CellData* cell : candidates) {
         const ServerUnit* occupant = cell->GetOccupant();
@@ -229,13 +248,18 @@ std::vector<CellData*> UseCardProcessor::GetTargets(ServerUnit* unit, const Game
             Add(targets, occupant->GetCell());
         }
     }
-    return targets;
+    return TargetsRefusal::None;
+}
+
+bool UseCardProcessor::HasValidTargets(const GameData::CardData& card,
+                                       const std::vector<CellData*>& targets) {
+    return !card.IsUnitTargeted() ||
+           std::ranges::any_of(targets, [](const CellData* cell) { return cell->GetOccupant() != nullptr; });
 }
 
 void UseCardProcessor::ValidateTargets(const GameData::CardData& card,
                                        const std::vector<CellData*>& targets) {
-    if (card.IsUnitTargeted() &&
-        std::ranges::none_of(targets, [](const CellData* cell) { return cell->GetOccupant() != nullptr; })) {
+    if (!HasValidTargets(card, targets)) {
         throw std::runtime_error("No targets found");
     }
 }

@@ -71,7 +71,14 @@ class UseCardProcessor : public Serializable {
     // its splash square, the all-targets area, each unit of several cells once as its main cell.
     static std::vector<CellData*> GetTargets(ServerUnit* unit, const GameData::CardData* card,
                                              CellData* target, LevelData* level);
-    // Throws "No targets found" when a unit-targeted card reaches no unit among the targets.
+    enum class TargetsRefusal { None, OutOfRange, NoUnit };
+    // GetTargets without its messages, for callers that only ask: none of the pointers is null.
+    // The targets are left in `targets` when nothing is refused.
+    static TargetsRefusal FindTargets(ServerUnit* unit, const GameData::CardData* card, CellData* target,
+                                      const LevelData* level, std::vector<CellData*>& targets);
+    // False when a unit-targeted card reaches no unit among the targets.
+    static bool HasValidTargets(const GameData::CardData& card, const std::vector<CellData*>& targets);
+    // Throws "No targets found" where HasValidTargets is false.
     static void ValidateTargets(const GameData::CardData& card, const std::vector<CellData*>& targets);
 
     std::string ToString() const;

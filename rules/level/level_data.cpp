@@ -94,12 +94,27 @@ void LevelData::Init(const LevelFile& file, bool isSavedGame) {
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(file.cellNumJ) +
                static_cast<std::size_t>(j);
     };
+    // Counted first, so each list is allocated once at its size.
+    std::vector<std::uint32_t> counts(neighbours.size());
+    for (const LevelFile::Link& link : file.links) {
+        ++counts[slot(link.i1, link.j1)];
+        ++counts[slot(link.i2, link.j2)];
+    }
+    for (CellData* cell : fileCells) {
+        neighbours[slot(cell->i, cell->j)].reserve(counts[slot(cell->i, cell->j)]);
+    }
     for (const LevelFile::Link& link : file.links) {
         neighbours[slot(link.i1, link.j1)].push_back(map.GetCellData(link.i2, link.j2));
         neighbours[slot(link.i2, link.j2)].push_back(map.GetCellData(link.i1, link.j1));
     }
     for (CellData* cell : fileCells) {
-        cell->neighbours = neighbours[slot(cell->i, cell->j)];
+        // Two cells of one position share it: only the last takes the list, the others a copy.
+        std::vector<CellData*>& list = neighbours[slot(cell->i, cell->j)];
+        if (map.GetCellData(cell->i, cell->j) == cell) {
+            cell->neighbours = std::move(list);
+        } else {
+            cell->neighbours = list;
+        }
     }
 
     for (std::size_t n = 0; n < file.spawners.size(); ++n) {

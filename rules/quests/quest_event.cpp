@@ -11,7 +11,7 @@ QuestEvent::QuestEvent(std::string eventName, std::int32_t id, LevelData* level)
 }
 
 bool QuestEvent::OnGameEvent(const GameEvents::GameEvent& e) {
-    if (_isComplete || !_isActive) {
+    if (!IsListening()) {
         return false;
     }
     bool changed = false;

@@ -29,6 +29,9 @@ class QuestEvent {
 
     // True when a condition reported a change or the event fired.
     bool OnGameEvent(const GameEvents::GameEvent& e);
+    // OnGameEvent does nothing, and answers false, unless it listens: asked first by the
+    // dispatch, which offers every event to every quest event.
+    bool IsListening() const { return !_isComplete && _isActive; }
     void SetActive(bool value);
     bool IsActive() const { return _isActive; }
     void Reactivate();

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/ranges/range_models.h"
+#include "foundation/core/seeded_random.h"
 #include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/serializer/serializer.h"
 #include "rules/level/level_data.h"
@@ -187,12 +193,22 @@ TEST_F(BrainTest, OutOfReachItMovesToTheFirstCellThatFires) {
     EXPECT_EQ(Decide(*level, unit), "move slot 1 -> (2, 0) ap 1");
 }
 
+TEST_F(BrainTest, AMoveToAnExpectedKillBeatsAReloadListedAfterIt) {
+    // From (2, 0) the shot weighs 10 / 10 = 1, as much as the reload: the first listed wins.
+    const auto level = MakeLevel("......");
+    ServerUnit* unit = Shooter(*level, 0, 0, 2, {Gun(1, 15, 10, 10, 100, 2), Boots(2, 4)});
+    unit->SpendAmmo(0);
+    Enemy(*level, 3, 0);
+    EXPECT_EQ(Decide(*level, unit), "move slot 1 -> (2, 0) ap 1");
+}
+
 TEST_F(BrainTest, FiringCellBehindLessCoverWins) {
     // The enemy stands at (4, 1). In the open the first firing cell reached, (2, 1), wins. With high
-    // cover on the enemy's left at (3, 1), a shot from (2, 1) or (2, 0) loses half and one from
-    // (3, 0), beside the cover, loses nothing although it is reached later.
+    // (low) cover on the enemy's left at (3, 1), a shot from (2, 1) or (2, 0) loses half (a quarter)
+    // and one from (3, 0), beside the cover, loses nothing although it is reached later.
     for (const auto& [drawing, expected] : {std::pair{".....\n.....", "move slot 1 -> (2, 1) ap 1"},
-                                            std::pair{"...H.\n.....", "move slot 1 -> (3, 0) ap 1"}}) {
+                                            std::pair{"...H.\n.....", "move slot 1 -> (3, 0) ap 1"},
+                                            std::pair{"...L.\n.....", "move slot 1 -> (3, 0) ap 1"}}) {
         const auto level = MakeLevel(drawing);
         ServerUnit* unit = Shooter(*level, 0, 1, 2, {Gun(1, 25, 8, 8), Boots(2, 5)});
         Enemy(*level, 4, 1);
@@ -274,6 +290,91 @@ TEST_F(BrainTest, LeavingOutFiringCellsThatCannotWinKeepsTheChoice) {
     EXPECT_LT(contenders.size(), all.size());
     EXPECT_EQ(heaviest(contenders), heaviest(all));
     EXPECT_EQ(heaviest(all).first, chosen);
+}
+
+// Think leaves out, unweighed, what cannot be chosen: a firing cell that cannot outweigh what is
+// listed before it or reach a reload listed after it, and a cell to close in from whose best
+// possible shot fails the path bound. On many drawn positions, covers of every kind included, its
+// choice must be the heaviest of the full lists, which the calls outside a decision build whole.
+TEST_F(BrainTest, ThinkChoosesTheHeaviestOfTheFullLists) {
+    BrasskeepServer::SeededRandom draw(20261228);
+    const char terrain[] = "......LH#X";
+    std::map<std::string, int> chosenKinds;
+    for (int position = 0; position < 300; ++position) {
+        constexpr int numI = 9;
+        constexpr int numJ = 5;
+        std::string rows[numJ];
+        for (std::string& row : rows) {
+            for (int i = 0; i < numI; ++i) {
+                row += terrain[draw.Next(0, static_cast<int>(sizeof terrain) - 1)];
+            }
+        }
+        // Distinct open cells for the shooter and its enemies.
+        std::vector<std::pair<int, int>> spots;
+        const int enemies = draw.Next(1, 5);
+        while (static_cast<int>(spots.size()) < enemies + 1) {
+            const std::pair<int, int> spot{draw.Next(0, numI), draw.Next(0, numJ)};
+            if (std::ranges::find(spots, spot) == spots.end()) {
+                spots.push_back(spot);
+                rows[numJ - 1 - spot.second][static_cast<std::size_t>(spot.first)] = '.';
+            }
+        }
+        std::string drawing;
+        for (const std::string& row : rows) {
+            drawing += row + "\n";
+        }
+        drawing.pop_back();
+        const auto level = MakeLevel(drawing);
+        const int ammo = draw.Next(0, 2) * 2;
+        ServerUnit* unit =
+            Shooter(*level, spots[0].first, spots[0].second, draw.Next(1, 4),
+                    {Gun(1, draw.Next(10, 60), draw.Next(1, 8), draw.Next(8, 14), draw.Next(50, 101), ammo),
+                     Boots(2, draw.Next(0, 5))});
+        if (draw.Next(0, 2) == 1) {
+            unit->Equip(Gun(3, draw.Next(10, 60), draw.Next(1, 8), draw.Next(8, 14), draw.Next(50, 101)), 3);
+        }
+        if (draw.Next(0, 2) == 1) {
+            unit->Equip(Boots(4, draw.Next(0, 5)), 4);
+        }
+        if (ammo > 0 && draw.Next(0, 2) == 1) {
+            unit->SpendAmmo(0);
+        }
+        for (std::size_t k = 1; k < spots.size(); ++k) {
+            Enemy(*level, spots[k].first, spots[k].second)->health = draw.Next(1, 25);
+        }
+
+        RangeModels models(*level);
+        AgressiveBehavior behavior(models);
+        behavior.SetUnit(unit);
+        BrasskeepTest::ScopedRandom random;
+        const std::string chosen = Describe(behavior.Think());
+
+        std::vector<AbstractBehavior::Decision> full = behavior.AttackSomeoneFromCell(unit->GetCell());
+        const bool killInPlace = std::ranges::any_of(full, [](const auto& d) { return d.weight > 1.0f; });
+        if (!killInPlace && unit->GetActionPoints() >= 2) {
+            std::vector<AbstractBehavior::Decision> moves = behavior.RunSomewhereToAttack();
+            std::vector<AbstractBehavior::Decision> reloads = behavior.ReloadSomething(1.0f);
+            std::ranges::move(moves, std::back_inserter(full));
+            std::ranges::move(reloads, std::back_inserter(full));
+        }
+        if (full.empty()) {
+            full = behavior.RunSomewhere();
+        }
+        const AbstractBehavior::Decision* best = nullptr;
+        for (const auto& decision : full) {
+            if (best == nullptr || decision.weight > best->weight) {
+                best = &decision;
+            }
+        }
+        const std::string expected = best != nullptr ? Describe(best->operation) : "none";
+        ASSERT_EQ(chosen, expected) << "position " << position << ":\n" << drawing;
+        ++chosenKinds[chosen.substr(0, chosen.find(' '))];
+    }
+    for (const auto& [k, n] : chosenKinds) std::printf("%s %d\n", k.c_str(), n);
+    // Every kind of choice was met, so every leaving-out was put to the test.
+    for (const char* kind : {"use", "move", "reload"}) {
+        EXPECT_GT(chosenKinds[kind], 0) << kind;
+    }
 }
 
 TEST_F(BrainTest, MoveTowardsATargetThatScoresNothingIsStillTaken) {

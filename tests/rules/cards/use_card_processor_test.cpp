@@ -244,6 +244,18 @@ TEST_F(UseCardProcessorTest, FailuresNameWhatIsWrong) {
                   " unit position: (1 , 0); unit_direction: Up; mission: -1;");
     EXPECT_EQ(Failure([&] { UseCardProcessor::GetTargets(user, card, twins->Cell(1, 1), level); }),
               "60 No unit in cell for unit-targeted card.");
+    // The same refusals answered without a throw, to callers that only ask.
+    std::vector<CellData*> targets{twins->Cell(0, 0)};
+    using Refusal = UseCardProcessor::TargetsRefusal;
+    EXPECT_EQ(UseCardProcessor::FindTargets(user, card, twins->Cell(4, 3), level, targets),
+              Refusal::OutOfRange);
+    EXPECT_EQ(UseCardProcessor::FindTargets(user, card, twins->Cell(1, 1), level, targets), Refusal::NoUnit);
+    EXPECT_EQ(UseCardProcessor::FindTargets(user, card, first->GetCell(), level, targets), Refusal::None);
+    EXPECT_EQ(targets, UseCardProcessor::GetTargets(user, card, first->GetCell(), level));
+    EXPECT_TRUE(UseCardProcessor::HasValidTargets(*card, targets));
+    const CardData* ally = GameData::CardsDB::Get(63).get();
+    ASSERT_EQ(UseCardProcessor::FindTargets(user, ally, first->GetCell(), level, targets), Refusal::None);
+    EXPECT_FALSE(UseCardProcessor::HasValidTargets(*ally, targets));
     EXPECT_EQ(Failure([&] { Use(63, first->GetCell()); }), "No targets found");
     UseCardProcessor processor;
     EXPECT_EQ(Failure([&] { processor.AddCustomModifierParameters(nullptr); }), "Wrong parameters");
