@@ -28,6 +28,8 @@ class CellMapData {
     // Places the cell at its own position when the grid is built and the position is inside;
     // the map keeps the cell either way. Answers the cell (null for null).
     CellData* AddCellData(std::unique_ptr<CellData> cell);
+    // Room for that many more cells, added without a move of the list.
+    void ReserveCells(std::size_t count) { _cells.reserve(_cells.size() + count); }
     // Every cell the map owns (IndexInMap runs below it), displaced ones included.
     std::size_t CellCount() const { return _cells.size(); }
     // Distinct for every map the program makes, never 0 (the MapId of a cell no map owns).

@@ -67,11 +67,15 @@ LevelData::LevelData(bool serverSide) : LevelData(0, nullptr, serverSide) {}
 LevelData::~LevelData() = default;
 
 void LevelData::Init(BinaryReader& reader, bool isSavedGame) {
-    Init(LevelFile::Read(reader), isSavedGame);
+    InitValidated(LevelFile::Read(reader), isSavedGame);  // reading validates
 }
 
 void LevelData::Init(const LevelFile& file, bool isSavedGame) {
     file.Validate();
+    InitValidated(file, isSavedGame);
+}
+
+void LevelData::InitValidated(const LevelFile& file, bool isSavedGame) {
     CheckSpawnerTables(file);
     if (!isSavedGame) {
         CheckUnitTables(file);
@@ -79,6 +83,7 @@ void LevelData::Init(const LevelFile& file, bool isSavedGame) {
     map.Build(file.cellNumI, file.cellNumJ);
     std::vector<CellData*> fileCells;
     fileCells.reserve(file.cells.size());
+    map.ReserveCells(file.cells.size());
     for (const LevelFile::Cell& record : file.cells) {
         auto cell = std::make_unique<CellData>(record.i, record.j);
         cell->SetBusy(record.busy);

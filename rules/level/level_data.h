@@ -235,6 +235,7 @@ class LevelData {
     std::int32_t mainPlayerSpawnerQuestId = 0;
 
   private:
+    void InitValidated(const LevelFile& file, bool isSavedGame);
     // Forwards to the quest manager once there is one; holds the first place on the bus.
     class QuestSlot final : public GameEvents::IGameEventsListener {
       public:

@@ -30,10 +30,15 @@ std::string Position(int i, int j) {
     return "(" + std::to_string(i) + ", " + std::to_string(j) + ")";
 }
 
-void RequireInGrid(const LevelFile& file, int i, int j, const char* what) {
-    if (!file.InGrid(i, j)) {
-        Fail(std::string(what) + " " + Position(i, j) + " is outside the " + std::to_string(file.cellNumI) +
-             " x " + std::to_string(file.cellNumJ) + " grid");
+[[noreturn]] void FailOutsideGrid(const LevelFile& file, int i, int j, const char* what) {
+    Fail(std::string(what) + " " + Position(i, j) + " is outside the " + std::to_string(file.cellNumI) +
+         " x " + std::to_string(file.cellNumJ) + " grid");
+}
+
+// In line: it runs for every cell and link end of every level read.
+inline void RequireInGrid(const LevelFile& file, int i, int j, const char* what) {
+    if (!file.InGrid(i, j)) [[unlikely]] {
+        FailOutsideGrid(file, i, j, what);
     }
 }
 

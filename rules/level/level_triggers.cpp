@@ -19,7 +19,8 @@ void LevelData::VisitTriggers(ServerUnit* movedUnit, CellData* cell, bool isLast
     if (!movedUnit->CanInteractWithAI()) {
         return;
     }
-    const std::vector<CellData*> movedCells = movedUnit->GetOccupiedCells(cell);
+    std::vector<CellData*> scratch;
+    const std::span<CellData* const> movedCells = movedUnit->OccupiedCellsAt(cell, scratch);
     for (ServerUnit* u : units) {
         if (u == movedUnit || u->IsDead() || u->team == movedUnit->team || !u->CanInteractWithAI()) {
             continue;
@@ -82,6 +83,10 @@ bool LevelData::VisitCell(ServerUnit* movedUnit, CellData* cell, bool isLastStep
 
 bool LevelData::InteractWithReactOnStepUnits(ServerUnit* movedUnit, CellData* cell, bool reactOnLastStep) {
     bool reacted = false;
+    if (landMines.empty()) {
+        return reacted;
+    }
+    // A reaction may move the unit: its cells are copied.
     const std::vector<CellData*> covered = movedUnit->GetOccupiedCells(cell);
     // A reaction may register or remove units; walk a copy.
     const std::vector<ServerUnit*> mines = landMines;

@@ -3,9 +3,12 @@
 
 #include "rules/server/server_game_logic.h"
 
+#include <array>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
@@ -16,6 +19,29 @@
 #include "services/protocol/events/battle_events.h"
 
 namespace BrasskeepServer {
+
+template <class Visit>
+void ServerGameLogic::ForEachTeam(Visit&& visit) const {
+    constexpr std::size_t FEW = 8;
+    std::array<std::int32_t, FEW> few{};
+    std::vector<std::int32_t> many;
+    std::span<const std::int32_t> teams;
+    if (_usersByTeam.size() <= FEW) {
+        std::size_t n = 0;
+        for (const auto& [team, user] : _usersByTeam) {
+            few[n++] = team;
+        }
+        teams = std::span<const std::int32_t>(few.data(), n);
+    } else {
+        for (const auto& [team, user] : _usersByTeam) {
+            many.push_back(team);
+        }
+        teams = many;
+    }
+    for (const std::int32_t team : teams) {
+        visit(team);
+    }
+}
 
 namespace {
 
@@ -119,9 +145,7 @@ void ServerGameLogic::Init(BinaryReader& levelStream, BinaryReader* questEventsS
         LoadSavedGame(*savedGameStream);
         return;
     }
-    for (const std::int32_t team : Teams()) {
-        SendEvent(team, CreateGameReadyEvent(team));
-    }
+    ForEachTeam([this](std::int32_t team) { SendEvent(team, CreateGameReadyEvent(team)); });
 }
 
 void ServerGameLogic::Start() {
@@ -164,9 +188,7 @@ void ServerGameLogic::SendEvent(std::int32_t team, const std::shared_ptr<Abstrac
 void ServerGameLogic::BroadcastEvent(const std::shared_ptr<AbstractGameEvent>& e,
                                      bool /*isFromCurrentUser*/) {
     e->triggeredEvents = ProcessDelayedEvents();
-    for (const std::int32_t team : Teams()) {
-        SendEvent(team, e);
-    }
+    ForEachTeam([this, &e](std::int32_t team) { SendEvent(team, e); });
 }
 
 void ServerGameLogic::AddKillUnitsEvent(std::int32_t unitId, bool forGameEvent) {
@@ -271,14 +293,6 @@ LevelData& ServerGameLogic::RequireLevel(const char* operation) const {
         throw std::logic_error(std::string(operation) + ": the battle has no level (registration not ended)");
     }
     return *_level;
-}
-
-std::vector<std::int32_t> ServerGameLogic::Teams() const {
-    std::vector<std::int32_t> teams;
-    for (const auto& [team, user] : _usersByTeam) {
-        teams.push_back(team);
-    }
-    return teams;
 }
 
 AbstractUser* ServerGameLogic::FindUser(std::int32_t team) const {

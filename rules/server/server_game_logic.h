@@ -180,8 +180,10 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     void LoadSavedGame(BinaryReader& reader);
     LevelData& RequireLevel(const char* operation) const;
     AbstractUser* FindUser(std::int32_t team) const;
-    // The registered teams in order; a delivery may change the users, so deliveries walk this.
-    std::vector<std::int32_t> Teams() const;
+    // Calls visit(team) for the registered teams in order, listed first: a delivery may change
+    // the users. A battle has few teams, so the list is kept off the heap.
+    template <class Visit>
+    void ForEachTeam(Visit&& visit) const;
 
     // Deaths, delayed steps and the end of the battle (server_game_logic_deaths.cpp).
     void OnUnitDied(ServerUnit& unit);

@@ -207,7 +207,7 @@ void ServerUnit::SetCell(CellData* cell) {
     }
     _prevCell = _cell;
     _cell = cell;
-    _cells = GetOccupiedCells(cell);
+    FillOccupiedCells(cell, _cells);  // the list keeps its storage from step to step
     if (_cell != nullptr && IsBlockingCell()) {
         for (CellData* covered : _cells) {
             if (covered != nullptr) {
@@ -221,8 +221,14 @@ void ServerUnit::SetCell(CellData* cell) {
 
 std::vector<CellData*> ServerUnit::GetOccupiedCells(const CellData* cell) const {
     std::vector<CellData*> cells;
+    FillOccupiedCells(cell, cells);
+    return cells;
+}
+
+void ServerUnit::FillOccupiedCells(const CellData* cell, std::vector<CellData*>& cells) const {
+    cells.clear();
     if (cell == nullptr) {
-        return cells;
+        return;
     }
     const CellMapData& map = _levelData->map;
     for (int di = 0; di < size; ++di) {
@@ -230,7 +236,6 @@ std::vector<CellData*> ServerUnit::GetOccupiedCells(const CellData* cell) const 
             cells.push_back(map.GetCellData(cell->i + di, cell->j + dj));
         }
     }
-    return cells;
 }
 
 std::vector<CellData*> ServerUnit::GetFrontCells(const CellData* cell) const {
@@ -265,7 +270,7 @@ std::vector<CellData*> ServerUnit::GetFrontCells(const CellData* cell) const {
 void ServerUnit::RestoreCell() {
     if (_cell != nullptr || _prevCell != nullptr) {
         _cell = _prevCell;
-        _cells = GetOccupiedCells(_cell);
+        FillOccupiedCells(_cell, _cells);
     }
 }
 

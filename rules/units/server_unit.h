@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/gamedata/battle/account_types.h"
@@ -149,6 +150,14 @@ class ServerUnit : public QuestObjectData {
     // The size x size cells from that anchor (i offset outer, j inner), null where the map has no
     // cell; empty for no anchor.
     std::vector<CellData*> GetOccupiedCells(const CellData* cell) const;
+    // The same cells; the unit's own list for its own anchor, else filled into `scratch`.
+    std::span<CellData* const> OccupiedCellsAt(const CellData* cell, std::vector<CellData*>& scratch) const {
+        if (cell == _cell) {
+            return _cells;
+        }
+        FillOccupiedCells(cell, scratch);
+        return scratch;
+    }
     std::vector<CellData*> GetFrontCells() const { return GetFrontCells(_cell); }
     // The edge facing `direction` from that anchor; the anchor alone for size 1, empty for none.
     std::vector<CellData*> GetFrontCells(const CellData* cell) const;
@@ -299,7 +308,8 @@ class ServerUnit : public QuestObjectData {
     std::int32_t _totalDamageThisAction = 0;
     CellData* _cell = nullptr;
     CellData* _prevCell = nullptr;
-    std::vector<CellData*> _cells;
+    std::vector<CellData*> _cells;  // GetOccupiedCells(_cell), kept with the cell
+    void FillOccupiedCells(const CellData* cell, std::vector<CellData*>& cells) const;
 
   public:
     std::int32_t health = 0;
