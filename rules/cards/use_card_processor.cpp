@@ -47,10 +47,6 @@ void Add(std::vector<CellData*>& set, CellData* cell) {
     }
 }
 
-bool Contains(const std::vector<CellData*>& set, const CellData* cell) {
-    return std::ranges::find(set, cell) != set.end();
-}
-
 std::string Text(bool value) {
     return BoolToString(value);
 }
@@ -168,9 +164,11 @@ UseCardProcessor::TargetsRefusal UseCardProcessor::FindTargets(ServerUnit* unit,
     CellData* userCell = unit->GetCell();
     const auto isShootable = [&map](int i, int j) { return map.IsShootable(i, j); };
 
-    std::vector<CellData*> candidates;
+    // The candidates are gathered in `targets`, which is then turned into the targets in place.
+    std::vector<CellData*>& candidates = targets;
     bool inRange = false;
-    for (const CellData* front : unit->GetFrontCells()) {
+    ServerUnit::CellsScratch fronts;
+    for (const CellData* front : unit->FrontCells(fronts)) {
         if (front == nullptr || area == nullptr) {
             continue;  // an edge off the map, or an area type without a shape, reaches nothing
         }
@@ -204,21 +202,21 @@ UseCardProcessor::TargetsRefusal UseCardProcessor::FindTargets(ServerUnit* unit,
         return TargetsRefusal::OutOfRange;
     }
 
-    std::vector<CellData*> base{target};
+    // The aimed cell, or every cell of the aimed unit (distinct positions; a null is no cell).
+    CellData* const aimedCell[] = {target};
+    std::span<CellData* const> base = aimedCell;
     if (card->IsUnitTargeted()) {
         if (aimed == nullptr) {
             return TargetsRefusal::NoUnit;
         }
-        base.clear();
-        for (CellData* covered : aimed->GetOccupiedCells()) {
-            if (covered != nullptr) {
-                Add(base, covered);
-            }
-        }
+        base = aimed->GetOccupiedCells();
     }
     std::vector<CellData*> splash;
     const int r = card->radius;
     for (const CellData* b : base) {
+        if (b == nullptr) {
+            continue;
+        }
         for (int di = -r; di <= r; ++di) {
             for (int dj = -r; dj <= r; ++dj) {
                 CellData* cell = map.GetCellData(b->i + di, b->j + dj);
@@ -226,7 +224,7 @@ UseCardProcessor::TargetsRefusal UseCardProcessor::FindTargets(ServerUnit* unit,
                     continue;
                 }
                 Add(candidates, cell);
-                if (!Contains(base, cell)) {
+                if (std::ranges::find(base, cell) == base.end()) {
                     Add(splash, cell);
                 }
             }
@@ -238,16 +236,27 @@ UseCardProcessor::TargetsRefusal UseCardProcessor::FindTargets(ServerUnit* unit,
         Add(candidates, cell);
     }
 
+    // A unit of several cells becomes its main cell, once. Each target is written at or before
+    // the candidate it comes from, so the candidates still to come are intact.
     std::vector<const ServerUnit*> collapsed;
-    for (CellData* cell : candidates) {
+    std::size_t kept = 0;
+    const auto keep = [&](CellData* cell) {
+        if (std::find(targets.begin(), targets.begin() + static_cast<std::ptrdiff_t>(kept), cell) ==
+            targets.begin() + static_cast<std::ptrdiff_t>(kept)) {
+            targets[kept++] = cell;
+        }
+    };
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        CellData* cell = candidates[k];
         const ServerUnit* occupant = cell->GetOccupant();
         if (occupant == nullptr || occupant->GetOccupiedCells().size() < 2) {
-            Add(targets, cell);
+            keep(cell);
         } else if (std::ranges::find(collapsed, occupant) == collapsed.end()) {
             collapsed.push_back(occupant);
-            Add(targets, occupant->GetCell());
+            keep(occupant->GetCell());
         }
     }
+    targets.resize(kept);
     return TargetsRefusal::None;
 }
 

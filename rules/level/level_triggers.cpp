@@ -19,7 +19,7 @@ void LevelData::VisitTriggers(ServerUnit* movedUnit, CellData* cell, bool isLast
     if (!movedUnit->CanInteractWithAI()) {
         return;
     }
-    std::vector<CellData*> scratch;
+    ServerUnit::CellsScratch scratch;
     const std::span<CellData* const> movedCells = movedUnit->OccupiedCellsAt(cell, scratch);
     for (ServerUnit* u : units) {
         if (u == movedUnit || u->IsDead() || u->team == movedUnit->team || !u->CanInteractWithAI()) {

@@ -14,7 +14,7 @@ bool TriggerZoneData::Visit(ServerUnit* unit, CellData* cell, bool isLastStep) {
     }
     const bool wasInside = std::ranges::find(_unitsInZone, unit) != _unitsInZone.end();
     bool inside = false;
-    std::vector<CellData*> scratch;
+    ServerUnit::CellsScratch scratch;
     for (const CellData* covered : unit->OccupiedCellsAt(cell, scratch)) {
         if (covered != nullptr && std::ranges::find(cells, covered) != cells.end()) {
             inside = true;

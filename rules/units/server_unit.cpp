@@ -225,6 +225,27 @@ std::vector<CellData*> ServerUnit::GetOccupiedCells(const CellData* cell) const 
     return cells;
 }
 
+std::span<CellData* const> ServerUnit::OccupiedCellsAt(const CellData* cell, CellsScratch& scratch) const {
+    if (cell == _cell) {
+        return _cells;
+    }
+    if (cell != nullptr && size == 1) {
+        scratch.single = _levelData->map.GetCellData(cell->i, cell->j);
+        return {&scratch.single, 1};
+    }
+    FillOccupiedCells(cell, scratch.cells);
+    return scratch.cells;
+}
+
+std::span<CellData* const> ServerUnit::FrontCells(CellsScratch& scratch) const {
+    if (_cell != nullptr && size == 1) {
+        scratch.single = _levelData->map.GetCellData(_cell->i, _cell->j);
+        return {&scratch.single, 1};
+    }
+    scratch.cells = GetFrontCells(_cell);
+    return scratch.cells;
+}
+
 void ServerUnit::FillOccupiedCells(const CellData* cell, std::vector<CellData*>& cells) const {
     cells.clear();
     if (cell == nullptr) {

@@ -150,14 +150,16 @@ class ServerUnit : public QuestObjectData {
     // The size x size cells from that anchor (i offset outer, j inner), null where the map has no
     // cell; empty for no anchor.
     std::vector<CellData*> GetOccupiedCells(const CellData* cell) const;
-    // The same cells; the unit's own list for its own anchor, else filled into `scratch`.
-    std::span<CellData* const> OccupiedCellsAt(const CellData* cell, std::vector<CellData*>& scratch) const {
-        if (cell == _cell) {
-            return _cells;
-        }
-        FillOccupiedCells(cell, scratch);
-        return scratch;
-    }
+    // Room for a list of cells that is most often one cell, kept by the caller.
+    struct CellsScratch {
+        CellData* single = nullptr;
+        std::vector<CellData*> cells;
+    };
+    // GetOccupiedCells(cell) without a copy: the unit's own list for its own anchor, else in
+    // `scratch`. Valid while neither the unit's cell nor the scratch changes.
+    std::span<CellData* const> OccupiedCellsAt(const CellData* cell, CellsScratch& scratch) const;
+    // GetFrontCells() the same way.
+    std::span<CellData* const> FrontCells(CellsScratch& scratch) const;
     std::vector<CellData*> GetFrontCells() const { return GetFrontCells(_cell); }
     // The edge facing `direction` from that anchor; the anchor alone for size 1, empty for none.
     std::vector<CellData*> GetFrontCells(const CellData* cell) const;

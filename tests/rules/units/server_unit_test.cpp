@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -231,6 +232,21 @@ TEST_F(ServerUnitTest, BigUnitCoversItsSquareAndFacesWithOneEdge) {
     ServerUnit* small = Create(MakeUnitData(1));
     small->SetDirection(UnitDirection::Left);
     EXPECT_EQ(Positions(small->GetFrontCells(level->GetCell(1, 1))), Lines{"(1 , 1)"});
+
+    // The lists without a copy give the same cells, for either size, anchored anywhere.
+    small->SetCell(level->GetCell(1, 1));
+    const auto same = [](std::span<CellData* const> cells) {
+        return Positions(std::vector<CellData*>(cells.begin(), cells.end()));
+    };
+    for (ServerUnit* u : {unit, small}) {
+        for (CellData* anchor :
+             {u->GetCell(), level->GetCell(6, 2), level->GetCell(7, 7), static_cast<CellData*>(nullptr)}) {
+            ServerUnit::CellsScratch scratch;
+            EXPECT_EQ(same(u->OccupiedCellsAt(anchor, scratch)), Positions(u->GetOccupiedCells(anchor)));
+        }
+        ServerUnit::CellsScratch scratch;
+        EXPECT_EQ(same(u->FrontCells(scratch)), Positions(u->GetFrontCells()));
+    }
 }
 
 TEST_F(ServerUnitTest, SetCellMovesOccupancyAndReadsTheCovers) {
