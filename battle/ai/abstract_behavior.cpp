@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -186,13 +187,18 @@ const AbstractBehavior::CardsTable* AbstractBehavior::GetCardsForReload() const 
 
 float AbstractBehavior::GetFatalWoundPercent(const CardData& card, const ServerUnit* target,
                                              float damageModifier) const {
-    if (card.actionType != CardData::ActionType::Damage || !card.IsValidTarget<ServerUnit>(_unit, target) ||
-        target->IsDead()) {
-        return 0.0f;
-    }
+    return CanWound(card, target) ? WoundShare(card, *target, damageModifier) : 0.0f;
+}
+
+bool AbstractBehavior::CanWound(const CardData& card, const ServerUnit* target) const {
+    return card.actionType == CardData::ActionType::Damage && card.IsValidTarget<ServerUnit>(_unit, target) &&
+           !target->IsDead();
+}
+
+float AbstractBehavior::WoundShare(const CardData& card, const ServerUnit& target, float damageModifier) {
     const int averageDamage = (card.GetMinDamage() + card.GetMaxDamage()) / 2;
     return static_cast<float>(averageDamage) * damageModifier * (static_cast<float>(card.accuracy) / 100.0f) /
-           static_cast<float>(target->health);
+           static_cast<float>(target.health);
 }
 
 float AbstractBehavior::CalculateCellWeightForAttack(CellData* startCell, const CardData& card,
@@ -303,13 +309,14 @@ bool AbstractBehavior::BoundShots() {
             return false;  // the weighing throws for it
         }
         for (CellData* cell : occupiedCells_) {
+            const ServerUnit* target = _level->GetUnitByCell(cell);
+            if (!CanWound(*card, target)) {
+                continue;
+            }
             // A shot's weight is the percent with one of the modifiers: the largest bounds it.
             float weight = 0.0f;
             for (const float modifier : modifiers) {
-                const float value = GetFatalWoundPercent(*card, _level->GetUnitByCell(cell), modifier);
-                if (value > weight) {
-                    weight = value;
-                }
+                weight = std::max(weight, WoundShare(*card, *target, modifier));
             }
             if (weight > 0.0f) {
                 shotBounds_.push_back({CellMapData::RangeTest(_level->map, *cell, card->GetRange()), weight});
@@ -333,6 +340,11 @@ float AbstractBehavior::ShotBoundFrom(const CellData& cell) const {
 
 std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhereToAttack(float heaviest,
                                                                                float nextWeight) {
+    // Without a move card nothing is listed, and nothing need be bounded.
+    const CardsTable* moves = GetCardsForMove();
+    if (moves == nullptr || moves->empty()) {
+        return {};
+    }
     return FiringMoves(BoundShots(), heaviest, nextWeight);
 }
 
@@ -386,44 +398,80 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhere(bool only
     if (cards == nullptr) {
         return decisions;
     }
-    // Nothing listed yet: the first decision is taken whatever its weight.
-    float heaviest = -std::numeric_limits<float>::infinity();
+    if (onlyContenders) {
+        // Without a move card nothing is listed: no firing cell is worth looking for.
+        return cards->empty() ? std::vector<Decision>() : ClosingInChoice(*cards);
+    }
+    const std::vector<ServerUnit*> enemies = GetEnemies(_unit);
     for (const auto& [slot, card] : *cards) {
-        for (const ServerUnit* enemy : GetEnemies(_unit)) {
-            Append(decisions, RunToEnemy(*enemy, slot, *card, onlyContenders ? &heaviest : nullptr));
+        for (const ServerUnit* enemy : enemies) {
+            Append(decisions, RunToEnemy(*enemy, slot, *card));
         }
     }
     return decisions;
 }
 
 std::vector<AbstractBehavior::Decision> AbstractBehavior::RunToEnemy(const ServerUnit& enemy, int cardIndex,
-                                                                     const CardData& moveCard,
-                                                                     float* heaviest) {
+                                                                     const CardData& moveCard) {
     std::vector<Decision> decisions;
-    const CardsTable* useCards = GetCardsForAttack();
-    CellData* enemyCell = enemy.GetCell();
-    if (useCards == nullptr || useCards->empty() || enemyCell == nullptr || _unit->GetCell() == nullptr) {
+    if (!ListFiringCells(enemy, -std::numeric_limits<float>::infinity(), false)) {
         return decisions;
     }
     const int moveRange = moveCard.GetMovePointsOrJumpRange(*_unit);
+    for (const auto& [cell, value] : candidates_) {
+        const std::shared_ptr<const CellPath> path =
+            PathFinder::FindPath(*_level, *_unit, _unit->GetCell(), cell, false, PathFinder::NO_LIMIT);
+        if (path == nullptr) {
+            continue;
+        }
+        float weight = 0.0f;
+        if (CellData* step = ClosingInStep(*path, moveRange, value, weight)) {
+            decisions.push_back(
+                CreateUseDecision(weight, cardIndex, moveCard.id, *step, UseCardRequest::ACTION_MOVE, 1));
+        }
+    }
+    return decisions;
+}
+
+CellData* AbstractBehavior::ClosingInStep(const CellPath& path, int moveRange, float value,
+                                          float& weight) const {
+    const int cost = path.GetTotalCostInt();
+    // The unit's own cell: it fires from there or not at all, so a move there is no step closer.
+    if (cost == 0) {
+        return nullptr;
+    }
+    for (const CellPath* node = &path; node != nullptr; node = node->PreviousSteps().get()) {
+        if (moveRange >= node->GetTotalCostInt() && GridUtils::CanUnitOccupyCell(node->LastStep(), *_unit)) {
+            // Divided by the cost of the whole way to the firing cell, not of this step.
+            weight = (1.0f / static_cast<float>(cost)) * value;
+            return node->LastStep();
+        }
+    }
+    return nullptr;
+}
+
+bool AbstractBehavior::ListFiringCells(const ServerUnit& enemy, float floor, bool tiesLose) {
+    candidates_.clear();
+    const CardsTable* useCards = GetCardsForAttack();
+    CellData* enemyCell = enemy.GetCell();
+    if (useCards == nullptr || useCards->empty() || enemyCell == nullptr || _unit->GetCell() == nullptr) {
+        return false;
+    }
     const CellMapData& map = _level->map;
     const auto isShootable = [&map](int i, int j) { return map.IsShootable(i, j); };
 
-    // The firing cells in the order first found, each with its best value. A cell's line of fire
-    // and cover towards the enemy are the same for every weapon: they are worked out once.
+    // A cell's line of fire and cover towards the enemy are the same for every weapon: they are
+    // worked out once.
     firingCells_.resize(static_cast<std::size_t>(std::max(map.cellNumI, 0)) *
                         static_cast<std::size_t>(std::max(map.cellNumJ, 0)));
     if (++firingGeneration_ == 0) {
         std::ranges::fill(firingCells_, FiringCell{});
         firingGeneration_ = 1;
     }
-    candidates_.clear();
     // While a decision is made, a cell is not even listed when the most any weapon could score on
-    // the enemy from it fails the bound below: the rest keep their order, and the heaviest is the
-    // same. The bound before any listing is the one the first candidate meets.
+    // the enemy from it, over the path bound, is below the floor.
     float most = std::numeric_limits<float>::infinity();
-    const float listedBound = heaviest != nullptr ? *heaviest : -std::numeric_limits<float>::infinity();
-    if (heaviest != nullptr && deciding_ && modifiersKnown_) {
+    if (floor != -std::numeric_limits<float>::infinity() && deciding_ && modifiersKnown_) {
         most = 0.0f;
         for (const auto& [slot, card] : *useCards) {
             for (std::size_t k = 0; k < modifierCount_; ++k) {
@@ -442,8 +490,8 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::RunToEnemy(const Serve
                 continue;
             }
             if (most != std::numeric_limits<float>::infinity()) {
-                const float line = std::floor(PathFinder::Distance(unitCell, *cell));
-                if ((1.0f / std::max(line, 1.0f)) * most <= listedBound) {
+                const float bound = PathBound(unitCell, *cell, most);
+                if (bound < floor || (tiesLose && bound == floor)) {
                     continue;
                 }
             }
@@ -472,38 +520,86 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::RunToEnemy(const Serve
             }
         }
     }
+    return true;
+}
 
-    for (const auto& [cell, value] : candidates_) {
-        // A path is never shorter than the straight line, so value / floor(line) bounds the weight.
-        if (heaviest != nullptr) {
-            const float line = std::floor(PathFinder::Distance(*_unit->GetCell(), *cell));
-            if ((1.0f / std::max(line, 1.0f)) * value <= *heaviest) {
+float AbstractBehavior::PathBound(const CellData& from, const CellData& to, float value) {
+    // A path is never shorter than the straight line, so value / floor(line) bounds the weight.
+    const float line = std::floor(PathFinder::Distance(from, to));
+    return (1.0f / std::max(line, 1.0f)) * value;
+}
+
+std::vector<AbstractBehavior::Decision> AbstractBehavior::ClosingInChoice(const CardsTable& moveCards) {
+    // RunSomewhere lists a decision per (move card, enemy, firing cell), in that order, and the
+    // heaviest is the first of the largest weight. Here the firing cells are weighed best bound
+    // first, and one that cannot beat the heaviest so far (larger weight, or equal and listed
+    // earlier) is not searched: the choice is the same with far fewer path searches.
+    struct Best {
+        bool found = false;
+        float weight = 0.0f;
+        std::array<std::size_t, 3> order{};  // (move card, enemy, firing cell)
+        int slot = 0;
+        int cardId = 0;
+        CellData* step = nullptr;
+    } best;
+    const auto cannotWin = [&best](float bound, const std::array<std::size_t, 3>& order) {
+        return best.found && (bound < best.weight || (bound == best.weight && order > best.order));
+    };
+    struct Entry {
+        float bound;
+        std::array<std::size_t, 3> order;
+    };
+    std::vector<Entry> entries;
+    // A firing cell's path is the same whichever enemy or move card it is for.
+    std::map<const CellData*, std::shared_ptr<const CellPath>> paths;
+    const std::vector<ServerUnit*> enemies = GetEnemies(_unit);
+    for (std::size_t e = 0; e < enemies.size(); ++e) {
+        // This enemy's cells come after the best's in the list for its move card and every later
+        // one: a tie loses to it unless it came from a later move card.
+        const bool tiesLose = best.found && best.order[0] == 0;
+        if (!ListFiringCells(*enemies[e], best.found ? best.weight : -std::numeric_limits<float>::infinity(),
+                             tiesLose)) {
+            continue;
+        }
+        entries.clear();
+        for (std::size_t k = 0; k < moveCards.size(); ++k) {
+            for (std::size_t c = 0; c < candidates_.size(); ++c) {
+                entries.push_back(
+                    {PathBound(*_unit->GetCell(), *candidates_[c].first, candidates_[c].second), {k, e, c}});
+            }
+        }
+        std::ranges::sort(entries, [](const Entry& a, const Entry& b) {
+            return a.bound > b.bound || (a.bound == b.bound && a.order < b.order);
+        });
+        for (const Entry& entry : entries) {
+            if (cannotWin(entry.bound, entry.order)) {
+                if (entry.bound < best.weight) {
+                    break;  // every bound after it is as small
+                }
                 continue;
             }
-        }
-        const std::shared_ptr<const CellPath> path =
-            PathFinder::FindPath(*_level, *_unit, _unit->GetCell(), cell, false, PathFinder::NO_LIMIT);
-        if (path == nullptr) {
-            continue;
-        }
-        const int cost = path->GetTotalCostInt();
-        // The unit's own cell: it fires from there or not at all, so a move there is no step closer.
-        if (cost == 0) {
-            continue;
-        }
-        for (const CellPath* node = path.get(); node != nullptr; node = node->PreviousSteps().get()) {
-            if (moveRange >= node->GetTotalCostInt() &&
-                GridUtils::CanUnitOccupyCell(node->LastStep(), *_unit)) {
-                // Divided by the cost of the whole way to the firing cell, not of this step.
-                const float weight = (1.0f / static_cast<float>(cost)) * value;
-                decisions.push_back(CreateUseDecision(weight, cardIndex, moveCard.id, *node->LastStep(),
-                                                      UseCardRequest::ACTION_MOVE, 1));
-                if (heaviest != nullptr && weight > *heaviest) {
-                    *heaviest = weight;
-                }
-                break;
+            const auto& [cell, value] = candidates_[entry.order[2]];
+            auto [it, searched] = paths.try_emplace(cell);
+            if (searched) {
+                it->second = PathFinder::FindPath(*_level, *_unit, _unit->GetCell(), cell, false,
+                                                  PathFinder::NO_LIMIT);
+            }
+            if (it->second == nullptr) {
+                continue;
+            }
+            const auto& [slot, moveCard] = moveCards[entry.order[0]];
+            float weight = 0.0f;
+            CellData* step =
+                ClosingInStep(*it->second, moveCard->GetMovePointsOrJumpRange(*_unit), value, weight);
+            if (step != nullptr && !cannotWin(weight, entry.order)) {
+                best = Best{true, weight, entry.order, slot, moveCard->id, step};
             }
         }
+    }
+    std::vector<Decision> decisions;
+    if (best.found) {
+        decisions.push_back(CreateUseDecision(best.weight, best.slot, best.cardId, *best.step,
+                                              UseCardRequest::ACTION_MOVE, 1));
     }
     return decisions;
 }

@@ -20,6 +20,9 @@ class ServerUnit;
 namespace GameData {
 class CardData;
 }  // namespace GameData
+namespace PathFind {
+class CellPath;
+}  // namespace PathFind
 }  // namespace BrasskeepServer
 
 namespace BrasskeepClient {
@@ -65,6 +68,12 @@ class AbstractBehavior {
     // a dead one; above 1 an expected kill with one use.
     float GetFatalWoundPercent(const BrasskeepServer::GameData::CardData& card,
                                const BrasskeepServer::ServerUnit* target, float damageModifier) const;
+    // Its two halves: whether the card may wound the target at all, and the share a wounding
+    // shot takes.
+    bool CanWound(const BrasskeepServer::GameData::CardData& card,
+                  const BrasskeepServer::ServerUnit* target) const;
+    static float WoundShare(const BrasskeepServer::GameData::CardData& card,
+                            const BrasskeepServer::ServerUnit& target, float damageModifier);
     // The best fatal-wound percent the card reaches from startCell, its target in bestEnemy (null
     // when nothing scores above 0). Throws "Card <card> not for attack!" for a card without damage.
     float CalculateCellWeightForAttack(BrasskeepServer::CellData* startCell,
@@ -79,13 +88,11 @@ class AbstractBehavior {
                      BrasskeepServer::CellData& target) const;
     std::vector<Decision> RunSomewhereToAttack();
     std::vector<Decision> ReloadSomething(float reloadWeight) const;
-    // With onlyContenders, a firing cell that cannot outweigh the heaviest move listed before it is
-    // left out without its path search: the heaviest of the list, and so the choice, is the same.
+    // With onlyContenders, only the decision the full list's heaviest is (none for an empty list),
+    // found without the path searches of firing cells that cannot be it.
     std::vector<Decision> RunSomewhere(bool onlyContenders = false);
     std::vector<Decision> RunToEnemy(const BrasskeepServer::ServerUnit& enemy, int cardIndex,
-                                     const BrasskeepServer::GameData::CardData& moveCard) {
-        return RunToEnemy(enemy, cardIndex, moveCard, nullptr);
-    }
+                                     const BrasskeepServer::GameData::CardData& moveCard);
 
   protected:
     virtual std::vector<Decision> CalculateDecisions() = 0;
@@ -114,10 +121,19 @@ class AbstractBehavior {
     bool BoundShots();
     // At least what BestAttackWeightFromCell gives for the cell; 0 when no target is in range.
     float ShotBoundFrom(const BrasskeepServer::CellData& cell) const;
-    // heaviest: the weight a decision must exceed to matter (no bound when null); raised as
-    // heavier decisions are listed.
-    std::vector<Decision> RunToEnemy(const BrasskeepServer::ServerUnit& enemy, int cardIndex,
-                                     const BrasskeepServer::GameData::CardData& moveCard, float* heaviest);
+    // The cells to fire at the enemy from, each with its best fatal-wound percent, into
+    // candidates_ in the order first found; false, with none, when the unit or the enemy stands
+    // nowhere or has no weapon. While a decision is made, a cell whose path bound cannot reach
+    // `floor` (or, with tiesLose, pass it) is left out.
+    bool ListFiringCells(const BrasskeepServer::ServerUnit& enemy, float floor, bool tiesLose);
+    // The most a move towards `to` can weigh for that value: a path is never shorter than the line.
+    static float PathBound(const BrasskeepServer::CellData& from, const BrasskeepServer::CellData& to,
+                           float value);
+    // The last cell of the path the move reaches and the unit may stop on, with the move's weight;
+    // null for a path of no cost or without such a cell.
+    BrasskeepServer::CellData* ClosingInStep(const BrasskeepServer::PathFind::CellPath& path, int moveRange,
+                                             float value, float& weight) const;
+    std::vector<Decision> ClosingInChoice(const CardsTable& moveCards);
     // Calls onTarget(slot, card, weight, bestEnemy) for each weapon that has a target from the cell.
     template <class OnTarget>
     void ForEachAttackFromCell(BrasskeepServer::CellData* cell, OnTarget&& onTarget);

@@ -30,20 +30,4 @@ bool CellMarks::HasAside(const CellData* cell, Flags flags) const {
     return other != _others.end() && (other->second & flags) == flags;
 }
 
-void CellMarks::Set(const CellData* cell, Flags flags) {
-    const std::size_t k = SlotOf(cell);
-    if (k != NO_SLOT) {
-        Slot& slot = _slots[k];
-        if (slot.generation != _generation) {
-            slot = Slot{cell, _generation, flags};
-            return;
-        }
-        if (slot.cell == cell) {
-            slot.flags |= flags;
-            return;
-        }
-    }
-    _others[cell] |= flags;
-}
-
 }  // namespace BrasskeepClient

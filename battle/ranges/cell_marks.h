@@ -30,7 +30,21 @@ class CellMarks {
         }
         return !_others.empty() && HasAside(cell, flags);
     }
-    void Set(const BrasskeepServer::CellData* cell, Flags flags);
+    void Set(const BrasskeepServer::CellData* cell, Flags flags) {
+        const std::size_t k = SlotOf(cell);
+        if (k != NO_SLOT) {
+            Slot& slot = _slots[k];
+            if (slot.generation != _generation) {
+                slot = Slot{cell, _generation, flags};
+                return;
+            }
+            if (slot.cell == cell) {
+                slot.flags |= flags;
+                return;
+            }
+        }
+        SetAside(cell, flags);
+    }
 
   private:
     struct Slot {
@@ -51,6 +65,7 @@ class CellMarks {
                static_cast<std::size_t>(cell->j);
     }
     bool HasAside(const BrasskeepServer::CellData* cell, Flags flags) const;
+    void SetAside(const BrasskeepServer::CellData* cell, Flags flags) { _others[cell] |= flags; }
 
     std::vector<Slot> _slots;
     std::unordered_map<const BrasskeepServer::CellData*, Flags> _others;

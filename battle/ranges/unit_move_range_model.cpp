@@ -73,6 +73,10 @@ void UnitMoveRangeModel::FindValidCells(const ServerUnit& owner, CellData* sourc
     _marks.Set(sourceCell, REACHED | LISTED);
     _queue.Enqueue(0.0f, 0);
 
+    // The unit's passing and stopping tests, with what they read of it and its map taken once.
+    const BrasskeepServer::CellMapData& unitMap = owner.GetLevelData().map;
+    const GridUtils::Availability<ServerUnit> canPass(unitMap, owner, false);
+    const GridUtils::Availability<ServerUnit> canStop(unitMap, owner, true);
     const float budget = static_cast<float>(totalRange);
     const float perActionPoint = static_cast<float>(rangePerAP);
     while (!_queue.IsEmpty()) {
@@ -90,7 +94,7 @@ void UnitMoveRangeModel::FindValidCells(const ServerUnit& owner, CellData* sourc
                 continue;
             }
             // Nothing changes while the flood runs, so a refused cell is asked only once.
-            if (!_marks.Has(next, REFUSED) && GridUtils::CanUnitPassThroughCell(next, owner)) {
+            if (!_marks.Has(next, REFUSED) && canPass(*next)) {
                 const std::size_t position = _validCells.size();
                 _marks.Set(next, REACHED | LISTED);
                 _queue.Enqueue(reached, static_cast<std::int32_t>(position));
@@ -98,7 +102,7 @@ void UnitMoveRangeModel::FindValidCells(const ServerUnit& owner, CellData* sourc
                 _distances.push_back(reached);
                 _cellsCost.push_back(ActionPointsFor(reached, perActionPoint));
                 _allCellsInRange.push_back(next);
-                if (!GridUtils::CanUnitOccupyCell(next, owner)) {
+                if (!canStop(*next)) {
                     _occupiedCells.push_back(position);
                 }
             } else if (!_marks.Has(next, LISTED) && GridUtils::IsCellOccupiedByUnit(next)) {

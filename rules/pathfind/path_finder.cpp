@@ -344,10 +344,6 @@ std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) 
 
 }  // namespace
 
-float PathFinder::Distance(const CellData& cell1, const CellData& cell2) {
-    return Length(cell1.i - cell2.i, cell1.j - cell2.j);
-}
-
 namespace {
 
 // The search, one copy per kind of call, so the common one (no jump, no limit) carries neither test.

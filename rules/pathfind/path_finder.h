@@ -12,9 +12,11 @@
 // passability test is GridUtils' own, set up once per search. bench/pathfind_bench.cpp compares it
 // with a textbook and a tuned A*.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
+#include "rules/cells/cell_data.h"
 #include "rules/pathfind/cell_path.h"
 
 namespace BrasskeepServer {
@@ -38,8 +40,12 @@ class PathFinder {
     static std::shared_ptr<const CellPath> FindPath(const LevelData& level, const ServerUnit& unit,
                                                     CellData* start, CellData* destination, bool isJump,
                                                     std::int32_t maxLength);
-    // Euclidean distance between the cells' positions.
-    static float Distance(const CellData& cell1, const CellData& cell2);
+    // Euclidean distance between the cells' positions. In line: floods and bounds ask it per link.
+    static float Distance(const CellData& cell1, const CellData& cell2) {
+        const int di = cell1.i - cell2.i;
+        const int dj = cell1.j - cell2.j;
+        return std::sqrt(static_cast<float>(di * di + dj * dj));
+    }
 };
 
 }  // namespace BrasskeepServer::PathFind

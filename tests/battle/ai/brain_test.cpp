@@ -44,6 +44,17 @@ std::string Describe(const std::unique_ptr<UseCardRequest>& request) {
            std::to_string(request->actionPoints);
 }
 
+// Describe of the decision Think sends for the list: the first of the largest weight.
+std::string Heaviest(const std::vector<AbstractBehavior::Decision>& decisions) {
+    const AbstractBehavior::Decision* best = nullptr;
+    for (const auto& decision : decisions) {
+        if (best == nullptr || decision.weight > best->weight) {
+            best = &decision;
+        }
+    }
+    return best != nullptr ? Describe(best->operation) : "none";
+}
+
 class BrainTest : public BrasskeepTest::RulesTables {
   protected:
     void SetUp() override {
@@ -359,20 +370,16 @@ TEST_F(BrainTest, ThinkChoosesTheHeaviestOfTheFullLists) {
         }
         if (full.empty()) {
             full = behavior.RunSomewhere();
+            // Closing in: the contenders' choice is the full list's, outside a decision too.
+            std::vector<AbstractBehavior::Decision> contenders = behavior.RunSomewhere(true);
+            ASSERT_EQ(Heaviest(contenders), Heaviest(full)) << "position " << position << ":\n" << drawing;
+            ++chosenKinds["closing in"];
         }
-        const AbstractBehavior::Decision* best = nullptr;
-        for (const auto& decision : full) {
-            if (best == nullptr || decision.weight > best->weight) {
-                best = &decision;
-            }
-        }
-        const std::string expected = best != nullptr ? Describe(best->operation) : "none";
-        ASSERT_EQ(chosen, expected) << "position " << position << ":\n" << drawing;
+        ASSERT_EQ(chosen, Heaviest(full)) << "position " << position << ":\n" << drawing;
         ++chosenKinds[chosen.substr(0, chosen.find(' '))];
     }
-    for (const auto& [k, n] : chosenKinds) std::printf("%s %d\n", k.c_str(), n);
     // Every kind of choice was met, so every leaving-out was put to the test.
-    for (const char* kind : {"use", "move", "reload"}) {
+    for (const char* kind : {"use", "move", "reload", "closing in"}) {
         EXPECT_GT(chosenKinds[kind], 0) << kind;
     }
 }
