@@ -470,15 +470,9 @@ bool AbstractBehavior::ListFiringCells(const ServerUnit& enemy, float floor, boo
     }
     // While a decision is made, a cell is not even listed when the most any weapon could score on
     // the enemy from it, over the path bound, is below the floor.
-    float most = std::numeric_limits<float>::infinity();
-    if (floor != -std::numeric_limits<float>::infinity() && deciding_ && modifiersKnown_) {
-        most = 0.0f;
-        for (const auto& [slot, card] : *useCards) {
-            for (std::size_t k = 0; k < modifierCount_; ++k) {
-                most = std::max(most, GetFatalWoundPercent(*card, &enemy, modifiers_[k]));
-            }
-        }
-    }
+    const float most = floor != -std::numeric_limits<float>::infinity()
+                           ? MostOnEnemy(enemy)
+                           : std::numeric_limits<float>::infinity();
     const CellData& unitCell = *_unit->GetCell();
     for (const auto& [slot, card] : *useCards) {
         if (!card->IsValidTarget(_unit, enemyCell)) {
@@ -523,6 +517,40 @@ bool AbstractBehavior::ListFiringCells(const ServerUnit& enemy, float floor, boo
     return true;
 }
 
+float AbstractBehavior::MostOnEnemy(const ServerUnit& enemy) const {
+    const CardsTable* useCards = GetCardsForAttack();
+    if (!deciding_ || !modifiersKnown_ || useCards == nullptr) {
+        return std::numeric_limits<float>::infinity();
+    }
+    float most = 0.0f;
+    for (const auto& [slot, card] : *useCards) {
+        for (std::size_t k = 0; k < modifierCount_; ++k) {
+            most = std::max(most, GetFatalWoundPercent(*card, &enemy, modifiers_[k]));
+        }
+    }
+    return most;
+}
+
+float AbstractBehavior::EnemyBound(const ServerUnit& enemy) const {
+    const CardsTable* useCards = GetCardsForAttack();
+    const CellData* enemyCell = enemy.GetCell();
+    const float most = MostOnEnemy(enemy);
+    if (useCards == nullptr || enemyCell == nullptr || _unit->GetCell() == nullptr ||
+        most == std::numeric_limits<float>::infinity()) {
+        return most;
+    }
+    // A firing cell lies within the longest range of the enemy, so at least that much less than
+    // the enemy's distance from the unit; one cell more is taken off for rounding.
+    float reach = 0.0f;
+    for (const auto& [slot, card] : *useCards) {
+        if (card->IsValidTarget(_unit, enemyCell)) {
+            reach = std::max(reach, card->GetRange());
+        }
+    }
+    const float nearest = std::floor(PathFinder::Distance(*_unit->GetCell(), *enemyCell) - reach) - 1.0f;
+    return (1.0f / std::max(nearest, 1.0f)) * most;
+}
+
 float AbstractBehavior::PathBound(const CellData& from, const CellData& to, float value) {
     // A path is never shorter than the straight line, so value / floor(line) bounds the weight.
     const float line = std::floor(PathFinder::Distance(from, to));
@@ -553,10 +581,20 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::ClosingInChoice(const 
     // A firing cell's path is the same whichever enemy or move card it is for.
     std::map<const CellData*, std::shared_ptr<const CellPath>> paths;
     const std::vector<ServerUnit*> enemies = GetEnemies(_unit);
+    // The enemies most worth closing in on are weighed first, so that the others' cells meet a
+    // high floor; an enemy that cannot beat the heaviest so far is passed over.
+    std::vector<std::pair<float, std::size_t>> byBound;
     for (std::size_t e = 0; e < enemies.size(); ++e) {
-        // This enemy's cells come after the best's in the list for its move card and every later
-        // one: a tie loses to it unless it came from a later move card.
-        const bool tiesLose = best.found && best.order[0] == 0;
+        byBound.emplace_back(EnemyBound(*enemies[e]), e);
+    }
+    std::ranges::stable_sort(byBound, [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [enemyBound, e] : byBound) {
+        // This enemy's cells come after the best's in the list if the best was found for the first
+        // move card on an earlier enemy: a tie then loses to it.
+        const bool tiesLose = best.found && best.order[0] == 0 && e > best.order[1];
+        if (best.found && (enemyBound < best.weight || (tiesLose && enemyBound == best.weight))) {
+            continue;
+        }
         if (!ListFiringCells(*enemies[e], best.found ? best.weight : -std::numeric_limits<float>::infinity(),
                              tiesLose)) {
             continue;

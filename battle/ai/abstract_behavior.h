@@ -126,6 +126,10 @@ class AbstractBehavior {
     // nowhere or has no weapon. While a decision is made, a cell whose path bound cannot reach
     // `floor` (or, with tiesLose, pass it) is left out.
     bool ListFiringCells(const BrasskeepServer::ServerUnit& enemy, float floor, bool tiesLose);
+    // While a decision is made, the most any weapon scores on the enemy (infinity otherwise), and
+    // the most a move to fire at it can weigh.
+    float MostOnEnemy(const BrasskeepServer::ServerUnit& enemy) const;
+    float EnemyBound(const BrasskeepServer::ServerUnit& enemy) const;
     // The most a move towards `to` can weigh for that value: a path is never shorter than the line.
     static float PathBound(const BrasskeepServer::CellData& from, const BrasskeepServer::CellData& to,
                            float value);

@@ -311,8 +311,11 @@ TEST_F(BrainTest, ThinkChoosesTheHeaviestOfTheFullLists) {
     BrasskeepServer::SeededRandom draw(20261228);
     const char terrain[] = "......LH#X";
     std::map<std::string, int> chosenKinds;
-    for (int position = 0; position < 300; ++position) {
-        constexpr int numI = 9;
+    // The first positions mix every choice; the later ones, wider with short guns and one action
+    // point, mostly close in on one of several enemies out of reach.
+    for (int position = 0; position < 600; ++position) {
+        const bool closingIn = position >= 300;
+        const int numI = closingIn ? 16 : 9;
         constexpr int numJ = 5;
         std::string rows[numJ];
         for (std::string& row : rows) {
@@ -322,7 +325,7 @@ TEST_F(BrainTest, ThinkChoosesTheHeaviestOfTheFullLists) {
         }
         // Distinct open cells for the shooter and its enemies.
         std::vector<std::pair<int, int>> spots;
-        const int enemies = draw.Next(1, 5);
+        const int enemies = closingIn ? draw.Next(2, 6) : draw.Next(1, 5);
         while (static_cast<int>(spots.size()) < enemies + 1) {
             const std::pair<int, int> spot{draw.Next(0, numI), draw.Next(0, numJ)};
             if (std::ranges::find(spots, spot) == spots.end()) {
@@ -337,10 +340,10 @@ TEST_F(BrainTest, ThinkChoosesTheHeaviestOfTheFullLists) {
         drawing.pop_back();
         const auto level = MakeLevel(drawing);
         const int ammo = draw.Next(0, 2) * 2;
-        ServerUnit* unit =
-            Shooter(*level, spots[0].first, spots[0].second, draw.Next(1, 4),
-                    {Gun(1, draw.Next(10, 60), draw.Next(1, 8), draw.Next(8, 14), draw.Next(50, 101), ammo),
-                     Boots(2, draw.Next(0, 5))});
+        ServerUnit* unit = Shooter(*level, spots[0].first, spots[0].second, closingIn ? 1 : draw.Next(1, 4),
+                                   {Gun(1, closingIn ? draw.Next(10, 25) : draw.Next(10, 60), draw.Next(1, 8),
+                                        draw.Next(8, 14), draw.Next(50, 101), ammo),
+                                    Boots(2, draw.Next(0, 5))});
         if (draw.Next(0, 2) == 1) {
             unit->Equip(Gun(3, draw.Next(10, 60), draw.Next(1, 8), draw.Next(8, 14), draw.Next(50, 101)), 3);
         }
