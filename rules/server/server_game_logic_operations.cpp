@@ -152,18 +152,21 @@ std::optional<std::string> ServerGameLogic::CheckUseCard(const UseCardRequest& r
     }
     CellData* target = _level->map.GetCellData(request.targetCellI, request.targetCellJ);
     const std::uint8_t offered = unit->GetCardActionsForEquipmentSlot(request.cardIndex);
-    const std::string notOffered = "UseCardRequest: the card " + std::to_string(card->id) +
-                                   " can't do action " + std::to_string(request.action) + " now";
+    // Built only when it is the answer: most requests are sound.
+    const auto notOffered = [&card, &request] {
+        return "UseCardRequest: the card " + std::to_string(card->id) + " can't do action " +
+               std::to_string(request.action) + " now";
+    };
     const bool hasEquipSlot = request.equipSlot >= 0 && request.equipSlot < ServerUnit::EQUIPMENT_SIZE;
     switch (request.action) {
         case UseCardRequest::ACTION_MOVE:
             if ((offered & UseCardRequest::ACTION_MOVE) == 0 && !card->IsJump()) {
-                return notOffered;
+                return notOffered();
             }
             return PlanMove(*unit, card, target, request.actionPoints, plan);
         case UseCardRequest::ACTION_USE:
             if ((offered & UseCardRequest::ACTION_USE) == 0) {
-                return notOffered;
+                return notOffered();
             }
             if (target == nullptr) {
                 return "UseCardRequest: no target cell (" + std::to_string(request.targetCellI) + " : " +
@@ -179,12 +182,12 @@ std::optional<std::string> ServerGameLogic::CheckUseCard(const UseCardRequest& r
             return std::nullopt;
         case UseCardRequest::ACTION_EQUIP:
             if (!hasEquipSlot || !card->IsEquip() || !unit->CanEquipWithReplace(*card, request.equipSlot)) {
-                return notOffered;
+                return notOffered();
             }
             return std::nullopt;
         case UseCardRequest::ACTION_RELOAD:
             if (!hasEquipSlot || !unit->CanReload(request.equipSlot)) {
-                return notOffered;
+                return notOffered();
             }
             return std::nullopt;
         default:
