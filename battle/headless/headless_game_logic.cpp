@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "foundation/core/log.h"
@@ -59,6 +60,23 @@ LogicKind CreateLogic(const GameData::CardData& card, std::int32_t action) {
 bool IsLogicAction(std::int32_t action) {
     return action == UseCardRequest::ACTION_MOVE || action == UseCardRequest::ACTION_USE ||
            action == UseCardRequest::ACTION_EQUIP || action == UseCardRequest::ACTION_RELOAD;
+}
+
+// The event as class T, or null. The wire builds events of their exact class, which an exact type
+// check tells without the cast's walk of the hierarchy; anything else still gets the cast.
+template <typename T>
+const T* EventAs(const AbstractEvent* e) {
+    if (typeid(*e) == typeid(T)) {
+        return static_cast<const T*>(e);
+    }
+    return dynamic_cast<const T*>(e);
+}
+template <typename T, typename E>
+std::shared_ptr<T> EventAs(const std::shared_ptr<E>& e) {
+    if (typeid(*e) == typeid(T)) {
+        return std::static_pointer_cast<T>(e);
+    }
+    return std::dynamic_pointer_cast<T>(e);
 }
 
 }  // namespace
@@ -156,32 +174,32 @@ void HeadlessGameLogic::AfterAction() {
 void HeadlessGameLogic::HandleServerEvent(const Event& e) {
     switch (e->id) {
         case EventId::SpawnedUnit:
-            if (const auto* spawned = dynamic_cast<const SpawnedUnitEvent*>(e.get())) {
+            if (const auto* spawned = EventAs<SpawnedUnitEvent>(e.get())) {
                 OnUnitSpawn(*spawned);
             }
             break;
         case EventId::Spawn:
-            if (const auto* spawn = dynamic_cast<const SpawnEvent*>(e.get())) {
+            if (const auto* spawn = EventAs<SpawnEvent>(e.get())) {
                 OnSpawn(*spawn);
             }
             break;
         case EventId::UnitTurn:
-            if (const auto* turn = dynamic_cast<const UnitTurnEvent*>(e.get())) {
+            if (const auto* turn = EventAs<UnitTurnEvent>(e.get())) {
                 OnUnitTurn(*turn);
             }
             break;
         case EventId::UnitChangedDirection:
-            if (const auto* turned = dynamic_cast<const UnitChangedDirectionEvent*>(e.get())) {
+            if (const auto* turned = EventAs<UnitChangedDirectionEvent>(e.get())) {
                 OnUnitChangeDirection(*turned);
             }
             break;
         case EventId::CardUsed:
-            if (auto use = std::dynamic_pointer_cast<CardUsedEvent>(e)) {
+            if (auto use = EventAs<CardUsedEvent>(e)) {
                 OnCardUsed(use);
             }
             break;
         case EventId::MissionCompleted:
-            if (const auto* completed = dynamic_cast<const MissionCompletedEvent*>(e.get())) {
+            if (const auto* completed = EventAs<MissionCompletedEvent>(e.get())) {
                 reward_ = completed->reward;
                 if (observer_ != nullptr) {
                     observer_->OnMissionCompleted(*completed);
@@ -189,12 +207,12 @@ void HeadlessGameLogic::HandleServerEvent(const Event& e) {
             }
             break;
         case EventId::RemoveStatus:
-            if (const auto* removed = dynamic_cast<const RemoveStatusEvent*>(e.get())) {
+            if (const auto* removed = EventAs<RemoveStatusEvent>(e.get())) {
                 OnRemoveStatus(*removed);
             }
             break;
         case EventId::GameEnded:
-            if (const auto* ended = dynamic_cast<const GameEndedEvent*>(e.get())) {
+            if (const auto* ended = EventAs<GameEndedEvent>(e.get())) {
                 _missionEnded = true;
                 _winnerTeam = ended->winnerTeamId;
                 if (observer_ != nullptr) {
@@ -415,12 +433,12 @@ void HeadlessGameLogic::ParseTriggeredEvents(const TriggeredEvents& triggered) {
         }
         switch (e->id) {
             case EventId::SpawnedUnit:
-                if (auto spawned = std::dynamic_pointer_cast<SpawnedUnitEvent>(e)) {
+                if (auto spawned = EventAs<SpawnedUnitEvent>(e)) {
                     _spawnedUnitsEvents[spawned->unitId] = spawned;
                 }
                 break;
             case EventId::Spawn:
-                if (auto spawn = std::dynamic_pointer_cast<SpawnEvent>(e)) {
+                if (auto spawn = EventAs<SpawnEvent>(e)) {
                     const std::vector<SpawnerData>& spawners = level_->GetSpawners();
                     // Without a scene, a spawner spawns on start when the level says so; the
                     // player's spawner puts the squad down at the start too.
@@ -438,17 +456,17 @@ void HeadlessGameLogic::ParseTriggeredEvents(const TriggeredEvents& triggered) {
                 }
                 break;
             case EventId::CardUsed:
-                if (auto use = std::dynamic_pointer_cast<CardUsedEvent>(e)) {
+                if (auto use = EventAs<CardUsedEvent>(e)) {
                     Queue([this, use] { AddCardUse(use, true, true); }, Position::Last);
                 }
                 break;
             case EventId::UnitDied:
-                if (auto died = std::dynamic_pointer_cast<UnitDiedEvent>(e); died && died->cardUsedEvent) {
+                if (auto died = EventAs<UnitDiedEvent>(e); died && died->cardUsedEvent) {
                     _diedUnitsEvents[died->cardUsedEvent->unitId] = died->cardUsedEvent;
                 }
                 break;
             case EventId::OverwatchUsed:
-                if (auto overwatch = std::dynamic_pointer_cast<OverwatchUsedEvent>(e)) {
+                if (auto overwatch = EventAs<OverwatchUsedEvent>(e)) {
                     const CardUse shot = overwatch->cardUsedEvent;
                     Queue([this, shot] { AddCardUse(shot, true, true, true); }, Position::Last);
                     ServerUnit* shooter = shot != nullptr ? level_->FindUnit(shot->unitId) : nullptr;
@@ -458,7 +476,7 @@ void HeadlessGameLogic::ParseTriggeredEvents(const TriggeredEvents& triggered) {
                 }
                 break;
             case EventId::KillUnits:
-                if (auto kill = std::dynamic_pointer_cast<KillUnitsEvent>(e)) {
+                if (auto kill = EventAs<KillUnitsEvent>(e)) {
                     if (kill->forGameEvent) {
                         _killedUnitsEvents.push_back(kill);
                     } else {
