@@ -109,11 +109,26 @@ void HeadlessGameLogic::SendEvent(const Event& e, bool force) {
     HandleServerEvent(e);
 }
 
-void HeadlessGameLogic::Queue(std::function<void()> action, Position position) {
+void HeadlessGameLogic::Queue(Step step, Position position) {
     if (position == Position::Next) {
-        queue_.push_front(std::move(action));
+        queue_.push_front(std::move(step));
     } else {
-        queue_.push_back(std::move(action));
+        queue_.push_back(std::move(step));
+    }
+}
+
+void HeadlessGameLogic::Run(Step& step) {
+    switch (step.kind) {
+        case Step::Kind::AddCardUse:
+            AddCardUse(step.use, true, true, step.isOverwatch);
+            break;
+        case Step::Kind::PlayCardUse:
+            --logics_;
+            PlayCardUse(step.use, step.isOverwatch);
+            break;
+        case Step::Kind::Action:
+            step.action();
+            break;
     }
 }
 
@@ -123,11 +138,11 @@ void HeadlessGameLogic::Pump() {
     }
     for (;;) {
         while (!queue_.empty()) {
-            std::function<void()> action = std::move(queue_.front());
+            Step step = std::move(queue_.front());
             queue_.pop_front();
             running_ = true;
             try {
-                action();
+                Run(step);
             } catch (...) {
                 running_ = false;
                 throw;
@@ -333,7 +348,7 @@ void HeadlessGameLogic::AddCardUse(const CardUse& e, bool isMainLogic, bool call
         return;
     }
     if (isMainLogic && !callFromGameAction && IsWorking()) {
-        Queue([this, e, isOverwatch] { AddCardUse(e, true, true, isOverwatch); }, Position::Last);
+        Queue(Step{Step::Kind::AddCardUse, isOverwatch, e, {}}, Position::Last);
         return;
     }
     if (IsLogicAction(e->action)) {
@@ -344,12 +359,8 @@ void HeadlessGameLogic::AddCardUse(const CardUse& e, bool isMainLogic, bool call
         CreateLogic(*card, e->action);  // refuses a card and action without a logic before anything is queued
         ++logics_;
         // A logic started by a game action plays right behind it; a death card beside its killer.
-        Queue(
-            [this, e, isOverwatch] {
-                --logics_;
-                PlayCardUse(e, isOverwatch);
-            },
-            isMainLogic && !callFromGameAction ? Position::Last : Position::Next);
+        Queue(Step{Step::Kind::PlayCardUse, isOverwatch, e, {}},
+              isMainLogic && !callFromGameAction ? Position::Last : Position::Next);
     }
     ParseTriggeredEvents(e->triggeredEvents);
 }
@@ -457,7 +468,7 @@ void HeadlessGameLogic::ParseTriggeredEvents(const TriggeredEvents& triggered) {
                 break;
             case EventId::CardUsed:
                 if (auto use = EventAs<CardUsedEvent>(e)) {
-                    Queue([this, use] { AddCardUse(use, true, true); }, Position::Last);
+                    Queue(Step{Step::Kind::AddCardUse, false, std::move(use), {}}, Position::Last);
                 }
                 break;
             case EventId::UnitDied:
@@ -468,7 +479,7 @@ void HeadlessGameLogic::ParseTriggeredEvents(const TriggeredEvents& triggered) {
             case EventId::OverwatchUsed:
                 if (auto overwatch = EventAs<OverwatchUsedEvent>(e)) {
                     const CardUse shot = overwatch->cardUsedEvent;
-                    Queue([this, shot] { AddCardUse(shot, true, true, true); }, Position::Last);
+                    Queue(Step{Step::Kind::AddCardUse, true, shot, {}}, Position::Last);
                     ServerUnit* shooter = shot != nullptr ? level_->FindUnit(shot->unitId) : nullptr;
                     if (shooter != nullptr) {
                         shooter->SetAmmo(overwatch->equipSlotIndex, overwatch->currentAmmoCapacity);
