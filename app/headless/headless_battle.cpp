@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -112,7 +113,11 @@ std::vector<std::uint8_t> Bytes(const MemoryStream& stream) {
 // A decision of the brain, or the end of a turn, as the server receives it.
 std::unique_ptr<AbstractResponse> Send(const AbstractGameOperation& request, ServerGameLogic& driver) {
     std::unique_ptr<AbstractOperation> received = request.CopyThroughWire();
-    auto* operation = dynamic_cast<AbstractGameOperation*>(received.get());
+    // The copy is normally of the request's own class, which an exact type check tells without
+    // the cast's walk of the hierarchy.
+    auto* operation = typeid(*received) == typeid(request)
+                          ? static_cast<AbstractGameOperation*>(received.get())
+                          : dynamic_cast<AbstractGameOperation*>(received.get());
     if (operation == nullptr) {
         throw std::logic_error("A battle request came back from the wire as another kind");
     }
@@ -253,7 +258,10 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
                 // The server's failure ends the unit's turn, as a failed request ends the player's.
                 Log::Error(e);
             }
-            if (dynamic_cast<const UseCardResponse*>(response.get()) == nullptr) {
+            const bool used =
+                response != nullptr && (typeid(*response) == typeid(UseCardResponse) ||
+                                        dynamic_cast<const UseCardResponse*>(response.get()) != nullptr);
+            if (!used) {
                 ++outcome.refusedRequests;  // the driver logged why
                 break;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "foundation/core/log.h"
@@ -61,6 +62,23 @@ bool IsLogicAction(std::int32_t action) {
            action == UseCardRequest::ACTION_EQUIP || action == UseCardRequest::ACTION_RELOAD;
 }
 
+// The event as class T, or null. The wire builds events of their exact class, which an exact type
+// check tells without the cast's walk of the hierarchy; anything else still gets the cast.
+template <typename T>
+const T* EventAs(const AbstractEvent* e) {
+    if (typeid(*e) == typeid(T)) {
+        return static_cast<const T*>(e);
+    }
+    return dynamic_cast<const T*>(e);
+}
+template <typename T, typename E>
+std::shared_ptr<T> EventAs(const std::shared_ptr<E>& e) {
+    if (typeid(*e) == typeid(T)) {
+        return std::static_pointer_cast<T>(e);
+    }
+    return std::dynamic_pointer_cast<T>(e);
+}
+
 }  // namespace
 
 HeadlessGameLogic::HeadlessGameLogic(std::unique_ptr<LevelData> level, const AccountData& account)
@@ -91,11 +109,26 @@ void HeadlessGameLogic::SendEvent(const Event& e, bool force) {
     HandleServerEvent(e);
 }
 
-void HeadlessGameLogic::Queue(std::function<void()> action, Position position) {
+void HeadlessGameLogic::Queue(Step step, Position position) {
     if (position == Position::Next) {
-        queue_.push_front(std::move(action));
+        queue_.push_front(std::move(step));
     } else {
-        queue_.push_back(std::move(action));
+        queue_.push_back(std::move(step));
+    }
+}
+
+void HeadlessGameLogic::Run(Step& step) {
+    switch (step.kind) {
+        case Step::Kind::AddCardUse:
+            AddCardUse(step.use, true, true, step.isOverwatch);
+            break;
+        case Step::Kind::PlayCardUse:
+            --logics_;
+            PlayCardUse(step.use, step.isOverwatch);
+            break;
+        case Step::Kind::Action:
+            step.action();
+            break;
     }
 }
 
@@ -105,11 +138,11 @@ void HeadlessGameLogic::Pump() {
     }
     for (;;) {
         while (!queue_.empty()) {
-            std::function<void()> action = std::move(queue_.front());
+            Step step = std::move(queue_.front());
             queue_.pop_front();
             running_ = true;
             try {
-                action();
+                Run(step);
             } catch (...) {
                 running_ = false;
                 throw;
@@ -156,32 +189,32 @@ void HeadlessGameLogic::AfterAction() {
 void HeadlessGameLogic::HandleServerEvent(const Event& e) {
     switch (e->id) {
         case EventId::SpawnedUnit:
-            if (const auto* spawned = dynamic_cast<const SpawnedUnitEvent*>(e.get())) {
+            if (const auto* spawned = EventAs<SpawnedUnitEvent>(e.get())) {
                 OnUnitSpawn(*spawned);
             }
             break;
         case EventId::Spawn:
-            if (const auto* spawn = dynamic_cast<const SpawnEvent*>(e.get())) {
+            if (const auto* spawn = EventAs<SpawnEvent>(e.get())) {
                 OnSpawn(*spawn);
             }
             break;
         case EventId::UnitTurn:
-            if (const auto* turn = dynamic_cast<const UnitTurnEvent*>(e.get())) {
+            if (const auto* turn = EventAs<UnitTurnEvent>(e.get())) {
                 OnUnitTurn(*turn);
             }
             break;
         case EventId::UnitChangedDirection:
-            if (const auto* turned = dynamic_cast<const UnitChangedDirectionEvent*>(e.get())) {
+            if (const auto* turned = EventAs<UnitChangedDirectionEvent>(e.get())) {
                 OnUnitChangeDirection(*turned);
             }
             break;
         case EventId::CardUsed:
-            if (auto use = std::dynamic_pointer_cast<CardUsedEvent>(e)) {
+            if (auto use = EventAs<CardUsedEvent>(e)) {
                 OnCardUsed(use);
             }
             break;
         case EventId::MissionCompleted:
-            if (const auto* completed = dynamic_cast<const MissionCompletedEvent*>(e.get())) {
+            if (const auto* completed = EventAs<MissionCompletedEvent>(e.get())) {
                 reward_ = completed->reward;
                 if (observer_ != nullptr) {
                     observer_->OnMissionCompleted(*completed);
@@ -189,12 +222,12 @@ void HeadlessGameLogic::HandleServerEvent(const Event& e) {
             }
             break;
         case EventId::RemoveStatus:
-            if (const auto* removed = dynamic_cast<const RemoveStatusEvent*>(e.get())) {
+            if (const auto* removed = EventAs<RemoveStatusEvent>(e.get())) {
                 OnRemoveStatus(*removed);
             }
             break;
         case EventId::GameEnded:
-            if (const auto* ended = dynamic_cast<const GameEndedEvent*>(e.get())) {
+            if (const auto* ended = EventAs<GameEndedEvent>(e.get())) {
                 _missionEnded = true;
                 _winnerTeam = ended->winnerTeamId;
                 if (observer_ != nullptr) {
@@ -315,7 +348,7 @@ void HeadlessGameLogic::AddCardUse(const CardUse& e, bool isMainLogic, bool call
         return;
     }
     if (isMainLogic && !callFromGameAction && IsWorking()) {
-        Queue([this, e, isOverwatch] { AddCardUse(e, true, true, isOverwatch); }, Position::Last);
+        Queue(Step{Step::Kind::AddCardUse, isOverwatch, e, {}}, Position::Last);
         return;
     }
     if (IsLogicAction(e->action)) {
@@ -326,12 +359,8 @@ void HeadlessGameLogic::AddCardUse(const CardUse& e, bool isMainLogic, bool call
         CreateLogic(*card, e->action);  // refuses a card and action without a logic before anything is queued
         ++logics_;
         // A logic started by a game action plays right behind it; a death card beside its killer.
-        Queue(
-            [this, e, isOverwatch] {
-                --logics_;
-                PlayCardUse(e, isOverwatch);
-            },
-            isMainLogic && !callFromGameAction ? Position::Last : Position::Next);
+        Queue(Step{Step::Kind::PlayCardUse, isOverwatch, e, {}},
+              isMainLogic && !callFromGameAction ? Position::Last : Position::Next);
     }
     ParseTriggeredEvents(e->triggeredEvents);
 }
@@ -415,12 +444,12 @@ void HeadlessGameLogic::ParseTriggeredEvents(const TriggeredEvents& triggered) {
         }
         switch (e->id) {
             case EventId::SpawnedUnit:
-                if (auto spawned = std::dynamic_pointer_cast<SpawnedUnitEvent>(e)) {
+                if (auto spawned = EventAs<SpawnedUnitEvent>(e)) {
                     _spawnedUnitsEvents[spawned->unitId] = spawned;
                 }
                 break;
             case EventId::Spawn:
-                if (auto spawn = std::dynamic_pointer_cast<SpawnEvent>(e)) {
+                if (auto spawn = EventAs<SpawnEvent>(e)) {
                     const std::vector<SpawnerData>& spawners = level_->GetSpawners();
                     // Without a scene, a spawner spawns on start when the level says so; the
                     // player's spawner puts the squad down at the start too.
@@ -438,19 +467,19 @@ void HeadlessGameLogic::ParseTriggeredEvents(const TriggeredEvents& triggered) {
                 }
                 break;
             case EventId::CardUsed:
-                if (auto use = std::dynamic_pointer_cast<CardUsedEvent>(e)) {
-                    Queue([this, use] { AddCardUse(use, true, true); }, Position::Last);
+                if (auto use = EventAs<CardUsedEvent>(e)) {
+                    Queue(Step{Step::Kind::AddCardUse, false, std::move(use), {}}, Position::Last);
                 }
                 break;
             case EventId::UnitDied:
-                if (auto died = std::dynamic_pointer_cast<UnitDiedEvent>(e); died && died->cardUsedEvent) {
+                if (auto died = EventAs<UnitDiedEvent>(e); died && died->cardUsedEvent) {
                     _diedUnitsEvents[died->cardUsedEvent->unitId] = died->cardUsedEvent;
                 }
                 break;
             case EventId::OverwatchUsed:
-                if (auto overwatch = std::dynamic_pointer_cast<OverwatchUsedEvent>(e)) {
+                if (auto overwatch = EventAs<OverwatchUsedEvent>(e)) {
                     const CardUse shot = overwatch->cardUsedEvent;
-                    Queue([this, shot] { AddCardUse(shot, true, true, true); }, Position::Last);
+                    Queue(Step{Step::Kind::AddCardUse, true, shot, {}}, Position::Last);
                     ServerUnit* shooter = shot != nullptr ? level_->FindUnit(shot->unitId) : nullptr;
                     if (shooter != nullptr) {
                         shooter->SetAmmo(overwatch->equipSlotIndex, overwatch->currentAmmoCapacity);
@@ -458,7 +487,7 @@ void HeadlessGameLogic::ParseTriggeredEvents(const TriggeredEvents& triggered) {
                 }
                 break;
             case EventId::KillUnits:
-                if (auto kill = std::dynamic_pointer_cast<KillUnitsEvent>(e)) {
+                if (auto kill = EventAs<KillUnitsEvent>(e)) {
                     if (kill->forGameEvent) {
                         _killedUnitsEvents.push_back(kill);
                     } else {

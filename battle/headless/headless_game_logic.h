@@ -91,7 +91,20 @@ class HeadlessGameLogic final : public BrasskeepServer::IServerEventReceiver,
     // Held back while the queue works, for the events whose playback must wait.
     void SendEvent(const Event& e, bool force);
     bool IsWorking() const { return running_ || !queue_.empty(); }
-    void Queue(std::function<void()> action, Position position);
+    // A queued step: a card use to add or to play (the most common steps, kept without a
+    // function wrapper), or any other action.
+    struct Step {
+        enum class Kind : std::uint8_t { Action, AddCardUse, PlayCardUse };
+        Kind kind = Kind::Action;
+        bool isOverwatch = false;
+        CardUse use;
+        std::function<void()> action;
+    };
+    void Queue(Step step, Position position);
+    void Queue(std::function<void()> action, Position position) {
+        Queue(Step{Step::Kind::Action, false, nullptr, std::move(action)}, position);
+    }
+    void Run(Step& step);
     void Pump();
     void AfterAction();
 
@@ -122,7 +135,7 @@ class HeadlessGameLogic final : public BrasskeepServer::IServerEventReceiver,
     RangeModels models_;
     IHeadlessBattleObserver* observer_ = nullptr;
 
-    std::deque<std::function<void()>> queue_;
+    std::deque<Step> queue_;
     bool running_ = false;  // a queued action is being played
     std::vector<Event> held_;
 

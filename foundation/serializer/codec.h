@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/core/block_cache.h"
 #include "foundation/serializer/class_info.h"
 #include "foundation/serializer/number_text.h"
 #include "foundation/serializer/ordered_map.h"
@@ -526,7 +527,14 @@ struct PointerCodec {
         }
         std::unique_ptr<Serializable> object = ReadObject(T::StaticClassInfo(), Pass<V>(*in));
         // ReadObject checked that the class is T or derives from it.
-        member.reset(static_cast<T*>(object.release()));
+        if constexpr (std::is_same_v<P, std::shared_ptr<T>>) {
+            // The count block comes from the block cache, as the object does: both are made and
+            // dropped with the message.
+            member =
+                P(static_cast<T*>(object.release()), std::default_delete<T>(), CachedBlockAllocator<T>{});
+        } else {
+            member.reset(static_cast<T*>(object.release()));
+        }
     }
     static void ToText(const P& v, int level, std::string& out) {
         if (v) {

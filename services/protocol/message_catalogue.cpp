@@ -62,9 +62,7 @@ void RequireEventId(const DataDictionary& parameters) {
 }
 
 std::shared_ptr<AbstractEvent> ReadEventValue(DataValue&& value) {
-    std::unique_ptr<AbstractEvent> e =
-        Serializer::DeserializeValue<std::unique_ptr<AbstractEvent>>(std::move(value));
-    return std::shared_ptr<AbstractEvent>(std::move(e));
+    return Serializer::DeserializeValue<std::shared_ptr<AbstractEvent>>(std::move(value));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/serializer/field_table.h"
@@ -104,6 +105,17 @@ TEST(SerializerWire, SharedObjectTravelsAsItsClassAndReadsBackUnshared) {
     target.last = damage;
     Serializer::FromData(Serializer::ToData(holder), target);
     EXPECT_EQ(target.last, nullptr);
+}
+
+TEST(SerializerWire, SharedObjectReadOnOneThreadIsDroppedOnAnother) {
+    SharedActions holder;
+    holder.last = Damage(7, {1}, 3);
+    SharedActions copy = BrasskeepTest::WireRoundTrip(holder);
+    std::shared_ptr<Action> last = std::move(copy.last);
+    ASSERT_NE(last, nullptr);
+    const std::weak_ptr<Action> watch = last;
+    std::thread([kept = std::move(last)]() mutable { kept.reset(); }).join();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(SerializerWire, OwnMarkTravelsWithoutClassIdAndAllAbsentNestedTravelsAsAbsent) {
