@@ -116,6 +116,7 @@ class QuestCondition {
     // The kinds Evaluate may act on or answer true for, beyond the idle answer.
     static std::uint64_t KindsRead(Type type);
 
+    // OnGameEvent for a kind in _kindsRead (or any kind: the answer is the same).
     bool Evaluate(const GameEvents::GameEvent& e);
     LevelData* Level() const;
     QuestEventManager* Manager() const;

@@ -86,10 +86,10 @@ class QuestEvent {
 
   private:
     friend struct QuestEventsFile;
+    friend class QuestEventManager;
 
     // All conditions hold: the effects, the completed list, then the re-arm or the challenge event.
     void Fire();
-    friend class QuestEventManager;
 
     std::int32_t _id = 0;
     std::vector<std::unique_ptr<QuestCondition>> _conditions;
