@@ -28,6 +28,7 @@ class ListenerList {
         }
         if (notifying_ > 0) {
             *it = nullptr;  // compacted when the outermost notification ends
+            holes_ = true;
         } else {
             _listeners.erase(it);
         }
@@ -60,8 +61,9 @@ class ListenerList {
     struct Notifying {
         explicit Notifying(ListenerList& l) : list(l) { ++list.notifying_; }
         ~Notifying() {
-            if (--list.notifying_ == 0) {
+            if (--list.notifying_ == 0 && list.holes_) {
                 std::erase(list._listeners, nullptr);
+                list.holes_ = false;
             }
         }
         Notifying(const Notifying&) = delete;
@@ -71,6 +73,7 @@ class ListenerList {
 
     std::vector<Listener*> _listeners;
     int notifying_ = 0;
+    bool holes_ = false;  // a listener was removed during a notification: nulls to compact
 };
 
 }  // namespace BrasskeepServer

@@ -23,6 +23,9 @@ class UseCardProcessor;
 namespace GameData {
 class MissionData;
 }  // namespace GameData
+namespace QuestEvents {
+class QuestEventManager;
+}  // namespace QuestEvents
 
 // A spawner spawn (the spawn server event's values).
 struct SpawnReport {
@@ -109,6 +112,10 @@ class ILevelQuestManager : public GameEvents::IGameEventsListener {
     // returned step takes the state in; the level calls it once its saved units are registered, so
     // their registration events meet the manager as it was before.
     virtual std::function<void()> ReadState(BinaryReader& reader) = 0;
+
+    // This manager as the quest script's own manager class; null when it is another kind. Spares
+    // the cross-cast through the virtual base on each completed quest event.
+    virtual QuestEvents::QuestEventManager* AsQuestEventManager() { return nullptr; }
 };
 
 }  // namespace BrasskeepServer

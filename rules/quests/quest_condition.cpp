@@ -102,6 +102,40 @@ void QuestCondition::SetType(Type type) {
         parameters[key] = value;
     }
     _type = type;
+    _kindsRead = KindsRead(type);
+    _idleAnswersComplete = type == Type::GlobalParameterCheck || type == Type::UnitHealthPercentLessOrEqual;
+}
+
+std::uint64_t QuestCondition::KindsRead(Type type) {
+    switch (type) {
+        case Type::None:
+            return 0;
+        case Type::KillUnit:
+        case Type::KillUnitWithQuestObjectId:
+            return KindBit(GameEventType::UnitDied);
+        case Type::MissionStart:
+            return KindBit(GameEventType::MissionStart);
+        case Type::EnterTriggerZone:
+            return KindBit(GameEventType::EnterTriggerZone);
+        case Type::WonMission:
+            return KindBit(GameEventType::MissionWon);
+        case Type::NewTurn:
+            return KindBit(GameEventType::NewTurn);
+        case Type::GlobalParameterCheck:
+            return KindBit(GameEventType::QuestGlobalParamChanged);
+        case Type::UnitsOnLevelMoreOrEqual:
+        case Type::UnitsOnLevelLessOrEqual:
+            return KindBit(GameEventType::UnitDied) | KindBit(GameEventType::UnitPreparedForTurn) |
+                   KindBit(GameEventType::UnitCreated);
+        case Type::UnitHealthPercentLessOrEqual:
+            return KindBit(GameEventType::UnitTakeDamage) | KindBit(GameEventType::UnitHealed);
+        case Type::UnitUseCard:
+            return KindBit(GameEventType::UnitUseCard);
+        default:
+            // Zone counts and parameter comparisons read their parameters (which may be missing)
+            // on any event; challenge and spawner checks look at the account or level every time.
+            return ~std::uint64_t{0};
+    }
 }
 
 LevelData* QuestCondition::Level() const {
@@ -291,16 +325,18 @@ bool QuestCondition::EvaluateUnitsOnLevel(const GameEvent& e, bool moreOrEqual) 
         return false;
     }
     std::int32_t n = 0;
-    if (const LevelData* level = Level()) {
+    const LevelData* level = Level();
+    if (level != nullptr && !level->GetUnits().empty()) {
+        const std::int32_t team = Get(KEY_TEAM);
         for (const ServerUnit* unit : level->GetUnits()) {
-            n += unit->team == Get(KEY_TEAM) && unit->health > 0 ? 1 : 0;
+            n += unit->team == team && unit->health > 0 ? 1 : 0;
         }
     }
     _isComplete = moreOrEqual ? n >= Get(KEY_COUNT) : Get(KEY_COUNT) >= n;
     return _isComplete;
 }
 
-bool QuestCondition::OnGameEvent(const GameEvent& e) {
+bool QuestCondition::Evaluate(const GameEvent& e) {
     if (_isComplete && !NeedRecheckOnAnyEvent()) {
         return false;
     }
@@ -327,16 +363,17 @@ bool QuestCondition::OnGameEvent(const GameEvent& e) {
             _isComplete = e.id == GameEventType::MissionWon;
             return _isComplete;
         case Type::NewTurn: {
-            const auto* turn = e.As<GameEvents::GameTurnEvent>();
-            if (e.id == GameEventType::NewTurn && turn != nullptr && _owner != nullptr) {
+            const auto* turn = e.id == GameEventType::NewTurn ? e.As<GameEvents::GameTurnEvent>() : nullptr;
+            if (turn != nullptr && _owner != nullptr) {
                 _isComplete = turn->currentTurn - _owner->GetActivationTurn() - Get(KEY_TURN_DELAY) >= 0;
             }
             return _isComplete;
         }
         case Type::GlobalParameterCheck: {
-            const auto* param = e.As<GameEvents::GameQuestGlobalParameterEvent>();
-            if (e.id == GameEventType::QuestGlobalParamChanged && param != nullptr &&
-                param->paramIndex == Get(KEY_GLOBAL_PARAMETER_INDEX)) {
+            const auto* param = e.id == GameEventType::QuestGlobalParamChanged
+                                    ? e.As<GameEvents::GameQuestGlobalParameterEvent>()
+                                    : nullptr;
+            if (param != nullptr && param->paramIndex == Get(KEY_GLOBAL_PARAMETER_INDEX)) {
                 _isComplete = CompareParameters(static_cast<CheckType>(Get(KEY_CHECK_TYPE)), param->val,
                                                 Get(KEY_VALUE));
             }
@@ -365,8 +402,9 @@ bool QuestCondition::OnGameEvent(const GameEvent& e) {
             return _isComplete;
         }
         case Type::UnitUseCard: {
-            const auto* use = e.As<GameEvents::GameUnitUseCardEvent>();
-            if (e.id != GameEventType::UnitUseCard || use == nullptr) {
+            const auto* use =
+                e.id == GameEventType::UnitUseCard ? e.As<GameEvents::GameUnitUseCardEvent>() : nullptr;
+            if (use == nullptr) {
                 return _isComplete;
             }
             if (use->unit == nullptr || use->unit->questObjectId != Get(KEY_QUEST_OBJECT_ID)) {
@@ -382,11 +420,12 @@ bool QuestCondition::OnGameEvent(const GameEvent& e) {
             return _isComplete;
         }
         case Type::GlobalParametersCompare: {
-            const auto* param = e.As<GameEvents::GameQuestGlobalParameterEvent>();
             const std::int32_t left = Get(KEY_GLOBAL_PARAMETER_INDEX);
             const std::int32_t right = Get(KEY_VALUE);
-            if (e.id == GameEventType::QuestGlobalParamChanged && param != nullptr &&
-                (param->paramIndex == left || param->paramIndex == right)) {
+            const auto* param = e.id == GameEventType::QuestGlobalParamChanged
+                                    ? e.As<GameEvents::GameQuestGlobalParameterEvent>()
+                                    : nullptr;
+            if (param != nullptr && (param->paramIndex == left || param->paramIndex == right)) {
                 const std::int32_t l = param->paramIndex == left ? param->val : GlobalParameter(left);
                 const std::int32_t r = param->paramIndex == right ? param->val : GlobalParameter(right);
                 _isComplete = CompareParameters(static_cast<CheckType>(Get(KEY_CHECK_TYPE)), l, r);
@@ -395,12 +434,6 @@ bool QuestCondition::OnGameEvent(const GameEvent& e) {
         }
         default:
             return false;
-    }
-}
-
-void QuestCondition::OnChecked() {
-    if (_type == Type::NewTurn) {
-        _isComplete = false;
     }
 }
 

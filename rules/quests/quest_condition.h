@@ -72,9 +72,20 @@ class QuestCondition {
 
     void OnActivate();
     // Whether the event concerned the condition; updates the complete flag.
-    bool OnGameEvent(const GameEvents::GameEvent& e);
+    bool OnGameEvent(const GameEvents::GameEvent& e) {
+        // Every event is offered to every condition and most kinds leave it as it is: the answer
+        // of such a kind is known without the evaluation.
+        if ((_kindsRead & KindBit(e.id)) == 0) {
+            return _isComplete && _idleAnswersComplete;
+        }
+        return Evaluate(e);
+    }
     bool IsComplete() const { return _isComplete; }
-    void OnChecked();
+    void OnChecked() {
+        if (_type == Type::NewTurn) {
+            _isComplete = false;
+        }
+    }
     void Reset();
 
     void SetTextId(std::string textId) { _textId = std::move(textId); }
@@ -97,6 +108,16 @@ class QuestCondition {
   private:
     friend struct QuestEventsFile;
 
+    // The bit of an event kind in a set of kinds; a value outside them is in every set.
+    static constexpr std::uint64_t KindBit(GameEvents::GameEventType id) {
+        const auto v = static_cast<std::int32_t>(id);
+        return v >= -1 && v <= 62 ? std::uint64_t{1} << (v + 1) : ~std::uint64_t{0};
+    }
+    // The kinds Evaluate may act on or answer true for, beyond the idle answer.
+    static std::uint64_t KindsRead(Type type);
+
+    // OnGameEvent for a kind in _kindsRead (or any kind: the answer is the same).
+    bool Evaluate(const GameEvents::GameEvent& e);
     LevelData* Level() const;
     QuestEventManager* Manager() const;
     std::int32_t GlobalParameter(std::int32_t index) const;
@@ -110,6 +131,10 @@ class QuestCondition {
 
     bool _isComplete = false;
     Type _type = Type::None;
+    // Both follow _type (SetType): for a kind outside _kindsRead, OnGameEvent changes nothing and
+    // answers true only when complete and _idleAnswersComplete.
+    std::uint64_t _kindsRead = 0;
+    bool _idleAnswersComplete = false;
     std::string _textId;
     QuestEvent* _owner = nullptr;
 };

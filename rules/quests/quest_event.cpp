@@ -10,25 +10,12 @@ QuestEvent::QuestEvent(std::string eventName, std::int32_t id, LevelData* level)
     SetActive(true);
 }
 
-bool QuestEvent::OnGameEvent(const GameEvents::GameEvent& e) {
-    if (!IsListening()) {
-        return false;
+void QuestEvent::Fire() {
+    for (const auto& effect : _effects) {
+        effect->Apply(_level);
     }
-    bool changed = false;
-    bool all = true;
-    for (const auto& condition : _conditions) {
-        changed |= condition->OnGameEvent(e);
-        all &= condition->IsComplete();
-        condition->OnChecked();
-    }
-    _isComplete = all;
-    if (all) {
-        for (const auto& effect : _effects) {
-            effect->Apply(_level);
-        }
-        if (QuestEventManager* manager = QuestEventManager::Of(_level)) {
-            manager->OnEventComplete(*this);
-        }
+    if (QuestEventManager* manager = QuestEventManager::Of(_level)) {
+        manager->OnEventComplete(*this);
     }
     if (_isComplete) {
         if (isInfinite) {
@@ -44,7 +31,6 @@ bool QuestEvent::OnGameEvent(const GameEvents::GameEvent& e) {
                 GameEvents::GameEventType::ChallengeComplete, -1, challengeId, std::nullopt));
         }
     }
-    return changed || all;
 }
 
 void QuestEvent::SetActive(bool value) {

@@ -27,8 +27,26 @@ class QuestEvent {
     QuestEvent(const QuestEvent&) = delete;
     QuestEvent& operator=(const QuestEvent&) = delete;
 
-    // True when a condition reported a change or the event fired.
-    bool OnGameEvent(const GameEvents::GameEvent& e);
+    // True when a condition reported a change or the event fired. Inline: the dispatch offers
+    // every level event to every quest event.
+    bool OnGameEvent(const GameEvents::GameEvent& e) {
+        if (!IsListening()) {
+            return false;
+        }
+        bool changed = false;
+        bool all = true;
+        for (const auto& condition : _conditions) {
+            changed |= condition->OnGameEvent(e);
+            all &= condition->IsComplete();
+            condition->OnChecked();
+        }
+        _isComplete = all;
+        if (!all) {
+            return changed;
+        }
+        Fire();
+        return true;
+    }
     // OnGameEvent does nothing, and answers false, unless it listens: asked first by the
     // dispatch, which offers every event to every quest event.
     bool IsListening() const { return !_isComplete && _isActive; }
@@ -69,6 +87,9 @@ class QuestEvent {
   private:
     friend struct QuestEventsFile;
     friend class QuestEventManager;
+
+    // All conditions hold: the effects, the completed list, then the re-arm or the challenge event.
+    void Fire();
 
     std::int32_t _id = 0;
     std::vector<std::unique_ptr<QuestCondition>> _conditions;

@@ -72,7 +72,8 @@ QuestEventManager& QuestEventManager::InstallOn(LevelData& level, const AccountD
 }
 
 QuestEventManager* QuestEventManager::Of(const LevelData* level) {
-    return level != nullptr ? dynamic_cast<QuestEventManager*>(level->GetQuestEventManager()) : nullptr;
+    ILevelQuestManager* quests = level != nullptr ? level->GetQuestEventManager() : nullptr;
+    return quests != nullptr ? quests->AsQuestEventManager() : nullptr;
 }
 
 std::unique_ptr<QuestEventManager> QuestEventManager::ReadAside(BinaryReader& reader) const {

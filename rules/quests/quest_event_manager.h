@@ -98,6 +98,7 @@ class QuestEventManager : public virtual ILevelQuestManager {
 
     void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override;
     std::int32_t GetCreepsLevelDelta() const override;
+    QuestEventManager* AsQuestEventManager() final { return this; }
 
     // An index outside the event list is ignored.
     void SetEventActive(std::int32_t eventId, bool activate);

@@ -134,6 +134,58 @@ TEST_F(QuestConditionTest, ACompleteMissionStartStaysCompleteAndResetAddsNoCount
     EXPECT_FALSE(condition.parameters.contains(QuestCondition::KEY_CURRENT_COUNT));
 }
 
+TEST_F(QuestConditionTest, AnEventOfAKindATypeDoesNotReadKeepsItsFlagAndAnswersOnlyForRechecks) {
+    GameData::UnitsDB::SetItems({BrasskeepTest::MakeUnitData(1)});
+    ServerUnit* unit = level->CreateUnit(0, 1, 1, 1);
+    struct Case {
+        Type type;
+        std::vector<std::pair<int, int>> pairs;
+        GameEventType completing;  // Empty: the activation decides
+        bool complete;
+        bool answer;
+    };
+    const std::vector<Case> cases = {
+        {Type::MissionStart, {}, GameEventType::MissionStart, true, false},
+        {Type::WonMission, {}, GameEventType::MissionWon, true, false},
+        {Type::GlobalParameterCheck, {}, GameEventType::Empty, true, true},
+        {Type::UnitHealthPercentLessOrEqual,
+         {{QuestCondition::KEY_VALUE, 100}},
+         GameEventType::UnitTakeDamage,
+         true,
+         true},
+        {Type::UnitHealthPercentLessOrEqual,
+         {{QuestCondition::KEY_VALUE, 100}},
+         GameEventType::Empty,
+         false,
+         false},
+        {Type::KillUnit, {}, GameEventType::Empty, false, false},
+        {Type::UnitUseCard, {}, GameEventType::Empty, false, false},
+        {Type::UnitsOnLevelMoreOrEqual, {}, GameEventType::Empty, false, false},
+    };
+    const GameEventType unread[] = {GameEventType::UnitActionPointsAdded, GameEventType::GameLog,
+                                    GameEventType::Empty, static_cast<GameEventType>(70)};
+    for (const Case& c : cases) {
+        QuestEvent& e = AddEvent(*manager, std::string(EnumName(c.type)));
+        auto made = std::make_unique<QuestCondition>(c.type);
+        for (const auto& [key, value] : c.pairs) {
+            made->Set(key, value);
+        }
+        QuestCondition& condition = *made;
+        e.AddCondition(std::move(made));
+        condition.OnActivate();
+        if (c.completing != GameEventType::Empty) {
+            condition.OnGameEvent(GameEvents::GameUnitEvent(c.completing, unit));
+        }
+        ASSERT_EQ(condition.IsComplete(), c.complete) << EnumName(c.type);
+        for (const GameEventType kind : unread) {
+            EXPECT_EQ(condition.OnGameEvent(GameEvents::GameUnitEvent(kind, unit)), c.answer)
+                << EnumName(c.type) << " " << static_cast<int>(kind);
+            EXPECT_EQ(condition.IsComplete(), c.complete)
+                << EnumName(c.type) << " " << static_cast<int>(kind);
+        }
+    }
+}
+
 TEST_F(QuestConditionTest, ZoneConditionsCountPlayerUnitsAndTheMainHeroOfTheirTeam) {
     GameData::UnitsDB::SetItems({BrasskeepTest::MakeUnitData(1)});
     auto zoned = BrasskeepTest::LevelWithZone();

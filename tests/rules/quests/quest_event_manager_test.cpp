@@ -12,6 +12,7 @@
 #include "services/account/account_data.h"
 #include "services/protocol/core/protocol_session.h"
 #include "tests/rules/quests/quest_test_support.h"
+#include "tests/rules/support/level_stubs.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"
 #include "tests/support/error_of.h"
@@ -205,6 +206,15 @@ TEST_F(QuestEventManagerTest, ListenersHearEachChangeOnceEach) {
 
     EXPECT_EQ(first.count, 2);
     EXPECT_EQ(second.count, 1);
+}
+
+TEST_F(QuestEventManagerTest, OfFindsTheInstalledManagerAndNoOtherKind) {
+    EXPECT_EQ(QuestEventManager::Of(level.get()), manager);
+    EXPECT_EQ(QuestEventManager::Of(nullptr), nullptr);
+    level->SetQuestEventManager(std::make_unique<BrasskeepTest::StubQuestManager>());
+    EXPECT_EQ(QuestEventManager::Of(level.get()), nullptr);
+    level->SetQuestEventManager(nullptr);
+    EXPECT_EQ(QuestEventManager::Of(level.get()), nullptr);
 }
 
 TEST(QuestEventManagerWithoutLevel, IgnoresEvents) {
