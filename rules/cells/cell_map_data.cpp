@@ -32,33 +32,12 @@ CellData* CellMapData::AddCellData(std::unique_ptr<CellData> cell) {
     return Place(_cells.back().get());
 }
 
-CellData* CellMapData::AddCell(int i, int j) {
-    if (_blocks.empty() || _blocks.back().used == _blocks.back().size) {
-        return AddCellData(std::make_unique<CellData>(i, j));
-    }
-    Block& block = _blocks.back();
-    CellData* cell = &block.slots[block.used++];
-    cell->i = i;
-    cell->j = j;
-    return Place(cell);
-}
-
 void CellMapData::ReserveCells(std::size_t count) {
     if (count == 0) {
         return;
     }
     // What is left of an earlier reservation stays unused.
     _blocks.push_back(Block{std::make_unique<CellData[]>(count), count, 0});
-}
-
-CellData* CellMapData::Place(CellData* cell) {
-    cell->_mapId = _id;
-    cell->_indexInMap = static_cast<std::uint32_t>(_cellCount++);
-    if (IsBuilt() && !OutOfMap(cell->i, cell->j)) {
-        _map[static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(cellNumJ) +
-             static_cast<std::size_t>(cell->j)] = cell;
-    }
-    return cell;
 }
 
 bool CellMapData::IsExistAndCanJumpOver(int i, int j) const {

@@ -28,8 +28,18 @@ class CellMapData {
     // Places the cell at its own position when the grid is built and the position is inside;
     // the map keeps the cell either way. Answers the cell (null for null).
     CellData* AddCellData(std::unique_ptr<CellData> cell);
-    // A new cell at (i, j), placed as AddCellData places it; the next reserved slot holds it.
-    CellData* AddCell(int i, int j);
+    // A new cell at (i, j), placed as AddCellData places it; the next reserved slot holds it. In
+    // line: a level adds every cell of its file.
+    CellData* AddCell(int i, int j) {
+        if (_blocks.empty() || _blocks.back().used == _blocks.back().size) [[unlikely]] {
+            return AddCellData(std::make_unique<CellData>(i, j));
+        }
+        Block& block = _blocks.back();
+        CellData* cell = &block.slots[block.used++];
+        cell->i = i;
+        cell->j = j;
+        return Place(cell);
+    }
     // Storage for that many more cells of AddCell, taken in one piece.
     void ReserveCells(std::size_t count);
     // Every cell the map owns (IndexInMap runs below it), displaced ones included.
@@ -109,7 +119,15 @@ class CellMapData {
 
   private:
     RangeBounds BoundsOf(float range) const;
-    CellData* Place(CellData* cell);
+    CellData* Place(CellData* cell) {
+        cell->_mapId = _id;
+        cell->_indexInMap = static_cast<std::uint32_t>(_cellCount++);
+        if (IsBuilt() && !OutOfMap(cell->i, cell->j)) {
+            _map[static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(cellNumJ) +
+                 static_cast<std::size_t>(cell->j)] = cell;
+        }
+        return cell;
+    }
     // The largest |dj| in range in the row di away; -1 when the row has none.
     static std::int64_t Span(const RangeBounds& bounds, std::int64_t di);
 
