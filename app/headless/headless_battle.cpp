@@ -105,11 +105,6 @@ class BattleScope {
     QuestEvents::QuestEventManager::ClientChallengeRewardsSource challenges_;
 };
 
-std::vector<std::uint8_t> Bytes(const MemoryStream& stream) {
-    const std::span<const std::uint8_t> bytes = stream.Bytes();
-    return {bytes.begin(), bytes.end()};
-}
-
 // A decision of the brain, or the end of a turn, as the server receives it.
 std::unique_ptr<AbstractResponse> Send(const AbstractGameOperation& request, ServerGameLogic& driver) {
     std::unique_ptr<AbstractOperation> received = request.CopyThroughWire();
@@ -128,7 +123,10 @@ constexpr int kMaxOperationsPerTurn = 32;
 
 }  // namespace
 
-HeadlessSetup::HeadlessSetup() : scratch_(MakeScratchDirectory()) {
+HeadlessSetup::HeadlessSetup()
+    : scratch_(MakeScratchDirectory()),
+      // Found once: every battle reads its level and quest files from there.
+      previousPackaged_(StoragePaths::SetPackagedPath(StoragePaths::PackagedPath())) {
     StoragePaths::SetPersistentDataPath(scratch_ / "data");
     settings_ = std::make_unique<Platform::SettingsStore>(scratch_);
     using GameData::GameDataManager;
@@ -149,6 +147,7 @@ HeadlessSetup::~HeadlessSetup() {
     GameData::GameDataManager::SetSettingsStore(nullptr);
     GameData::GameDataManager::SetLocalizationTable(nullptr);
     settings_.reset();
+    StoragePaths::SetPackagedPath(std::move(previousPackaged_));
     std::error_code ignored;
     std::filesystem::remove_all(scratch_, ignored);
 }
@@ -163,10 +162,10 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
     if (levelFile == nullptr) {
         throw std::runtime_error("No level data found at " + levelPath);
     }
-    const std::vector<std::uint8_t> levelBytes = Bytes(*levelFile);
+    const std::vector<std::uint8_t> levelBytes = std::move(*levelFile).Take();
     const std::unique_ptr<MemoryStream> questFile = Utils::GetMissionQuestData(mission->sceneName);
     const std::vector<std::uint8_t> questBytes =
-        questFile != nullptr ? Bytes(*questFile) : std::vector<std::uint8_t>{};
+        questFile != nullptr ? std::move(*questFile).Take() : std::vector<std::uint8_t>{};
 
     BattleScope scope(options.seed);
     // Each side works on an account of its own, as the phone and the server would.

@@ -46,6 +46,7 @@ class HeadlessSetup {
 
   private:
     std::filesystem::path scratch_;
+    std::optional<std::filesystem::path> previousPackaged_;
     std::unique_ptr<Platform::SettingsStore> settings_;
     Platform::LocalizationTable table_;
     std::unique_ptr<BrasskeepServer::AccountData> account_;

@@ -87,15 +87,34 @@ class CellData {
     CellData(const CellData&) = delete;
     CellData& operator=(const CellData&) = delete;
 
+    // The setters are in line: a level sets all three on every cell it builds.
     bool IsBusy() const { return _isBusy; }
     // On an alwaysBusy cell, false is ignored without telling the listener.
-    void SetBusy(bool value);
+    void SetBusy(bool value) {
+        if (alwaysBusy && !value) {
+            return;
+        }
+        _isBusy = value;
+        if (listener != nullptr) {
+            listener->SetBusy(value);
+        }
+    }
     // Only full cover stops a shot.
     bool IsShootable() const { return _coverType != CoverType::Full; }
     CoverType GetCoverType() const { return _coverType; }
-    void SetCoverType(CoverType coverType);
+    void SetCoverType(CoverType coverType) {
+        _coverType = coverType;
+        if (listener != nullptr) {
+            listener->SetCoverType(coverType);
+        }
+    }
     bool CanJumpOver() const { return _canJumpOver; }
-    void SetCanJumpOver(bool canJumpOver);
+    void SetCanJumpOver(bool canJumpOver) {
+        _canJumpOver = canJumpOver;
+        if (listener != nullptr) {
+            listener->SetCanJumpOver(canJumpOver);
+        }
+    }
 
     // The top of the occupant stack, or null.
     ServerUnit* GetOccupant() const { return _occupantsStack.empty() ? nullptr : _occupantsStack.back(); }

@@ -28,15 +28,16 @@ CellData* CellMapData::AddCellData(std::unique_ptr<CellData> cell) {
     if (cell == nullptr) {
         return nullptr;
     }
-    CellData* added = cell.get();
-    added->_mapId = _id;
-    added->_indexInMap = static_cast<std::uint32_t>(_cells.size());
     _cells.push_back(std::move(cell));
-    if (IsBuilt() && !OutOfMap(added->i, added->j)) {
-        _map[static_cast<std::size_t>(added->i) * static_cast<std::size_t>(cellNumJ) +
-             static_cast<std::size_t>(added->j)] = added;
+    return Place(_cells.back().get());
+}
+
+void CellMapData::ReserveCells(std::size_t count) {
+    if (count == 0) {
+        return;
     }
-    return added;
+    // What is left of an earlier reservation stays unused.
+    _blocks.push_back(Block{std::make_unique<CellData[]>(count), count, 0});
 }
 
 bool CellMapData::IsExistAndCanJumpOver(int i, int j) const {

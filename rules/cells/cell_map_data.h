@@ -28,10 +28,22 @@ class CellMapData {
     // Places the cell at its own position when the grid is built and the position is inside;
     // the map keeps the cell either way. Answers the cell (null for null).
     CellData* AddCellData(std::unique_ptr<CellData> cell);
-    // Room for that many more cells, added without a move of the list.
-    void ReserveCells(std::size_t count) { _cells.reserve(_cells.size() + count); }
+    // A new cell at (i, j), placed as AddCellData places it; the next reserved slot holds it. In
+    // line: a level adds every cell of its file.
+    CellData* AddCell(int i, int j) {
+        if (_blocks.empty() || _blocks.back().used == _blocks.back().size) [[unlikely]] {
+            return AddCellData(std::make_unique<CellData>(i, j));
+        }
+        Block& block = _blocks.back();
+        CellData* cell = &block.slots[block.used++];
+        cell->i = i;
+        cell->j = j;
+        return Place(cell);
+    }
+    // Storage for that many more cells of AddCell, taken in one piece.
+    void ReserveCells(std::size_t count);
     // Every cell the map owns (IndexInMap runs below it), displaced ones included.
-    std::size_t CellCount() const { return _cells.size(); }
+    std::size_t CellCount() const { return _cellCount; }
     // Distinct for every map the program makes, never 0 (the MapId of a cell no map owns).
     std::uint32_t Id() const { return _id; }
 
@@ -107,12 +119,29 @@ class CellMapData {
 
   private:
     RangeBounds BoundsOf(float range) const;
+    CellData* Place(CellData* cell) {
+        cell->_mapId = _id;
+        cell->_indexInMap = static_cast<std::uint32_t>(_cellCount++);
+        if (IsBuilt() && !OutOfMap(cell->i, cell->j)) {
+            _map[static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(cellNumJ) +
+                 static_cast<std::size_t>(cell->j)] = cell;
+        }
+        return cell;
+    }
     // The largest |dj| in range in the row di away; -1 when the row has none.
     static std::int64_t Span(const RangeBounds& bounds, std::int64_t di);
 
     std::uint32_t _id;
-    std::vector<CellData*> _map;  // cellNumI x cellNumJ slots, row-major by i
-    std::vector<std::unique_ptr<CellData>> _cells;
+    std::vector<CellData*> _map;                    // cellNumI x cellNumJ slots, row-major by i
+    std::vector<std::unique_ptr<CellData>> _cells;  // those handed over by AddCellData
+    // Reserved slots, in blocks that never move; a block's first `used` slots hold cells.
+    struct Block {
+        std::unique_ptr<CellData[]> slots;
+        std::size_t size = 0;
+        std::size_t used = 0;
+    };
+    std::vector<Block> _blocks;
+    std::size_t _cellCount = 0;
 };
 
 inline CellMapData::RangeBounds CellMapData::BoundsOf(float range) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -85,48 +86,48 @@ void LevelData::InitValidated(const LevelFile& file, bool isSavedGame) {
     fileCells.reserve(file.cells.size());
     map.ReserveCells(file.cells.size());
     for (const LevelFile::Cell& record : file.cells) {
-        auto cell = std::make_unique<CellData>(record.i, record.j);
+        CellData* cell = map.AddCell(record.i, record.j);
         cell->SetBusy(record.busy);
         cell->SetCoverType(record.coverType);
         cell->SetCanJumpOver(record.canJumpOver);
-        fileCells.push_back(map.AddCellData(std::move(cell)));
+        fileCells.push_back(cell);
     }
 
     // Neighbours by grid position, in link order; a link end without a cell is an empty entry.
-    std::vector<std::vector<CellData*>> neighbours(static_cast<std::size_t>(std::max(0, file.cellNumI)) *
-                                                   static_cast<std::size_t>(std::max(0, file.cellNumJ)));
+    // Gathered position after position in one list, so each cell's list is made once at its size.
     const auto slot = [&file](int i, int j) {
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(file.cellNumJ) +
                static_cast<std::size_t>(j);
     };
-    // Counted first, so each list is allocated once at its size.
-    std::vector<std::uint32_t> counts(neighbours.size());
+    const std::size_t slots = static_cast<std::size_t>(std::max(0, file.cellNumI)) *
+                              static_cast<std::size_t>(std::max(0, file.cellNumJ));
+    std::vector<std::uint32_t> starts(slots + 1);  // a position's entries begin at starts[slot]
     for (const LevelFile::Link& link : file.links) {
-        ++counts[slot(link.i1, link.j1)];
-        ++counts[slot(link.i2, link.j2)];
+        ++starts[slot(link.i1, link.j1) + 1];
+        ++starts[slot(link.i2, link.j2) + 1];
+    }
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<CellData*> gathered(starts.back());
+    std::vector<std::uint32_t> filled(starts.begin(), starts.end() - 1);
+    for (const LevelFile::Link& link : file.links) {
+        gathered[filled[slot(link.i1, link.j1)]++] = map.GetCellData(link.i2, link.j2);
+        gathered[filled[slot(link.i2, link.j2)]++] = map.GetCellData(link.i1, link.j1);
     }
     for (CellData* cell : fileCells) {
-        neighbours[slot(cell->i, cell->j)].reserve(counts[slot(cell->i, cell->j)]);
-    }
-    for (const LevelFile::Link& link : file.links) {
-        neighbours[slot(link.i1, link.j1)].push_back(map.GetCellData(link.i2, link.j2));
-        neighbours[slot(link.i2, link.j2)].push_back(map.GetCellData(link.i1, link.j1));
-    }
-    for (CellData* cell : fileCells) {
-        // Two cells of one position share it: only the last takes the list, the others a copy.
-        std::vector<CellData*>& list = neighbours[slot(cell->i, cell->j)];
-        if (map.GetCellData(cell->i, cell->j) == cell) {
-            cell->neighbours = std::move(list);
-        } else {
-            cell->neighbours = list;
-        }
+        // Two cells of one position have the same list.
+        const std::size_t at = slot(cell->i, cell->j);
+        cell->neighbours =
+            std::vector<CellData*>(gathered.begin() + starts[at], gathered.begin() + starts[at + 1]);
     }
 
+    spawners.reserve(spawners.size() + file.spawners.size());
     for (std::size_t n = 0; n < file.spawners.size(); ++n) {
         const LevelFile::Spawner& record = file.spawners[n];
         SpawnerData spawner(static_cast<std::int32_t>(n), record.team, record.unitsQuestObjectId,
                             record.spawnUnitsCount, record.spawnOnStart, record.isPlayerSpawn,
                             record.questObjectId, record.aiBehavior);
+        spawner.cells.reserve(record.cells.size());
+        spawner.directions.reserve(record.cells.size());
         for (const LevelFile::SpawnCell& cell : record.cells) {
             spawner.cells.push_back(map.GetCellData(cell.i, cell.j));
             spawner.directions.push_back(cell.direction);
@@ -151,8 +152,10 @@ void LevelData::InitValidated(const LevelFile& file, bool isSavedGame) {
         }
     }
 
+    triggerZones.reserve(triggerZones.size() + file.zones.size());
     for (const LevelFile::Zone& record : file.zones) {
         TriggerZoneData zone(record.questObjectId, record.reactOnLastStep);
+        zone.cells.reserve(record.cells.size());
         for (const LevelFile::ZoneCell& position : record.cells) {
             if (CellData* cell = map.GetCellData(position.i, position.j)) {
                 zone.cells.push_back(cell);

@@ -42,11 +42,16 @@ inline void RequireInGrid(const LevelFile& file, int i, int j, const char* what)
     }
 }
 
+[[noreturn]] void FailUnknown(const Field& field, std::int64_t number) {
+    Fail("unknown " + std::string(field.label) + " " + std::to_string(number));
+}
+
+// In line, as RequireInGrid: it runs for every cell of every level read.
 template <class E>
-void RequireEnum(E value, const Field& field) {
+inline void RequireEnum(E value, const Field& field) {
     const auto number = static_cast<std::int64_t>(value);
-    if (number < 0 || number > field.last) {
-        Fail("unknown " + std::string(field.label) + " " + std::to_string(number));
+    if (number < 0 || number > field.last) [[unlikely]] {
+        FailUnknown(field, number);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/gamedata/battle/units_db.h"
 #include "rules/level/level_data.h"
+#include "rules/quests/parameter_defaults.h"
 #include "rules/quests/quest_event.h"
 #include "rules/quests/quest_event_manager.h"
 #include "rules/units/server_unit.h"
@@ -37,9 +38,7 @@ constexpr std::array<std::string_view, QuestCondition::TYPE_LAST + 1> TYPE_NAMES
     "GlobalParametersCompare",
 };
 
-using Defaults = std::vector<std::pair<std::int32_t, std::int32_t>>;
-
-Defaults DefaultsOf(Type type) {
+ParameterDefaults DefaultsOf(Type type) {
     using C = QuestCondition;
     switch (type) {
         case Type::KillUnit:
@@ -98,7 +97,9 @@ void QuestCondition::SetType(Type type) {
         return;
     }
     parameters.clear();
-    for (const auto& [key, value] : DefaultsOf(type)) {
+    const ParameterDefaults defaults = DefaultsOf(type);
+    parameters.reserve(defaults.size());
+    for (const auto& [key, value] : defaults) {
         parameters[key] = value;
     }
     _type = type;

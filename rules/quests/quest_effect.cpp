@@ -9,6 +9,7 @@
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
 #include "rules/level/spawn_utils.h"
+#include "rules/quests/parameter_defaults.h"
 #include "rules/quests/quest_event.h"
 #include "rules/quests/quest_event_manager.h"
 
@@ -60,9 +61,8 @@ constexpr std::array<std::string_view, QuestEffect::TYPE_LAST + 1> TYPE_NAMES = 
     "HideTutorial",
 };
 
-using Defaults = std::vector<std::pair<std::int32_t, QuestEffect::Value>>;
-
-Defaults DefaultsOf(Type type) {
+// A text key's value is unused: text parameters start empty.
+ParameterDefaults DefaultsOf(Type type) {
     using E = QuestEffect;
     switch (type) {
         case Type::WinMission:
@@ -73,7 +73,7 @@ Defaults DefaultsOf(Type type) {
         case Type::DeactivateQuestEvent:
             return {{E::KEY_EVENT_ID, -1}};
         case Type::GameMessage:
-            return {{E::KEY_CHARACTER_ID, 0}, {E::KEY_STR_TEXT, std::string()}};
+            return {{E::KEY_CHARACTER_ID, 0}, {E::KEY_STR_TEXT, 0}};
         case Type::ActivateQuestObject:
         case Type::SpawnUnits:
         case Type::AggressiveBehavior:
@@ -81,7 +81,7 @@ Defaults DefaultsOf(Type type) {
         case Type::MakeTriggerZonePassable:
             return {{E::KEY_QUEST_OBJECT_ID, 0}};
         case Type::Reward:
-            return {{E::KEY_STR_REWARD_ID, std::string()}};
+            return {{E::KEY_STR_REWARD_ID, 0}};
         case Type::AddToGlobalParameter:
             return {{E::KEY_GLOBAL_PARAMETER_INDEX, 0}, {E::KEY_VALUE, 0}};
         case Type::KillUnitsInTriggerZone:
@@ -102,7 +102,7 @@ Defaults DefaultsOf(Type type) {
                     {E::KEY_CREEP_GROUP, -1},    {E::KEY_VISIBILITY_RANGE, -1},
                     {E::KEY_DEATH_CARD_ID, -1}};
         case Type::PopupMessage:
-            return {{E::KEY_STR_TEXT, std::string()}};
+            return {{E::KEY_STR_TEXT, 0}};
         case Type::InsertCardInDeckInTriggerZone:
         case Type::InsertCardInDeckWithObjectId:
             return {{E::KEY_QUEST_OBJECT_ID, 0}, {E::KEY_VALUE, 0}};
@@ -194,8 +194,10 @@ void QuestEffect::SetType(Type type) {
         return;
     }
     parameters.clear();
-    for (auto& [key, value] : DefaultsOf(type)) {
-        parameters[key] = std::move(value);
+    const ParameterDefaults defaults = DefaultsOf(type);
+    parameters.reserve(defaults.size());
+    for (const auto& [key, number] : defaults) {
+        parameters[key] = IsStringKey(key) ? Value(std::string()) : Value(number);
     }
     _type = type;
 }

@@ -136,6 +136,7 @@ void Records(IO& io, V& records, std::size_t minSize, const char* what, Make&& m
     const std::size_t count = io.Count(records.size(), minSize, what);
     if constexpr (IO::READS) {
         records.clear();
+        records.reserve(count);  // the count is checked against the bytes left
         for (std::size_t i = 0; i < count; ++i) {
             auto record = make();
             fn(io, *record);

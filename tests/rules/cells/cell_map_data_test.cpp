@@ -65,6 +65,33 @@ TEST(CellMapDataTest, LaterCellReplacesEarlierAndTheEarlierStaysValid) {
     EXPECT_FALSE(second->IsBusy());
 }
 
+// Reserved or not, a made cell is placed, indexed and kept as a handed-over one.
+TEST(CellMapDataTest, MadeCellsShareTheIndexWithHandedOverOnes) {
+    CellMapData map;
+    map.Build(3, 3);
+    map.ReserveCells(2);
+    CellData* a = map.AddCell(0, 1);
+    CellData* handed = map.AddCellData(std::make_unique<CellData>(2, 2));
+    CellData* b = map.AddCell(0, 1);      // the last reserved slot; displaces a
+    CellData* extra = map.AddCell(1, 0);  // beyond the reservation
+    CellData* outside = map.AddCell(7, 0);
+    EXPECT_EQ(map.CellCount(), 5u);
+    std::vector<std::uint32_t> indexes;
+    for (const CellData* cell : {a, handed, b, extra, outside}) {
+        EXPECT_EQ(cell->MapId(), map.Id());
+        indexes.push_back(cell->IndexInMap());
+    }
+    EXPECT_EQ(indexes, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(map.GetCellData(0, 1), b);
+    EXPECT_EQ(map.GetCellData(1, 0), extra);
+    EXPECT_EQ(map.GetCellData(2, 2), handed);
+    EXPECT_EQ(std::make_pair(b->i, b->j), std::make_pair(0, 1));
+    EXPECT_TRUE(map.OutOfMap(outside));
+    a->SetBusy(true);  // displaced, still a live object
+    EXPECT_FALSE(b->IsBusy());
+    EXPECT_EQ(b->neighbours.size(), 0u);
+}
+
 TEST(CellMapDataTest, CellsInRangeByIThenJ) {
     CellMapData map;
     BrasskeepTest::DrawMap(map,

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rules/gameevents/game_event.h"
@@ -25,6 +27,34 @@ using Lines = std::vector<std::string>;
 // The effects' rules part reaches the battle driver as level events: the driver stand-in here is
 // the bus listener after the quest manager.
 using QuestEffectTest = BrasskeepTest::QuestLevelTest;
+
+// A type's defaults in table order; text keys start as empty texts, other keys as numbers.
+TEST_F(QuestEffectTest, DefaultsFollowTheType) {
+    using E = QuestEffect;
+    using Pairs = std::vector<std::pair<std::int32_t, E::Value>>;
+    const auto listed = [](const QuestEffect& effect) {
+        return Pairs(effect.parameters.begin(), effect.parameters.end());
+    };
+    EXPECT_EQ(listed(QuestEffect(Type::GameMessage)),
+              (Pairs{{E::KEY_CHARACTER_ID, 0}, {E::KEY_STR_TEXT, std::string()}}));
+    EXPECT_EQ(listed(QuestEffect(Type::Reward)), (Pairs{{E::KEY_STR_REWARD_ID, std::string()}}));
+    EXPECT_EQ(listed(QuestEffect(Type::SetUnitStatsWithQuestObjectId)), (Pairs{{E::KEY_QUEST_OBJECT_ID, 0},
+                                                                               {E::KEY_HP, -1},
+                                                                               {E::KEY_EFFORT, -1},
+                                                                               {E::KEY_DEFENCE, -1},
+                                                                               {E::KEY_RAGE, -1},
+                                                                               {E::KEY_VALUE, -1},
+                                                                               {E::KEY_CREEP_GROUP, -1},
+                                                                               {E::KEY_VISIBILITY_RANGE, -1},
+                                                                               {E::KEY_DEATH_CARD_ID, -1}}));
+
+    QuestEffect effect(Type::AddToGlobalParameterByMod);
+    effect.Set(E::KEY_VALUE, 5);
+    effect.SetType(Type::AddToGlobalParameterByMod);  // the same type keeps what was set
+    EXPECT_EQ(effect.Get(E::KEY_VALUE), 5);
+    effect.SetType(Type::PopupMessage);
+    EXPECT_EQ(listed(effect), (Pairs{{E::KEY_STR_TEXT, std::string()}}));
+}
 
 TEST_F(QuestEffectTest, SpawnUnitsSendsItsDelay) {
     auto effect = Effect(Type::SpawnUnits, {{QuestEffect::KEY_QUEST_OBJECT_ID, 12}});
