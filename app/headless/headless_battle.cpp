@@ -110,9 +110,10 @@ std::unique_ptr<AbstractResponse> Send(const AbstractGameOperation& request, Ser
     std::unique_ptr<AbstractOperation> received = request.CopyThroughWire();
     // The copy is normally of the request's own class, which an exact type check tells without
     // the cast's walk of the hierarchy.
-    auto* operation = typeid(*received) == typeid(request)
-                          ? static_cast<AbstractGameOperation*>(received.get())
-                          : dynamic_cast<AbstractGameOperation*>(received.get());
+    AbstractOperation* copy = received.get();
+    auto* operation = copy != nullptr && typeid(*copy) == typeid(request)
+                          ? static_cast<AbstractGameOperation*>(copy)
+                          : dynamic_cast<AbstractGameOperation*>(copy);
     if (operation == nullptr) {
         throw std::logic_error("A battle request came back from the wire as another kind");
     }
@@ -257,9 +258,9 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
                 // The server's failure ends the unit's turn, as a failed request ends the player's.
                 Log::Error(e);
             }
-            const bool used =
-                response != nullptr && (typeid(*response) == typeid(UseCardResponse) ||
-                                        dynamic_cast<const UseCardResponse*>(response.get()) != nullptr);
+            const AbstractResponse* answer = response.get();
+            const bool used = answer != nullptr && (typeid(*answer) == typeid(UseCardResponse) ||
+                                                    dynamic_cast<const UseCardResponse*>(answer) != nullptr);
             if (!used) {
                 ++outcome.refusedRequests;  // the driver logged why
                 break;

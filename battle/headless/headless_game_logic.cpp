@@ -66,6 +66,9 @@ bool IsLogicAction(std::int32_t action) {
 // check tells without the cast's walk of the hierarchy; anything else still gets the cast.
 template <typename T>
 const T* EventAs(const AbstractEvent* e) {
+    if (e == nullptr) {
+        return nullptr;
+    }
     if (typeid(*e) == typeid(T)) {
         return static_cast<const T*>(e);
     }
@@ -73,7 +76,11 @@ const T* EventAs(const AbstractEvent* e) {
 }
 template <typename T, typename E>
 std::shared_ptr<T> EventAs(const std::shared_ptr<E>& e) {
-    if (typeid(*e) == typeid(T)) {
+    const E* raw = e.get();
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    if (typeid(*raw) == typeid(T)) {
         return std::static_pointer_cast<T>(e);
     }
     return std::dynamic_pointer_cast<T>(e);
