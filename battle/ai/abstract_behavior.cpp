@@ -73,18 +73,8 @@ std::unique_ptr<UseCardRequest> AbstractBehavior::Think() {
     static_assert(std::size(actions) == std::tuple_size_v<decltype(_cardsForAction)>);
     for (std::size_t k = 0; k < std::size(actions); ++k) {
         _cardsForAction[k].action = actions[k];
-        _cardsForAction[k].cards.clear();
     }
-    // CollectCardsForAction for each action, the slots asked once.
-    for (int slot = 0; slot < ServerUnit::EQUIPMENT_SIZE; ++slot) {
-        const std::uint8_t offered = _unit->GetCardActionsForEquipmentSlot(slot);
-        for (ActionCards& collected : _cardsForAction) {
-            if ((collected.action & offered) != 0) {
-                collected.cards.emplace_back(
-                    slot, _unit->GetEquipment()[static_cast<std::size_t>(slot)].card.get());
-            }
-        }
-    }
+    CollectCards(_cardsForAction);
     _cardsCollected = true;
     // Nothing changes the level while the decision is made: the occupied cells and the covers
     // are listed once.
@@ -152,13 +142,25 @@ std::vector<ServerUnit*> AbstractBehavior::GetEnemies(const ServerUnit* unit) {
 }
 
 AbstractBehavior::CardsTable AbstractBehavior::CollectCardsForAction(std::uint8_t actionType) const {
-    CardsTable table;
+    ActionCards collected{actionType, {}};
+    CollectCards({&collected, 1});
+    return std::move(collected.cards);
+}
+
+void AbstractBehavior::CollectCards(std::span<ActionCards> tables) const {
+    for (ActionCards& table : tables) {
+        table.cards.clear();
+    }
+    // Each slot is asked once, for every table.
     for (int slot = 0; slot < ServerUnit::EQUIPMENT_SIZE; ++slot) {
-        if ((actionType & _unit->GetCardActionsForEquipmentSlot(slot)) != 0) {
-            table.emplace_back(slot, _unit->GetEquipment()[static_cast<std::size_t>(slot)].card.get());
+        const std::uint8_t offered = _unit->GetCardActionsForEquipmentSlot(slot);
+        for (ActionCards& table : tables) {
+            if ((table.action & offered) != 0) {
+                table.cards.emplace_back(slot,
+                                         _unit->GetEquipment()[static_cast<std::size_t>(slot)].card.get());
+            }
         }
     }
-    return table;
 }
 
 const AbstractBehavior::CardsTable* AbstractBehavior::GetCardsForAction(std::uint8_t actionType) const {
@@ -300,7 +302,6 @@ bool AbstractBehavior::BoundShots() {
     if (!deciding_ || !modifiersKnown_) {
         return false;
     }
-    const std::span<const float> modifiers(modifiers_.data(), modifierCount_);
     for (const auto& [slot, card] : *cards) {
         if (!card->HasDamage()) {
             continue;
@@ -309,15 +310,7 @@ bool AbstractBehavior::BoundShots() {
             return false;  // the weighing throws for it
         }
         for (CellData* cell : occupiedCells_) {
-            const ServerUnit* target = _level->GetUnitByCell(cell);
-            if (!CanWound(*card, target)) {
-                continue;
-            }
-            // A shot's weight is the percent with one of the modifiers: the largest bounds it.
-            float weight = 0.0f;
-            for (const float modifier : modifiers) {
-                weight = std::max(weight, WoundShare(*card, *target, modifier));
-            }
+            const float weight = BestWound(*card, _level->GetUnitByCell(cell));
             if (weight > 0.0f) {
                 shotBounds_.push_back({CellMapData::RangeTest(_level->map, *cell, card->GetRange()), weight});
             }
@@ -414,7 +407,8 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::RunSomewhere(bool only
 std::vector<AbstractBehavior::Decision> AbstractBehavior::RunToEnemy(const ServerUnit& enemy, int cardIndex,
                                                                      const CardData& moveCard) {
     std::vector<Decision> decisions;
-    if (!ListFiringCells(enemy, -std::numeric_limits<float>::infinity(), false)) {
+    if (!ListFiringCells(enemy, std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), false)) {
         return decisions;
     }
     const int moveRange = moveCard.GetMovePointsOrJumpRange(*_unit);
@@ -450,7 +444,7 @@ CellData* AbstractBehavior::ClosingInStep(const CellPath& path, int moveRange, f
     return nullptr;
 }
 
-bool AbstractBehavior::ListFiringCells(const ServerUnit& enemy, float floor, bool tiesLose) {
+bool AbstractBehavior::ListFiringCells(const ServerUnit& enemy, float most, float floor, bool tiesLose) {
     candidates_.clear();
     const CardsTable* useCards = GetCardsForAttack();
     CellData* enemyCell = enemy.GetCell();
@@ -468,11 +462,10 @@ bool AbstractBehavior::ListFiringCells(const ServerUnit& enemy, float floor, boo
         std::ranges::fill(firingCells_, FiringCell{});
         firingGeneration_ = 1;
     }
-    // While a decision is made, a cell is not even listed when the most any weapon could score on
-    // the enemy from it, over the path bound, is below the floor.
-    const float most = floor != -std::numeric_limits<float>::infinity()
-                           ? MostOnEnemy(enemy)
-                           : std::numeric_limits<float>::infinity();
+    // A cell is not even listed when the most any weapon could score on the enemy from it, over
+    // the path bound, is below the floor.
+    const bool leaveOut =
+        most != std::numeric_limits<float>::infinity() && floor != -std::numeric_limits<float>::infinity();
     const CellData& unitCell = *_unit->GetCell();
     for (const auto& [slot, card] : *useCards) {
         if (!card->IsValidTarget(_unit, enemyCell)) {
@@ -483,7 +476,7 @@ bool AbstractBehavior::ListFiringCells(const ServerUnit& enemy, float floor, boo
             if (cell == enemyCell) {
                 continue;
             }
-            if (most != std::numeric_limits<float>::infinity()) {
+            if (leaveOut) {
                 const float bound = PathBound(unitCell, *cell, most);
                 if (bound < floor || (tiesLose && bound == floor)) {
                     continue;
@@ -517,6 +510,18 @@ bool AbstractBehavior::ListFiringCells(const ServerUnit& enemy, float floor, boo
     return true;
 }
 
+float AbstractBehavior::BestWound(const CardData& card, const ServerUnit* target) const {
+    if (!CanWound(card, target)) {
+        return 0.0f;
+    }
+    // A shot's weight is the percent with one of the modifiers: the largest bounds it.
+    float best = 0.0f;
+    for (std::size_t k = 0; k < modifierCount_; ++k) {
+        best = std::max(best, WoundShare(card, *target, modifiers_[k]));
+    }
+    return best;
+}
+
 float AbstractBehavior::MostOnEnemy(const ServerUnit& enemy) const {
     const CardsTable* useCards = GetCardsForAttack();
     if (!deciding_ || !modifiersKnown_ || useCards == nullptr) {
@@ -524,17 +529,14 @@ float AbstractBehavior::MostOnEnemy(const ServerUnit& enemy) const {
     }
     float most = 0.0f;
     for (const auto& [slot, card] : *useCards) {
-        for (std::size_t k = 0; k < modifierCount_; ++k) {
-            most = std::max(most, GetFatalWoundPercent(*card, &enemy, modifiers_[k]));
-        }
+        most = std::max(most, BestWound(*card, &enemy));
     }
     return most;
 }
 
-float AbstractBehavior::EnemyBound(const ServerUnit& enemy) const {
+float AbstractBehavior::EnemyBound(const ServerUnit& enemy, float most) const {
     const CardsTable* useCards = GetCardsForAttack();
     const CellData* enemyCell = enemy.GetCell();
-    const float most = MostOnEnemy(enemy);
     if (useCards == nullptr || enemyCell == nullptr || _unit->GetCell() == nullptr ||
         most == std::numeric_limits<float>::infinity()) {
         return most;
@@ -583,20 +585,26 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::ClosingInChoice(const 
     const std::vector<ServerUnit*> enemies = GetEnemies(_unit);
     // The enemies most worth closing in on are weighed first, so that the others' cells meet a
     // high floor; an enemy that cannot beat the heaviest so far is passed over.
-    std::vector<std::pair<float, std::size_t>> byBound;
+    struct Enemy {
+        float bound;
+        float most;
+        std::size_t e;
+    };
+    std::vector<Enemy> byBound;
     for (std::size_t e = 0; e < enemies.size(); ++e) {
-        byBound.emplace_back(EnemyBound(*enemies[e]), e);
+        const float most = MostOnEnemy(*enemies[e]);
+        byBound.push_back({EnemyBound(*enemies[e], most), most, e});
     }
-    std::ranges::stable_sort(byBound, [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [enemyBound, e] : byBound) {
+    std::ranges::stable_sort(byBound, [](const Enemy& a, const Enemy& b) { return a.bound > b.bound; });
+    for (const auto& [enemyBound, most, e] : byBound) {
         // This enemy's cells come after the best's in the list if the best was found for the first
         // move card on an earlier enemy: a tie then loses to it.
         const bool tiesLose = best.found && best.order[0] == 0 && e > best.order[1];
         if (best.found && (enemyBound < best.weight || (tiesLose && enemyBound == best.weight))) {
             continue;
         }
-        if (!ListFiringCells(*enemies[e], best.found ? best.weight : -std::numeric_limits<float>::infinity(),
-                             tiesLose)) {
+        if (!ListFiringCells(*enemies[e], most,
+                             best.found ? best.weight : -std::numeric_limits<float>::infinity(), tiesLose)) {
             continue;
         }
         entries.clear();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -123,13 +124,17 @@ class AbstractBehavior {
     float ShotBoundFrom(const BrasskeepServer::CellData& cell) const;
     // The cells to fire at the enemy from, each with its best fatal-wound percent, into
     // candidates_ in the order first found; false, with none, when the unit or the enemy stands
-    // nowhere or has no weapon. While a decision is made, a cell whose path bound cannot reach
-    // `floor` (or, with tiesLose, pass it) is left out.
-    bool ListFiringCells(const BrasskeepServer::ServerUnit& enemy, float floor, bool tiesLose);
+    // nowhere or has no weapon. With a finite `most` (MostOnEnemy), a cell whose path bound cannot
+    // reach `floor` (or, with tiesLose, pass it) is left out.
+    bool ListFiringCells(const BrasskeepServer::ServerUnit& enemy, float most, float floor, bool tiesLose);
+    // The most one shot of the card takes of the target with any of the decision's modifiers; 0
+    // when it cannot wound it.
+    float BestWound(const BrasskeepServer::GameData::CardData& card,
+                    const BrasskeepServer::ServerUnit* target) const;
     // While a decision is made, the most any weapon scores on the enemy (infinity otherwise), and
-    // the most a move to fire at it can weigh.
+    // from that the most a move to fire at it can weigh.
     float MostOnEnemy(const BrasskeepServer::ServerUnit& enemy) const;
-    float EnemyBound(const BrasskeepServer::ServerUnit& enemy) const;
+    float EnemyBound(const BrasskeepServer::ServerUnit& enemy, float most) const;
     // The most a move towards `to` can weigh for that value: a path is never shorter than the line.
     static float PathBound(const BrasskeepServer::CellData& from, const BrasskeepServer::CellData& to,
                            float value);
@@ -152,6 +157,8 @@ class AbstractBehavior {
     };
     std::array<ActionCards, 3> _cardsForAction;
     bool _cardsCollected = false;
+    // Fills each table's cards for its action, in slot order.
+    void CollectCards(std::span<ActionCards> tables) const;
     std::vector<BrasskeepServer::CellData*> cellsInRange_;  // working list, kept for its storage
     std::vector<ShotBound> shotBounds_;
     // RunToEnemy's working state: per grid position (row-major), what is known of it as a cell to

@@ -47,8 +47,8 @@ class QuestEvent {
         Fire();
         return true;
     }
-    // OnGameEvent does nothing, and answers false, unless it listens: asked first by the
-    // dispatch, which offers every event to every quest event.
+    // OnGameEvent does nothing, and answers false, unless it listens. In line with it: the
+    // dispatch offers every event to every quest event.
     bool IsListening() const { return !_isComplete && _isActive; }
     void SetActive(bool value);
     bool IsActive() const { return _isActive; }

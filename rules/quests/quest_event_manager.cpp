@@ -165,7 +165,7 @@ void QuestEventManager::Dispatch(const GameEvent& e) {
         return;
     }
     for (std::size_t n = 0; n < _events.size(); ++n) {
-        if (_events[n]->IsListening() && _events[n]->OnGameEvent(e)) {
+        if (_events[n]->OnGameEvent(e)) {
             NotifyListeners();
         }
     }
