@@ -1,10 +1,10 @@
 // The account file through the account record's reader.
 
+#include "account/account_data.h"
 #include "foundation/core/format_exception.h"
 #include "foundation/io/binary_reader.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
-#include "services/account/account_data.h"
 
 namespace BrasskeepFuzz {
 

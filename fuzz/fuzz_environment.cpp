@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/account_data.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/random_generator.h"
 #include "foundation/files/account_files.h"
@@ -28,15 +29,14 @@
 #include "platform/core/log_sink.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/localization_table.h"
+#include "protocol/requests/battle_requests.h"
+#include "protocol/users/abstract_user.h"
+#include "quests/quest_event_manager.h"
 #include "rules/cells/cell_data.h"
 #include "rules/level/level_data.h"
-#include "rules/quests/quest_event_manager.h"
-#include "rules/server/battle_quest_manager.h"
-#include "rules/server/server_game_logic.h"
 #include "rules/units/server_unit.h"
-#include "services/account/account_data.h"
-#include "services/protocol/requests/battle_requests.h"
-#include "services/protocol/users/abstract_user.h"
+#include "server/battle_quest_manager.h"
+#include "server/server_game_logic.h"
 
 namespace BrasskeepFuzz {
 

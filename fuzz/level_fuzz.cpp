@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_target.h"
 #include "rules/level/level_data.h"
 #include "rules/level/level_file.h"
-#include "rules/server/server_game_logic.h"
+#include "server/server_game_logic.h"
 
 namespace BrasskeepFuzz {
 

@@ -10,8 +10,8 @@
 #include "foundation/io/binary_reader.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
+#include "quests/quest_events_file.h"
 #include "rules/level/level_data.h"
-#include "rules/quests/quest_events_file.h"
 #include "rules/units/unit_save_record.h"
 
 namespace BrasskeepFuzz {

@@ -14,9 +14,9 @@
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/wire_decoder.h"
-#include "services/protocol/message_catalogue.h"
-#include "services/protocol/requests/account_requests.h"
-#include "services/protocol/requests/battle_requests.h"
+#include "protocol/message_catalogue.h"
+#include "protocol/requests/account_requests.h"
+#include "protocol/requests/battle_requests.h"
 
 namespace BrasskeepFuzz {
 

@@ -7,9 +7,9 @@
 #include "foundation/io/binary_reader.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
+#include "quests/quest_event_manager.h"
+#include "quests/quest_events_file.h"
 #include "rules/level/level_data.h"
-#include "rules/quests/quest_event_manager.h"
-#include "rules/quests/quest_events_file.h"
 
 namespace BrasskeepFuzz {
 

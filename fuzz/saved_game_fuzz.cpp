@@ -11,11 +11,11 @@
 #include "foundation/io/binary_reader.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
+#include "quests/quest_events_file.h"
 #include "rules/level/level_data.h"
-#include "rules/quests/quest_events_file.h"
-#include "rules/server/saved_game.h"
-#include "rules/server/server_game_logic.h"
 #include "rules/units/unit_save_record.h"
+#include "server/saved_game.h"
+#include "server/server_game_logic.h"
 
 namespace BrasskeepFuzz {
 

@@ -16,11 +16,11 @@
 #include "foundation/io/binary_reader.h"
 #include "fuzz/fuzz_environment.h"
 #include "platform/core/log_sink.h"
+#include "protocol/requests/battle_requests.h"
 #include "rules/cells/cell_data.h"
-#include "rules/server/saved_game.h"
-#include "rules/server/server_game_logic.h"
 #include "rules/units/server_unit.h"
-#include "services/protocol/requests/battle_requests.h"
+#include "server/saved_game.h"
+#include "server/server_game_logic.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <utility>
 
+#include "account/account_data.h"
 #include "foundation/core/format_exception.h"
 #include "foundation/gamedata/campaign/mission_data.h"
 #include "foundation/serializer/serializer.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/wire_decoder.h"
+#include "protocol/core/abstract_event.h"
+#include "protocol/responses/battle_responses.h"
 #include "rules/actions/action.h"
-#include "services/account/account_data.h"
-#include "services/protocol/core/abstract_event.h"
-#include "services/protocol/responses/battle_responses.h"
 
 namespace BrasskeepFuzz {
 

@@ -4,6 +4,8 @@
 Usage: check_includes.py [ROOT] [--layers FILE]
 ROOT defaults to the repository; the layer table defaults to scripts/layers.txt beside this file.
 Only quoted includes of paths that start at the root are project headers; system headers pass.
+Each row of the table names one top-level folder (one target), and a top-level folder holding
+sources without a row fails, so the tree and the table cannot drift apart.
 """
 import argparse
 import pathlib
@@ -21,11 +23,11 @@ def read_layers(path):
         if not line:
             continue
         fields = line.split()
-        if len(fields) < 2 or not fields[0].isdigit():
-            sys.exit(f"{path}:{number}: expected '<layer> <prefix> [target]'")
+        if len(fields) < 2 or not fields[0].isdigit() or not re.fullmatch(r"[A-Za-z0-9_.-]+/", fields[1]):
+            sys.exit(f"{path}:{number}: expected '<layer> <top-level folder>/ [target]'")
+        if any(prefix == fields[1] for prefix, _ in rows):
+            sys.exit(f"{path}:{number}: {fields[1]} has a row already")
         rows.append((fields[1], int(fields[0])))
-    # The longest prefix decides, so more specific rows come first.
-    rows.sort(key=lambda row: len(row[0]), reverse=True)
     return rows
 
 
@@ -34,6 +36,18 @@ def layer_of(rows, relative):
         if relative.startswith(prefix):
             return prefix, layer
     return None, None
+
+
+def folders_without_row(root, rows):
+    named = {prefix.rstrip("/") for prefix, _ in rows}
+    missing = []
+    # Build trees (build/, the presets' binary folders) are outputs, not sources.
+    for folder in sorted(p for p in root.iterdir() if p.is_dir() and not p.name.startswith((".", "build"))):
+        if folder.name in named:
+            continue
+        if any(f.suffix in SOURCE_SUFFIXES for f in folder.rglob("*")):
+            missing.append(f"{folder.name}/: holds sources but has no row in the layer table")
+    return missing
 
 
 def check(root, rows):
@@ -64,11 +78,13 @@ def main():
     parser.add_argument("root", nargs="?", default=str(here.parent))
     parser.add_argument("--layers", default=str(here / "layers.txt"))
     args = parser.parse_args()
-    failures = check(pathlib.Path(args.root), read_layers(pathlib.Path(args.layers)))
+    root = pathlib.Path(args.root)
+    rows = read_layers(pathlib.Path(args.layers))
+    failures = folders_without_row(root, rows) + check(root, rows)
     for failure in failures:
         print(failure)
     if failures:
-        print(f"include check: {len(failures)} upward include(s)")
+        print(f"include check: {len(failures)} failure(s)")
         return 1
     print("include check: no upward includes")
     return 0

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "foundation/gamedata/battle/units_db.h"
+#include "protocol/requests/battle_requests.h"
 #include "rules/level/level_data.h"
-#include "services/protocol/requests/battle_requests.h"
 
 namespace BrasskeepApp {
 

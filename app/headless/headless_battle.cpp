@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "account/account_storage.h"
 #include "app/headless/battle_printer.h"
 #include "battle/ai/brain.h"
 #include "battle/headless/headless_game_logic.h"
@@ -21,14 +22,13 @@
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
 #include "foundation/io/binary_reader.h"
+#include "protocol/message_catalogue.h"
+#include "protocol/requests/battle_requests.h"
+#include "protocol/users/abstract_user.h"
+#include "quests/quest_event_manager.h"
 #include "rules/level/level_data.h"
-#include "rules/quests/quest_event_manager.h"
-#include "rules/server/battle_quest_manager.h"
-#include "rules/server/server_game_logic.h"
-#include "services/account/account_storage.h"
-#include "services/protocol/message_catalogue.h"
-#include "services/protocol/requests/battle_requests.h"
-#include "services/protocol/users/abstract_user.h"
+#include "server/battle_quest_manager.h"
+#include "server/server_game_logic.h"
 
 namespace BrasskeepApp {
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <string_view>
 
+#include "account/account_data.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/localization_table.h"
-#include "services/account/account_data.h"
-#include "services/protocol/events/lobby_events.h"
+#include "protocol/events/lobby_events.h"
 
 namespace BrasskeepServer {
 class LevelData;

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/requests/battle_requests.h"
 #include "rules/cells/cell_map_data.h"
-#include "services/protocol/requests/battle_requests.h"
 
 namespace BrasskeepServer {
 class LevelData;

@@ -6,14 +6,14 @@
 #include <typeinfo>
 #include <utility>
 
+#include "account/account_data.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/battle/cards_db.h"
+#include "protocol/core/operation_codes.h"
+#include "protocol/requests/battle_requests.h"
 #include "rules/cells/grid_utils.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/pathfind/path_finder.h"
-#include "services/account/account_data.h"
-#include "services/protocol/core/operation_codes.h"
-#include "services/protocol/requests/battle_requests.h"
 
 namespace BrasskeepClient {
 

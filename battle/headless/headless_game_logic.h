@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "battle/ranges/range_models.h"
+#include "protocol/events/battle_events.h"
+#include "protocol/events/lobby_events.h"
+#include "protocol/users/local_user.h"
 #include "rules/gameevents/i_game_events_listener.h"
 #include "rules/level/level_data.h"
-#include "services/protocol/events/battle_events.h"
-#include "services/protocol/events/lobby_events.h"
-#include "services/protocol/users/local_user.h"
 
 namespace BrasskeepClient {
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "account/account_data.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/reward_item_data.h"
 #include "rules/cells/cell_data.h"
@@ -10,7 +11,6 @@
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
 #include "rules/units/server_unit.h"
-#include "services/account/account_data.h"
 
 namespace BrasskeepServer::Actions {
 

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "account/account_data.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "foundation/gamedata/campaign/mission_data.h"
 #include "rules/gameevents/game_event.h"
-#include "services/account/account_data.h"
 
 namespace BrasskeepServer {
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "account/account_data.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/battle/units_db.h"
@@ -12,7 +13,6 @@
 #include "rules/level/level_data.h"
 #include "rules/level/spawn_utils.h"
 #include "rules/units/upgrade_apply.h"
-#include "services/account/account_data.h"
 
 namespace BrasskeepServer {
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "account/account_data.h"
+#include "account/operations_calculator.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/decks_db.h"
@@ -14,8 +16,6 @@
 #include "rules/cells/grid_utils.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
-#include "services/account/account_data.h"
-#include "services/account/operations_calculator.h"
 
 namespace BrasskeepServer {
 

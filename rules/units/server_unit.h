@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "account/mate_config.h"
 #include "foundation/gamedata/battle/account_types.h"
 #include "foundation/gamedata/battle/battle_types.h"
 #include "foundation/gamedata/battle/brain_types.h"
@@ -26,7 +27,6 @@
 #include "rules/level/quest_object_data.h"
 #include "rules/statuses/status.h"
 #include "rules/units/unit_direction.h"
-#include "services/account/mate_config.h"
 
 namespace BrasskeepServer {
 

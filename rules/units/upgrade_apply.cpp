@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "account/account_data.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/decks_db.h"
 #include "foundation/gamedata/campaign/upgrades_db.h"
 #include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/units/server_unit.h"
-#include "services/account/account_data.h"
 
 namespace BrasskeepServer {
 

@@ -3,7 +3,7 @@
 // the wire holds has a value other than its default, so a round trip that drops one shows.
 // Header-only: the test executables that use it link bk_account.
 
-#include "services/account/account_data.h"
+#include "account/account_data.h"
 
 namespace BrasskeepTest {
 

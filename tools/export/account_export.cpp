@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/account_data_file.h"
 #include "foundation/io/binary_writer.h"
-#include "services/account/account_data_file.h"
 #include "tools/export/json_export.h"
 #include "tools/export/json_record_reader.h"
 

@@ -2,7 +2,7 @@
 // The packaged fake account (Export/fake_account_data): our readable JSON account
 // (data/fake_account_data.json) becomes an AccountData and is written in the account file format,
 // so the game reads it exactly as it reads a saved account. The JSON is read through the account
-// file's own layout (services/account/account_data_file.h) by JsonRecordReader: one object keyed
+// file's own layout (account/account_data_file.h) by JsonRecordReader: one object keyed
 // by the account's member names (id, name, level, heroExperience, selectedArmor,
 // isOssyanAddonPurchased, cash, matesData [{level, timeWhenRested}], completedChallenges,
 // upgrades, cardsOwned [{cardId, count}], decks [[{cardId, count}] or null per armour],
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/account/account_data.h"
+#include "account/account_data.h"
 
 namespace BrasskeepTools {
 

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "rules/quests/quest_event_manager.h"
+#include "quests/quest_event_manager.h"
 
 namespace BrasskeepTools {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "account/account_data.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "foundation/gamedata/campaign/mission_data.h"
 #include "rules/gameevents/game_event.h"
-#include "services/account/account_data.h"
 #include "tests/rules/support/level_stubs.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"

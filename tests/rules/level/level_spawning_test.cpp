@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account/account_data.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "foundation/gamedata/campaign/decks_db.h"
@@ -12,7 +13,6 @@
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
 #include "rules/level/spawn_utils.h"
-#include "services/account/account_data.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"
 #include "tests/support/scripted_random.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "account/account_data.h"
 #include "foundation/files/local_files.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "foundation/gamedata/campaign/decks_db.h"
 #include "rules/level/level_data.h"
-#include "services/account/account_data.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/packaged_table.h"
 #include "tests/support/scripted_random.h"

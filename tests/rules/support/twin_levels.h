@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "account/account_data.h"
 #include "foundation/gamedata/battle/unit_data.h"
 #include "rules/cards/use_card_processor.h"
 #include "rules/level/level_data.h"
-#include "services/account/account_data.h"
 #include "tests/rules/support/level_stubs.h"
 
 namespace BrasskeepTest {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "account/account_data.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
 #include "rules/units/server_unit.h"
-#include "services/account/account_data.h"
 #include "tests/rules/support/level_stubs.h"
 #include "tests/rules/support/rules_fixtures.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "account/account_data.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/decks_db.h"
 #include "foundation/gamedata/framework/game_parameters.h"
 #include "rules/cells/cell_data.h"
-#include "services/account/account_data.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"
 #include "tests/support/scripted_random.h"

@@ -1,0 +1,216 @@
+#pragma once
+// AccountUtils: the static account rules shared by the local server, the real server and the
+// client. Crafting and the card caches are in card_crafting.cpp, the rating counters and the
+// level-up bonus in rating_counters.cpp, owned copies in owned_cards.cpp, the end-of-mission rules
+// (rewards, resting mates, the test group) in mission_rewards.cpp.
+//
+// Storage hooks: a rule that changes the account takes optional callbacks through which the
+// server's storage learns of each change as it is made; an empty one is skipped. A callback that
+// throws stops the rule there, and what was changed before it stays.
+//
+// Granting a reward checks the reward against the account before the first change, so a reward
+// that cannot be applied whole is refused and leaves the account as it was.
+//
+// Card caches: two lookup maps over the cards table, built together on first use and published
+// under _cardsCacheLock as shared_ptr<const ...>. A published cache is never changed (a rebuild
+// builds new maps aside and swaps the pointers under the lock), and every reader holds its own
+// reference, so readers need no lock and a rebuild cannot pull a map from under one. Every touch
+// of the two pointers happens under the lock, which makes first use from several threads at once
+// free of data races: at worst two threads both build, and the later equal result is kept.
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "account/account_data.h"
+#include "account/cash_and_cards_reward.h"
+#include "account/cash_operation_type.h"
+#include "foundation/core/wrapping_int.h"
+#include "foundation/gamedata/battle/account_types.h"
+
+namespace BrasskeepServer {
+
+namespace GameData {
+class CardData;
+}
+
+// The mission-completed event's reward, which the protocol above owns: xp and ratingChange, and the
+// arrays cash, cards, completedChallenges and unlockedMissions, each an optional vector of int32.
+template <class R>
+concept MissionRewardRecord = requires(const R& r) {
+    { r.xp } -> std::convertible_to<std::int32_t>;
+    { r.ratingChange } -> std::convertible_to<std::int32_t>;
+    { r.cash.has_value() } -> std::convertible_to<bool>;
+    { r.cards.has_value() } -> std::convertible_to<bool>;
+    { r.completedChallenges.has_value() } -> std::convertible_to<bool>;
+    { r.unlockedMissions.has_value() } -> std::convertible_to<bool>;
+};
+
+class AccountUtils {
+  public:
+    AccountUtils() = delete;
+
+    enum class CraftLevel : std::int32_t { Level1 = 0, Level2 = 1, Level3 = 2, Level4 = 3, Booster = 4 };
+    using CashOperationType = BrasskeepServer::CashOperationType;
+
+    // rarity -> craft group -> base card ids, in cards-table order.
+    using CardsByRarity = std::map<std::int32_t, std::map<std::int32_t, std::vector<std::int32_t>>>;
+    // armour -> card type -> attack range -> card level -> card ids, in cards-table order.
+    using CardsByArmor = std::map<
+        std::int32_t,
+        std::map<std::int32_t, std::map<std::int32_t, std::map<std::int32_t, std::vector<std::int32_t>>>>>;
+
+    // A card crafted for the account (not added to it): one draw Random(1000) for the rarity, one
+    // Random(n) among that rarity's base cards of the account's craft groups. Throws "Something
+    // went wrong while crafting card." when there is none to pick.
+    static std::int32_t CreateCard(CraftLevel craftLevel, const AccountData& account,
+                                   bool disableCommonGroup);
+
+    static std::shared_ptr<const CardsByRarity> GetCardsByRarityCache();
+    static std::shared_ptr<const CardsByArmor> GetCardsByArmorCache();
+    // Rebuilds both caches from the cards table; a failure keeps the old ones.
+    static void ReloadCardsCaches();
+    // Drops both caches, so the next use builds them again (tests, and after the cards change).
+    static void ClearCardsCaches();
+
+    // A random bot card of the same armour, kind, attack range and level; the given card's id when
+    // there is none or a lookup fails (logged).
+    static std::int32_t GetRandomCardForAi(AccountTypes::ArmorType armor, const GameData::CardData& card);
+    static std::vector<std::int32_t> GetAvailableForBotCardsOnly(const std::vector<std::int32_t>& cards);
+    // Whether the craft group of the card's base card is open to bots; false (logged) when the
+    // card or the group is missing.
+    static bool IsAvailableForBot(std::int32_t cardId);
+    // The base card of the card's upgrade chain; at most 100 steps (a loop is logged).
+    static std::int32_t GetMinimalLesserCardFor(std::int32_t cardId);
+
+    // Rating counters, indexed by AccountData::PlayerRating; ids outside the array read as 0 and
+    // change nothing.
+    static std::int32_t GetAccountRating(const AccountData& account, std::int32_t ratingId);
+    static void SetAccountRating(AccountData& account, std::int32_t ratingId, std::int32_t value);
+    static void ChangeAccountRating(AccountData& account, std::int32_t ratingId, std::int32_t delta);
+
+    // Adds the level-up boosters to a mission reward when its experience levels the hero up; once
+    // per reward. `Reward` is the mission-completed event's reward: `xp` and an optional `cash`.
+    template <class Reward>
+    static void CheckAccountLevelUp(const AccountData& account, Reward& reward);
+
+    // Owned copies. An owned entry grows by count, or a new one is made.
+    using OwnedCardHook = std::function<void(const AccountData::AccountCard&)>;
+    static void AddAccountCard(AccountData& account, std::int32_t cardId, std::int32_t count,
+                               const OwnedCardHook& dbModifyAccountCard = {},
+                               const OwnedCardHook& dbAddAccountCard = {});
+
+    struct MissionRewardStorage {
+        OwnedCardHook dbModifyAccountCard;
+        OwnedCardHook dbAddAccountCard;
+        std::function<void(CashOperationType)> dbModifyAccountCash;
+        std::function<void()> dbUpdateXp;
+        // Once, with the challenge ids newly completed.
+        std::function<void(const std::vector<std::int32_t>&)> dbChallengeCompleted;
+        std::function<void(std::int32_t)> dbRandomMissionUnlocked;
+        std::function<void()> dbUpdatePvpRating;
+    };
+    // A table reward (daily reward, reward by id, pending rewards, special mode, promo codes).
+    struct TableRewardStorage {
+        OwnedCardHook dbModifyAccountCard;
+        OwnedCardHook dbAddAccountCard;
+        std::function<void(CashOperationType)> dbModifyAccountCash;
+        std::function<void(const AccountData&, std::int32_t)> dbModifyAccountCraftGroup;
+        // Once, with the whole reward: a challenge the reward triggers reaches storage this way.
+        std::function<void(const CashAndCardsReward&)> dbModifyAccountChallenges;
+        std::function<void(const AccountData&, std::int32_t)> dbModifyAccountExtraMates;
+    };
+
+    // Applies a mission reward: experience, currency (booked as CompleteMission), one copy per
+    // listed card, the challenges not yet completed, the unlocked random missions, the PvP rating.
+    // A reward whose cash holds fewer than five amounts, or cash for an account without a wallet,
+    // is refused before anything changes.
+    template <MissionRewardRecord Reward>
+    static void GrantReward(AccountData& account, const Reward& reward,
+                            const MissionRewardStorage& storage = {}) {
+        GrantMissionReward(account,
+                           MissionRewardLines{reward.xp, Present(reward.cash), Present(reward.cards),
+                                              Present(reward.completedChallenges),
+                                              Present(reward.unlockedMissions), reward.ratingChange},
+                           storage);
+    }
+    // An absent reward changes nothing.
+    template <MissionRewardRecord Reward>
+    static void GrantReward(AccountData& account, const std::optional<Reward>& reward,
+                            const MissionRewardStorage& storage = {}) {
+        if (reward) {
+            GrantReward(account, *reward, storage);
+        }
+    }
+    // Applies a table reward: currency (booked as CompleteMission whatever its source), cards,
+    // craft groups, extra mates, the skull counters and its challenges, which count as completed
+    // and as completed by money. Its level, xp and triggered challenge are not applied. Refused
+    // before any change like a mission reward.
+    static void GrantReward(AccountData& account, const CashAndCardsReward& reward,
+                            const TableRewardStorage& storage = {});
+    static void GrantReward(AccountData& account, const std::optional<CashAndCardsReward>& reward,
+                            const TableRewardStorage& storage = {});
+
+    // Sends the selected mates to rest from now (the local game clock) for their rest time. Entries
+    // that are no mate (outside 1 to 6, such as None, which the account file keeps as 255) are
+    // skipped; a mate the account has no data for throws before any mate is changed.
+    static void RetireMates(AccountData& account, const std::function<void()>& dbMatesTired = {});
+
+    // The account id modulo 10 with the id's sign; 0 without an account.
+    static std::int32_t GetAccountABTestGroup(const AccountData* account);
+
+  private:
+    // A mission reward as the grant reads it; a null array is absent.
+    struct MissionRewardLines {
+        std::int32_t xp = 0;
+        const std::vector<std::int32_t>* cash = nullptr;
+        const std::vector<std::int32_t>* cards = nullptr;
+        const std::vector<std::int32_t>* completedChallenges = nullptr;
+        const std::vector<std::int32_t>* unlockedMissions = nullptr;
+        std::int32_t ratingChange = 0;
+    };
+    static const std::vector<std::int32_t>* Present(const std::optional<std::vector<std::int32_t>>& list) {
+        return list ? &*list : nullptr;
+    }
+    static void GrantMissionReward(AccountData& account, const MissionRewardLines& reward,
+                                   const MissionRewardStorage& storage);
+    static void AddRewardCards(AccountData& account, const std::vector<std::int32_t>& cards,
+                               const OwnedCardHook& dbModifyAccountCard,
+                               const OwnedCardHook& dbAddAccountCard);
+    static void CheckRewardCash(const AccountData& account, const std::vector<std::int32_t>& cash);
+
+    static bool WillLevelUp(const AccountData& account, std::int32_t xp);
+    static std::int32_t LevelUpBoostersCount();
+    static std::vector<std::int32_t> CreateCashArray(std::int32_t boosters);
+    [[noreturn]] static void ThrowShortCash(std::size_t size);
+
+    static void CheckCardsAreLoaded();
+
+    static inline std::mutex _cardsCacheLock;
+    static inline std::shared_ptr<const CardsByRarity> _cardsByRarity;
+    static inline std::shared_ptr<const CardsByArmor> _cardsByArmor;
+};
+
+template <class Reward>
+void AccountUtils::CheckAccountLevelUp(const AccountData& account, Reward& reward) {
+    if (!WillLevelUp(account, reward.xp)) {
+        return;
+    }
+    constexpr std::size_t BOOSTERS = 4;
+    if (!reward.cash) {
+        reward.cash = CreateCashArray(LevelUpBoostersCount());
+        return;
+    }
+    if (reward.cash->size() <= BOOSTERS) {
+        ThrowShortCash(reward.cash->size());
+    }
+    std::int32_t& boosters = (*reward.cash)[BOOSTERS];
+    boosters = WrappingAdd(boosters, LevelUpBoostersCount());
+}
+
+}  // namespace BrasskeepServer
