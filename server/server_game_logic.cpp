@@ -163,7 +163,7 @@ void ServerGameLogic::Start() {
     }
     level.OrderUnitsByTeam(static_cast<std::int32_t>(_usersByTeam.size()));
     level.StartMission();
-    PassTurn(0, false, false);
+    PassTurn(0, false);
 }
 
 void ServerGameLogic::AbortGame() {

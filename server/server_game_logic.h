@@ -7,7 +7,8 @@
 //   and through it the units, cells and the quest script. The turn: current team (-1 before the
 //   first turn), unit and user. The battle's flags: started, ended. The delayed state: the
 //   server events collected since the last clearing, handed out as the triggered events of the
-//   next broadcast event or of the running request's response.
+//   next broadcast event or of the running request's response. One delayed entry that fails (a
+//   card use, a spawn, a quest command) is logged and dropped; the rest of the pass still runs.
 // - Ownership. The driver owns its users and its level; the level owns its units and the quest
 //   script. The humanity map is the driver's, shared read-only with the level (the level answers
 //   every humanity question). The mission record is shared with the missions table. Every
@@ -50,6 +51,7 @@ class CellData;
 class ServerUnit;
 class UseCardRequest;
 class ChangeUnitDirectionRequest;
+class EndTurnRequest;
 class UseCardProcessor;
 
 namespace GameData {
@@ -93,18 +95,24 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     void Save(BinaryWriter& writer);
 
     // In-battle operations (server_game_logic_operations.cpp). Every value of a request is checked
-    // before anything is paid or changed; a refused request is logged and answered null.
+    // before anything is paid or changed (the unit is the current one and alive, its team is the
+    // sender's in a rated match, the processor can carry the use out); a refused request is logged
+    // and answered null.
     std::unique_ptr<AbstractResponse> UseCard(const UseCardRequest& request) override;
     void ChangeUnitDirection(const ChangeUnitDirectionRequest& request) override;
-    // Throws "Unit can't turn now!" unless a move allowed it; the permission is used up.
-    void ChangeUnitDirecton(std::int32_t unitId, UnitDirection direction);
+    void EndTurn(const EndTurnRequest& request) override;
+    // Unchecked, for a move's chosen facing and the checked request: throws "Unit can't turn now!"
+    // unless a move allowed it; the permission is used up.
+    void ChangeUnitDirection(std::int32_t unitId, UnitDirection direction);
     // A null unit throws std::invalid_argument; a dead one plays nothing.
     void CheckAndApplyStatuses(Status::Type type, ServerUnit* unit);
     // Every unit of another team may fire at the living mover.
     void CheckAndApplyOverwatch(ServerUnit* unit);
 
-    // Turns. isInternalCall has no effect.
-    void PassTurn(std::int32_t unitId, bool isInternalCall, bool nextTeam) override;
+    // Turns (server_game_logic_turns.cpp). Ends the turn of the unit with that id (0 or less: the
+    // current unit) and gives the turn to the next unit; with nextTeam, to the next team even if
+    // units of this one can still act. Unchecked: requests come through EndTurn.
+    void PassTurn(std::int32_t unitId, bool nextTeam);
 
     // Server events. SendEvent reaches the team's user only when the team is human, and fails
     // for a team without a user; a broadcast carries the pending events as triggered events.
@@ -126,6 +134,9 @@ class ServerGameLogic final : public ILevelServerLogic, public IGameServerLogic 
     LevelData* GetLevel() const { return _level.get(); }
     const GameData::MissionData* GetMission() const override { return _missionData.get(); }
     const Users& GetUsers() const { return _usersByTeam; }
+    // The units that died since the last clearing and leave the level at the next processing (a
+    // hero kept for its revive is not among them).
+    const std::vector<ServerUnit*>& GetDiedUnits() const { return _delayedDiedUnits; }
     ServerUnit* GetCurrentUnit() const { return _currentUnit; }
     std::int32_t GetCurrentTeam() const { return _currentTeam; }
     AbstractUser* GetCurrentPlayer() const { return _currentUser; }

@@ -42,6 +42,17 @@ std::shared_ptr<const GameEvents::GameQuestObjectEvent> QuestObjectEventOf(
     return std::static_pointer_cast<const GameEvents::GameQuestObjectEvent>(e);
 }
 
+// One bad entry must not stop the battle: it is logged and dropped, and the pass goes on with the
+// next entry and the next steps.
+template <class Work>
+void Contained(const char* entry, Work&& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("ProcessDelayedEvents: ") + entry + " dropped", &e);
+    }
+}
+
 // A death card with a bare chance goes off only when the draw falls below it.
 bool DeathCardGoesOff(const GameData::CardData& card) {
     if (card.firstTriggerCondition != GameData::CardData::TriggerConditionType::Chance ||
@@ -126,7 +137,7 @@ void ServerGameLogic::OnUnitDied(ServerUnit& unit) {
         }
         const bool atOnce = unit.IsGrenade();
         std::shared_ptr<UseCardProcessor> processor =
-            UseCardRequest::UseCard(unit, unit.deathCard, -1, cell, *this, atOnce, atOnce, false,
+            UseCardRequest::UseCard(unit, unit.deathCard, -1, cell, *this, atOnce, atOnce,
                                     parameters.empty() ? nullptr : &parameters);
         if (!atOnce) {
             _delayedUseCardProcessors.push_back(processor);
@@ -142,8 +153,10 @@ void ServerGameLogic::OnUnitDied(ServerUnit& unit) {
 }
 
 void ServerGameLogic::GameEnded(std::int32_t winner) {
-    // The first end stands, except that a later defeat replaces it in a rated match.
-    if (!_isGameEnded || (winner == -1 && _isPvpGame)) {
+    // The first end stands, except that a later defeat replaces it in a rated match as long as the
+    // end has not left on the level's bus: one end is announced, and it is the driver's.
+    const bool endPending = _needGenerateGameEndedEvent || _missionEndedEvent != nullptr;
+    if (!_isGameEnded || (winner == -1 && _isPvpGame && endPending)) {
         _winnerTeam = winner;
         _isGameEnded = true;
         _needGenerateGameEndedEvent = true;
@@ -226,7 +239,7 @@ bool ServerGameLogic::RunDelayedSteps() {
     bool worked = false;
     for (std::size_t i = 0; i < _delayedUseCardProcessors.size(); ++i) {
         std::shared_ptr<UseCardProcessor> processor = _delayedUseCardProcessors[i];
-        processor->Use();
+        Contained("a card use", [&processor] { processor->Use(); });
         worked = true;
     }
     _delayedUseCardProcessors.clear();
@@ -244,20 +257,26 @@ bool ServerGameLogic::RunDelayedSteps() {
         return taken;
     };
     for (const auto& e : takeAll(_delayedSpawnEvents)) {
-        for (const SpawnReport& report : _level->SpawnUnits(e->questObjectId)) {
-            _delayedEvents.push_back(std::make_shared<SpawnEvent>(report));
-        }
+        Contained("a spawn", [this, &e] {
+            for (const SpawnReport& report : _level->SpawnUnits(e->questObjectId)) {
+                _delayedEvents.push_back(std::make_shared<SpawnEvent>(report));
+            }
+        });
     }
     for (const auto& e : takeAll(_delayedDamageUnitEvents)) {
-        OnDamageUnitsWithQuestObjectId(*e);
-        OnDamageUnitsInTriggerZone(*e);
+        Contained("a damage command", [this, &e] {
+            OnDamageUnitsWithQuestObjectId(*e);
+            OnDamageUnitsInTriggerZone(*e);
+        });
     }
     for (const auto& e : takeAll(_delayedInsertCardEvents)) {
-        OnInsertCardInHandUnitsInTriggerZone(*e);
-        OnInsertCardInHandUnitsWithQuestObjectId(*e);
+        Contained("a card insertion", [this, &e] {
+            OnInsertCardInHandUnitsInTriggerZone(*e);
+            OnInsertCardInHandUnitsWithQuestObjectId(*e);
+        });
     }
     for (const auto& e : takeAll(_delayedEquipCardEvents)) {
-        OnEquipCardUnitsWithQuestObjectId(*e);
+        Contained("an equip command", [this, &e] { OnEquipCardUnitsWithQuestObjectId(*e); });
     }
     return worked;
 }
@@ -267,7 +286,7 @@ void ServerGameLogic::ClearDelayedEvents(bool canSendGameEnded) {
     _delayedUseCardProcessors.clear();
     _delayedDiedUnits.clear();
     if (_currentUnit != nullptr && _currentUnit->health <= 0) {
-        PassTurn(_currentUnit->id, false, false);
+        PassTurn(_currentUnit->id, false);
     }
     if (_missionEndedEvent != nullptr && canSendGameEnded && _level != nullptr) {
         std::shared_ptr<const GameEvents::GameEvent> ended = std::move(_missionEndedEvent);
@@ -277,7 +296,9 @@ void ServerGameLogic::ClearDelayedEvents(bool canSendGameEnded) {
 }
 
 void ServerGameLogic::GameEndedGenerateEvent() {
-    if (!_isGameEnded || _missionEndedEvent != nullptr || !_needGenerateGameEndedEvent) {
+    // A rated match's replaced result (both heroes fallen in one operation) builds its waiting
+    // event again; anything else built twice is a fault.
+    if (!_isGameEnded || !_needGenerateGameEndedEvent || (_missionEndedEvent != nullptr && !_isPvpGame)) {
         throw std::logic_error("Game not end or already create event");
     }
     const bool humanWinner = _winnerTeam != -1 && IsHuman(_winnerTeam);

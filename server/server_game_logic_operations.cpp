@@ -39,7 +39,8 @@ bool IsDirection(std::int32_t value) {
     return value >= 0 && value < DIRECTIONS_COUNT;
 }
 
-// The checks every request about a unit shares: it exists, it has the turn, the sender may play it.
+// The checks every request about a unit shares: it exists, it has the turn, it is alive (a hero
+// waiting for its revive keeps the turn), the sender may play it.
 std::optional<std::string> CheckActingUnit(const ServerGameLogic& driver, const ServerUnit* unit,
                                            std::int32_t unitId, const std::optional<std::int32_t>& senderTeam,
                                            const char* request) {
@@ -48,6 +49,9 @@ std::optional<std::string> CheckActingUnit(const ServerGameLogic& driver, const 
     }
     if (unit != driver.GetCurrentUnit()) {
         return std::string(request) + ": unit " + std::to_string(unitId) + " does not have the turn";
+    }
+    if (unit->health <= 0) {
+        return std::string(request) + ": unit " + std::to_string(unit->id) + " is dead";
     }
     // A rated match has one user per team; offline the one local client plays every team.
     if (driver.IsPvpGame() && senderTeam != unit->team) {
@@ -172,9 +176,10 @@ std::optional<std::string> ServerGameLogic::CheckUseCard(const UseCardRequest& r
                 return "UseCardRequest: no target cell (" + std::to_string(request.targetCellI) + " : " +
                        std::to_string(request.targetCellJ) + ")";
             }
-            // The card's aim too: the use itself would refuse it only after the unit had paid.
+            // The card's aim and its actions too: the use itself would refuse them only after the
+            // unit had paid.
             try {
-                UseCardProcessor::ValidateTargets(
+                UseCardProcessor::ValidateUse(
                     *card, UseCardProcessor::GetTargets(unit, card.get(), target, _level.get()));
             } catch (const std::exception& e) {
                 return std::string(e.what());
@@ -211,14 +216,12 @@ std::unique_ptr<AbstractResponse> ServerGameLogic::UseCard(const UseCardRequest&
             Move(*unit, plan, request.moveDirection);
             break;
         case UseCardRequest::ACTION_USE:
-            processor = UseCardRequest::UseCard(*unit, card, request.cardIndex, target, *this, true, true,
-                                                false, nullptr);
-            break;
-        case UseCardRequest::ACTION_EQUIP:
-            unit->Equip(card, request.equipSlot);
+            processor =
+                UseCardRequest::UseCard(*unit, card, request.cardIndex, target, *this, true, true, nullptr);
             break;
         default:
-            unit->Reload(request.equipSlot);
+            UseCardRequest::EquipItem(*unit, card, request.equipSlot,
+                                      request.action == UseCardRequest::ACTION_RELOAD);
             break;
     }
     CheckAndApplyStatuses(Status::Type::UnitUseCard, unit);
@@ -277,7 +280,7 @@ void ServerGameLogic::Move(ServerUnit& unit, const PlannedMove& plan, std::int32
     }
     if (canUnitTurn && moveDirection != -1) {
         const auto direction = static_cast<UnitDirection>(moveDirection);
-        ChangeUnitDirecton(unit.id, direction);
+        ChangeUnitDirection(unit.id, direction);
         AddTriggeredEvent(std::make_shared<UnitChangedDirectionEvent>(direction));
     }
 }
@@ -294,11 +297,29 @@ void ServerGameLogic::ChangeUnitDirection(const ChangeUnitDirectionRequest& requ
         Log::Error(*error);
         return;
     }
-    ChangeUnitDirecton(request.unitId, request.direction);
+    ChangeUnitDirection(request.unitId, request.direction);
     BroadcastUserEvent(std::make_shared<UnitChangedDirectionEvent>(request.direction));
 }
 
-void ServerGameLogic::ChangeUnitDirecton(std::int32_t unitId, UnitDirection direction) {
+void ServerGameLogic::EndTurn(const EndTurnRequest& request) {
+    // Nobody has the turn (a resumed battle whose current unit was gone): there is no turn to take
+    // from anyone, the request only hands it to the first team that can act.
+    if (request.unitId <= 0 && _currentUnit == nullptr) {
+        PassTurn(0, request.changeTeam);
+        return;
+    }
+    // 0 or less names the current unit.
+    ServerUnit* unit =
+        request.unitId > 0 ? (_level != nullptr ? _level->FindUnit(request.unitId) : nullptr) : _currentUnit;
+    if (std::optional<std::string> error =
+            CheckActingUnit(*this, unit, request.unitId, request.senderTeam, "EndTurnRequest")) {
+        Log::Error(*error);
+        return;
+    }
+    PassTurn(unit->id, request.changeTeam);
+}
+
+void ServerGameLogic::ChangeUnitDirection(std::int32_t unitId, UnitDirection direction) {
     if (!canUnitTurn) {
         throw std::runtime_error("Unit can't turn now!");
     }
@@ -343,7 +364,7 @@ void ServerGameLogic::InstallOverwatchShot() {
                 shooter.GetEquipment()[static_cast<std::size_t>(equipSlotIndex)].ammoCapacity;
             AddTriggeredEvent(std::make_shared<OverwatchUsedEvent>(shot, equipSlotIndex, ammoLeft));
             shot->useCardProcessor =
-                UseCardRequest::UseCard(shooter, record, -1, &target, *this, true, true, true, nullptr);
+                UseCardRequest::UseCard(shooter, record, -1, &target, *this, true, true, nullptr);
         });
 }
 

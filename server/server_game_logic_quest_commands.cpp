@@ -35,6 +35,16 @@ std::vector<std::int32_t> KillAll(std::vector<ServerUnit*> units, bool noRevive,
     return killed;
 }
 
+// A card the table lacks skips that unit, logged; the command goes on with the next one.
+template <class Give>
+void GiveCard(const char* command, const ServerUnit& unit, Give&& give) {
+    try {
+        give();
+    } catch (const GameData::RecordNotFoundException& e) {
+        Log::Error(std::string(command) + ": unit " + std::to_string(unit.id) + " skipped", &e);
+    }
+}
+
 }  // namespace
 
 const TriggerZoneData* ServerGameLogic::FindTriggerZone(std::int32_t questObjectId) const {
@@ -105,7 +115,8 @@ void ServerGameLogic::OnInsertCardInHandUnitsInTriggerZone(const QuestObjectEven
     if (const TriggerZoneData* zone = FindTriggerZone(e.questObjectId)) {
         const std::vector<ServerUnit*> inZone = zone->GetUnitsInZone();
         for (ServerUnit* unit : inZone) {
-            unit->InsertCardToHand(e.value);
+            GiveCard("OnInsertCardInHandUnitsInTriggerZone", *unit,
+                     [unit, &e] { unit->InsertCardToHand(e.value); });
         }
     }
 }
@@ -113,7 +124,8 @@ void ServerGameLogic::OnInsertCardInHandUnitsInTriggerZone(const QuestObjectEven
 void ServerGameLogic::OnInsertCardInHandUnitsWithQuestObjectId(const QuestObjectEvent& e) {
     for (ServerUnit* unit : UnitsWithQuestObjectId(e.questObjectId)) {
         if (unit->health > 0) {
-            unit->InsertCardToHand(e.value);
+            GiveCard("OnInsertCardInHandUnitsWithQuestObjectId", *unit,
+                     [unit, &e] { unit->InsertCardToHand(e.value); });
         }
     }
 }
@@ -123,12 +135,11 @@ void ServerGameLogic::OnEquipCardUnitsWithQuestObjectId(const QuestObjectEvent& 
         if (unit->health <= 0) {
             continue;
         }
-        // A card the table lacks is skipped.
-        if (GameData::CardsDB::Contains(e.value)) {
+        GiveCard("OnEquipCardUnitsWithQuestObjectId", *unit, [unit, &e] {
             if (GameData::CardsDB::Record card = GameData::CardsDB::Get(e.value)) {
                 unit->EquipNormal(std::move(card), e.secondValue);
             }
-        }
+        });
     }
 }
 

@@ -11,7 +11,7 @@
 
 namespace BrasskeepServer {
 
-void ServerGameLogic::PassTurn(std::int32_t unitId, bool /*isInternalCall*/, bool nextTeam) {
+void ServerGameLogic::PassTurn(std::int32_t unitId, bool nextTeam) {
     if (_level == nullptr || _level->GetUnits().empty() || _isGameEnded) {
         return;
     }

@@ -322,7 +322,7 @@ void HeadlessGameLogic::OnUnitSpawn(const SpawnedUnitEvent& e) {
 void HeadlessGameLogic::OnCardUsed(const CardUse& e) {
     ServerUnit* user = level_->FindUnit(e->unitId);
     if (user == nullptr) {
-        Log::Error("RROR: OnCardUsed: Can't find card user unit with id=" + std::to_string(e->unitId));
+        Log::Error("ERROR: OnCardUsed: Can't find card user unit with id=" + std::to_string(e->unitId));
         return;
     }
     user->CardUsed(e->cardIndex, e->action, e->actionPoints);

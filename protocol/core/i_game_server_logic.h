@@ -12,6 +12,7 @@ namespace BrasskeepServer {
 
 class AbstractResponse;
 class ChangeUnitDirectionRequest;
+class EndTurnRequest;
 class UseCardRequest;
 
 class IGameServerLogic {
@@ -25,9 +26,6 @@ class IGameServerLogic {
     // end-of-mission level event.
     virtual void ClearDelayedEvents(bool canSendGameEnded) = 0;
 
-    // Ends the turn of the unit with that id (0 or less: the current unit) and gives the turn to
-    // the next unit; with nextTeam, to the next team even if units of this one can still act.
-    virtual void PassTurn(std::int32_t unitId, bool isInternalCall, bool nextTeam) = 0;
     virtual bool IsPvpGame() const = 0;
     // Compared with the index an end-turn request of a player-versus-player battle carries.
     virtual std::int32_t UnitTurnIndex() const = 0;
@@ -38,6 +36,10 @@ class IGameServerLogic {
     virtual std::unique_ptr<AbstractResponse> UseCard(const UseCardRequest& request) = 0;
     // Turns the unit when a move has just allowed it; throws "Unit can't turn now!" otherwise.
     virtual void ChangeUnitDirection(const ChangeUnitDirectionRequest& request) = 0;
+    // Ends the named unit's turn (0 or less: the current unit's) and gives the turn on, once the
+    // request has passed the same checks as a card use; a refused request is logged and changes
+    // nothing.
+    virtual void EndTurn(const EndTurnRequest& request) = 0;
 
   protected:
     IGameServerLogic() = default;

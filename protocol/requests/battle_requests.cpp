@@ -1,6 +1,7 @@
 #include "protocol/requests/battle_requests.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/serializer/field_table.h"
 #include "protocol/core/i_game_server_logic.h"
@@ -62,7 +63,7 @@ void EndTurnRequest::ExecuteImpl() {
     if (serverLogic->IsPvpGame() && unitTurnIndex != serverLogic->UnitTurnIndex()) {
         return;
     }
-    serverLogic->PassTurn(unitId, false, changeTeam);
+    serverLogic->EndTurn(*this);
 }
 
 const ClassInfo& EndTurnRequest::StaticClassInfo() {
@@ -114,7 +115,7 @@ void UseCardRequest::ExecuteImpl() {
 
 std::shared_ptr<UseCardProcessor> UseCardRequest::UseCard(
     ServerUnit& unit, UseCardProcessor::CardRecord card, std::int32_t cardIndex, CellData* target,
-    IGameServerLogic& serverLogic, bool use, bool checkKilledUnits, bool /*isOverwatch*/,
+    IGameServerLogic& serverLogic, bool use, bool checkKilledUnits,
     const std::vector<std::int32_t>* additionalParameters) {
     auto processor = std::make_shared<UseCardProcessor>();
     processor->Setup(&unit, std::move(card), cardIndex, target, &unit.GetLevelData(), true);
@@ -128,6 +129,23 @@ std::shared_ptr<UseCardProcessor> UseCardRequest::UseCard(
         }
     }
     return processor;
+}
+
+std::shared_ptr<UseCardProcessor> UseCardRequest::UseItem(ServerUnit& unit, UseCardProcessor::CardRecord card,
+                                                          std::int32_t cardIndex, CellData* target) const {
+    if (serverLogic == nullptr) {
+        throw std::logic_error("UseCardRequest: used without a battle");
+    }
+    return UseCard(unit, std::move(card), cardIndex, target, *serverLogic, true, true, nullptr);
+}
+
+void UseCardRequest::EquipItem(ServerUnit& unit, UseCardProcessor::CardRecord card, std::int32_t equipSlot,
+                               bool reload) {
+    if (reload) {
+        unit.Reload(equipSlot);
+    } else {
+        unit.Equip(std::move(card), equipSlot);
+    }
 }
 
 const ClassInfo& UseCardRequest::StaticClassInfo() {

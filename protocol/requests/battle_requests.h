@@ -64,8 +64,9 @@ class EndTurnRequest final : public AbstractGameOperation {
   public:
     EndTurnRequest() : AbstractGameOperation(OperationCodes::EndTurn) {}
 
-    // Passes the turn; in a player-versus-player battle only when the request carries the
-    // battle's unit-turn index (a stale request is ignored and gets the plain response).
+    // Passes the turn once the battle has checked the request; in a player-versus-player battle
+    // only when the request carries the battle's unit-turn index (a stale request is ignored and
+    // gets the plain response).
     void ExecuteImpl() override;
 
     bool changeTeam = false;
@@ -113,14 +114,22 @@ class UseCardRequest final : public AbstractGameOperation {
 
     // Checked and carried out by the battle; a refused request keeps the plain response.
     void ExecuteImpl() override;
-    // A card use computed on the authoritative side: set up on the unit's level (trigger cards
-    // searched) and, with `use`, carried out; checkKilledUnits then processes the battle's pending
-    // events at once. isOverwatch has no effect.
+    // A card use computed on the authoritative side (the request's, a death card's, an overwatch
+    // shot's alike): set up on the unit's level (trigger cards searched) and, with `use`, carried
+    // out; checkKilledUnits then processes the battle's pending events at once.
     static std::shared_ptr<UseCardProcessor> UseCard(ServerUnit& unit, UseCardProcessor::CardRecord card,
                                                      std::int32_t cardIndex, CellData* target,
                                                      IGameServerLogic& serverLogic, bool use,
-                                                     bool checkKilledUnits, bool isOverwatch,
+                                                     bool checkKilledUnits,
                                                      const std::vector<std::int32_t>* additionalParameters);
+    // UseCard carried out at once against the battle of the last Execute, its pending events
+    // processed. Unchecked: the caller has checked the use. Without a battle throws
+    // std::logic_error.
+    std::shared_ptr<UseCardProcessor> UseItem(ServerUnit& unit, UseCardProcessor::CardRecord card,
+                                              std::int32_t cardIndex, CellData* target) const;
+    // Reloads the slot, or equips the card into it. Unchecked, as UseItem.
+    static void EquipItem(ServerUnit& unit, UseCardProcessor::CardRecord card, std::int32_t equipSlot,
+                          bool reload);
 
     std::uint8_t action = 0;     // ACTION_MOVE, ACTION_USE, ACTION_EQUIP or ACTION_RELOAD
     std::int32_t cardIndex = 0;  // the equipment slot that holds the card

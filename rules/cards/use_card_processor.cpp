@@ -51,6 +51,11 @@ std::string Text(bool value) {
     return BoolToString(value);
 }
 
+std::runtime_error NoActionClass(const GameData::CardData& card) {
+    return std::runtime_error("Card " + std::to_string(card.id) + " has no action of its type " +
+                              std::string(EnumName(card.actionType)));
+}
+
 }  // namespace
 
 UseCardProcessor::UseCardProcessor() : _parameters(MaxParam, 0) {}
@@ -116,7 +121,7 @@ void UseCardProcessor::Use() {
     std::vector<CellData*> targets;
     if (!_calculated) {
         targets = GetTargets(_unit, _card.get(), _target, _level);
-        ValidateTargets(*_card, targets);
+        ValidateUse(*_card, targets);
     }
     CreateActions(targets);
     CreateTriggers(targets);
@@ -266,10 +271,12 @@ bool UseCardProcessor::HasValidTargets(const GameData::CardData& card,
            std::ranges::any_of(targets, [](const CellData* cell) { return cell->GetOccupant() != nullptr; });
 }
 
-void UseCardProcessor::ValidateTargets(const GameData::CardData& card,
-                                       const std::vector<CellData*>& targets) {
+void UseCardProcessor::ValidateUse(const GameData::CardData& card, const std::vector<CellData*>& targets) {
     if (!HasValidTargets(card, targets)) {
         throw std::runtime_error("No targets found");
+    }
+    if (!targets.empty() && ActionFactory::Create(card.actionType) == nullptr) {
+        throw NoActionClass(card);
     }
 }
 
@@ -286,8 +293,7 @@ void UseCardProcessor::CreateActions(const std::vector<CellData*>& targets) {
     for (CellData* cell : targets) {
         std::shared_ptr<Action> action = ActionFactory::Create(_card->actionType);
         if (action == nullptr) {
-            throw std::runtime_error("Card " + std::to_string(_card->id) + " has no action of its type " +
-                                     std::string(EnumName(_card->actionType)));
+            throw NoActionClass(*_card);
         }
         action->SetData(_unit, _card, Action::DataType::Normal, cell);
         action->SetCardActionMutableData(

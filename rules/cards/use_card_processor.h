@@ -78,8 +78,10 @@ class UseCardProcessor : public Serializable {
                                       const LevelData* level, std::vector<CellData*>& targets);
     // False when a unit-targeted card reaches no unit among the targets.
     static bool HasValidTargets(const GameData::CardData& card, const std::vector<CellData*>& targets);
-    // Throws "No targets found" where HasValidTargets is false.
-    static void ValidateTargets(const GameData::CardData& card, const std::vector<CellData*>& targets);
+    // What the first use refuses before any action exists, so that a caller can refuse the use
+    // before anything is paid: "No targets found" where HasValidTargets is false, "Card <id> has no
+    // action of its type <type>" where a target is found for an action type without a class.
+    static void ValidateUse(const GameData::CardData& card, const std::vector<CellData*>& targets);
 
     std::string ToString() const;
 

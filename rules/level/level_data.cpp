@@ -273,6 +273,8 @@ void LevelData::RemoveUnit(std::int32_t unitId) {
     }
     unit->SetCell(nullptr);
     Erase(landMines, unit);
+    // A removed grenade must not go off at its thrower's next turn nor be saved.
+    Erase(_grenades, unit);
     _aggredUnits.erase(unit->id);
     for (TriggerZoneData& zone : triggerZones) {
         zone.RemoveUnit(unit);

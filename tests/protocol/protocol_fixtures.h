@@ -14,6 +14,7 @@
 #include "protocol/core/abstract_operation.h"
 #include "protocol/core/i_game_server_logic.h"
 #include "protocol/core/protocol_session.h"
+#include "protocol/requests/battle_requests.h"
 #include "protocol/responses/battle_responses.h"
 #include "protocol/users/local_user.h"
 #include "tests/support/error_of.h"
@@ -86,7 +87,7 @@ class ScopedBattleDriver {
 };
 
 // A battle's driver as an in-battle request sees it: hands out its pending events once and writes
-// its calls down, e.g. "PassTurn 7 false true".
+// its calls down, e.g. "EndTurn 7 true".
 class FakeServerLogic final : public BrasskeepServer::IGameServerLogic {
   public:
     BrasskeepServer::TriggeredEvents ProcessDelayedEvents() override {
@@ -97,9 +98,9 @@ class FakeServerLogic final : public BrasskeepServer::IGameServerLogic {
         calls.push_back(std::string("ClearDelayedEvents ") + (canSendGameEnded ? "true" : "false"));
         pending.reset();
     }
-    void PassTurn(std::int32_t unitId, bool isInternalCall, bool nextTeam) override {
-        calls.push_back("PassTurn " + std::to_string(unitId) + (isInternalCall ? " true" : " false") +
-                        (nextTeam ? " true" : " false"));
+    void EndTurn(const BrasskeepServer::EndTurnRequest& request) override {
+        calls.push_back("EndTurn " + std::to_string(request.unitId) +
+                        (request.changeTeam ? " true" : " false"));
     }
     bool IsPvpGame() const override { return isPvp; }
     std::int32_t UnitTurnIndex() const override { return unitTurnIndex; }

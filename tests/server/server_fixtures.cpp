@@ -98,6 +98,12 @@ std::vector<std::string> RecordingUser::Lines() const {
     return lines;
 }
 
+std::vector<std::uint8_t> Snapshot(const LevelData& level) {
+    BinaryWriter writer;
+    level.Save(writer);
+    return writer.Take();
+}
+
 std::shared_ptr<const GameData::MissionData> MakeMission(std::int32_t id) {
     auto mission = std::make_shared<GameData::MissionData>();
     mission->id = id;
@@ -121,8 +127,10 @@ void TestBattle::Init(std::string_view levelJson) {
     driver.Init(reader, nullptr, nullptr);
 }
 
-void TestBattle::EndTurn(std::int32_t unitId, bool changeTeam, std::int32_t unitTurnIndex) {
+void TestBattle::EndTurn(std::int32_t unitId, bool changeTeam, std::int32_t unitTurnIndex,
+                         std::optional<std::int32_t> senderTeam) {
     EndTurnRequest request;
+    request.senderTeam = senderTeam;
     request.unitId = unitId;
     request.changeTeam = changeTeam;
     request.unitTurnIndex = unitTurnIndex;

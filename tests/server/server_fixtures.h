@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,9 @@ std::vector<std::string> Describe(const BrasskeepServer::AbstractEvent& e);
 // The level file of a level in the readable form of data/levels (tools/level/level_json.h).
 std::vector<std::uint8_t> LevelBytes(std::string_view json);
 
+// The level's save block: equal bytes show that nothing of the level changed.
+std::vector<std::uint8_t> Snapshot(const BrasskeepServer::LevelData& level);
+
 // A mission record with that id.
 std::shared_ptr<const BrasskeepServer::GameData::MissionData> MakeMission(std::int32_t id);
 
@@ -61,8 +65,10 @@ class TestBattle {
     void Init(std::string_view levelJson);
     BrasskeepServer::LevelData& Level() { return *driver.GetLevel(); }
     BrasskeepServer::ServerUnit& Unit(std::int32_t id) { return *Level().FindUnit(id); }
-    // An end-turn request as the client sends it, executed against the battle.
-    void EndTurn(std::int32_t unitId = 0, bool changeTeam = false, std::int32_t unitTurnIndex = 0);
+    // An end-turn request as the client sends it, executed against the battle; a rated match's
+    // server stamps the sender's team.
+    void EndTurn(std::int32_t unitId = 0, bool changeTeam = false, std::int32_t unitTurnIndex = 0,
+                 std::optional<std::int32_t> senderTeam = std::nullopt);
 
     BrasskeepServer::ServerGameLogic driver;
     std::vector<RecordingUser*> users;  // owned by the driver

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "account/account_data.h"
+#include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "protocol/events/battle_events.h"
 #include "protocol/events/lobby_events.h"
@@ -28,6 +29,7 @@ using BrasskeepTest::TestBattle;
 using GameEvents::GameEventType;
 
 constexpr int kSoldier = 7;
+constexpr int kGrenade = 8;
 
 // Team 0: units 1 and 2; team 1: unit 3.
 constexpr const char* kField = R"({"cells": ["......", "......"], "units": [
@@ -255,6 +257,112 @@ TEST_F(DeathsTest, AUnitKilledByADelayedDamageCommandLeavesTheLevelInTheSameProc
     ASSERT_NE(battle->Level().FindUnit(3), nullptr);
     battle->driver.ProcessDelayedEvents();
     EXPECT_EQ(battle->Level().FindUnit(3), nullptr);
+}
+
+TEST_F(DeathsTest, AFailingDelayedEntryIsLoggedAndDroppedAndTheTurnIsStillHandedOver) {
+    struct Case {
+        const char* name;
+        void (*queue)(TestBattle&);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a death card whose action type has no class",
+         [](TestBattle& b) {
+             GameData::CardData card = BrasskeepTest::MakeCard(41, 1, GameData::CardData::AreaType::Round);
+             card.actionType = GameData::CardData::ActionType::DrawCards;
+             b.Unit(3).deathCard = std::make_shared<const GameData::CardData>(card);
+             b.Unit(3).Kill(nullptr);
+         },
+         "Card 41 has no action of its type DrawCards"},
+        {"a spawn from a missing spawner",
+         [](TestBattle& b) {
+             Send(b,
+                  std::make_shared<GameEvents::GameQuestObjectEvent>(GameEventType::SpawnUnits, 99, -1, -1));
+         },
+         "Can't spawn units from questObjectId: 99. Spawner is null"},
+        {"a card the table lacks put into a deck",
+         [](TestBattle& b) {
+             b.Unit(3).questObjectId = 40;
+             Send(b, std::make_shared<GameEvents::GameQuestObjectEvent>(
+                         GameEventType::InsertCardInDeckWithObjectId, 40, 999, -1));
+         },
+         "Requested card does not exits: 999"},
+        {"a card the table lacks put into a zone's decks",
+         [](TestBattle& b) {
+             b.Unit(3).SetCell(b.Level().map.GetCellData(1, 0));
+             b.Level().VisitTriggers(&b.Unit(3), b.Unit(3).GetCell(), true);
+             Send(b, std::make_shared<GameEvents::GameQuestObjectEvent>(
+                         GameEventType::InsertCardInDeckInTriggerZone, 50, 999, -1));
+         },
+         "Requested card does not exits: 999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto battle = Battle();
+        BrasskeepTest::CaptureLog log;
+        c.queue(*battle);
+        battle->EndTurn();
+        EXPECT_TRUE(log.Contains(c.error));
+        EXPECT_EQ(BrasskeepTest::Describe(*battle->users[0]->events.back()).front(),
+                  "UnitTurn unit 2, team -1, nextPhase false");
+        // Dropped: the next hand-over neither fails again nor brings it back.
+        log.Clear();
+        const std::size_t received = battle->users[0]->events.size();
+        battle->EndTurn();
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{});
+        EXPECT_EQ(battle->users[0]->events.size(), received + 1);
+    }
+}
+
+TEST_F(DeathsTest, AQuestCommandForAMissingCardSkipsItsUnitsAndTheNextStepsStillRun) {
+    auto battle = Battle();
+    battle->Unit(2).questObjectId = 40;
+    battle->Unit(3).questObjectId = 40;
+    GameData::CardData armour = BrasskeepTest::MakeCard(60);
+    armour.type = GameData::CardData::Type::Equip;
+    GameData::CardsDB::SetItems({armour});
+    Send(*battle, std::make_shared<GameEvents::GameQuestObjectEvent>(
+                      GameEventType::InsertCardInDeckWithObjectId, 40, 999, -1));
+    Send(*battle, std::make_shared<GameEvents::GameQuestObjectEvent>(
+                      GameEventType::InsertCardInDeckWithObjectId, 40, 60, -1));
+    Send(*battle, std::make_shared<GameEvents::GameQuestObjectEvent>(GameEventType::EquipCardWithObjectId, 40,
+                                                                     999, 1));
+    Send(*battle,
+         std::make_shared<GameEvents::GameQuestObjectEvent>(GameEventType::EquipCardWithObjectId, 40, 60, 1));
+    BrasskeepTest::CaptureLog log;
+    battle->driver.ProcessDelayedEvents();
+    for (const int id : {2, 3}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(battle->Unit(id).GetDeck().size(), 1u);
+        EXPECT_EQ(battle->Unit(id).GetDeck().front()->id, 60);
+        ASSERT_NE(battle->Unit(id).GetCard(1), nullptr);
+        EXPECT_EQ(battle->Unit(id).GetCard(1)->id, 60);
+    }
+    EXPECT_TRUE(log.Contains("Requested card does not exits: 999"));
+}
+
+TEST_F(DeathsTest, TheDiedUnitsAreHeldUntilClearingAndARemovedGrenadeLeavesTheGrenades) {
+    GameData::UnitsDB::SetItems(
+        {BrasskeepTest::MakeUnitData(kSoldier), BrasskeepTest::MakeUnitData(kGrenade, UnitType::Grenade)});
+    auto battle = Battle();
+    ServerUnit* grenade = battle->Level().SpawnUnit(
+        &battle->Unit(1), kGrenade, 0, battle->Level().map.GetCellData(3, 1), UnitDirection::Up, 1);
+    ASSERT_NE(grenade, nullptr);
+    ASSERT_EQ(battle->Level().GetGrenades(), std::vector<ServerUnit*>{grenade});
+    battle->Unit(1).playerUnitType = AccountTypes::PlayerUnits::Hero;
+    battle->Unit(3).Kill(nullptr);
+    grenade->Kill(nullptr);
+    battle->Unit(1).Kill(nullptr);
+    // The hero waits for its revive on the level: it is not among the units about to leave it.
+    EXPECT_EQ(battle->driver.GetDiedUnits(), (std::vector<ServerUnit*>{&battle->Unit(3), grenade}));
+    EXPECT_TRUE(battle->driver.IsHeroDied());
+    battle->driver.ProcessDelayedEvents();
+    EXPECT_EQ(battle->Level().FindUnit(grenade->id), nullptr);
+    EXPECT_TRUE(battle->Level().GetGrenades().empty());
+    battle->driver.ClearDelayedEvents(true);
+    EXPECT_TRUE(battle->driver.GetDiedUnits().empty());
+    battle->driver.ReviveHero();
+    EXPECT_TRUE(battle->driver.IsHeroDied());  // never cleared
 }
 
 }  // namespace

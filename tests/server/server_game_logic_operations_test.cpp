@@ -11,8 +11,8 @@
 #include "account/account_data.h"
 #include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/gamedata/battle/units_db.h"
-#include "foundation/io/binary_writer.h"
 #include "protocol/events/battle_events.h"
+#include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
 #include "rules/units/server_unit.h"
 #include "server/server_game_logic.h"
@@ -26,6 +26,7 @@
 namespace BrasskeepServer {
 namespace {
 
+using BrasskeepTest::Snapshot;
 using BrasskeepTest::TestBattle;
 using Lines = std::vector<std::string>;
 using CardType = GameData::CardData::Type;
@@ -34,6 +35,7 @@ constexpr int kSoldier = 7;
 constexpr int kMine = 9;
 constexpr int kMoveCard = 12;
 constexpr int kPistol = 20;
+constexpr int kJump = 30;
 
 // j = 1: six cells; j = 0: blocked terrain at (3, 0). Team 0: unit 1 at (0, 0), unit 2 at (0, 1);
 // team 1: unit 3 at (5, 0). The zone covers (1, 0) and (2, 0).
@@ -50,16 +52,17 @@ std::shared_ptr<const GameData::CardData> MoveCard(int movePoints) {
     return std::make_shared<const GameData::CardData>(card);
 }
 
+// A jump of range 50: it moves, and its action type has no card action to use.
+std::shared_ptr<const GameData::CardData> JumpCard() {
+    GameData::CardData jump = BrasskeepTest::MakeCard(kJump, 50);
+    jump.actionType = GameData::CardData::ActionType::Jump;
+    return std::make_shared<const GameData::CardData>(jump);
+}
+
 std::shared_ptr<const GameData::CardData> Pistol(int ammo) {
     GameData::CardData card = BrasskeepTest::MakeCard(kPistol, 50);
     card.ammoCapacity = ammo;
     return std::make_shared<const GameData::CardData>(card);
-}
-
-std::vector<std::uint8_t> Snapshot(const LevelData& level) {
-    BinaryWriter writer;
-    level.Save(writer);
-    return writer.Take();
 }
 
 class OperationsTest : public BrasskeepTest::RulesTables {
@@ -119,6 +122,7 @@ struct HostileCase {
     const char* name;
     void (*change)(UseCardRequest&);
     const char* error;
+    void (*arrange)(TestBattle&) = nullptr;  // the battle's side of the case
 };
 
 TEST_F(OperationsTest, HostileRequestsAreRefusedAndLeaveTheLevelUnchanged) {
@@ -197,11 +201,26 @@ TEST_F(OperationsTest, HostileRequestsAreRefusedAndLeaveTheLevelUnchanged) {
          },
          "Target:(2 , 1) out of card range: CardData(card_id: 20; name: 'card20'; rarity: Common;) unit "
          "position: (0 , 0); unit_direction: Up; mission: 7;"},
+        {"use of a card without an action class",
+         [](UseCardRequest& r) {
+             r.action = UseCardRequest::ACTION_USE;
+             r.cardIndex = 1;
+             r.cardId = kJump;
+             r.targetCellI = 5;
+         },
+         "Card 30 has no action of its type Jump",
+         [](TestBattle& b) {
+             b.Unit(1).Equip(JumpCard(), 1);
+             b.Unit(1).SetDirection(UnitDirection::Right);
+         }},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         BrasskeepTest::ScopedRandom battleRandom{500};
         std::unique_ptr<TestBattle> battle = Battle(true);
+        if (c.arrange != nullptr) {
+            c.arrange(*battle);
+        }
         const std::vector<std::uint8_t> before = Snapshot(battle->Level());
         const std::size_t eventsBefore = battle->users[0]->events.size();
         UseCardRequest request = Move(2, 0);
@@ -422,6 +441,121 @@ TEST_F(OperationsTest, AnOverwatchShotIsReportedWithItsCardUse) {
     EXPECT_EQ(BrasskeepTest::Describe(*overwatch->cardUsedEvent),
               Lines{"CardUsed unit 3, card 20 at (0, 0), action 4, index -1"});
     EXPECT_NE(overwatch->cardUsedEvent->useCardProcessor, nullptr);
+}
+
+TEST_F(OperationsTest, AHeroAwaitingItsReviveDoesNothingUntilItIsRevived) {
+    BrasskeepTest::ScopedRandom random{500};
+    std::unique_ptr<TestBattle> battle = Battle();
+    ServerUnit& hero = battle->Unit(1);
+    hero.playerUnitType = AccountTypes::PlayerUnits::Hero;
+    hero.Kill(nullptr);
+    battle->driver.ProcessDelayedEvents();
+    battle->driver.ClearDelayedEvents(true);
+    ASSERT_TRUE(battle->driver.IsGameEnded());
+    ASSERT_EQ(battle->driver.GetCurrentUnit(), &hero);
+    const std::vector<std::uint8_t> before = Snapshot(battle->Level());
+    BrasskeepTest::CaptureLog log;
+    Move(1, 0).Execute(battle->driver);
+    UseCardRequest turn = Move(0, 0);
+    turn.moveDirection = 2;
+    turn.Execute(battle->driver);
+    EndTurnRequest end;
+    end.Execute(battle->driver);
+    EXPECT_EQ(log.Errors(), (Lines{"UseCardRequest: unit 1 is dead", "UseCardRequest: unit 1 is dead",
+                                   "EndTurnRequest: unit 1 is dead"}));
+    EXPECT_EQ(Snapshot(battle->Level()), before);
+
+    battle->driver.ReviveHero();
+    log.Clear();
+    Move(1, 0).Execute(battle->driver);
+    EXPECT_EQ(log.Errors(), Lines{});
+    EXPECT_EQ(hero.GetCell(), battle->Level().map.GetCellData(1, 0));
+}
+
+// Answers every card use with a quest command on the level's bus, as a script listening for the
+// use does.
+class CommandOnCardUse final : public GameEvents::IGameEventsListener {
+  public:
+    CommandOnCardUse(LevelData& level, GameEvents::GameEventType command, std::int32_t questObjectId,
+                     std::int32_t value)
+        : level_(level), command_(command), questObjectId_(questObjectId), value_(value) {
+        level_.AddGameEventsListener(this);
+    }
+    ~CommandOnCardUse() override { level_.RemoveGameEventsListener(this); }
+    CommandOnCardUse(const CommandOnCardUse&) = delete;
+    CommandOnCardUse& operator=(const CommandOnCardUse&) = delete;
+
+    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
+        if (e->id == GameEvents::GameEventType::UnitUseCard) {
+            level_.SendGameEvent(
+                std::make_shared<GameEvents::GameQuestObjectEvent>(command_, questObjectId_, value_, -1));
+        }
+    }
+
+  private:
+    LevelData& level_;
+    GameEvents::GameEventType command_;
+    std::int32_t questObjectId_;
+    std::int32_t value_;
+};
+
+TEST_F(OperationsTest, AQuestCommandForACardTheTableLacksIsLoggedAndThePaidMoveIsStillAnswered) {
+    BrasskeepTest::ScopedRandom random{500};
+    std::unique_ptr<TestBattle> battle = Battle();
+    battle->Unit(2).questObjectId = 40;
+    BrasskeepTest::CaptureLog log;
+    std::unique_ptr<AbstractResponse> response;
+    {
+        CommandOnCardUse script(battle->Level(), GameEvents::GameEventType::InsertCardInDeckWithObjectId, 40,
+                                999);
+        response = Move(1, 0).Execute(battle->driver);
+    }
+    EXPECT_NE(dynamic_cast<UseCardResponse*>(response.get()), nullptr);
+    EXPECT_TRUE(log.Contains("Requested card does not exits: 999"));
+    EXPECT_EQ(battle->users[0]->Lines().back(), "CardUsed unit 1, card 12 at (1, 0), action 2, index 0");
+    EXPECT_EQ(battle->Unit(2).GetDeck().size(), 0u);
+}
+
+TEST_F(OperationsTest, BothHeroesFallingInOneUseEndTheRatedMatchOnceAsTheDriverSaysItEnded) {
+    BrasskeepTest::ScopedRandom random{500, 100, 0};  // the battle's number, the shot's damage and hit
+    std::unique_ptr<TestBattle> battle = Battle(true);
+    // Unit 1 shoots unit 3 dead; the script answers the shot by killing unit 1.
+    ServerUnit& shooter = battle->Unit(1);
+    ServerUnit& target = battle->Unit(3);
+    shooter.playerUnitType = AccountTypes::PlayerUnits::Hero;
+    target.playerUnitType = AccountTypes::PlayerUnits::Hero;
+    shooter.questObjectId = 40;
+    shooter.SetDirection(UnitDirection::Right);
+    GameData::CardData gun = BrasskeepTest::MakeCard(kPistol, 50);
+    gun.ammoCapacity = 3;
+    gun.accuracy = 100;
+    gun.actionParameters = {100, 100, 0};
+    shooter.Equip(std::make_shared<const GameData::CardData>(gun), 2);
+    BrasskeepTest::RecordingEvents bus;
+    battle->Level().AddGameEventsListener(&bus);
+    UseCardRequest request = ShootAtTheEnemy();
+    request.senderTeam = 0;
+    {
+        CommandOnCardUse script(battle->Level(), GameEvents::GameEventType::KillUnitsWithQuestObjectId, 40,
+                                -1);
+        request.Execute(battle->driver);
+    }
+    EXPECT_LE(target.health, 0);
+    EXPECT_LE(shooter.health, 0);
+    EXPECT_EQ(battle->driver.GetWinnerTeam(), -1);
+    // Announced: a later defeat changes nothing and announces nothing.
+    battle->Level().SendGameEvent(
+        std::make_shared<GameEvents::GameEvent>(GameEvents::GameEventType::MissionLose));
+    battle->driver.ProcessDelayedEvents();
+    battle->driver.ClearDelayedEvents(true);
+    battle->Level().RemoveGameEventsListener(&bus);
+    std::vector<std::int32_t> ends;
+    for (const auto& e : bus.events) {
+        if (const auto* ended = e->As<GameEvents::GameMissionEndedEvent>()) {
+            ends.push_back(ended->winnerTeam);
+        }
+    }
+    EXPECT_EQ(ends, std::vector<std::int32_t>{-1});
 }
 
 }  // namespace

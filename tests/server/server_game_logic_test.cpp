@@ -353,7 +353,7 @@ TEST_F(ServerGameLogicTest, AbortingDropsTheLevelAndTheUsers) {
     EXPECT_EQ(battle.driver.GetCurrentUnit(), nullptr);
     EXPECT_EQ(battle.driver.GetCurrentPlayer(), nullptr);
     EXPECT_TRUE(battle.driver.GetUsers().empty());
-    battle.driver.PassTurn(0, false, false);  // nothing left to pass
+    battle.driver.PassTurn(0, false);  // nothing left to pass
     EXPECT_FALSE(battle.driver.ProcessDelayedEvents());
 }
 

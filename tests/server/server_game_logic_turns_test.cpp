@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,14 @@
 #include "server/server_game_logic.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/server/server_fixtures.h"
+#include "tests/support/capture_log.h"
 #include "tests/support/scripted_random.h"
 
 namespace BrasskeepServer {
 namespace {
 
 using BrasskeepTest::MakeUnitData;
+using BrasskeepTest::Snapshot;
 using BrasskeepTest::TestBattle;
 using Lines = std::vector<std::string>;
 using Overwatch = ServerUnit::OverwatchState;
@@ -92,27 +96,45 @@ TEST_F(TurnOrderTest, ChangeTeamSkipsTheUnitsLeftInTheTeam) {
     EXPECT_EQ(battle.Unit(2).GetOverwatchState(), Overwatch::None);
 }
 
-TEST_F(TurnOrderTest, TheLeavingUnitIsTheOneTheRequestNames) {
+TEST_F(TurnOrderTest, AnEndTurnIsTakenOnlyForTheCurrentUnitFromTheSenderOfItsTeam) {
     struct Case {
+        const char* name;
+        bool isPvp;
         std::int32_t unitId;
-        Overwatch a;
-        Overwatch b;
-        std::string turn;
+        std::optional<std::int32_t> senderTeam;
+        const char* error;  // none: the turn goes from unit 1 to unit 2
     };
-    // Naming another unit of the team puts that one on overwatch and leaves the turn where it
-    // was; a unit the level lacks changes nothing.
     random.ThenAlways(500);
-    for (const Case& c :
-         {Case{0, Overwatch::Ready, Overwatch::None, "UnitTurn unit 2, team -1, nextPhase false"},
-          Case{2, Overwatch::None, Overwatch::Ready, "UnitTurn unit 1, team -1, nextPhase false"},
-          Case{99, Overwatch::None, Overwatch::None, "UnitTurn unit 1, team -1, nextPhase false"}}) {
-        TestBattle battle(account, {true, false});
+    const Case cases[] = {
+        {"the current unit by 0", false, 0, std::nullopt, nullptr},
+        {"the current unit by its id", false, 1, std::nullopt, nullptr},
+        {"another unit of the team", false, 2, std::nullopt, "EndTurnRequest: unit 2 does not have the turn"},
+        {"an enemy", false, 3, std::nullopt, "EndTurnRequest: unit 3 does not have the turn"},
+        {"a unit the level lacks", false, 99, std::nullopt, "EndTurnRequest: Unit not found. unitId = 99"},
+        {"rated: the sender of the unit's team", true, 0, 0, nullptr},
+        {"rated: the sender of the other team", true, 1, 1,
+         "EndTurnRequest: the sender does not play team 0"},
+        {"rated: no sender", true, 0, std::nullopt, "EndTurnRequest: the sender does not play team 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestBattle battle(account, {true, c.isPvp}, c.isPvp);
         battle.Init(kTwoTeams);
         battle.driver.Start();
-        battle.EndTurn(c.unitId);
-        EXPECT_EQ(battle.Unit(1).GetOverwatchState(), c.a) << c.unitId;
-        EXPECT_EQ(battle.Unit(2).GetOverwatchState(), c.b) << c.unitId;
-        EXPECT_EQ(LastLine(battle), c.turn) << c.unitId;
+        const std::vector<std::uint8_t> before = Snapshot(battle.Level());
+        const std::size_t received = battle.users[0]->events.size();
+        BrasskeepTest::CaptureLog log;
+        battle.EndTurn(c.unitId, false, 0, c.senderTeam);
+        if (c.error != nullptr) {
+            EXPECT_EQ(log.Errors(), Lines{c.error});
+            EXPECT_EQ(Snapshot(battle.Level()), before);
+            EXPECT_EQ(battle.users[0]->events.size(), received);
+            EXPECT_EQ(battle.driver.GetCurrentUnit(), &battle.Unit(1));
+        } else {
+            EXPECT_EQ(log.Errors(), Lines{});
+            EXPECT_EQ(battle.Unit(1).GetOverwatchState(), Overwatch::Ready);
+            EXPECT_EQ(LastLine(battle), "UnitTurn unit 2, team -1, nextPhase false");
+        }
     }
 }
 
@@ -157,12 +179,12 @@ TEST_F(TurnOrderTest, ARatedMatchIgnoresAnEndTurnWithAnotherTurnIndex) {
     ASSERT_EQ(LastLine(battle), "UnitTurn unit 1, team 0, nextPhase false");
     const std::size_t received = battle.users[0]->events.size();
 
-    battle.EndTurn(0, false, 3);
+    battle.EndTurn(0, false, 3, 0);
     EXPECT_EQ(battle.driver.GetCurrentUnit(), &battle.Unit(1));
     EXPECT_EQ(battle.Unit(1).GetOverwatchState(), Overwatch::None);
     EXPECT_EQ(battle.users[0]->events.size(), received);
 
-    battle.EndTurn(0, false, battle.driver.UnitTurnIndex());
+    battle.EndTurn(0, false, battle.driver.UnitTurnIndex(), 0);
     EXPECT_EQ(LastLine(battle), "UnitTurn unit 2, team -1, nextPhase false");
     EXPECT_EQ(battle.users[1]->Lines().back(), "UnitTurn unit 2, team -1, nextPhase false");  // both human
 }

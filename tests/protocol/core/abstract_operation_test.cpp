@@ -178,7 +178,7 @@ TEST(AbstractOperation, InBattleRequestTakesTheBattlesPendingEventsIntoItsRespon
     ASSERT_EQ(response->triggeredEvents->size(), 1u);
     EXPECT_EQ((*response->triggeredEvents)[0], kill);  // the very object, not a copy
     EXPECT_EQ(response->requestUID, request.requestUID);
-    EXPECT_EQ(logic.calls, (std::vector<std::string>{"PassTurn 0 false false", "ProcessDelayedEvents",
+    EXPECT_EQ(logic.calls, (std::vector<std::string>{"EndTurn 0 false", "ProcessDelayedEvents",
                                                      "ClearDelayedEvents true"}));
 
     // Nothing under way but nothing collected either: no triggered events.

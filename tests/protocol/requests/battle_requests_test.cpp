@@ -59,7 +59,7 @@ TEST(BattleRequests, EndTurnPassesTheTurnUnlessARatedMatchSeesAStaleIndex) {
         std::int32_t requestIndex;
         std::vector<std::string> calls;
     };
-    const std::vector<std::string> passed = {"PassTurn 4 false true", "ProcessDelayedEvents",
+    const std::vector<std::string> passed = {"EndTurn 4 true", "ProcessDelayedEvents",
                                              "ClearDelayedEvents true"};
     const std::vector<std::string> ignored = {"ProcessDelayedEvents", "ClearDelayedEvents true"};
     for (const Case& c : {Case{false, 0, 3, passed}, Case{true, 0, 3, ignored}, Case{true, 3, 3, passed}}) {
