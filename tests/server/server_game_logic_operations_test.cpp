@@ -12,6 +12,7 @@
 #include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "protocol/events/battle_events.h"
+#include "rules/cards/use_card_processor.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
 #include "rules/units/server_unit.h"
@@ -556,6 +557,26 @@ TEST_F(OperationsTest, BothHeroesFallingInOneUseEndTheRatedMatchOnceAsTheDriverS
         }
     }
     EXPECT_EQ(ends, std::vector<std::int32_t>{-1});
+}
+
+TEST_F(OperationsTest, UseItemCarriesAUseOutAgainstTheBattleOfTheLastExecute) {
+    BrasskeepTest::ScopedRandom random{500, 0, 0};  // the battle's number, then the use's draws
+    std::unique_ptr<TestBattle> battle = Battle();
+    ServerUnit& unit = battle->Unit(1);
+    unit.SetDirection(UnitDirection::Right);
+    UseCardRequest request;
+    EXPECT_EQ(BrasskeepTest::ErrorOf([&] { request.UseItem(unit, unit.GetCard(2), 2, nullptr); }),
+              "UseCardRequest: used without a battle");
+    request.unitId = -1;
+    {
+        BrasskeepTest::CaptureLog log;  // refused, but the battle is known from now on
+        request.Execute(battle->driver);
+    }
+    const std::shared_ptr<UseCardProcessor> processor =
+        request.UseItem(unit, unit.GetCard(2), 2, battle->Level().map.GetCellData(5, 0));
+    ASSERT_NE(processor, nullptr);
+    EXPECT_TRUE(processor->IsCalculated());
+    EXPECT_EQ(unit.GetActionPoints(), 2);  // nothing paid: the caller has done the checks
 }
 
 }  // namespace
