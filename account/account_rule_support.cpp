@@ -1,11 +1,23 @@
 #include "account/account_rule_support.h"
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "foundation/gamedata/framework/abstract_db.h"
 
 namespace BrasskeepServer::AccountRules {
+
+namespace {
+
+constexpr std::size_t CASH_KINDS = 5;
+
+[[noreturn]] void ThrowNotOwned(std::int32_t cardId) {
+    throw std::out_of_range("Card is not owned! [Id]=" + std::to_string(cardId));
+}
+
+}  // namespace
 
 AccountData::ArmorType RequireArmor(std::int64_t armorType) {
     if (armorType < 0 || armorType >= AccountData::ARMORS_COUNT) {
@@ -32,14 +44,6 @@ GameData::CardsDB::Record RequireCard(std::int32_t cardId) {
     return card;
 }
 
-namespace {
-
-[[noreturn]] void ThrowNotOwned(std::int32_t cardId) {
-    throw std::out_of_range("Card is not owned! [Id]=" + std::to_string(cardId));
-}
-
-}  // namespace
-
 AccountData::AccountCard& RequireOwned(AccountData& account, std::int32_t cardId) {
     AccountData::AccountCard* owned = account.cardsOwned.find(cardId);
     if (owned == nullptr) {
@@ -63,7 +67,7 @@ void RequirePositiveCount(std::int32_t count) {
 }
 
 void RequireCash(const AccountData& account) {
-    if (!account.cash || account.cash->size() < 5) {
+    if (!account.cash || account.cash->size() < CASH_KINDS) {
         throw std::logic_error("Account cash is not set");
     }
 }
