@@ -307,34 +307,30 @@ AccountData::AccountDeck* AccountData::GetActiveDeck() {
     return deck ? &*deck : nullptr;
 }
 
-std::int32_t AccountData::HowManyCardsUsed(std::int32_t cardId) const {
-    std::int32_t most = 0;
-    for (const std::optional<AccountDeck>& deck : decks) {
-        if (!deck) {
-            continue;
+namespace {
+
+// Every entry of the card counts: a deck list may name a card more than once.
+std::int32_t CopiesInDeck(const AccountData::AccountDeck& deck, std::int32_t cardId) {
+    std::int32_t used = 0;
+    for (const AccountData::DeckCard& card : deck.cards) {
+        if (card.cardId == cardId) {
+            used = WrappingAdd(used, card.count);
         }
-        std::int32_t used = 0;
-        for (const DeckCard& card : deck->cards) {
-            if (card.cardId == cardId) {
-                used = WrappingAdd(used, card.count);
-            }
-        }
-        most = std::max(most, used);
     }
-    return most;
+    return used;
+}
+
+}  // namespace
+
+std::int32_t AccountData::HowManyCardsUsed(std::int32_t cardId) const {
+    return HowManyCardsUsed(cardId, -1);
 }
 
 std::int32_t AccountData::HowManyCardsUsed(std::int32_t cardId, std::int32_t deckId) const {
     std::int32_t most = 0;
     for (std::size_t i = 0; i < decks.size(); ++i) {
-        if (!decks[i] || static_cast<std::int64_t>(i) == deckId) {
-            continue;
-        }
-        const auto& cards = decks[i]->cards;
-        const auto first =
-            std::find_if(cards.begin(), cards.end(), [&](const DeckCard& c) { return c.cardId == cardId; });
-        if (first != cards.end()) {
-            most = std::max(most, first->count);
+        if (decks[i] && static_cast<std::int64_t>(i) != deckId) {
+            most = std::max(most, CopiesInDeck(*decks[i], cardId));
         }
     }
     return most;

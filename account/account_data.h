@@ -193,6 +193,8 @@ class AccountData final : public Serializable {
     std::optional<AccountDeck>& GetDeck(ArmorType armorType);
     const AccountDeck* GetActiveDeck() const;
     AccountDeck* GetActiveDeck();
+    // The most copies of the card that one present deck holds, every entry counted; the second
+    // form leaves the deck at index deckId out.
     std::int32_t HowManyCardsUsed(std::int32_t cardId) const;
     std::int32_t HowManyCardsUsed(std::int32_t cardId, std::int32_t deckId) const;
 

@@ -18,6 +18,7 @@
 // of the two pointers happens under the lock, which makes first use from several threads at once
 // free of data races: at worst two threads both build, and the later equal result is kept.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -104,6 +105,91 @@ class AccountUtils {
     static void AddAccountCard(AccountData& account, std::int32_t cardId, std::int32_t count,
                                const OwnedCardHook& dbModifyAccountCard = {},
                                const OwnedCardHook& dbAddAccountCard = {});
+
+    // Cards, decks and the squad (owned_cards.cpp, card_decks.cpp, card_upgrades.cpp,
+    // armor_and_mates.cpp). Each is the entry point of the lobby request of the same name, so every
+    // id, count, armour, mate and slot it is given is checked against the tables and the account
+    // before the first change: a refusal throws with its reason and leaves the account as it was.
+    using CardCounts = OrderedMap<std::int32_t, std::int32_t>;
+    using CashHook = std::function<void(CashOperationType)>;
+    using AddChangeCardsHook = std::function<void(const std::vector<AccountData::AccountCard>& added,
+                                                  const std::vector<AccountData::AccountCard>& changed)>;
+    using DeckAddChangeHook = std::function<void(const AccountData::AccountDeck& deck,
+                                                 const std::vector<AccountData::DeckCard>& added,
+                                                 const std::vector<AccountData::DeckCard>& changed)>;
+    using DeckHook = std::function<void(const AccountData::AccountDeck&)>;
+    using UpgradeHook = std::function<void(std::int32_t upgradeId)>;
+    using MateHook = std::function<void(AccountData::Mate)>;
+    // Old upgrade id -> new upgrade id.
+    using UpgradeReplacements = OrderedMap<std::int32_t, std::int32_t>;
+    using ReplaceUpgradesHook = std::function<void(const UpgradeReplacements&)>;
+    // One change list per armour in ArmorType order: card id with the signed change of its count.
+    using DeckChanges = std::array<AccountData::AccountDeck, AccountData::ARMORS_COUNT>;
+
+    // Grows or makes each entry; the storage hears once, also when nothing was added.
+    static void AddAccountCards(AccountData& account, const CardCounts& cards,
+                                const AddChangeCardsHook& dbAddChangeAccountCards = {});
+    // Removes unused copies only: "Not enough unused cards!" when a deck would hold more than left.
+    static void RemoveAccountCards(AccountData& account, std::int32_t cardId, std::int32_t count,
+                                   const OwnedCardHook& dbModifyAccountCard = {});
+    // Removes copies and takes them out of every deck that would hold more than are left.
+    static DeckChanges RemoveAccountCards2(AccountData& account, std::int32_t cardId, std::int32_t count,
+                                           const OwnedCardHook& dbModifyAccountCard = {});
+
+    // Makes the armour's deck hold exactly deckCards: every card known, usable by the armour, owned
+    // and within its copy limit, the whole no larger than maxDeckSize.
+    static void ModifyDeck(AccountData& account, AccountData::ArmorType armorType,
+                           const CardCounts& deckCards, const DeckAddChangeHook& dbDeckAddChangeCards = {});
+    // Changes one card's copies in one deck by count; false (logged) when the result would be below
+    // zero or above the owned copies, or the armour cannot use the card.
+    static bool EditCardsInDeck(AccountData& account, std::int32_t cardId, std::int32_t count,
+                                std::int32_t armorType);
+
+    // Two unused copies into one of the greater card, upgradesCount times. No currency changes, so
+    // dbModifyAccountCash is never called.
+    static void UpgradeCard(AccountData& account, std::int32_t cardId, std::int32_t upgradesCount,
+                            const OwnedCardHook& dbModifyAccountCard = {},
+                            const OwnedCardHook& dbAddAccountCard = {},
+                            const CashHook& dbModifyAccountCash = {});
+    // The same from any copies; each deck that lost copies gets up to as many greater cards back.
+    static DeckChanges UpgradeCard2(AccountData& account, std::int32_t cardId, std::int32_t upgradesCount,
+                                    const OwnedCardHook& dbModifyAccountCard = {},
+                                    const OwnedCardHook& dbAddAccountCard = {},
+                                    const CashHook& dbModifyAccountCash = {});
+    // Unused copies into parts.
+    static void DissasembleCard(AccountData& account, std::int32_t cardId, std::int32_t cardsCount,
+                                const OwnedCardHook& dbModifyAccountCard = {},
+                                const CashHook& dbModifyAccountCash = {});
+    // Whether every unlocked armour (or the one given) still has cards for a full deck afterwards.
+    static bool CanUpgradeCard(const AccountData& account, std::int32_t cardId, std::int32_t upgradesCount);
+    static bool CanUpgradeCard(const AccountData& account, std::int32_t cardId, std::int32_t upgradesCount,
+                               AccountData::ArmorType armorType);
+    // Tests the loss of one copy whatever the count.
+    static bool CanDisassembleCard(const AccountData& account, std::int32_t cardId,
+                                   std::int32_t disassembleCount);
+    static bool CanDisassembleCard(const AccountData& account, std::int32_t cardId,
+                                   std::int32_t disassembleCount, AccountData::ArmorType armorType);
+
+    // A locked armour, for its price, with its free deck and starter copies.
+    static void UnlockArmor(AccountData& account, AccountData::ArmorType armorType,
+                            const CashHook& dbModifyAccountCash = {}, const DeckHook& dbCreateDeck = {},
+                            const AddChangeCardsHook& dbAddChangeAccountCards = {},
+                            const DeckAddChangeHook& dbDeckAddChangeCards = {});
+    // A slot not yet open, for its price, holding upgradeId (an upgrade of that target and slot).
+    static void UnlockUpgradeSlot(AccountData& account, GameData::UpgradeData::TargetType targetType,
+                                  std::int32_t slotIndex, std::int32_t upgradeId,
+                                  const CashHook& dbModifyAccountCash = {},
+                                  const UpgradeHook& dbAddAccountUpgrade = {});
+    // One level for its price; a non-zero upgradeId (of that mate, in a slot not yet open) is added.
+    static void LevelUpMate(AccountData& account, AccountData::Mate mate, std::int32_t upgradeId,
+                            const CashHook& dbModifyAccountCash = {}, const MateHook& dbMateLevelChanged = {},
+                            const UpgradeHook& dbAddAccountUpgrade = {});
+    // Puts each upgrade in place of the one its slot holds; the storage hears once.
+    static void ApplyUpgrades(AccountData& account, const std::vector<std::int32_t>& upgradesIds,
+                              const ReplaceUpgradesHook& dbReplaceUpgrades = {});
+    // 2 + the highest slot index of each mate's upgrades, 1 for none; all -1 without an account.
+    static std::array<std::int32_t, AccountData::MATES_COUNT> CalculateMatesLevelByUpgrades(
+        const AccountData* account);
 
     struct MissionRewardStorage {
         OwnedCardHook dbModifyAccountCard;

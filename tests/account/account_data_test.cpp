@@ -105,8 +105,9 @@ TEST_F(AccountRecord, CardsUsedCountTheDecksSeparately) {
     account.decks[2]->cards = {{7, 2}};
     EXPECT_EQ(account.HowManyCardsUsed(7), 4);
     EXPECT_EQ(account.HowManyCardsUsed(9), 0);
-    // Ignoring the Juggernaut deck, and taking only the first entry of a deck.
-    EXPECT_EQ(account.HowManyCardsUsed(7, 1), 2);
+    // Ignoring the Juggernaut deck; both entries of the card in the first deck count.
+    EXPECT_EQ(account.HowManyCardsUsed(7, 1), 3);
+    EXPECT_EQ(account.HowManyCardsUsed(7, 0), 4);
     EXPECT_EQ(account.decks[0]->GetCardsCount(), 4);
     EXPECT_EQ(account.decks[0]->ToCardsIdsList(), (std::vector<std::int32_t>{7, 8, 7, 7}));
     const auto counts = account.decks[0]->ToCardsDictionary();
