@@ -74,6 +74,9 @@ std::string PromocodeUtils::GeneratePromocode() {
 }
 
 std::string PromocodeUtils::GenerateRandomString(std::int32_t size, std::string_view alphabet) {
+    if (alphabet.empty()) {
+        throw std::invalid_argument("A random string needs an alphabet");
+    }
     std::string text;
     for (std::int32_t i = 0; i < size; ++i) {
         text += alphabet[static_cast<std::size_t>(GameUtils::Random(static_cast<int>(alphabet.size())))];
