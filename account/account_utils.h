@@ -2,7 +2,8 @@
 // AccountUtils: the static account rules shared by the local server, the real server and the
 // client. Crafting and the card caches are in card_crafting.cpp, the rating counters and the
 // level-up bonus in rating_counters.cpp, owned copies in owned_cards.cpp, the end-of-mission rules
-// (rewards, resting mates, the test group) in mission_rewards.cpp.
+// (rewards, resting mates, the test group) in mission_rewards.cpp, the daily rewards in
+// daily_rewards.cpp.
 //
 // Storage hooks: a rule that changes the account takes optional callbacks through which the
 // server's storage learns of each change as it is made; an empty one is skipped. A callback that
@@ -16,7 +17,11 @@
 // builds new maps aside and swaps the pointers under the lock), and every reader holds its own
 // reference, so readers need no lock and a rebuild cannot pull a map from under one. Every touch
 // of the two pointers happens under the lock, which makes first use from several threads at once
-// free of data races: at worst two threads both build, and the later equal result is kept.
+// free of data races: at worst two threads both build, and the later equal result is kept. The
+// daily-reward cache follows the same rules under _dailyRewardsCacheLock.
+//
+// Taking a reward (TakeDailyReward, and the special mode's boxes) grants it and counts it as taken
+// in one step: a failure anywhere in between puts the whole account back as it was.
 
 #include <array>
 #include <concepts>
@@ -94,6 +99,16 @@ class AccountUtils {
     static std::int32_t GetAccountRating(const AccountData& account, std::int32_t ratingId);
     static void SetAccountRating(AccountData& account, std::int32_t ratingId, std::int32_t value);
     static void ChangeAccountRating(AccountData& account, std::int32_t ratingId, std::int32_t delta);
+
+    // The states of the special mode's reward boxes (skulls_mode_manager.h).
+    enum class SkullBoxState : std::int32_t { NotAvailable = 0, Available = 1, Opened = 2, Count = 3 };
+
+    // A reward taken from the table: its id and what it gave (nullopt when its lines add up to
+    // nothing).
+    struct TakenReward {
+        std::int32_t rewardId = 0;
+        std::optional<CashAndCardsReward> reward;
+    };
 
     // Adds the level-up boosters to a mission reward when its experience levels the hero up; once
     // per reward. `Reward` is the mission-completed event's reward: `xp` and an optional `cash`.
@@ -242,6 +257,35 @@ class AccountUtils {
     static void GrantReward(AccountData& account, const std::optional<CashAndCardsReward>& reward,
                             const TableRewardStorage& storage = {});
 
+    // Daily rewards: seasons of days, each day a rewards-table id. The account keeps the next day
+    // (LoginSequenseLength), the season (LoginRewardSeason) and the server day of the last reward
+    // taken (LastRewardDay). Today is GameUtils::CurrentServerDay; a server clock before day 0 or
+    // past the last int32 day throws std::out_of_range, so no day arithmetic can overflow.
+    using DailyRewardsBySeason = std::vector<std::vector<std::int32_t>>;
+    // Switched on by GameParameters::isDailyRewardAvailable and not yet taken today.
+    static bool IsDailyRewardAvailable(const AccountData& account);
+    // The reward id due today, or -1. May restart the account's season first.
+    static std::int32_t GetCurrentDailyReward(AccountData& account);
+    // After a missed day the season starts over. Counters that point outside the table (damaged,
+    // or a table that has shrunk) start over too: at day 0 of the season, the season brought back
+    // inside the table.
+    static void CheckAccountLoginSequence(AccountData& account);
+    // The reward ids of the account's season; empty when the season is not in the table.
+    static std::vector<std::int32_t> GetCurrentDailyRewardsSeasonItems(const AccountData& account);
+    // Counts today's reward as taken: the next day, at a season's end the next season, the last
+    // season over again.
+    static void OnDailyReward(AccountData& account);
+    // The daily-reward request: the reward due today decided, granted and counted as taken, or
+    // nullopt (nothing changed but a season restart) when none is due.
+    static std::optional<TakenReward> TakeDailyReward(AccountData& account,
+                                                      const TableRewardStorage& storage = {});
+    // Season -> day -> reward id; 0 for a day no record fills. Built on first use.
+    static std::shared_ptr<const DailyRewardsBySeason> GetDailyRewardsBySeason();
+    // Rebuilds the cache from the daily-rewards table; a failure keeps the old one.
+    static void ReloadDailyRewardCaches();
+    // Drops the cache, so the next use builds it again (tests, and after the table changes).
+    static void ClearDailyRewardCaches();
+
     // Sends the selected mates to rest from now (the local game clock) for their rest time. Entries
     // that are no mate (outside 1 to 6, such as None, which the account file keeps as 255) are
     // skipped; a mate the account has no data for throws before any mate is changed.
@@ -276,10 +320,13 @@ class AccountUtils {
     [[noreturn]] static void ThrowShortCash(std::size_t size);
 
     static void CheckCardsAreLoaded();
+    static void CheckDailyRewardsAreLoaded();
 
     static inline std::mutex _cardsCacheLock;
     static inline std::shared_ptr<const CardsByRarity> _cardsByRarity;
     static inline std::shared_ptr<const CardsByArmor> _cardsByArmor;
+    static inline std::mutex _dailyRewardsCacheLock;
+    static inline std::shared_ptr<const DailyRewardsBySeason> _dailyRewardsBySeason;
 };
 
 template <class Reward>
