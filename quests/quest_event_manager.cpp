@@ -156,7 +156,7 @@ void QuestEventManager::Dispatch(const GameEvent& e) {
             return;
         }
         const auto index = static_cast<std::size_t>(change->paramIndex);
-        _globalParameters[index] += change->val;
+        _globalParameters[index] = WrappingAdd(_globalParameters[index], change->val);
         Log::Debug("Param: " + _globalParameterNames[index] + " value " +
                    std::to_string(_globalParameters[index]));
         const GameEvents::GameQuestGlobalParameterEvent changed(GameEventType::QuestGlobalParamChanged,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,32 @@ TEST_F(QuestEventManagerTest, AddingToAParameterShowsTheEventsTheNewValueAndTheD
     EXPECT_TRUE(check.IsComplete());
     EXPECT_EQ(driver.lines, (Lines{"ChangeQuestGlobalParam", "MissionStart"}));
     EXPECT_TRUE(log.Contains("Param: score value 7"));
+}
+
+// A stored value at a limit wraps around, as every sum of the rules does.
+TEST_F(QuestEventManagerTest, AParameterChangedBeyondItsLimitWraps) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t stored;
+        std::int32_t change;
+        std::int32_t wrapped;
+    };
+    for (const Case& c : {Case{kMax, 1, kMin}, Case{kMin, -1, kMax}, Case{kMax, kMax, -2}}) {
+        manager->AddGlobalParameter("p" + std::to_string(c.stored) + std::to_string(c.change), c.stored);
+        const std::int32_t index = static_cast<std::int32_t>(manager->GetGlobalParameters().size()) - 1;
+        QuestEvent& check = AddEvent(*manager, "check " + std::to_string(index));
+        check.AddCondition(Condition(QuestCondition::Type::GlobalParameterCheck,
+                                     {{QuestCondition::KEY_GLOBAL_PARAMETER_INDEX, index},
+                                      {QuestCondition::KEY_CHECK_TYPE, 1},
+                                      {QuestCondition::KEY_VALUE, c.wrapped}}));
+
+        level->SendGameEvent(std::make_shared<GameEvents::GameQuestGlobalParameterEvent>(
+            GameEventType::ChangeQuestGlobalParam, index, c.change));
+
+        EXPECT_EQ(manager->GetGlobalParameterValueByIndex(index), c.wrapped) << index;
+        EXPECT_TRUE(check.IsComplete()) << index;  // the events were shown the wrapped value
+    }
 }
 
 TEST_F(QuestEventManagerTest, AChangeOfAnUnknownParameterIsIgnored) {
