@@ -173,6 +173,12 @@ void QuestEventManager::Dispatch(const GameEvent& e) {
         const GameEvent empty(GameEventType::Empty);
         // By position: the list may grow, or be cleared by a nested dispatch, during the walk.
         for (std::size_t n = 0; n < _eventsToRecheck.size(); ++n) {
+            if (n == kMaxRechecks) {
+                Log::Error("QuestEventManager: the recheck still grows after " + std::to_string(n) +
+                           " evaluations (the last of quest event " + _eventsToRecheck[n - 1]->name +
+                           "); the rest is dropped");
+                break;
+            }
             if (_eventsToRecheck[n]->OnGameEvent(empty)) {
                 NotifyListeners();
             }

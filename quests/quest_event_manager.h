@@ -19,6 +19,7 @@
 //   rewards from the ready event and keeps the mission reward for its panels.
 // - The battle driver may derive from it (it inherits ILevelQuestManager virtually for that).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +77,10 @@ class QuestEventManager : public virtual ILevelQuestManager {
     static constexpr const char* FRAGS_COUNTER = "frags";
     static constexpr const char* FRAGS_TARGET_COUNT = "frags_target";
     static constexpr std::uint8_t VERSION = 18;
+    // The recheck of one dispatch evaluates at most this many activated events. Only an event that
+    // keeps activating itself (or a ring of them) reaches it: any other script's activations end
+    // long before. The rest of that recheck is dropped, with an error in the log.
+    static constexpr std::size_t kMaxRechecks = 1024;
 
     // userAccount, level and serverLogic may be null; serverLogic is the level's battle driver.
     QuestEventManager(const AccountData* userAccount, LevelData* level,

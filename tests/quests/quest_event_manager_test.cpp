@@ -59,6 +59,45 @@ TEST_F(QuestEventManagerTest, AnEventActivatedByAnEarlierOneIsEvaluatedOnTheSame
     EXPECT_EQ(driver.lines, (Lines{"MissionStart"}));
 }
 
+// Counts the changes, and throws where an unbounded dispatch would go on for ever.
+class Runaway final : public QuestEventManager::IQuestListener {
+  public:
+    void QuestChanged(QuestEventManager&) override {
+        if (++count > 10 * QuestEventManager::kMaxRechecks) {
+            throw std::runtime_error("the dispatch does not end");
+        }
+    }
+    std::size_t count = 0;
+};
+
+TEST_F(QuestEventManagerTest, AnEventThatKeepsActivatingItselfIsCutOffAtTheRecheckCap) {
+    QuestEvent& loop = AddEvent(*manager, "loop");
+    loop.isInfinite = true;
+    loop.AddEffect(Effect(QuestEffect::Type::ActivateQuestEvent, {{QuestEffect::KEY_EVENT_ID, 0}}));
+    QuestEvent& other = AddEvent(*manager, "other", false);
+    other.AddCondition(Condition(QuestCondition::Type::WonMission));
+    Runaway fired;
+    manager->Subscribe(&fired);
+    BrasskeepTest::CaptureLog log;
+
+    for (std::size_t round = 1; round <= 2; ++round) {
+        Send(GameEventType::MissionStart);
+        // Once on the event itself, then once on each recheck up to the cap.
+        EXPECT_EQ(fired.count, round * (1 + QuestEventManager::kMaxRechecks));
+    }
+
+    const std::string cut = "QuestEventManager: the recheck still grows after " +
+                            std::to_string(QuestEventManager::kMaxRechecks) +
+                            " evaluations (the last of quest event loop); the rest is dropped";
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{cut, cut}));
+    EXPECT_EQ(driver.lines, (Lines{"MissionStart", "MissionStart"}));
+    // The script goes on: the loop is still armed and the other events still listen.
+    EXPECT_TRUE(loop.IsListening());
+    manager->SetEventActive(1, true);
+    level->SendGameEvent(std::make_shared<GameEvents::GameEventWithValue>(GameEventType::MissionWon, 0));
+    EXPECT_TRUE(other.IsComplete());
+}
+
 TEST_F(QuestEventManagerTest, AnEventActivatedByALaterOneIsEvaluatedOnlyOnTheRecheck) {
     QuestEvent& b = AddEvent(*manager, "B", false);
     b.isInfinite = true;
