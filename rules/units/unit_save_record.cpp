@@ -142,11 +142,16 @@ void ServerUnit::Save(BinaryWriter& writer) const {
     GetSaveRecord().Write(writer);
 }
 
-void ServerUnit::RestoreSaved(const UnitSaveRecord& record) {
+void ServerUnit::RestoreSaved(const UnitSaveRecord& record, bool staysDead) {
     defencePoints = record.defencePoints;
     direction = record.direction;
-    // Clamped as the saved game always was: a unit saved dead comes back with 1 health.
-    health = record.health < 1 ? 1 : std::min(record.health, maxHealth);
+    // Clamped as the saved game always was: a unit saved dead comes back with 1 health. A hero
+    // that lies dead awaiting its revive is the battle's to raise, so it stays as it was saved.
+    if (staysDead && record.health <= 0) {
+        health = record.health;
+    } else {
+        health = record.health < 1 ? 1 : std::min(record.health, maxHealth);
+    }
     _actionPoints = record.actionPoints;
     aiBehavior = record.aiBehavior;
     creepGroup = record.creepGroup;
