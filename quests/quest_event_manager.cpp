@@ -80,6 +80,14 @@ std::unique_ptr<QuestEventManager> QuestEventManager::ReadAside(BinaryReader& re
     auto staging = std::make_unique<QuestEventManager>(_userAccount, _level, serverLogic_);
     staging->isVictoryChallengeCompletedOnInit = isVictoryChallengeCompletedOnInit;
     ReadQuestEventsBody(reader, *staging);
+    if (checksScriptsWhenRead_) {
+        // What the level lacks would fail only later, inside a request that has already paid.
+        try {
+            staging->CheckForPossibleErrors();
+        } catch (const std::exception& error) {
+            throw QuestEventsFileException(std::string("Quest events file: ") + error.what());
+        }
+    }
     return staging;
 }
 
@@ -450,7 +458,7 @@ void QuestEventManager::CheckForPossibleErrors() const {
             condition->ChechForPossibleErrors();
         }
         for (const auto& effect : e->GetEffects()) {
-            effect->ChechForPossibleErrors();
+            effect->ChechForPossibleErrors(this);
         }
     }
 }
