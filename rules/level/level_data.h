@@ -106,10 +106,12 @@ class LevelData {
     void Load(BinaryReader& reader, std::uint8_t version);
     // Load in two steps, for a reader that checks what follows the block before anything is
     // taken: the block read and checked whole, the saved units' teams by id, and the step that
-    // takes it in (once, while the level lives).
+    // takes it in (once, while the level lives). The step is given the id of the unit whose death
+    // the saved battle still holds (its hero awaiting a revive; 0 for none): that unit comes back
+    // dead when it was saved dead, where any other unit saved dead comes back with 1 health.
     struct SavedBlock {
         std::map<std::int32_t, std::int32_t> unitTeams;
-        std::function<void()> take;
+        std::function<void(std::int32_t deadUnitId)> take;
     };
     SavedBlock ReadSaved(BinaryReader& reader, std::uint8_t version);
 
@@ -132,7 +134,8 @@ class LevelData {
     // The unit of a saved record with its saved id and state (level_save.cpp), owned by the level
     // but not yet part of it and without its owner, which needs the other saved units. A record
     // the tables cannot build (UnitSaveRecord::Check) throws before anything is created.
-    ServerUnit* LoadUnit(const UnitSaveRecord& record);
+    // `staysDead`: see ServerUnit::RestoreSaved.
+    ServerUnit* LoadUnit(const UnitSaveRecord& record, bool staysDead = false);
     // Registers a created unit: lists, mines, zones and aggro, then UnitCreated on the bus.
     void UnitCreated(ServerUnit* unit);
     // Takes the unit out of every list of the level; an unknown id does nothing.
