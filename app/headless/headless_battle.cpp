@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <typeinfo>
@@ -22,6 +24,8 @@
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
 #include "foundation/io/binary_reader.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/localization_table.h"
 #include "protocol/message_catalogue.h"
 #include "protocol/requests/battle_requests.h"
 #include "protocol/users/abstract_user.h"
@@ -124,34 +128,95 @@ constexpr int kMaxOperationsPerTurn = 32;
 
 }  // namespace
 
-HeadlessSetup::HeadlessSetup()
-    : scratch_(MakeScratchDirectory()),
-      // Found once: every battle reads its level and quest files from there.
-      previousPackaged_(StoragePaths::SetPackagedPath(StoragePaths::PackagedPath())) {
-    StoragePaths::SetPersistentDataPath(scratch_ / "data");
-    settings_ = std::make_unique<Platform::SettingsStore>(scratch_);
-    using GameData::GameDataManager;
-    GameDataManager::Reset();
-    GameDataManager::SetSettingsStore(settings_.get());
-    GameDataManager::SetLocalizationTable(&table_);
-    GameDataManager::CheckDataIsLoaded();
-    if (GameData::CardsDB::Count() == 0 || GameData::UnitsDB::Count() == 0) {
-        throw std::runtime_error("The packaged tables did not load; is BRASSKEEP_PACKAGED_DIR right?");
+namespace {
+
+// A scratch directory of the set-up's own, removed with everything in it.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() : path_(MakeScratchDirectory()) {}
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
     }
-    account_ = Utils::LoadAccount(true);
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// A process-wide setting replaced for as long as the step lives; the one it replaced is put back
+// when it goes.
+template <typename T, T (*Set)(T)>
+class Replaced {
+  public:
+    explicit Replaced(T value) : previous_(Set(std::move(value))) {}
+    ~Replaced() { Set(std::move(previous_)); }
+    Replaced(const Replaced&) = delete;
+    Replaced& operator=(const Replaced&) = delete;
+
+  private:
+    T previous_;
+};
+
+using PathOverride = std::optional<std::filesystem::path>;
+using GameData::GameDataManager;
+
+// The loader, its last load forgotten so that the tables load again from the pinned folder, looks
+// at the set-up's settings store and text table; it gets back what it looked at before.
+class LoaderServices {
+  public:
+    LoaderServices(Platform::SettingsStore& settings, Platform::LocalizationTable& table)
+        : settings_(GameDataManager::SetSettingsStore(nullptr)),
+          table_(GameDataManager::SetLocalizationTable(nullptr)) {
+        GameDataManager::Reset();
+        GameDataManager::SetSettingsStore(&settings);
+        GameDataManager::SetLocalizationTable(&table);
+    }
+    ~LoaderServices() {
+        GameDataManager::SetSettingsStore(settings_);
+        GameDataManager::SetLocalizationTable(table_);
+    }
+    LoaderServices(const LoaderServices&) = delete;
+    LoaderServices& operator=(const LoaderServices&) = delete;
+
+  private:
+    Platform::SettingsStore* settings_;
+    Platform::LocalizationTable* table_;
+};
+
+}  // namespace
+
+// One member per step, in order: a set-up that fails half way destroys the steps it took, which
+// puts back what they changed, and the set-up's end does the same for all of them.
+struct HeadlessSetup::Steps {
+    // The load, once every step below is in place.
+    Steps() {
+        GameDataManager::CheckDataIsLoaded();
+        if (GameData::CardsDB::Count() == 0 || GameData::UnitsDB::Count() == 0) {
+            throw std::runtime_error("The packaged tables did not load; is BRASSKEEP_PACKAGED_DIR right?");
+        }
+    }
+
+    ScratchDirectory scratch;
+    // Found once: every battle reads its level and quest files from there.
+    Replaced<PathOverride, &StoragePaths::SetPackagedPath> packaged{StoragePaths::PackagedPath()};
+    // Nothing the battles write reaches the user's own folder.
+    Replaced<PathOverride, &StoragePaths::SetPersistentDataPath> persistent{scratch.Path() / "data"};
+    Platform::SettingsStore settings{scratch.Path()};
+    Platform::LocalizationTable table;
+    LoaderServices loader{settings, table};
+};
+
+HeadlessSetup::HeadlessSetup() : steps_(std::make_unique<Steps>()), account_(Utils::LoadAccount(true)) {
     if (account_ == nullptr) {
         throw std::runtime_error("The packaged account is missing");
     }
 }
 
-HeadlessSetup::~HeadlessSetup() {
-    GameData::GameDataManager::SetSettingsStore(nullptr);
-    GameData::GameDataManager::SetLocalizationTable(nullptr);
-    settings_.reset();
-    StoragePaths::SetPackagedPath(std::move(previousPackaged_));
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_, ignored);
-}
+HeadlessSetup::~HeadlessSetup() = default;
 
 BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
     if (!GameData::MissionsDB::Contains(options.missionId)) {

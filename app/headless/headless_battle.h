@@ -13,7 +13,6 @@
 //   it. A battle that does not end within the round limit stops and says so.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,8 +22,6 @@
 #include <string_view>
 
 #include "account/account_data.h"
-#include "platform/settings/settings_store.h"
-#include "platform/ui/localization_table.h"
 #include "protocol/events/lobby_events.h"
 
 namespace BrasskeepServer {
@@ -35,7 +32,8 @@ namespace BrasskeepApp {
 
 class HeadlessSetup {
   public:
-    // Throws with a clear message when the packaged tables or the account cannot be read.
+    // Throws with a clear message when the packaged tables or the account cannot be read, having
+    // put back what it changed, as the destructor does.
     HeadlessSetup();
     ~HeadlessSetup();
     HeadlessSetup(const HeadlessSetup&) = delete;
@@ -45,10 +43,9 @@ class HeadlessSetup {
     const BrasskeepServer::AccountData& Account() const { return *account_; }
 
   private:
-    std::filesystem::path scratch_;
-    std::optional<std::filesystem::path> previousPackaged_;
-    std::unique_ptr<Platform::SettingsStore> settings_;
-    Platform::LocalizationTable table_;
+    // The steps that change process-wide state, each undone when it goes (headless_battle.cpp).
+    struct Steps;
+    std::unique_ptr<Steps> steps_;
     std::unique_ptr<BrasskeepServer::AccountData> account_;
 };
 
