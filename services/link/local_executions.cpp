@@ -62,8 +62,8 @@ void OpenBooster(AbstractOperation& request) {
     for (std::int32_t i = 0; i < count; ++i) {
         // The last card is never common when every card before it was.
         const bool disableCommonGroup = i == count - 1 && allCommon;
-        const std::int32_t card = AccountUtils::CreateCard(AccountUtils::CraftLevel::Booster, account,
-                                                           disableCommonGroup);
+        const std::int32_t card =
+            AccountUtils::CreateCard(AccountUtils::CraftLevel::Booster, account, disableCommonGroup);
         allCommon = allCommon && GameData::CardsDB::Get(card)->rarity == GameData::CardData::Rarity::Common;
         cards.push_back(card);
     }

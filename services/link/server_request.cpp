@@ -59,14 +59,9 @@ ListenerReceiver& TheListenerReceiver() {
 }  // namespace
 
 std::string_view EnumName(PhotonClientState value) {
-    static constexpr std::string_view names[] = {"None",
-                                                 "Connecting",
-                                                 "Connected",
-                                                 "EncryptionEstablished",
-                                                 "Authorized",
-                                                 "ConnectionFailed",
-                                                 "ConnectionError",
-                                                 "Disconnected"};
+    static constexpr std::string_view names[] = {
+        "None",       "Connecting",       "Connected",       "EncryptionEstablished",
+        "Authorized", "ConnectionFailed", "ConnectionError", "Disconnected"};
     const auto index = static_cast<std::size_t>(value);
     return index < std::size(names) ? names[index] : std::string_view{};
 }
@@ -98,11 +93,12 @@ void ServerRequest::Execute(std::unique_ptr<AbstractOperation> operation, Respon
     }
     if (isOfflinePlay) {
         // Offline the listener is not kept: the response reaches only the current listener.
-        _delayedRequests.emplace_back(std::move(operation), LOCAL_REQUEST_DELAY);
+        QueueLocal(std::move(operation), LOCAL_REQUEST_DELAY);
         return;
     }
     if (_photonClient == nullptr) {
-        Log::Error("ServerRequest: no networking client for " + std::string(EnumName(operation->operationCode)));
+        Log::Error("ServerRequest: no networking client for " +
+                   std::string(EnumName(operation->operationCode)));
         return;
     }
     _photonClient->ExecuteRequest(*operation);
@@ -110,6 +106,13 @@ void ServerRequest::Execute(std::unique_ptr<AbstractOperation> operation, Respon
         const std::int64_t uid = operation->requestUID;
         LocalSetOneTimeResponseListener(std::move(listener), uid, operation);
     }
+}
+
+void ServerRequest::QueueLocal(std::unique_ptr<AbstractOperation> request, float delay) {
+    if (request == nullptr) {
+        throw std::invalid_argument("ServerRequest::QueueLocal: no request");
+    }
+    _delayedRequests.emplace_back(std::move(request), delay);
 }
 
 void ServerRequest::ExecuteGameOperation(std::unique_ptr<AbstractGameOperation> request) {

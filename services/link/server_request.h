@@ -73,7 +73,7 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
   public:
     using ResponseCallback = std::function<void(const AbstractResponse&)>;
     using MonotonicClock = std::function<std::int64_t()>;  // milliseconds, never decreasing
-    using FrameTimeSource = std::function<float()>;       // the frame's unscaled seconds
+    using FrameTimeSource = std::function<float()>;        // the frame's unscaled seconds
 
     static constexpr float LOCAL_REQUEST_DELAY = 0.05f;
     static constexpr float MAX_LOCAL_FRAME_TIME = 1.0f;
@@ -124,6 +124,8 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     // Sending.
     static void Execute(std::unique_ptr<AbstractOperation> operation, ResponseCallback listener = {});
     static void ExecuteGameOperation(std::unique_ptr<AbstractGameOperation> request);
+    // Queues an offline request with a delay of its own (Execute always waits LOCAL_REQUEST_DELAY).
+    static void QueueLocal(std::unique_ptr<AbstractOperation> request, float delay);
     // Takes the request only when it registers it.
     static void LocalSetOneTimeResponseListener(ResponseCallback callback, std::int64_t requestUID,
                                                 std::unique_ptr<AbstractOperation>& request);
