@@ -27,7 +27,8 @@ class ServerRequestTest : public BrasskeepTest::FacadeTest {
 
     // Online, with a networking client the test looks at.
     RecordingNetworkClient& GoOnline() {
-        engine_ = std::make_unique<Platform::Engine>(Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}});
+        engine_ = std::make_unique<Platform::Engine>(
+            Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}});
         auto client = std::make_unique<RecordingNetworkClient>();
         RecordingNetworkClient& seen = *client;
         ServerRequest::SetNetworkClientFactory(
@@ -162,7 +163,8 @@ TEST_F(ServerRequestTest, TheServerClockFollowsResponsesThatCarryItAndRunsOnNeve
     ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 2, 10), false);
     EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 90'048) << "no server time, no move";
     ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 3, 80'000));
-    EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 90'048) << "a late answer never turns it back";
+    EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 90'048)
+        << "a late answer never turns it back";
     ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 4, 200'000));
     monotonicMs_ += 1;
     EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 200'001);
@@ -216,7 +218,8 @@ TEST_F(ServerRequestTest, LevelSpecialParametersAndDiscountsComeFromTheSession) 
     ServerRequest::randomNumber = 417;
     EXPECT_EQ(ServerRequest::GetLevelSpecialParameter(P::SkullsMultiplier), 0) << "no account";
     ServerRequest::account = std::make_unique<AccountData>();
-    ServerRequest::account->ratings[static_cast<std::size_t>(AccountData::PlayerRating::SkullsMultiplier)] = 3;
+    ServerRequest::account->ratings[static_cast<std::size_t>(AccountData::PlayerRating::SkullsMultiplier)] =
+        3;
     const struct {
         P parameter;
         std::int32_t value;
