@@ -101,11 +101,13 @@ void ServerRequest::Execute(std::unique_ptr<AbstractOperation> operation, Respon
                    std::string(EnumName(operation->operationCode)));
         return;
     }
-    _photonClient->ExecuteRequest(*operation);
+    // The entry takes the request; the pointer stays valid whoever keeps it.
+    AbstractOperation* sent = operation.get();
     if (operation->operationCode != OperationCodes::LogEvent) {
         const std::int64_t uid = operation->requestUID;
         LocalSetOneTimeResponseListener(std::move(listener), uid, operation);
     }
+    _photonClient->ExecuteRequest(*sent);
 }
 
 void ServerRequest::QueueLocal(std::unique_ptr<AbstractOperation> request, float delay) {
@@ -152,6 +154,9 @@ void ServerRequest::HandleServerResponse(const AbstractResponse& response, bool 
             _serverTimestampUTC = response.serverTimestampUTC;
             _serverTimeTakenAt = now;
         }
+    }
+    if (_isWaitingForResponse && response.code == _operationCode) {
+        _isWaitingForResponse = false;
     }
     if (response.code == OperationCodes::LogEvent) {
         return;
@@ -227,6 +232,41 @@ void ServerRequest::ConnectToServer(const std::string& connectionString, IPhoton
 void ServerRequest::Disconnect() {
     if (_photonClient != nullptr) {
         _photonClient->Disconnect();
+    }
+}
+
+void ServerRequest::OnCriticalError() {
+    Disconnect();
+    LoadConnectionScene();
+}
+
+void ServerRequest::LoadConnectionScene() {
+    const SceneHooks& scene = InstalledSeams().scene;
+    if (!scene.loadConnectionScene) {
+        throw std::logic_error("ServerRequest: no way back to the connection scene");
+    }
+    scene.loadConnectionScene();
+}
+
+void ServerRequest::WaitForResponse(OperationCodes operationCode, const std::string& logString) {
+    _isWaitingForResponse = true;
+    _operationCode = operationCode;
+    Log::Debug(logString + ":" + std::string(EnumName(operationCode)) +
+               ": waiting for response from server...");
+    ServerRequest* instance = Instance();
+    if (instance == nullptr) {
+        throw std::logic_error("ServerRequest: no instance to wait for a response");
+    }
+    instance->StartRoutine(TryToReconnectGame());
+}
+
+Platform::Routine ServerRequest::TryToReconnectGame() {
+    co_await Platform::WaitForSeconds{static_cast<float>(GameData::GameParameters::applicationBlockTime) /
+                                      1000.0f};
+    if (_isWaitingForResponse) {
+        _isWaitingForResponse = false;
+        Disconnect();
+        LoadConnectionScene();
     }
 }
 
@@ -393,6 +433,7 @@ void ServerRequest::ResetForTests() {
     _lastUpdateAt.reset();
     _lastAuthorizationTime = 0;
     _isPaused = false;
+    _isWaitingForResponse = false;
     isPlayingFromLobby = false;
     isTutorial = false;
     isOfflinePlay = true;

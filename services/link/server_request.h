@@ -67,6 +67,8 @@ struct SceneHooks {
     std::function<std::optional<LocalMissionParams>()> missionParams;
     // Loads a scene through the loading screen.
     std::function<void(const std::string& sceneName)> loadScene;
+    // Leaves for the connection scene.
+    std::function<void()> loadConnectionScene;
 };
 
 class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IPhotonListener {
@@ -142,6 +144,13 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static void SetPhotonListener(IPhotonListener* listener) { _photonListener = listener; }
     static IPhotonListener* GetPhotonListener() { return _photonListener; }
     static void Disconnect();
+    // Disconnects and leaves for the connection scene: the battle's state cannot be restored.
+    static void OnCriticalError();
+    // Arms the watchdog: unless a response with that code arrives within the game parameter
+    // applicationBlockTime (ms of scaled time), the link is dropped and the game returns to the
+    // connection scene.
+    static void WaitForResponse(OperationCodes operationCode, const std::string& logString);
+    static bool IsWaitingForResponse() { return _isWaitingForResponse; }
     static bool IsConnected();
     static bool IsAuthorized();
     static PhotonClientState GetConnectionState();
@@ -209,6 +218,8 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
 
   private:
     static void HandlePause(bool paused);
+    static Platform::Routine TryToReconnectGame();
+    static void LoadConnectionScene();
     static std::int64_t MonotonicNow();
     static float InstalledFrameTime();
     static const SceneHooks& InstalledSceneHooks();
@@ -232,6 +243,8 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static inline std::optional<std::int64_t> _lastUpdateAt;
     static inline std::int64_t _lastAuthorizationTime = 0;
     static inline bool _isPaused = false;
+    static inline bool _isWaitingForResponse = false;
+    static inline OperationCodes _operationCode = OperationCodes::AbortGame;
 };
 
 }  // namespace BrasskeepServer

@@ -62,6 +62,7 @@ void FacadeTest::SetUp() {
         [this] { return sceneName_; },
         [this] { return missionParams_; },
         [this](const std::string& scene) { loadedScenes_.push_back(scene); },
+        [this] { loadedScenes_.push_back("<connection>"); },
     });
     ServerRequest::SetPhotonListener(&listener_);
     ServerRequest::offlineBuild = true;

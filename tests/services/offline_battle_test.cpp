@@ -36,7 +36,8 @@ using BrasskeepClient::HeadlessGameLogic;
 class BattleClient final : public IPhotonListener {
   public:
     void OnServerEvent(const std::shared_ptr<AbstractEvent>& e) override {
-        std::shared_ptr<AbstractEvent> received = MessageCatalogue::ReadEvent(MessageCatalogue::WriteEvent(*e));
+        std::shared_ptr<AbstractEvent> received =
+            MessageCatalogue::ReadEvent(MessageCatalogue::WriteEvent(*e));
         if (const auto* done = dynamic_cast<const MissionCompletedEvent*>(received.get())) {
             AccountUtils::RetireMates(*ServerRequest::account);
             AccountUtils::GrantReward(*ServerRequest::account, done->reward);
@@ -85,7 +86,8 @@ TEST_F(OfflineBattleTest, AWholeBattleThroughTheFacadeEndsWithItsRewardGrantedAn
     // A whole battle draws hundreds of numbers: like the headless battles it draws from a seeded
     // sequence, the same on every compiler, so the battle replays draw for draw.
     constexpr std::uint64_t seed = 1;
-    std::unique_ptr<RandomGenerator> previous = GameUtils::SetRandomGenerator(std::make_unique<SeededRandom>(seed));
+    std::unique_ptr<RandomGenerator> previous =
+        GameUtils::SetRandomGenerator(std::make_unique<SeededRandom>(seed));
     struct Restore {
         std::unique_ptr<RandomGenerator>& previous;
         ~Restore() { GameUtils::SetRandomGenerator(std::move(previous)); }

@@ -199,6 +199,27 @@ TEST_F(ServerRequestTest, PauseStopsSendingAndAPvpPauseTellsTheServerOncePerPaus
     EXPECT_EQ(client.sent.size(), 2u);
 }
 
+TEST_F(ServerRequestTest, TheWatchdogLeavesForTheConnectionSceneUnlessItsResponseArrives) {
+    RecordingNetworkClient& client = GoOnline();
+    const float block = static_cast<float>(GameData::GameParameters::applicationBlockTime) / 1000.0f;
+    ServerRequest::WaitForResponse(OperationCodes::ReconnectGame, "Reconnect");
+    EXPECT_TRUE(log_.Contains("Reconnect:ReconnectGame: waiting for response from server..."));
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 8, 1));
+    EXPECT_TRUE(ServerRequest::IsWaitingForResponse()) << "another code does not answer it";
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ReconnectGame, 9, 1));
+    engine_->StepFrames(4, block / 2);
+    EXPECT_TRUE(loadedScenes_.empty());
+    EXPECT_EQ(client.state, PhotonClientState::Connected);
+
+    ServerRequest::WaitForResponse(OperationCodes::ReconnectGame, "Reconnect");
+    engine_->StepFrames(1, block * 0.9f);
+    EXPECT_TRUE(loadedScenes_.empty());
+    engine_->StepFrames(1, block * 0.2f);
+    EXPECT_EQ(loadedScenes_, std::vector<std::string>{"<connection>"});
+    EXPECT_EQ(client.state, PhotonClientState::Disconnected);
+    EXPECT_FALSE(ServerRequest::IsWaitingForResponse());
+}
+
 TEST_F(ServerRequestTest, StateChangesAndEventsReachTheListenerWhenThereIsOne) {
     ServerRequest facade;
     facade.OnPhotonStateChanged(PhotonClientState::Authorized);
