@@ -298,8 +298,36 @@ void ServerRequest::HandlePause(bool paused) {
     if (_photonClient == nullptr || isTutorial) {
         return;
     }
+    SetDeviceWakeupFromSleep(paused);
+    if (!paused) {
+        if (ServerRequest* instance = Instance()) {
+            // A second resume within the window starts it again.
+            instance->StopRoutine(_wakeupTimer);
+            SetDeviceWakeupFromSleep(true);
+            _wakeupTimer = instance->StartRoutine(DeviceWakeupFromSleepTimer());
+        }
+    }
     if (paused && isPvp) {
         Execute(std::make_unique<ClientIsAFKRequest>());
+    }
+}
+
+void ServerRequest::SetDeviceWakeupFromSleep(bool value) {
+    if (const auto& set = InstalledSeams().scene.setDeviceWakeupFromSleep) {
+        set(value);
+    }
+}
+
+Platform::Routine ServerRequest::DeviceWakeupFromSleepTimer() {
+    constexpr float WINDOW_SECONDS = 5.0f;
+    float timer = 0.0f;
+    while (true) {
+        timer += Platform::Engine::Current().time().deltaTime();
+        co_await Platform::NextFrame{};
+        if (timer >= WINDOW_SECONDS) {
+            SetDeviceWakeupFromSleep(false);
+            co_return;
+        }
     }
 }
 
@@ -434,6 +462,7 @@ void ServerRequest::ResetForTests() {
     _lastAuthorizationTime = 0;
     _isPaused = false;
     _isWaitingForResponse = false;
+    _wakeupTimer = {};
     isPlayingFromLobby = false;
     isTutorial = false;
     isOfflinePlay = true;

@@ -59,7 +59,7 @@ struct LocalMissionParams {
     std::int32_t testMate2 = 0;
 };
 
-// What the facade needs of the scenes above it; each is installed by the scene side.
+// What the facade needs of the scenes and the device above it; each is installed by the app.
 struct SceneHooks {
     // The loaded level scene's name; empty when none.
     std::function<std::string()> loadedLevelName;
@@ -69,6 +69,8 @@ struct SceneHooks {
     std::function<void(const std::string& sceneName)> loadScene;
     // Leaves for the connection scene.
     std::function<void()> loadConnectionScene;
+    // The device's flag that the game is waking up from sleep (set for 5 s after a resume).
+    std::function<void(bool)> setDeviceWakeupFromSleep;
 };
 
 class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IPhotonListener {
@@ -219,6 +221,8 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
   private:
     static void HandlePause(bool paused);
     static Platform::Routine TryToReconnectGame();
+    static Platform::Routine DeviceWakeupFromSleepTimer();
+    static void SetDeviceWakeupFromSleep(bool value);
     static void LoadConnectionScene();
     static std::int64_t MonotonicNow();
     static float InstalledFrameTime();
@@ -244,6 +248,7 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static inline std::int64_t _lastAuthorizationTime = 0;
     static inline bool _isPaused = false;
     static inline bool _isWaitingForResponse = false;
+    static inline Platform::RoutineHandle _wakeupTimer;
     static inline OperationCodes _operationCode = OperationCodes::AbortGame;
 };
 

@@ -63,6 +63,7 @@ void FacadeTest::SetUp() {
         [this] { return missionParams_; },
         [this](const std::string& scene) { loadedScenes_.push_back(scene); },
         [this] { loadedScenes_.push_back("<connection>"); },
+        [this](bool value) { deviceWakeupFromSleep_ = value; },
     });
     ServerRequest::SetPhotonListener(&listener_);
     ServerRequest::offlineBuild = true;

@@ -97,6 +97,7 @@ class FacadeTest : public ::testing::Test {
     std::string sceneName_ = "foundry_gate";
     std::optional<BrasskeepServer::LocalMissionParams> missionParams_;
     std::vector<std::string> loadedScenes_;
+    std::optional<bool> deviceWakeupFromSleep_;
 
   private:
     static inline std::unique_ptr<PackagedTables> tables_;

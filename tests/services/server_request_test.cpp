@@ -199,6 +199,27 @@ TEST_F(ServerRequestTest, PauseStopsSendingAndAPvpPauseTellsTheServerOncePerPaus
     EXPECT_EQ(client.sent.size(), 2u);
 }
 
+TEST_F(ServerRequestTest, AResumeMarksTheDeviceAwakeningForFiveSecondsFromTheLastResume) {
+    ServerRequest::DebugSetPause(true);
+    EXPECT_FALSE(deviceWakeupFromSleep_) << "no networking client: nothing to wake";
+    GoOnline();
+    ServerRequest::isTutorial = true;
+    ServerRequest::DebugSetPause(true);
+    EXPECT_FALSE(deviceWakeupFromSleep_) << "a tutorial's pause leaves the device alone";
+    ServerRequest::isTutorial = false;
+
+    ServerRequest::DebugSetPause(true);
+    EXPECT_EQ(deviceWakeupFromSleep_, true);
+    ServerRequest::DebugSetPause(false);
+    engine_->StepFrames(3, 1.0f);
+    EXPECT_EQ(deviceWakeupFromSleep_, true);
+    ServerRequest::DebugSetPause(false);  // the window starts again
+    engine_->StepFrames(4, 1.0f);
+    EXPECT_EQ(deviceWakeupFromSleep_, true);
+    engine_->StepFrames(2, 1.0f);
+    EXPECT_EQ(deviceWakeupFromSleep_, false);
+}
+
 TEST_F(ServerRequestTest, TheWatchdogLeavesForTheConnectionSceneUnlessItsResponseArrives) {
     RecordingNetworkClient& client = GoOnline();
     const float block = static_cast<float>(GameData::GameParameters::applicationBlockTime) / 1000.0f;
