@@ -2,8 +2,8 @@
 // form and its execution in process, the local battle and the saved game.
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "services/link/server_request.h"
 
+#include <chrono>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>

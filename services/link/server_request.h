@@ -24,7 +24,6 @@
 //   requests and the networking client; the listener and every hook target only look.
 // - Main thread, except the pending map, which has its own lock for the network thread's sake.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
