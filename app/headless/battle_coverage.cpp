@@ -39,7 +39,8 @@ void BattleCoverage::Count(const AbstractEvent& e) {
 void BattleCoverage::CountCardUse(const AbstractEvent& e) {
     const auto& use = static_cast<const CardUsedEvent&>(e);
     if (use.action == UseCardRequest::ACTION_MOVE && GameData::CardsDB::Contains(use.cardId)) {
-        if (const GameData::CardsDB::Record card = GameData::CardsDB::Get(use.cardId); card && card->IsJump()) {
+        if (const GameData::CardsDB::Record card = GameData::CardsDB::Get(use.cardId);
+            card && card->IsJump()) {
             ++actions_[ActionType::Jump];
         }
     }
@@ -68,8 +69,8 @@ std::vector<EventId> BattleCoverage::ProducibleEventKinds() {
         statuses = statuses || card.IsApplyStatus();
         overwatch = overwatch || card.GetOverwatchPercent() > 0;
     }
-    std::vector<EventId> kinds{EventId::Spawn,    EventId::UnitTurn,  EventId::UnitChangedDirection,
-                               EventId::CardUsed, EventId::UnitDied,  EventId::GameEnded,
+    std::vector<EventId> kinds{EventId::Spawn,     EventId::UnitTurn,        EventId::UnitChangedDirection,
+                               EventId::CardUsed,  EventId::UnitDied,        EventId::GameEnded,
                                EventId::KillUnits, EventId::MissionCompleted};
     if (spawns) {
         kinds.push_back(EventId::SpawnedUnit);

@@ -37,7 +37,8 @@ std::unique_ptr<UseCardRequest> Request(const ServerUnit& unit, int slot, std::u
 
 }  // namespace
 
-std::unique_ptr<UseCardRequest> VariedPlayer::Vary(ServerUnit& unit, std::unique_ptr<UseCardRequest> decision) {
+std::unique_ptr<UseCardRequest> VariedPlayer::Vary(ServerUnit& unit,
+                                                   std::unique_ptr<UseCardRequest> decision) {
     if (unit.CanPerformAction() && GameUtils::Random(3) == 0) {
         if (std::unique_ptr<UseCardRequest> own = OwnChoice(unit)) {
             return own;
@@ -126,11 +127,12 @@ std::unique_ptr<UseCardRequest> VariedPlayer::Use(ServerUnit& unit, int slot) co
     const std::vector<ServerUnit*>& units = level_.GetUnits();
     for (int attempt = 0; attempt < kTries; ++attempt) {
         // Most cards want a unit: every other try aims at one.
-        CellData* target = card->IsUseOnSelf() ? unit.GetCell()
-                           : attempt % 2 == 0 && !units.empty()
-                               ? units[static_cast<std::size_t>(GameUtils::Random(static_cast<int>(units.size())))]
-                                     ->GetCell()
-                               : DrawCell();
+        CellData* target =
+            card->IsUseOnSelf() ? unit.GetCell()
+            : attempt % 2 == 0 && !units.empty()
+                ? units[static_cast<std::size_t>(GameUtils::Random(static_cast<int>(units.size())))]
+                      ->GetCell()
+                : DrawCell();
         if (target != nullptr &&
             UseCardProcessor::FindTargets(&unit, card.get(), target, &level_, targets) ==
                 UseCardProcessor::TargetsRefusal::None &&

@@ -24,14 +24,16 @@ class VariedPlayer {
 
     // What the unit does next: the computer player's decision (null: the turn is over), or a
     // choice of the player's own in its place.
-    std::unique_ptr<BrasskeepServer::UseCardRequest> Vary(BrasskeepServer::ServerUnit& unit,
-                                                          std::unique_ptr<BrasskeepServer::UseCardRequest> decision);
+    std::unique_ptr<BrasskeepServer::UseCardRequest> Vary(
+        BrasskeepServer::ServerUnit& unit, std::unique_ptr<BrasskeepServer::UseCardRequest> decision);
 
   private:
     std::unique_ptr<BrasskeepServer::UseCardRequest> OwnChoice(BrasskeepServer::ServerUnit& unit) const;
-    std::unique_ptr<BrasskeepServer::UseCardRequest> Jump(const BrasskeepServer::ServerUnit& unit, int slot) const;
+    std::unique_ptr<BrasskeepServer::UseCardRequest> Jump(const BrasskeepServer::ServerUnit& unit,
+                                                          int slot) const;
     std::unique_ptr<BrasskeepServer::UseCardRequest> Use(BrasskeepServer::ServerUnit& unit, int slot) const;
-    std::unique_ptr<BrasskeepServer::UseCardRequest> Equip(const BrasskeepServer::ServerUnit& unit, int slot) const;
+    std::unique_ptr<BrasskeepServer::UseCardRequest> Equip(const BrasskeepServer::ServerUnit& unit,
+                                                           int slot) const;
     // A cell of the map drawn at random; null where the map has none.
     BrasskeepServer::CellData* DrawCell() const;
 

@@ -23,11 +23,11 @@ namespace {
 using namespace BrasskeepServer;
 using BattleCoverageTest = BrasskeepTest::HeadlessSuite;
 
-// A yard where the squad (quest-object id 200) is dealt, every other turn, cards of ours that no
+// A yard where the squad (quest-object id 200) is dealt, every third turn, cards of ours that no
 // packaged battle puts in a hand: a teleport jump, action points and a clockwork hound; a status,
 // a long gun and its sight; a flamer, a knife that heals its user and a bomb; a heal, a leap over
-// the fences and a tripwire. A tripwire lies on the way and a barrel beside the enemies. The
-// mission is won on turn 10.
+// the fences and action points again. A tripwire lies on the way and a barrel beside the enemies.
+// The mission is won on turn 13.
 constexpr const char* kYard = R"({
     "cells": ["........", "..J..J..", "........", "...LL...", "........", "..J..J..", "........", "........"],
     "spawners": [{"quest_object_id": 100, "team": 0, "player_spawn": true, "units_quest_object_id": 200,
@@ -60,13 +60,14 @@ std::vector<std::uint8_t> YardLevel() {
 }
 
 std::vector<std::uint8_t> YardQuests() {
-    const nlohmann::json script = {
-        {"events",
-         {Deal("first hand", "MissionStart", 0, {4, 17, 19}), Deal("second hand", "NewTurn", 2, {18, 10, 23}),
-          Deal("third hand", "NewTurn", 4, {11, 25, 12}), Deal("fourth hand", "NewTurn", 6, {15, 3, 29}),
-          {{"name", "won"},
-           {"conditions", {{{"type", "NewTurn"}, {"turn_delay", 9}}}},
-           {"effects", {{{"type", "WinMission"}, {"value", 0}}}}}}}};
+    const nlohmann::json script = {{"events",
+                                    {Deal("first hand", "MissionStart", 0, {4, 17, 19}),
+                                     Deal("second hand", "NewTurn", 3, {18, 10, 23}),
+                                     Deal("third hand", "NewTurn", 6, {11, 25, 12}),
+                                     Deal("fourth hand", "NewTurn", 9, {15, 3, 17}),
+                                     {{"name", "won"},
+                                      {"conditions", {{{"type", "NewTurn"}, {"turn_delay", 12}}}},
+                                      {"effects", {{{"type", "WinMission"}, {"value", 0}}}}}}}};
     BinaryWriter writer;
     BrasskeepTools::QuestsFromJson(script, "proving yard")->Save(writer);
     return writer.Take();
@@ -74,11 +75,11 @@ std::vector<std::uint8_t> YardQuests() {
 
 TEST_F(BattleCoverageTest, TheCheckedBattlesPlayEveryKindOurContentCanProduce) {
     BattleCoverage coverage;
-    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
         BattleOptions options;
         options.missionId = 1;
         options.seed = seed;
-        options.roundLimit = 14;
+        options.roundLimit = 16;
         options.levelFile = YardLevel();
         options.questFile = YardQuests();
         options.variedPlayer = true;
@@ -102,7 +103,8 @@ TEST_F(BattleCoverageTest, WhatWasPlayedIsCountedAndWhatNeverWasIsAGap) {
     auto use = std::make_shared<CardUsedEvent>();
     use->cardId = 3;  // a jump card, moved with
     use->action = UseCardRequest::ACTION_MOVE;
-    turn.triggeredEvents = std::vector<std::shared_ptr<AbstractGameEvent>>{use, std::make_shared<KillUnitsEvent>()};
+    turn.triggeredEvents =
+        std::vector<std::shared_ptr<AbstractGameEvent>>{use, std::make_shared<KillUnitsEvent>()};
     coverage.Count(turn);
     coverage.Count(turn);
 
@@ -112,7 +114,8 @@ TEST_F(BattleCoverageTest, WhatWasPlayedIsCountedAndWhatNeverWasIsAGap) {
     std::ostringstream report;
     coverage.Print(report);
     const std::string text = report.str();
-    EXPECT_NE(text.find("event kinds played: UnitTurn 2, CardUsed 2, KillUnits 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("event kinds played: UnitTurn 2, CardUsed 2, KillUnits 2\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("card action types played: Jump 2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("gaps: event "), std::string::npos) << text;
     EXPECT_NE(text.find(", event UnitChangedDirection, "), std::string::npos) << text;
