@@ -1,8 +1,10 @@
 // brasskeep_play: plays offline missions headless, the computer player on every team.
-//   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check]
+//   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
 // One battle prints the readable battle; several print a progress line each and a summary. With
-// --check the client copy is compared with the authority throughout; the run ends with
-// "differences: N" and fails unless N is 0.
+// --check the client copy is compared with the authority throughout; the run tells which server
+// event kinds and card action types its battles played and which our content could produce but
+// none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
+// plays every unit with the varied player, which also jumps, faces and plays the other cards.
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/headless/battle_coverage.h"
 #include "app/headless/headless_battle.h"
 #include "app/headless/replica_check.h"
 #include "platform/core/log_sink.h"
@@ -27,6 +30,7 @@ struct Arguments {
     std::int32_t battles = 1;
     std::int32_t rounds = 60;
     bool check = false;
+    bool varied = false;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -74,12 +78,14 @@ Arguments Parse(int argc, char** argv) {
             arguments.battles = static_cast<std::int32_t>(Number(option, value(), 1, 1'000'000));
         } else if (option == "--check") {
             arguments.check = true;
+        } else if (option == "--varied") {
+            arguments.varied = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
             throw std::invalid_argument(
                 "Unknown option " + std::string(option) +
-                "; options: --mission ID, --seed N, --quiet, --battles N, --rounds N, --check");
+                "; options: --mission ID, --seed N, --quiet, --battles N, --rounds N, --check, --varied");
         }
     }
     return arguments;
@@ -108,13 +114,16 @@ int main(int argc, char** argv) {
         BrasskeepApp::BattleOptions options;
         options.missionId = arguments.missionId;
         options.roundLimit = arguments.rounds;
+        options.variedPlayer = arguments.varied;
         int differences = 0;
+        BrasskeepApp::BattleCoverage coverage;
         // One battle, checked when asked; a difference is told and counted, and ends that battle.
         const auto play =
             [&](BrasskeepApp::BattleOptions battle) -> std::optional<BrasskeepApp::BattleOutcome> {
             BrasskeepApp::ReplicaCheck check;
             if (arguments.check) {
                 check.Arm(battle);
+                coverage.Arm(battle);
             }
             try {
                 return BrasskeepApp::PlayBattle(setup, battle);
@@ -126,6 +135,7 @@ int main(int argc, char** argv) {
         };
         const auto checkLine = [&] {
             if (arguments.check) {
+                coverage.Print(std::cout);
                 std::cout << "differences: " << differences << '\n';
             }
             return differences == 0 ? 0 : 1;
@@ -141,6 +151,7 @@ int main(int argc, char** argv) {
         }
         std::map<std::int32_t, int> wins;
         int unfinished = 0;
+        int stopped = 0;
         long long rounds = 0;
         const auto start = std::chrono::steady_clock::now();
         for (std::int32_t battle = 0; battle < arguments.battles; ++battle) {
@@ -152,8 +163,10 @@ int main(int argc, char** argv) {
             const BrasskeepApp::BattleOutcome& outcome = *played;
             if (outcome.ended) {
                 ++wins[outcome.winnerTeam];
-            } else {
+            } else if (outcome.roundLimitReached) {
                 ++unfinished;
+            } else {
+                ++stopped;
             }
             rounds += outcome.rounds;
             if (!arguments.quiet) {
@@ -175,6 +188,9 @@ int main(int argc, char** argv) {
         }
         if (unfinished > 0) {
             std::cout << "  unfinished (round limit): " << unfinished << '\n';
+        }
+        if (stopped > 0) {
+            std::cout << "  stopped by an error: " << stopped << '\n';
         }
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';

@@ -12,6 +12,7 @@
 
 #include "account/account_storage.h"
 #include "app/headless/battle_printer.h"
+#include "app/headless/varied_player.h"
 #include "battle/ai/brain.h"
 #include "battle/headless/headless_game_logic.h"
 #include "foundation/core/game_utils.h"
@@ -53,9 +54,8 @@ std::filesystem::path MakeScratchDirectory() {
 // form, as the real server's would.
 class WireUser final : public AbstractUser {
   public:
-    WireUser(AccountData* account, HeadlessGameLogic*& client,
-             const std::function<void(const std::function<void()>&)>& clientSide)
-        : account_(account), client_(client), clientSide_(clientSide) {}
+    WireUser(AccountData* account, HeadlessGameLogic*& client, const BattleOptions& options)
+        : account_(account), client_(client), options_(options) {}
 
     AccountData* GetAccountData() override { return account_; }
     void SendServerEvent(const std::shared_ptr<AbstractEvent>& e) override {
@@ -64,9 +64,12 @@ class WireUser final : public AbstractUser {
         if (client_ == nullptr) {
             return;  // the ready event comes before the client's level exists
         }
+        if (options_.onServerEvent) {
+            options_.onServerEvent(*received);
+        }
         const auto deliver = [this, &received] { client_->OnServerEvent(received); };
-        if (clientSide_) {
-            clientSide_(deliver);
+        if (options_.clientSide) {
+            options_.clientSide(deliver);
         } else {
             deliver();
         }
@@ -76,7 +79,7 @@ class WireUser final : public AbstractUser {
   private:
     AccountData* account_;
     HeadlessGameLogic*& client_;
-    const std::function<void(const std::function<void()>&)>& clientSide_;
+    const BattleOptions& options_;
 };
 
 // Puts back what a battle replaced in the process-wide hooks.
@@ -223,15 +226,24 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
         throw std::runtime_error("Unknown mission " + std::to_string(options.missionId));
     }
     const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
-    const std::string levelPath = "/Export/" + mission->sceneName;
-    const std::unique_ptr<MemoryStream> levelFile = Utils::LoadBinary(levelPath);
-    if (levelFile == nullptr) {
-        throw std::runtime_error("No level data found at " + levelPath);
+    std::vector<std::uint8_t> levelBytes;
+    if (options.levelFile) {
+        levelBytes = *options.levelFile;
+    } else {
+        const std::string levelPath = "/Export/" + mission->sceneName;
+        const std::unique_ptr<MemoryStream> levelFile = Utils::LoadBinary(levelPath);
+        if (levelFile == nullptr) {
+            throw std::runtime_error("No level data found at " + levelPath);
+        }
+        levelBytes = std::move(*levelFile).Take();
     }
-    const std::vector<std::uint8_t> levelBytes = std::move(*levelFile).Take();
-    const std::unique_ptr<MemoryStream> questFile = Utils::GetMissionQuestData(mission->sceneName);
-    const std::vector<std::uint8_t> questBytes =
-        questFile != nullptr ? std::move(*questFile).Take() : std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> questBytes;
+    if (options.questFile) {
+        questBytes = *options.questFile;
+    } else if (const std::unique_ptr<MemoryStream> questFile =
+                   Utils::GetMissionQuestData(mission->sceneName)) {
+        questBytes = std::move(*questFile).Take();
+    }
 
     BattleScope scope(options.seed);
     // Each side works on an account of its own, as the phone and the server would.
@@ -240,8 +252,8 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
 
     HeadlessGameLogic* client = nullptr;
     ServerGameLogic driver(mission, false);
-    driver.RegisterUser(std::make_unique<WireUser>(&serverAccount, client, options.clientSide), true);
-    driver.RegisterUser(std::make_unique<WireUser>(nullptr, client, options.clientSide), false);
+    driver.RegisterUser(std::make_unique<WireUser>(&serverAccount, client, options), true);
+    driver.RegisterUser(std::make_unique<WireUser>(nullptr, client, options), false);
     driver.EndRegistration();
     {
         BinaryReader level(levelBytes);
@@ -281,6 +293,7 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
     }
     BrasskeepClient::Brain brain(game.GetLevel(), game.GetRangeModels());
     brain.SetCheckRulesTargeting(true);
+    VariedPlayer varied(game.GetLevel());
 
     BattleOutcome outcome;
     const auto moment = [&](std::string_view what) {
@@ -310,7 +323,10 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
         }
         bool turnPassed = false;
         for (int operations = 0; operations < kMaxOperationsPerTurn; ++operations) {
-            const std::unique_ptr<UseCardRequest> request = brain.Think();
+            std::unique_ptr<UseCardRequest> request = brain.Think();
+            if (options.variedPlayer) {
+                request = varied.Vary(*unit, std::move(request));
+            }
             if (request == nullptr) {
                 break;
             }

@@ -20,13 +20,15 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "account/account_data.h"
 #include "protocol/events/lobby_events.h"
 
 namespace BrasskeepServer {
+class AbstractEvent;
 class LevelData;
-}
+}  // namespace BrasskeepServer
 
 namespace BrasskeepApp {
 
@@ -68,12 +70,21 @@ struct BattleOptions {
     std::int32_t missionId = 1;
     std::uint64_t seed = 0;
     std::int32_t roundLimit = 60;
+    // The level and quest files played instead of those of the mission's scene (a test's own).
+    std::optional<std::vector<std::uint8_t>> levelFile;
+    std::optional<std::vector<std::uint8_t>> questFile;
+    // Every unit is played by a VariedPlayer (varied_player.h) instead of the plain computer
+    // player: a checked battle then also sees jumps, chosen facings and the cards it never plays.
+    bool variedPlayer = false;
     // The readable battle; none for a quiet one.
     std::ostream* transcript = nullptr;
     // Called at every moment; a check that finds a fault throws, which ends the battle.
     std::function<void(const BattleMoment&)> onMoment;
     // Wraps every delivery of server events to the client copy (a guard against draws, say).
     std::function<void(const std::function<void()>&)> clientSide;
+    // Hears every server event the client copy receives, as it came through the wire, before the
+    // copy plays it.
+    std::function<void(const BrasskeepServer::AbstractEvent&)> onServerEvent;
 };
 
 struct BattleOutcome {

@@ -147,7 +147,8 @@ class LevelData {
     }
     const std::vector<ServerUnit*>& GetUnits() const { return units; }
     // The battle's turn order: the units of teams 0 to teamCount - 1, then those of every higher
-    // team, each in list order. Units of a negative team leave the list; the team lists keep them.
+    // team, then the neutral ones (a negative team, which never has the turn), each in list order.
+    // A neutral unit stays in the list: it still dies, frees its cell and is saved.
     void OrderUnitsByTeam(std::int32_t teamCount);
     // Null for a team without units.
     const std::vector<ServerUnit*>* GetUnitsOfTeam(std::int32_t team) const { return unitsByTeam.find(team); }
@@ -207,6 +208,13 @@ class LevelData {
                             ServerUnit::IUnitEventsListener* listener);
 
     // Moves, zones and aggro.
+    // A move's steps along its path (the unit's own cell first, the target last), as the authority
+    // takes them and the client's copy replays them. A walk visits every cell of the path, its
+    // first included; a jump only its target. A step reaction stops the unit on that cell, facing
+    // the step from the cell visited before (from the target for the first cell, from the start
+    // for a jump); otherwise the unit ends on the target. Then the zones and the aggro see every
+    // cell of the path up to the stop. True when the unit arrived on the target.
+    bool TakeSteps(ServerUnit& unit, const std::vector<CellData*>& path, CellData& target, bool isJump);
     void VisitTriggers(ServerUnit* movedUnit, CellData* cell, bool isLastStep);
     // True when a unit reacted to the step, which ends the move there.
     bool VisitCell(ServerUnit* movedUnit, CellData* cell, bool isLastStep, bool isSpawn);
