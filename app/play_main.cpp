@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -85,6 +87,13 @@ Arguments Parse(int argc, char** argv) {
     return arguments;
 }
 
+// "12.5%" of the battles played.
+std::string Share(int count, std::int32_t battles) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << 100.0 * count / battles << '%';
+    return text.str();
+}
+
 std::string Result(const BrasskeepApp::BattleOutcome& outcome) {
     if (outcome.roundLimitReached) {
         return "no end within the round limit";
@@ -141,6 +150,7 @@ int main(int argc, char** argv) {
         }
         std::map<std::int32_t, int> wins;
         int unfinished = 0;
+        int atRoundLimit = 0;
         long long rounds = 0;
         const auto start = std::chrono::steady_clock::now();
         for (std::int32_t battle = 0; battle < arguments.battles; ++battle) {
@@ -155,6 +165,7 @@ int main(int argc, char** argv) {
             } else {
                 ++unfinished;
             }
+            atRoundLimit += outcome.roundLimitReached ? 1 : 0;
             rounds += outcome.rounds;
             if (!arguments.quiet) {
                 std::cout << "battle " << battle + 1 << "/" << arguments.battles << ", seed " << options.seed
@@ -176,6 +187,13 @@ int main(int argc, char** argv) {
         if (unfinished > 0) {
             std::cout << "  unfinished (round limit): " << unfinished << '\n';
         }
+        for (const auto& [team, count] : wins) {
+            std::cout << "  share "
+                      << (team >= 0 ? "won by team " + std::to_string(team)
+                                    : std::string("lost by the player's team"))
+                      << ": " << Share(count, arguments.battles) << '\n';
+        }
+        std::cout << "  share at the round limit: " << Share(atRoundLimit, arguments.battles) << '\n';
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';
         return checkLine();
