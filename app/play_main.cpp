@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -89,6 +91,13 @@ Arguments Parse(int argc, char** argv) {
         }
     }
     return arguments;
+}
+
+// "12.5%" of the battles played.
+std::string Share(int count, std::int32_t battles) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << 100.0 * count / battles << '%';
+    return text.str();
 }
 
 std::string Result(const BrasskeepApp::BattleOutcome& outcome) {
@@ -192,6 +201,13 @@ int main(int argc, char** argv) {
         if (stopped > 0) {
             std::cout << "  stopped by an error: " << stopped << '\n';
         }
+        for (const auto& [team, count] : wins) {
+            std::cout << "  share "
+                      << (team >= 0 ? "won by team " + std::to_string(team)
+                                    : std::string("lost by the player's team"))
+                      << ": " << Share(count, arguments.battles) << '\n';
+        }
+        std::cout << "  share at the round limit: " << Share(unfinished, arguments.battles) << '\n';
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';
         return checkLine();
