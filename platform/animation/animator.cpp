@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/core/engine.h"
@@ -184,7 +185,7 @@ AnimatorStateInfo Animator::InfoOf(int layer, const Playing& p) const {
     info.shortNameHash = state.nameHash;
     info.tagHash = state.tagHash;
     info.length = LengthOf(state);
-    info.normalizedTime = static_cast<float>(p.time / info.length);
+    info.normalizedTime = static_cast<float>(std::min(p.time / info.length, double{std::numeric_limits<float>::max()}));
     info.speed = state.speed;
     info.loop = clip != nullptr && clip->loop;
     return info;
@@ -344,7 +345,9 @@ void Animator::Evaluate(float deltaTime) {
     if (controller_ == nullptr) {
         return;
     }
-    const double frame = static_cast<double>(std::max(deltaTime, 0.0f)) * std::max(speed, 0.0f);
+    // A speed from a scene file is clamped like a state's, so times stay finite.
+    const double rate = std::isfinite(speed) ? std::clamp<double>(speed, 0.0, AnimatorControllerFormat::MAX_SPEED) : 0.0;
+    const double frame = (std::isfinite(deltaTime) ? std::max<double>(deltaTime, 0.0) : 0.0) * rate;
     std::vector<Due> due;
     for (int l = 0; l < layerCount(); ++l) {
         LayerRun& run = layers_[static_cast<std::size_t>(l)];

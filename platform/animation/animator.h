@@ -49,7 +49,7 @@ class Animator : public Component {
     // Path of the packaged controller played from Awake ("Animators/Soldier"); may stay empty when
     // code gives the controller.
     std::string controllerPath;
-    float speed = 1.0f;
+    float speed = 1.0f;  // 0 to AnimatorControllerFormat::MAX_SPEED
     // Kept for callers that choose it; this headless engine always animates.
     AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
     bool logWarnings = true;

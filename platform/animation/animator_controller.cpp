@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/resources/packaged_files.h"
@@ -43,6 +44,10 @@ int AnimatorController::FindState(int layer, int hash) const {
 namespace {
 
 using nlohmann::json;
+using AnimatorControllerFormat::MAX_PASSES;
+using AnimatorControllerFormat::MAX_SECONDS;
+using AnimatorControllerFormat::MAX_SPEED;
+using AnimatorControllerFormat::MIN_CLIP_LENGTH;
 
 class Reader {
   public:
@@ -86,15 +91,21 @@ class Reader {
         }
         return v->get<std::string>();
     }
-    float Number(const json& o, const char* key, const std::string& where, float fallback) const {
+    float Number(const json& o, const char* key, const std::string& where, float fallback, double min = -1e30,
+                 double max = 1e30) const {
         const json* v = Member(o, key, where);
         if (v == nullptr) {
             return fallback;
         }
-        if (!v->is_number() || !std::isfinite(v->get<double>()) || std::fabs(v->get<double>()) > 1e30) {
-            Fail(where, std::string("\"") + key + "\" must be a finite number");
+        if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < min || v->get<double>() > max) {
+            Fail(where, std::string("\"") + key + "\" must be a number from " + Text(min) + " to " + Text(max));
         }
         return v->get<float>();
+    }
+    static std::string Text(double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
     }
     bool Flag(const json& o, const char* key, const std::string& where, bool fallback) const {
         const json* v = Member(o, key, where);
@@ -195,10 +206,7 @@ class ControllerReader {
             if (FindClip(clip.name) >= 0) {
                 r_.Fail(where, "named twice");
             }
-            clip.length = r_.Number(j, "length", where, 1.0f);
-            if (!(clip.length > 0.0f)) {
-                r_.Fail(where, "\"length\" must be above 0");
-            }
+            clip.length = r_.Number(j, "length", where, 1.0f, MIN_CLIP_LENGTH, MAX_SECONDS);
             clip.loop = r_.Flag(j, "loop", where, false);
             for (const json& e : r_.Array(j, "events", where)) {
                 clip.events.push_back(ReadEvent(e, where, clip.length));
@@ -272,10 +280,7 @@ class ControllerReader {
         AnimationEvent event;
         event.functionName = r_.Text(e, "function", clipWhere + " event", true);
         const std::string where = clipWhere + " event \"" + event.functionName + "\"";
-        event.time = r_.Number(e, "time", where, 0.0f);
-        if (event.time < 0.0f || event.time > length) {
-            r_.Fail(where, "\"time\" must lie within the clip");
-        }
+        event.time = r_.Number(e, "time", where, 0.0f, 0.0, length);
         int kinds = 0;
         if (const json* v = r_.Member(e, "int", where)) {
             if (!v->is_number_integer() || v->get<std::int64_t>() < INT32_MIN ||
@@ -314,10 +319,7 @@ class ControllerReader {
                 r_.Fail(where, "no clip \"" + clip + "\"");
             }
         }
-        state.speed = r_.Number(s, "speed", where, 1.0f);
-        if (state.speed < 0.0f) {
-            r_.Fail(where, "\"speed\" must not be negative");
-        }
+        state.speed = r_.Number(s, "speed", where, 1.0f, 0.0, MAX_SPEED);
         return state;
     }
 
@@ -325,14 +327,11 @@ class ControllerReader {
                                       bool anyState) const {
         AnimatorTransition transition;
         transition.destination = StateIndex(layer, r_.Text(t, "to", where, true), where);
-        transition.duration = r_.Number(t, "duration", where, 0.0f);
-        transition.offset = r_.Number(t, "offset", where, 0.0f);
-        if (transition.duration < 0.0f || transition.offset < 0.0f) {
-            r_.Fail(where, "\"duration\" and \"offset\" must not be negative");
-        }
+        transition.duration = r_.Number(t, "duration", where, 0.0f, 0.0, MAX_SECONDS);
+        transition.offset = r_.Number(t, "offset", where, 0.0f, 0.0, MAX_PASSES);
         if (r_.Member(t, "exitTime", where) != nullptr) {
             transition.hasExitTime = true;
-            transition.exitTime = r_.Number(t, "exitTime", where, 1.0f);
+            transition.exitTime = r_.Number(t, "exitTime", where, 1.0f, 0.0, MAX_PASSES);
         }
         if (anyState) {
             transition.canTransitionToSelf = r_.Flag(t, "canTransitionToSelf", where, false);

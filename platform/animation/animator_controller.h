@@ -105,8 +105,13 @@ struct AnimatorController {
 
 namespace AnimatorControllerFormat {
 
-// Bounds what a file can make the reader build.
+// Bounds what a file can make the reader build, and keep a state's normalized time a plain float
+// however long it plays.
 inline constexpr std::size_t MAX_ENTRIES = 4096;
+inline constexpr double MIN_CLIP_LENGTH = 0.001;  // seconds
+inline constexpr double MAX_SECONDS = 100000.0;   // clip lengths and blend durations
+inline constexpr double MAX_SPEED = 1000.0;       // a state's speed
+inline constexpr double MAX_PASSES = 1000.0;      // normalized exit times and offsets
 
 AnimatorController Read(const std::string& text, const std::string& source);
 
