@@ -1,8 +1,8 @@
 // The scene and template format: the text is parsed, then built as a scene file and as a template
 // file. The engine knows its own component types and one with a field of every kind the format
-// reads, references to other objects of the file included, and the level scenes' types. The animator controller format shares
-// the engine (one may run at a time): an accepted controller is played for a few frames with every
-// parameter set and every state entered, and its playing states must keep finite times.
+// reads, references to other objects of the file included, and the level scenes' types. The animator
+// controller format shares the engine (one may run at a time): an accepted controller is played for a few
+// frames with every parameter set and every state entered, and its playing states must keep finite times.
 
 #include <cmath>
 #include <memory>
@@ -88,8 +88,8 @@ void CheckPlaying(const Animator& animator) {
         for (const AnimatorStateInfo& info :
              {animator.GetCurrentAnimatorStateInfo(l), animator.GetNextAnimatorStateInfo(l)}) {
             if (!std::isfinite(info.normalizedTime) || info.normalizedTime < 0.0f) {
-                throw FuzzFinding("animator state time " + std::to_string(info.normalizedTime) + " on layer " +
-                                  std::to_string(l));
+                throw FuzzFinding("animator state time " + std::to_string(info.normalizedTime) +
+                                  " on layer " + std::to_string(l));
             }
         }
     }

@@ -185,7 +185,8 @@ AnimatorStateInfo Animator::InfoOf(int layer, const Playing& p) const {
     info.shortNameHash = state.nameHash;
     info.tagHash = state.tagHash;
     info.length = LengthOf(state);
-    info.normalizedTime = static_cast<float>(std::min(p.time / info.length, double{std::numeric_limits<float>::max()}));
+    info.normalizedTime =
+        static_cast<float>(std::min(p.time / info.length, double{std::numeric_limits<float>::max()}));
     info.speed = state.speed;
     info.loop = clip != nullptr && clip->loop;
     return info;
@@ -346,7 +347,8 @@ void Animator::Evaluate(float deltaTime) {
         return;
     }
     // A speed from a scene file is clamped like a state's, so times stay finite.
-    const double rate = std::isfinite(speed) ? std::clamp<double>(speed, 0.0, AnimatorControllerFormat::MAX_SPEED) : 0.0;
+    const double rate =
+        std::isfinite(speed) ? std::clamp<double>(speed, 0.0, AnimatorControllerFormat::MAX_SPEED) : 0.0;
     const double frame = (std::isfinite(deltaTime) ? std::max<double>(deltaTime, 0.0) : 0.0) * rate;
     std::vector<Due> due;
     for (int l = 0; l < layerCount(); ++l) {

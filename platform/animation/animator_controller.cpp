@@ -43,11 +43,11 @@ int AnimatorController::FindState(int layer, int hash) const {
 
 namespace {
 
-using nlohmann::json;
 using AnimatorControllerFormat::MAX_PASSES;
 using AnimatorControllerFormat::MAX_SECONDS;
 using AnimatorControllerFormat::MAX_SPEED;
 using AnimatorControllerFormat::MIN_CLIP_LENGTH;
+using nlohmann::json;
 
 class Reader {
   public:
@@ -97,8 +97,10 @@ class Reader {
         if (v == nullptr) {
             return fallback;
         }
-        if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < min || v->get<double>() > max) {
-            Fail(where, std::string("\"") + key + "\" must be a number from " + Text(min) + " to " + Text(max));
+        if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < min ||
+            v->get<double>() > max) {
+            Fail(where,
+                 std::string("\"") + key + "\" must be a number from " + Text(min) + " to " + Text(max));
         }
         return v->get<float>();
     }

@@ -22,6 +22,7 @@ TEST(Input, FedFramesGiveDownHeldUpAndTouchesThatSettle) {
     InputFrame release;
     release.touches = {{3, {12, 20}, {2, 0}, TouchPhase::Ended}};
     release.scroll = 1.5f;
+    release.mousePosition = {130, 40, 0};
 
     engine.Step(0.016f);
     const Input& in = engine.input();
@@ -44,6 +45,9 @@ TEST(Input, FedFramesGiveDownHeldUpAndTouchesThatSettle) {
     EXPECT_TRUE(in.GetMouseButtonUp(0));
     EXPECT_TRUE(in.GetKeyUp("escape"));
     EXPECT_FLOAT_EQ(in.scrollDelta(), 1.5f);
+    EXPECT_FLOAT_EQ(in.GetAxis("Mouse ScrollWheel"), 1.5f);
+    EXPECT_FLOAT_EQ(in.GetAxis("Mouse X"), 30.0f);
+    EXPECT_FLOAT_EQ(in.GetAxis("Mouse Y"), -10.0f);
     EXPECT_EQ(in.GetTouch(0).phase, TouchPhase::Ended);
 
     engine.Step(0.016f);
