@@ -65,70 +65,102 @@ void Animator::Warn(const std::string& text) const {
     }
 }
 
-const float* Animator::Parameter(int hash, AnimatorParameterType type, std::string_view use) const {
+namespace {
+
+const char* TypeText(AnimatorParameterType type) {
+    switch (type) {
+        case AnimatorParameterType::Float:
+            return "Float";
+        case AnimatorParameterType::Int:
+            return "Int";
+        case AnimatorParameterType::Bool:
+            return "Bool";
+        case AnimatorParameterType::Trigger:
+            return "Trigger";
+    }
+    return "?";
+}
+
+void Write(float* slot, float value) {
+    if (slot != nullptr) {
+        *slot = value;
+    }
+}
+
+float Read(const float* slot) {
+    return slot != nullptr ? *slot : 0.0f;
+}
+
+}  // namespace
+
+const float* Animator::Parameter(int hash, std::string_view name, AnimatorParameterType type) const {
     const int index = controller_ != nullptr ? controller_->FindParameter(hash) : -1;
     if (index < 0) {
-        Warn("Parameter hash " + std::to_string(hash) + " does not exist.");
+        Warn("Parameter " + (name.empty() ? "hash " + std::to_string(hash) : "'" + std::string(name) + "'") +
+             " does not exist.");
         return nullptr;
     }
-    const AnimatorParameterType actual = controller_->parameters[static_cast<std::size_t>(index)].type;
-    const bool fits =
-        actual == type || (type == AnimatorParameterType::Bool && actual == AnimatorParameterType::Trigger);
-    if (!fits) {
-        Warn("Parameter '" + controller_->parameters[static_cast<std::size_t>(index)].name + "' is not a " +
-             std::string(use) + ".");
+    const AnimatorParameter& p = controller_->parameters[static_cast<std::size_t>(index)];
+    // A trigger reads and writes as a bool too.
+    if (p.type != type &&
+        !(type == AnimatorParameterType::Bool && p.type == AnimatorParameterType::Trigger)) {
+        Warn("Parameter '" + p.name + "' is not a " + TypeText(type) + ".");
         return nullptr;
     }
     return &values_[static_cast<std::size_t>(index)];
 }
 
-float* Animator::Parameter(int hash, AnimatorParameterType type, std::string_view use) {
-    return const_cast<float*>(std::as_const(*this).Parameter(hash, type, use));
+float* Animator::Parameter(int hash, std::string_view name, AnimatorParameterType type) {
+    return const_cast<float*>(std::as_const(*this).Parameter(hash, name, type));
 }
 
+void Animator::SetFloat(std::string_view name, float value) {
+    Write(Parameter(StringToHash(name), name, AnimatorParameterType::Float), value);
+}
 void Animator::SetFloat(int hash, float value) {
-    if (float* v = Parameter(hash, AnimatorParameterType::Float, "Float")) {
-        *v = value;
-    }
+    Write(Parameter(hash, {}, AnimatorParameterType::Float), value);
 }
-
+float Animator::GetFloat(std::string_view name) const {
+    return Read(Parameter(StringToHash(name), name, AnimatorParameterType::Float));
+}
 float Animator::GetFloat(int hash) const {
-    const float* v = Parameter(hash, AnimatorParameterType::Float, "Float");
-    return v != nullptr ? *v : 0.0f;
+    return Read(Parameter(hash, {}, AnimatorParameterType::Float));
 }
-
+void Animator::SetInteger(std::string_view name, int value) {
+    Write(Parameter(StringToHash(name), name, AnimatorParameterType::Int), static_cast<float>(value));
+}
 void Animator::SetInteger(int hash, int value) {
-    if (float* v = Parameter(hash, AnimatorParameterType::Int, "Int")) {
-        *v = static_cast<float>(value);
-    }
+    Write(Parameter(hash, {}, AnimatorParameterType::Int), static_cast<float>(value));
 }
-
+int Animator::GetInteger(std::string_view name) const {
+    return static_cast<int>(Read(Parameter(StringToHash(name), name, AnimatorParameterType::Int)));
+}
 int Animator::GetInteger(int hash) const {
-    const float* v = Parameter(hash, AnimatorParameterType::Int, "Int");
-    return v != nullptr ? static_cast<int>(*v) : 0;
+    return static_cast<int>(Read(Parameter(hash, {}, AnimatorParameterType::Int)));
 }
-
+void Animator::SetBool(std::string_view name, bool value) {
+    Write(Parameter(StringToHash(name), name, AnimatorParameterType::Bool), value ? 1.0f : 0.0f);
+}
 void Animator::SetBool(int hash, bool value) {
-    if (float* v = Parameter(hash, AnimatorParameterType::Bool, "Bool")) {
-        *v = value ? 1.0f : 0.0f;
-    }
+    Write(Parameter(hash, {}, AnimatorParameterType::Bool), value ? 1.0f : 0.0f);
 }
-
+bool Animator::GetBool(std::string_view name) const {
+    return Read(Parameter(StringToHash(name), name, AnimatorParameterType::Bool)) != 0.0f;
+}
 bool Animator::GetBool(int hash) const {
-    const float* v = Parameter(hash, AnimatorParameterType::Bool, "Bool");
-    return v != nullptr && *v != 0.0f;
+    return Read(Parameter(hash, {}, AnimatorParameterType::Bool)) != 0.0f;
 }
-
+void Animator::SetTrigger(std::string_view name) {
+    Write(Parameter(StringToHash(name), name, AnimatorParameterType::Trigger), 1.0f);
+}
 void Animator::SetTrigger(int hash) {
-    if (float* v = Parameter(hash, AnimatorParameterType::Trigger, "Trigger")) {
-        *v = 1.0f;
-    }
+    Write(Parameter(hash, {}, AnimatorParameterType::Trigger), 1.0f);
 }
-
+void Animator::ResetTrigger(std::string_view name) {
+    Write(Parameter(StringToHash(name), name, AnimatorParameterType::Trigger), 0.0f);
+}
 void Animator::ResetTrigger(int hash) {
-    if (float* v = Parameter(hash, AnimatorParameterType::Trigger, "Trigger")) {
-        *v = 0.0f;
-    }
+    Write(Parameter(hash, {}, AnimatorParameterType::Trigger), 0.0f);
 }
 
 const Animator::LayerRun& Animator::Run(int layer) const {

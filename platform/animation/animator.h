@@ -65,21 +65,21 @@ class Animator : public Component {
 
     // Parameters by name or name hash; an unknown one, or one of another type, is a warning (when
     // logWarnings is set) and reads as 0 / false.
-    void SetFloat(std::string_view name, float value) { SetFloat(StringToHash(name), value); }
+    void SetFloat(std::string_view name, float value);
     void SetFloat(int hash, float value);
-    float GetFloat(std::string_view name) const { return GetFloat(StringToHash(name)); }
+    float GetFloat(std::string_view name) const;
     float GetFloat(int hash) const;
-    void SetInteger(std::string_view name, int value) { SetInteger(StringToHash(name), value); }
+    void SetInteger(std::string_view name, int value);
     void SetInteger(int hash, int value);
-    int GetInteger(std::string_view name) const { return GetInteger(StringToHash(name)); }
+    int GetInteger(std::string_view name) const;
     int GetInteger(int hash) const;
-    void SetBool(std::string_view name, bool value) { SetBool(StringToHash(name), value); }
+    void SetBool(std::string_view name, bool value);
     void SetBool(int hash, bool value);
-    bool GetBool(std::string_view name) const { return GetBool(StringToHash(name)); }
+    bool GetBool(std::string_view name) const;
     bool GetBool(int hash) const;
-    void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
+    void SetTrigger(std::string_view name);
     void SetTrigger(int hash);
-    void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
+    void ResetTrigger(std::string_view name);
     void ResetTrigger(int hash);
 
     int layerCount() const { return static_cast<int>(layers_.size()); }
@@ -130,9 +130,10 @@ class Animator : public Component {
     const AnimationClip* ClipOf(const AnimatorState& state) const;
     AnimatorStateInfo InfoOf(int layer, const Playing& p) const;
     const LayerRun& Run(int layer) const;
-    // The parameter of this hash and type, or nullptr after a warning.
-    float* Parameter(int hash, AnimatorParameterType type, std::string_view use);
-    const float* Parameter(int hash, AnimatorParameterType type, std::string_view use) const;
+    // The parameter of this hash and type, or nullptr after a warning naming it (by its hash when
+    // no name is given).
+    const float* Parameter(int hash, std::string_view name, AnimatorParameterType type) const;
+    float* Parameter(int hash, std::string_view name, AnimatorParameterType type);
     void Warn(const std::string& text) const;
 
     void Enter(Playing& p, int layer, int state, float normalizedTime) const;

@@ -168,6 +168,8 @@ TEST_F(AnimatedUnit, ParametersByNameOrHashAndWarningsForUnknownOrMistypedOnes) 
     EXPECT_FALSE(animator.GetBool("Missing"));
     animator.SetFloat("Attack", 1.0f);
     EXPECT_FALSE(animator.GetBool("Attack"));
+    animator.SetInteger(Animator::StringToHash("Missing"), 1);
+    EXPECT_TRUE(log.Contains("Parameter 'Missing' does not exist. (Rifleman)"));
     EXPECT_TRUE(log.Contains("Parameter hash " + std::to_string(Animator::StringToHash("Missing")) +
                              " does not exist. (Rifleman)"));
     EXPECT_TRUE(log.Contains("Parameter 'Attack' is not a Float. (Rifleman)"));
