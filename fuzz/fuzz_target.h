@@ -41,6 +41,7 @@ void AcceptOnly(Body&& body);
 
 // The entry points.
 void FuzzAccountFile(Input input);
+void FuzzAnimatorController(Input input);
 void FuzzBuffSavedForm(Input input);
 void FuzzGameParameters(Input input);
 void FuzzLevelFile(Input input);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/animation/animator.h"
 #include "platform/core/log_sink.h"
 #include "platform/core/type_name.h"
 #include "platform/scene/component_types.h"
@@ -40,6 +41,7 @@ Engine::Engine(EngineConfig config)
     componentTypes_ = std::make_unique<ComponentTypes>();
     scenes_ = std::make_unique<SceneManager>(*this);
     templates_ = std::make_unique<TemplateStore>(*this);
+    animatorControllers_ = std::make_unique<AnimatorControllerStore>(packagedDir_);
     CurrentSlot() = this;
 }
 
@@ -111,6 +113,12 @@ void Engine::Step(float dt) {
     ForEachLive([](Component& c) { c.Update(); });
     RunInvokes();
     RunRoutines(false);
+    const float animated = clock_.deltaTime();
+    ForEachLive([animated](Component& c) {
+        if (auto* animator = dynamic_cast<Animator*>(&c)) {
+            animator->Evaluate(animated);
+        }
+    });
     ForEachLive([](Component& c) { c.LateUpdate(); });
     RunRoutines(true);
     RunDestroys();

@@ -10,7 +10,8 @@
 //   its components. Everything handed out is a raw pointer or reference that only looks; whoever
 //   keeps one across frames keeps an ObjectRef<T>, which reads as nullptr once the thing is gone.
 // - Time moves only in Step(dt). One frame runs: clock and input; Start of every component not yet
-//   started; the fixed steps due; Update for all; due invokes and routines; LateUpdate for all;
+//   started; the fixed steps due; Update for all; due invokes and routines; the animators (and the
+//   animation events they send, platform/animation/animator.h); LateUpdate for all;
 //   routines waiting for the end of the frame; pending destroys; pending scene loads. Within each
 //   pass components are called in creation order, so runs are repeatable.
 // - Destroy() takes effect at the end of the frame (or after a delay of scaled time);
@@ -39,6 +40,7 @@
 
 namespace Platform {
 
+class AnimatorControllerStore;
 class ComponentTypes;
 class SettingsStore;
 class TemplateStore;
@@ -147,6 +149,7 @@ class Engine {
     const SceneManager& scenes() const { return *scenes_; }
     ComponentTypes& componentTypes() { return *componentTypes_; }
     TemplateStore& templates() { return *templates_; }
+    AnimatorControllerStore& animatorControllers() { return *animatorControllers_; }
     // Opened on first use in the data directory.
     SettingsStore& settings();
     const std::filesystem::path& packagedDir() const { return packagedDir_; }
@@ -228,6 +231,7 @@ class Engine {
     LayerTable layers_;
     std::unique_ptr<ComponentTypes> componentTypes_;
     std::unique_ptr<TemplateStore> templates_;
+    std::unique_ptr<AnimatorControllerStore> animatorControllers_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<SceneManager> scenes_;
     std::map<std::uint64_t, Component*> live_;

@@ -21,6 +21,19 @@ void Input::BeginFrame() {
     }
 }
 
+float Input::GetAxis(std::string_view axis) const {
+    if (axis == "Mouse ScrollWheel") {
+        return current_.scroll;
+    }
+    if (axis == "Mouse X") {
+        return current_.mousePosition.x - previous_.mousePosition.x;
+    }
+    if (axis == "Mouse Y") {
+        return current_.mousePosition.y - previous_.mousePosition.y;
+    }
+    return 0.0f;
+}
+
 bool Input::HasKey(const InputFrame& f, const std::string& key) {
     return std::find(f.keysHeld.begin(), f.keysHeld.end(), key) != f.keysHeld.end();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math/vector.h"
@@ -41,6 +42,9 @@ class Input {
     bool GetMouseButtonDown(int button) const { return Held(current_, button) && !Held(previous_, button); }
     bool GetMouseButtonUp(int button) const { return !Held(current_, button) && Held(previous_, button); }
     float scrollDelta() const { return current_.scroll; }
+    // "Mouse ScrollWheel": this frame's wheel movement; "Mouse X" / "Mouse Y": the pointer's
+    // movement since the last frame, in pixels; any other axis reads 0.
+    float GetAxis(std::string_view axis) const;
     bool GetKey(const std::string& key) const { return HasKey(current_, key); }
     bool GetKeyDown(const std::string& key) const { return HasKey(current_, key) && !HasKey(previous_, key); }
     bool GetKeyUp(const std::string& key) const { return !HasKey(current_, key) && HasKey(previous_, key); }

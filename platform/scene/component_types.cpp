@@ -1,5 +1,6 @@
 #include "platform/scene/component_types.h"
 
+#include "platform/animation/animator.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/camera.h"
 
@@ -103,6 +104,10 @@ ComponentTypes::ComponentTypes() {
     Register<PlaneCollider>("PlaneCollider",
                             {Field("center", &PlaneCollider::center), Field("size", &PlaneCollider::size),
                              Field<PlaneCollider>("isTrigger", &PlaneCollider::isTrigger)});
+    Register<Animator>(
+        "Animator",
+        {Field("controller", &Animator::controllerPath), Field("speed", &Animator::speed),
+         Field("cullingMode", &Animator::cullingMode), Field("logWarnings", &Animator::logWarnings)});
 }
 
 const ComponentTypes::Entry* ComponentTypes::Find(std::string_view name) const {

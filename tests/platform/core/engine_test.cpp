@@ -555,6 +555,23 @@ TEST(EngineMessages, InvokeCallsByNameAfterTheDelay) {
     EXPECT_EQ(log.Errors().size(), 1u);
 }
 
+TEST(EngineMessages, DelayedCallDiesWithItsObject) {
+    Engine engine;
+    GameObject& doomed = engine.CreateObject("doomed");
+    Receiver& cancelled = doomed.AddComponent<Receiver>();
+    Receiver& kept = engine.CreateObject("kept").AddComponent<Receiver>();
+    cancelled.Invoke("Ping", 0.2f);
+    kept.Invoke("Ping", 0.2f);
+    engine.Step(0.1f);
+    engine.Destroy(doomed);
+    engine.Step(0.05f);  // the destroy takes effect at the end of this frame
+    CaptureLog log;
+    engine.Step(0.1f);
+    EXPECT_EQ(kept.heard, (std::vector<std::string>{"ping"}));
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_FALSE(kept.IsInvoking("Ping"));
+}
+
 TEST(EngineRandom, IntRangeExcludesMaxAndFloatRangeIncludesBoth) {
     EngineRandom random(7);
     bool sawMin = false;

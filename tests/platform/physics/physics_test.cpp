@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/core/engine.h"
 #include "platform/scene/camera.h"
 
@@ -51,6 +54,35 @@ TEST_F(PickingScene, RayThroughAScreenPixelHitsOnlyTheRequestedLayer) {
     EXPECT_GT(cell->distance, unit->distance);
     EXPECT_NEAR(cell->normal.y, 1.0f, 1e-4f);
     EXPECT_FALSE(Physics::Raycast(engine, ray, Physics::INFINITE, 1 << 20));
+}
+
+TEST_F(PickingScene, ScreenPointPicksTheFrontColliderOfTheAskedLayerThroughAUnitInFront) {
+    // A raised tile of the "Cell" layer stands behind the unit, the ground behind both, on the line
+    // from the camera to (0, 0, 2).
+    GameObject& tile = engine.CreateObject("RaisedTile");
+    tile.SetLayer(8);
+    tile.transform().SetPosition({0, 10.0f - 10.0f * 11.0f / 12.0f, 1});
+    tile.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
+    Camera* cam = Camera::main(engine);
+    const Ray ray = cam->ScreenPointToRay(cam->WorldToScreenPoint({0, 0, 2}));
+
+    const auto cell = Physics::Raycast(engine, ray, Physics::INFINITE, engine.layers().GetMask({"Cell"}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->gameObject().name(), "RaisedTile");
+    const auto unit = Physics::Raycast(engine, ray, Physics::INFINITE, engine.layers().GetMask({"Units"}));
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->gameObject().name(), "Unit");
+    std::vector<std::string> behind;
+    for (const RaycastHit& hit :
+         Physics::RaycastAll(engine, ray, Physics::INFINITE, engine.layers().GetMask({"Cell"}))) {
+        behind.push_back(hit.gameObject().name());
+    }
+    EXPECT_EQ(behind, (std::vector<std::string>{"RaisedTile", "Ground"}));
+    tile.SetActive(false);
+    EXPECT_EQ(Physics::Raycast(engine, ray, Physics::INFINITE, engine.layers().GetMask({"Cell"}))
+                  ->gameObject()
+                  .name(),
+              "Ground");
 }
 
 TEST_F(PickingScene, BoxHitReportsFaceNormalDistanceAndRespectsMaxDistance) {

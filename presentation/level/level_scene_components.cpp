@@ -1,0 +1,43 @@
+#include "presentation/level/level_scene_components.h"
+
+#include "battle/cells/cell_map.h"
+#include "platform/core/engine.h"
+#include "platform/scene/component_types.h"
+
+namespace BrasskeepClient {
+
+void RegisterLevelSceneTypes(Platform::Engine& engine) {
+    using Platform::Field;
+    engine.layers().Define(LEVEL_CELL_LAYER, "Cell");
+    engine.layers().Define(LEVEL_UNITS_LAYER, "Units");
+    Platform::ComponentTypes& types = engine.componentTypes();
+    RegisterCellTypes(types);
+    types.Register<MissionParams>("MissionParams", {Field("sceneIdReadOnly", &MissionParams::sceneIdReadOnly),
+                                                    Field("minCreepsLevel", &MissionParams::minCreepsLevel),
+                                                    Field("maxCreepsLevel", &MissionParams::maxCreepsLevel),
+                                                    Field("forcedMateId", &MissionParams::forcedMateId),
+                                                    Field("testMate1", &MissionParams::testMate1),
+                                                    Field("testMate2", &MissionParams::testMate2),
+                                                    Field("testHeroArmor", &MissionParams::testHeroArmor)});
+    types.Register<Spawner>(
+        "Spawner", {Field("questObjectId", &Spawner::questObjectId),
+                    Field("unitsQuestObjectId", &Spawner::unitsQuestObjectId),
+                    Field("spawnUnitsCount", &Spawner::spawnUnitsCount), Field("team", &Spawner::team),
+                    Field("spawnOnStart", &Spawner::spawnOnStart),
+                    Field("spawnPlayer", &Spawner::spawnPlayer), Field("aiBehavior", &Spawner::aiBehavior),
+                    Field("cameraRotationAngle", &Spawner::cameraRotationAngle),
+                    Field("spawnCellDirections", &Spawner::spawnCellDirections),
+                    Field("spawnUnitDataIds", &Spawner::spawnUnitDataIds),
+                    Field("spawnUnitLevels", &Spawner::spawnUnitLevels),
+                    Field("spawnUnitWeights", &Spawner::spawnUnitWeights)});
+    types.Register<Unit>("Unit", {Field("questObjectId", &Unit::questObjectId), Field("team", &Unit::team)});
+    types.Register<UnitParams>(
+        "UnitParams", {Field("dataId", &UnitParams::dataId), Field("creepGroup", &UnitParams::creepGroup),
+                       Field("aiBehavior", &UnitParams::aiBehavior)});
+    types.Register<CameraMovement>("CameraMovement", {Field("allowZoom", &CameraMovement::allowZoom),
+                                                      Field("allowRotation", &CameraMovement::allowRotation),
+                                                      Field("minZoom", &CameraMovement::minZoom),
+                                                      Field("maxZoom", &CameraMovement::maxZoom)});
+}
+
+}  // namespace BrasskeepClient
