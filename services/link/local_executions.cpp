@@ -81,6 +81,24 @@ void GetRewardById(AbstractOperation& request) {
     request.response = std::move(response);
 }
 
+// Only answers: the reward is granted and counted as taken where the account lives, on the device.
+// Asking may still start the account's season over after a missed day.
+void GetDailyReward(AbstractOperation& request) {
+    AccountData& account = RequireAccount(request);
+    const std::int32_t rewardId = AccountUtils::GetCurrentDailyReward(account);
+    if (rewardId < 0) {
+        return;
+    }
+    auto response = std::make_unique<GetDailyRewardResponse>();
+    response->reward = AccountGameUtils::GetReward(rewardId, account);
+    request.response = std::move(response);
+}
+
+// The special mode is played online; offline its state is empty whatever was asked.
+void UpdateSkullsModeState(AbstractOperation& request) {
+    request.response = std::make_unique<UpdateSkullsModeStateResponse>();
+}
+
 void GetPendingRewards(AbstractOperation& request) {
     request.response = std::make_unique<GetPendingRewardsResponse>();
 }
@@ -186,21 +204,21 @@ constexpr std::array kRows = {
     Row{C::Authorize, Kind::Plain},
     Row{C::ConvertCash, Kind::Plain},
     Row{C::CraftCards, Kind::Answer, &CraftCard},
-    Row{C::DisassembleCard, Kind::WaitsForAccountRule, &NotImplemented},
-    Row{C::FinishMateRest, Kind::WaitsForAccountRule, &NotImplemented},
-    Row{C::GetDailyReward, Kind::WaitsForAccountRule, &NotImplemented},
+    Row{C::DisassembleCard, Kind::Plain},
+    Row{C::FinishMateRest, Kind::Plain},
+    Row{C::GetDailyReward, Kind::Answer, &GetDailyReward},
     Row{C::Login, Kind::NotImplemented, &Login},
-    Row{C::ModifyDeck, Kind::WaitsForAccountRule, &NotImplemented},
+    Row{C::ModifyDeck, Kind::Plain},
     Row{C::OpenBooster, Kind::Answer, &OpenBooster},
     Row{C::RedeemPromoCode, Kind::Answer, &RedeemPromoCode},
-    Row{C::SelectUpgrades, Kind::WaitsForAccountRule, &NotImplemented},
+    Row{C::SelectUpgrades, Kind::Plain},
     Row{C::StartGame, Kind::Answer, &StartGame},
     Row{C::UnlockAddon, Kind::Answer, &UnlockAddon},
-    Row{C::UnlockArmor, Kind::WaitsForAccountRule, &NotImplemented},
-    Row{C::UnlockUpgradeSlot, Kind::WaitsForAccountRule, &NotImplemented},
+    Row{C::UnlockArmor, Kind::Plain},
+    Row{C::UnlockUpgradeSlot, Kind::Plain},
     Row{C::UpdateLegendaryPlace, Kind::Answer, &UpdateLegendaryPlace},
-    Row{C::UpgradeCards, Kind::WaitsForAccountRule, &NotImplemented},
-    Row{C::UpgradeMate, Kind::WaitsForAccountRule, &NotImplemented},
+    Row{C::UpgradeCards, Kind::Plain},
+    Row{C::UpgradeMate, Kind::Plain},
     Row{C::UpdateDiscounts, Kind::Answer, &UpdateDiscounts},
     Row{C::ReceiveAchievement, Kind::Plain},
     Row{C::ReceiveSuggestion, Kind::Answer, &ReceiveSuggestion},
@@ -212,15 +230,15 @@ constexpr std::array kRows = {
     Row{C::StartCoolDown, Kind::Plain},
     Row{C::GetCoolDown, Kind::Plain},
     Row{C::RewardedVideo, Kind::Plain},
-    Row{C::IncrementRatingCounter, Kind::WaitsForAccountRule, &NotImplemented},
-    Row{C::GetRatingByCounter, Kind::WaitsForAccountRule, &NotImplemented},
+    Row{C::IncrementRatingCounter, Kind::Plain},
+    Row{C::GetRatingByCounter, Kind::Plain},
     Row{C::ClientIsAFK, Kind::Answer, &ClientIsAfk},
     Row{C::MarkSuggestionAsCompleted, Kind::Plain},
     Row{C::SaveCard, Kind::NotImplemented, &NotImplemented},
-    Row{C::UpdateSkullsModeState, Kind::WaitsForAccountRule, &NotImplemented},
+    Row{C::UpdateSkullsModeState, Kind::Answer, &UpdateSkullsModeState},
     Row{C::GetRewardById, Kind::Answer, &GetRewardById},
     Row{C::GetPendingRewards, Kind::Answer, &GetPendingRewards},
-    Row{C::PurchaseRatingCounter, Kind::WaitsForAccountRule, &NotImplemented},
+    Row{C::PurchaseRatingCounter, Kind::Plain},
 };
 
 const Row* FindRow(OperationCodes code) {

@@ -1,10 +1,10 @@
 #pragma once
 // What the local server does with each request that has no rules of its own in the protocol
-// model: one row per operation code. Offline the account changes on the device, so most rows
-// answer with fixed or empty data; none grants a reward (promo codes and add-ons are refused).
-//
-// A request whose account rule is not built yet has a row that fails as a request without a
-// local execution does; giving it its execution is filling in that row.
+// model: one row per operation code. Offline the account changes on the device, where the client
+// applies the account rules itself before or after it asks (decks, cards, armour, upgrades, mates,
+// rating counters), so most rows answer with fixed or empty data and change nothing; applying a
+// rule here as well would apply it twice. None grants a reward (promo codes and add-ons are
+// refused, the daily reward is only named).
 
 #include <optional>
 #include <stdexcept>
@@ -24,7 +24,7 @@ class LocalExecutions {
     LocalExecutions() = delete;
 
     // How a row answers, for the facade's tests and its report of what runs offline.
-    enum class Kind { Plain, Answer, NotImplemented, WaitsForAccountRule };
+    enum class Kind { Plain, Answer, NotImplemented };
 
     // Runs the row of the request's code (a code without a row keeps the plain response). A row
     // that needs the account fails without one.

@@ -18,7 +18,9 @@
 #include "protocol/requests/battle_requests.h"
 #include "protocol/responses/account_responses.h"
 #include "services/link/server_request.h"
+#include "tests/account/rating_counter_access.h"
 #include "tests/services/facade_fixture.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/scripted_random.h"
 
 namespace BrasskeepServer {
@@ -45,7 +47,7 @@ const R& As(const AbstractResponse& response) {
     return *typed;
 }
 
-std::string Waits(std::string_view request) {
+std::string NotImplemented(std::string_view request) {
     return std::string("BrasskeepServer.Operations.") + std::string(request) + " is not implemented!";
 }
 
@@ -53,7 +55,9 @@ class LocalExecutionsTest : public BrasskeepTest::FacadeTest {};
 
 // Every request class, built, queued, copied through the wire form and executed offline without a
 // battle: its response (or the logged failure), and the account afterwards, in memory and in its
-// file, which no row may change.
+// file, which no row may change. The account requests carry what their rule would refuse or apply
+// (cards not owned, a price the account cannot pay): offline the client applies the rule on the
+// device, so the local server answering it must not apply it a second time.
 TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
     // The first common base card of the account's first craft group that has one.
     std::int32_t firstCommon = 0;
@@ -149,28 +153,43 @@ TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
          {0, 0},
          [](const AbstractResponse& r) { EXPECT_TRUE(As<CraftCardResponse>(r).success); }},
         {"DisassembleCardRequest",
-         [] { return Make<DisassembleCardRequest>(); },
+         [firstCommon] {
+             return Make<DisassembleCardRequest>([firstCommon](DisassembleCardRequest& r) {
+                 r.cardId = firstCommon;
+                 r.count = 1000;
+             });
+         },
+         "AbstractResponse",
          "",
-         Waits("DisassembleCardRequest"),
          {},
          {}},
         {"FinishMateRestRequest",
-         [] { return Make<FinishMateRestRequest>(); },
+         [] {
+             return Make<FinishMateRestRequest>([](FinishMateRestRequest& r) {
+                 r.mate = P::Mate1;
+                 r.userPrice = {1000000, 0, 0, 0, 0};
+             });
+         },
+         "AbstractResponse",
          "",
-         Waits("FinishMateRestRequest"),
          {},
          {}},
         {"GetDailyRewardRequest",
          [] { return Make<GetDailyRewardRequest>(); },
+         "AbstractResponse",
          "",
-         Waits("GetDailyRewardRequest"),
          {},
          {}},
         {"LoginRequest", [] { return Make<LoginRequest>(); }, "", "", {}, {}},
         {"ModifyDeckRequest",
-         [] { return Make<ModifyDeckRequest>(); },
+         [firstCommon] {
+             return Make<ModifyDeckRequest>([firstCommon](ModifyDeckRequest& r) {
+                 r.armorType = AccountData::ArmorType::Scout;
+                 r.deckCards.Add(firstCommon, 40);
+             });
+         },
+         "AbstractResponse",
          "",
-         Waits("ModifyDeckRequest"),
          {},
          {}},
         {"OpenBoosterRequest",
@@ -199,9 +218,11 @@ TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
              EXPECT_FALSE(answer.reward);
          }},
         {"SelectUpgradesRequest",
-         [] { return Make<SelectUpgradesRequest>(); },
+         [] {
+             return Make<SelectUpgradesRequest>([](SelectUpgradesRequest& r) { r.upgradesIds = {1, 2, 3}; });
+         },
+         "AbstractResponse",
          "",
-         Waits("SelectUpgradesRequest"),
          {},
          {}},
         {"StartGameRequest",
@@ -251,15 +272,23 @@ TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
          {},
          [](const AbstractResponse& r) { EXPECT_FALSE(As<UnlockAddonResponse>(r).reward); }},
         {"UnlockArmorRequest",
-         [] { return Make<UnlockArmorRequest>(); },
+         [] {
+             return Make<UnlockArmorRequest>(
+                 [](UnlockArmorRequest& r) { r.armorType = AccountData::ArmorType::Juggernaut; });
+         },
+         "AbstractResponse",
          "",
-         Waits("UnlockArmorRequest"),
          {},
          {}},
         {"UnlockUpgradeSlotRequest",
-         [] { return Make<UnlockUpgradeSlotRequest>(); },
+         [] {
+             return Make<UnlockUpgradeSlotRequest>([](UnlockUpgradeSlotRequest& r) {
+                 r.slotIndex = 2;
+                 r.upgradeId = 1;
+             });
+         },
+         "AbstractResponse",
          "",
-         Waits("UnlockUpgradeSlotRequest"),
          {},
          {}},
         {"UpdateLegendaryPlaceRequest",
@@ -271,15 +300,25 @@ TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
              EXPECT_EQ(As<UpdateLegendaryPlaceResponse>(r).legendaryPlace, 1234);
          }},
         {"UpgradeCardsRequest",
-         [] { return Make<UpgradeCardsRequest>(); },
+         [firstCommon] {
+             return Make<UpgradeCardsRequest>([firstCommon](UpgradeCardsRequest& r) {
+                 r.cardId = firstCommon;
+                 r.count = 5;
+             });
+         },
+         "AbstractResponse",
          "",
-         Waits("UpgradeCardsRequest"),
          {},
          {}},
         {"UpgradeMateRequest",
-         [] { return Make<UpgradeMateRequest>(); },
+         [] {
+             return Make<UpgradeMateRequest>([](UpgradeMateRequest& r) {
+                 r.mate = AccountData::Mate::Mate2;
+                 r.upgradeId = 1;
+             });
+         },
+         "AbstractResponse",
          "",
-         Waits("UpgradeMateRequest"),
          {},
          {}},
         {"UpdateDiscountsRequest",
@@ -346,15 +385,21 @@ TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
         {"GetCoolDownRequest", [] { return Make<GetCoolDownRequest>(); }, "AbstractResponse", "", {}, {}},
         {"RewardedVideoRequest", [] { return Make<RewardedVideoRequest>(); }, "AbstractResponse", "", {}, {}},
         {"IncrementRatingCounterRequest",
-         [] { return Make<IncrementRatingCounterRequest>(); },
+         [] {
+             return Make<IncrementRatingCounterRequest>([](IncrementRatingCounterRequest& r) {
+                 r.increments.emplace_back();
+                 r.increments.back().counterId = static_cast<std::int32_t>(AccountData::PlayerRating::Skulls);
+                 r.increments.back().delta = 5;
+             });
+         },
+         "AbstractResponse",
          "",
-         Waits("IncrementRatingCounterRequest"),
          {},
          {}},
         {"GetRatingByCounterRequest",
          [] { return Make<GetRatingByCounterRequest>(); },
+         "AbstractResponse",
          "",
-         Waits("GetRatingByCounterRequest"),
          {},
          {}},
         {"ClientIsAFKRequest", [] { return Make<ClientIsAFKRequest>(); }, "ClientIsAFKResponse", "", {}, {}},
@@ -364,13 +409,32 @@ TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
          "",
          {},
          {}},
-        {"SaveCardRequest", [] { return Make<SaveCardRequest>(); }, "", Waits("SaveCardRequest"), {}, {}},
-        {"UpdateSkullsModeStateRequest",
-         [] { return Make<UpdateSkullsModeStateRequest>(); },
+        {"SaveCardRequest",
+         [] { return Make<SaveCardRequest>(); },
          "",
-         Waits("UpdateSkullsModeStateRequest"),
+         NotImplemented("SaveCardRequest"),
          {},
          {}},
+        {"UpdateSkullsModeStateRequest opening a box and starting the mission",
+         [] {
+             return Make<UpdateSkullsModeStateRequest>([](UpdateSkullsModeStateRequest& r) {
+                 r.rewardBox = 0;
+                 r.startMission = true;
+                 r.activateSkullsDouble = true;
+             });
+         },
+         "UpdateSkullsModeStateResponse",
+         "",
+         {},
+         [](const AbstractResponse& r) {
+             const auto& state = As<UpdateSkullsModeStateResponse>(r);
+             EXPECT_EQ(std::vector<int>({state.skullsCount, state.boxesState, state.currentDifficulty,
+                                         state.currentLaunch, state.pvpWins, state.lastDayOfSeason,
+                                         state.bonusX2Count, state.bonusMultiplier}),
+                       std::vector<int>(8, 0));
+             EXPECT_FALSE(state.startMission);
+             EXPECT_FALSE(state.reward);
+         }},
         {"GetRewardByIdRequest",
          [] { return Make<GetRewardByIdRequest>([](GetRewardByIdRequest& r) { r.rewardId = 3; }); },
          "GetRewardByIdResponse",
@@ -398,9 +462,12 @@ TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
              EXPECT_FALSE(As<GetPendingRewardsResponse>(r).rewards);
          }},
         {"PurchaseRatingCounterRequest",
-         [] { return Make<PurchaseRatingCounterRequest>(); },
+         [] {
+             return Make<PurchaseRatingCounterRequest>(
+                 [](PurchaseRatingCounterRequest& r) { r.rating = AccountData::PlayerRating::Skulls; });
+         },
+         "AbstractResponse",
          "",
-         Waits("PurchaseRatingCounterRequest"),
          {},
          {}},
     };
@@ -454,20 +521,76 @@ TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
         << "the ready and the restart without a battle reload the level, the start loads the mission's";
 }
 
-TEST_F(LocalExecutionsTest, EveryCodeWaitingForItsAccountRuleFailsAsARequestWithoutLocalExecution) {
-    std::vector<OperationCodes> waiting;
+TEST_F(LocalExecutionsTest, OnlyLoginAndSaveCardHaveNoLocalExecution) {
+    std::vector<OperationCodes> missing;
     for (int code = 0; code <= static_cast<int>(OperationCodes::PurchaseRatingCounter); ++code) {
         if (LocalExecutions::KindOf(static_cast<OperationCodes>(code)) ==
-            LocalExecutions::Kind::WaitsForAccountRule) {
-            waiting.push_back(static_cast<OperationCodes>(code));
+            LocalExecutions::Kind::NotImplemented) {
+            missing.push_back(static_cast<OperationCodes>(code));
         }
     }
-    using C = OperationCodes;
-    EXPECT_EQ(waiting,
-              (std::vector<C>{C::DisassembleCard, C::FinishMateRest, C::GetDailyReward, C::ModifyDeck,
-                              C::SelectUpgrades, C::UnlockArmor, C::UnlockUpgradeSlot, C::UpgradeCards,
-                              C::UpgradeMate, C::IncrementRatingCounter, C::GetRatingByCounter,
-                              C::UpdateSkullsModeState, C::PurchaseRatingCounter}));
+    EXPECT_EQ(missing, (std::vector<OperationCodes>{OperationCodes::Login, OperationCodes::SaveCard}));
+}
+
+// The daily reward offline is named, not granted: the device grants it and counts it as taken.
+TEST_F(LocalExecutionsTest, TheDailyRewardIsOnlyNamedAndAFailedAskingPutsTheSeasonBack) {
+    constexpr std::int32_t today = 500;
+    // Responses carry the game clock, which the server clock then follows: both stand on the day.
+    BrasskeepTest::ScopedClock clock(BrasskeepTest::DayStart(today));
+    ServerRequest::HandleServerResponse(AbstractResponse(OperationCodes::ShowSuggestion, 0));
+    using Rating = AccountData::PlayerRating;
+    struct Case {
+        std::string name;
+        std::int32_t lastRewardDay;
+        std::int32_t day;
+        std::string response;   // empty when the request fails
+        std::int32_t rewardId;  // the reward named by a daily-reward response
+    };
+    const std::vector<Case> cases = {
+        {"due since yesterday", today - 1, 2, "GetDailyRewardResponse", 62},
+        {"taken today", today, 2, "AbstractResponse", 0},
+        // The season starts over at its first day, which the packaged table leaves empty.
+        {"a day missed", today - 2, 3, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerRequest::account = PackagedAccount();
+        AccountData& account = *ServerRequest::account;
+        BrasskeepTest::SetCounter(account, Rating::LoginRewardSeason, 1);
+        BrasskeepTest::SetCounter(account, Rating::LoginSequenseLength, c.day);
+        BrasskeepTest::SetCounter(account, Rating::LastRewardDay, c.lastRewardDay);
+        Utils::SaveAccount(account, false, true);
+        const std::optional<std::vector<std::uint8_t>> fileBefore = FileBytes(Utils::ACCOUNT_FILE_NAME);
+        const AccountData before = account;
+        listener_.responses.clear();
+        log_.Clear();
+
+        ServerRequest::Execute(std::make_unique<GetDailyRewardRequest>());
+        RunQueue();
+
+        if (c.response.empty()) {
+            EXPECT_TRUE(listener_.responses.empty());
+            EXPECT_TRUE(
+                log_.Contains("GetDailyRewardRequest (code 18) failed: Reward 0 not found in RewardsDB!"))
+                << testing::PrintToString(log_.Errors());
+        } else {
+            ASSERT_EQ(listener_.responses.size(), 1u) << testing::PrintToString(log_.Errors());
+            const AbstractResponse& response = *listener_.responses.front();
+            EXPECT_EQ(response.GetClassInfo().shortName, c.response);
+            if (const auto* daily = dynamic_cast<const GetDailyRewardResponse*>(&response)) {
+                const std::optional<CashAndCardsReward> named =
+                    AccountGameUtils::GetReward(c.rewardId, before);
+                ASSERT_TRUE(named);
+                EXPECT_EQ(daily->reward, named);
+                EXPECT_EQ(
+                    std::vector<int>({daily->nextRewardDay, daily->lastRewardDay, daily->nextRewardSeason}),
+                    std::vector<int>(3, 0));
+            }
+        }
+        EXPECT_TRUE(account == before) << "neither granted nor counted as taken here";
+        EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), fileBefore);
+        EXPECT_EQ(AccountSaves(), 0);
+    }
 }
 
 // Offline the account changes on the device: whoever changes it while a request runs (the battle
