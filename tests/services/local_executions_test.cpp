@@ -533,7 +533,7 @@ TEST_F(LocalExecutionsTest, OnlyLoginAndSaveCardHaveNoLocalExecution) {
 }
 
 // The daily reward offline is named, not granted: the device grants it and counts it as taken.
-TEST_F(LocalExecutionsTest, TheDailyRewardIsOnlyNamedAndAFailedAskingPutsTheSeasonBack) {
+TEST_F(LocalExecutionsTest, TheDailyRewardIsOnlyNamedAndAMissedDayRestartsTheSeasonOnce) {
     constexpr std::int32_t today = 500;
     // Responses carry the game clock, which the server clock then follows: both stand on the day.
     BrasskeepTest::ScopedClock clock(BrasskeepTest::DayStart(today));
@@ -543,53 +543,53 @@ TEST_F(LocalExecutionsTest, TheDailyRewardIsOnlyNamedAndAFailedAskingPutsTheSeas
         std::string name;
         std::int32_t lastRewardDay;
         std::int32_t day;
-        std::string response;   // empty when the request fails
+        std::string response;
         std::int32_t rewardId;  // the reward named by a daily-reward response
+        bool restarted;         // the season starts over at its first day, which is saved once
     };
     const std::vector<Case> cases = {
-        {"due since yesterday", today - 1, 2, "GetDailyRewardResponse", 62},
-        {"taken today", today, 2, "AbstractResponse", 0},
-        // The season starts over at its first day, which the packaged table leaves empty.
-        {"a day missed", today - 2, 3, "", 0},
+        {"due since yesterday", today - 1, 2, "GetDailyRewardResponse", 63, false},
+        {"taken today", today, 2, "AbstractResponse", 0, false},
+        {"a day missed", today - 2, 3, "GetDailyRewardResponse", 61, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServerRequest::account = PackagedAccount();
         AccountData& account = *ServerRequest::account;
-        BrasskeepTest::SetCounter(account, Rating::LoginRewardSeason, 1);
+        BrasskeepTest::SetCounter(account, Rating::LoginRewardSeason, 0);
         BrasskeepTest::SetCounter(account, Rating::LoginSequenseLength, c.day);
         BrasskeepTest::SetCounter(account, Rating::LastRewardDay, c.lastRewardDay);
         Utils::SaveAccount(account, false, true);
         const std::optional<std::vector<std::uint8_t>> fileBefore = FileBytes(Utils::ACCOUNT_FILE_NAME);
         const AccountData before = account;
+        AccountData expected = before;
+        if (c.restarted) {
+            BrasskeepTest::SetCounter(expected, Rating::LoginSequenseLength, 0);
+        }
         listener_.responses.clear();
         log_.Clear();
 
         ServerRequest::Execute(std::make_unique<GetDailyRewardRequest>());
         RunQueue();
 
-        if (c.response.empty()) {
-            EXPECT_TRUE(listener_.responses.empty());
-            EXPECT_TRUE(
-                log_.Contains("GetDailyRewardRequest (code 18) failed: Reward 0 not found in RewardsDB!"))
-                << testing::PrintToString(log_.Errors());
-        } else {
-            ASSERT_EQ(listener_.responses.size(), 1u) << testing::PrintToString(log_.Errors());
-            const AbstractResponse& response = *listener_.responses.front();
-            EXPECT_EQ(response.GetClassInfo().shortName, c.response);
-            if (const auto* daily = dynamic_cast<const GetDailyRewardResponse*>(&response)) {
-                const std::optional<CashAndCardsReward> named =
-                    AccountGameUtils::GetReward(c.rewardId, before);
-                ASSERT_TRUE(named);
-                EXPECT_EQ(daily->reward, named);
-                EXPECT_EQ(
-                    std::vector<int>({daily->nextRewardDay, daily->lastRewardDay, daily->nextRewardSeason}),
-                    std::vector<int>(3, 0));
-            }
+        ASSERT_EQ(listener_.responses.size(), 1u) << testing::PrintToString(log_.Errors());
+        const AbstractResponse& response = *listener_.responses.front();
+        EXPECT_EQ(response.GetClassInfo().shortName, c.response);
+        if (const auto* daily = dynamic_cast<const GetDailyRewardResponse*>(&response)) {
+            const std::optional<CashAndCardsReward> named = AccountGameUtils::GetReward(c.rewardId, before);
+            ASSERT_TRUE(named);
+            EXPECT_EQ(daily->reward, named);
+            EXPECT_EQ(std::vector<int>({daily->nextRewardDay, daily->lastRewardDay, daily->nextRewardSeason}),
+                      std::vector<int>(3, 0));
         }
-        EXPECT_TRUE(account == before) << "neither granted nor counted as taken here";
-        EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), fileBefore);
-        EXPECT_EQ(AccountSaves(), 0);
+        EXPECT_TRUE(account == expected) << "neither granted nor counted as taken here";
+        if (c.restarted) {
+            EXPECT_NE(FileBytes(Utils::ACCOUNT_FILE_NAME), fileBefore);
+            EXPECT_EQ(AccountSaves(), 1);
+        } else {
+            EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), fileBefore);
+            EXPECT_EQ(AccountSaves(), 0);
+        }
     }
 }
 

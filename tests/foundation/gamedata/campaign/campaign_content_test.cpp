@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,8 +196,19 @@ TEST_F(CampaignContentTest, OffersAndEconomyNameExistingRewardsAndProducts) {
             EXPECT_TRUE(challenge == 0 || ChallengesDB::Contains(challenge)) << s.strId;
         }
     }
+    // The daily rules count seasons and days from 0 and give nothing for a day no record fills, so
+    // the table must fill every day of every season from season 0, day 0.
+    std::map<std::int32_t, std::set<std::int32_t>> dailyDays;
     for (const DailyRewardData& d : DailyRewardsDB::Iterator()) {
         EXPECT_TRUE(RewardsDB::IsRewardExists(d.rewardId)) << d.strId;
+        dailyDays[d.season].insert(d.day);
+    }
+    ASSERT_FALSE(dailyDays.empty());
+    EXPECT_EQ(dailyDays.begin()->first, 0);
+    EXPECT_EQ(dailyDays.rbegin()->first, static_cast<std::int32_t>(dailyDays.size()) - 1);
+    for (const auto& [season, days] : dailyDays) {
+        EXPECT_EQ(*days.begin(), 0) << "season " << season;
+        EXPECT_EQ(*days.rbegin(), static_cast<std::int32_t>(days.size()) - 1) << "season " << season;
     }
     for (const InappData& p : InappsDB::Iterator()) {
         EXPECT_FALSE(EnumName(p.product()).empty()) << p.id;
