@@ -1,19 +1,24 @@
 // brasskeep_play: plays offline missions headless, the computer player on every team.
-//   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check]
+//   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
 // One battle prints the readable battle; several print a progress line each and a summary. With
-// --check the client copy is compared with the authority throughout; the run ends with
-// "differences: N" and fails unless N is 0.
+// --check the client copy is compared with the authority throughout; the run tells which server
+// event kinds and card action types its battles played and which our content could produce but
+// none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
+// plays every unit with the varied player, which also jumps, faces and plays the other cards.
 
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "app/headless/battle_coverage.h"
 #include "app/headless/headless_battle.h"
 #include "app/headless/replica_check.h"
 #include "platform/core/log_sink.h"
@@ -27,6 +32,7 @@ struct Arguments {
     std::int32_t battles = 1;
     std::int32_t rounds = 60;
     bool check = false;
+    bool varied = false;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -74,15 +80,24 @@ Arguments Parse(int argc, char** argv) {
             arguments.battles = static_cast<std::int32_t>(Number(option, value(), 1, 1'000'000));
         } else if (option == "--check") {
             arguments.check = true;
+        } else if (option == "--varied") {
+            arguments.varied = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
             throw std::invalid_argument(
                 "Unknown option " + std::string(option) +
-                "; options: --mission ID, --seed N, --quiet, --battles N, --rounds N, --check");
+                "; options: --mission ID, --seed N, --quiet, --battles N, --rounds N, --check, --varied");
         }
     }
     return arguments;
+}
+
+// "12.5%" of the battles played.
+std::string Share(int count, std::int32_t battles) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << 100.0 * count / battles << '%';
+    return text.str();
 }
 
 std::string Result(const BrasskeepApp::BattleOutcome& outcome) {
@@ -108,13 +123,16 @@ int main(int argc, char** argv) {
         BrasskeepApp::BattleOptions options;
         options.missionId = arguments.missionId;
         options.roundLimit = arguments.rounds;
+        options.variedPlayer = arguments.varied;
         int differences = 0;
+        BrasskeepApp::BattleCoverage coverage;
         // One battle, checked when asked; a difference is told and counted, and ends that battle.
         const auto play =
             [&](BrasskeepApp::BattleOptions battle) -> std::optional<BrasskeepApp::BattleOutcome> {
             BrasskeepApp::ReplicaCheck check;
             if (arguments.check) {
                 check.Arm(battle);
+                coverage.Arm(battle);
             }
             try {
                 return BrasskeepApp::PlayBattle(setup, battle);
@@ -126,6 +144,7 @@ int main(int argc, char** argv) {
         };
         const auto checkLine = [&] {
             if (arguments.check) {
+                coverage.Print(std::cout);
                 std::cout << "differences: " << differences << '\n';
             }
             return differences == 0 ? 0 : 1;
@@ -141,6 +160,7 @@ int main(int argc, char** argv) {
         }
         std::map<std::int32_t, int> wins;
         int unfinished = 0;
+        int stopped = 0;
         long long rounds = 0;
         const auto start = std::chrono::steady_clock::now();
         for (std::int32_t battle = 0; battle < arguments.battles; ++battle) {
@@ -152,8 +172,10 @@ int main(int argc, char** argv) {
             const BrasskeepApp::BattleOutcome& outcome = *played;
             if (outcome.ended) {
                 ++wins[outcome.winnerTeam];
-            } else {
+            } else if (outcome.roundLimitReached) {
                 ++unfinished;
+            } else {
+                ++stopped;
             }
             rounds += outcome.rounds;
             if (!arguments.quiet) {
@@ -176,6 +198,16 @@ int main(int argc, char** argv) {
         if (unfinished > 0) {
             std::cout << "  unfinished (round limit): " << unfinished << '\n';
         }
+        if (stopped > 0) {
+            std::cout << "  stopped by an error: " << stopped << '\n';
+        }
+        for (const auto& [team, count] : wins) {
+            std::cout << "  share "
+                      << (team >= 0 ? "won by team " + std::to_string(team)
+                                    : std::string("lost by the player's team"))
+                      << ": " << Share(count, arguments.battles) << '\n';
+        }
+        std::cout << "  share at the round limit: " << Share(unfinished, arguments.battles) << '\n';
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';
         return checkLine();

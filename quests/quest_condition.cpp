@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "account/account_data.h"
+#include "foundation/core/wrapping_int.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "quests/parameter_defaults.h"
 #include "quests/quest_event.h"
@@ -312,7 +313,7 @@ bool QuestCondition::EvaluateKill(const GameEvent& e, bool byQuestObjectId) {
             return false;
         }
     }
-    const std::int32_t count = Get(KEY_CURRENT_COUNT) + 1;
+    const std::int32_t count = WrappingAdd(Get(KEY_CURRENT_COUNT), 1);
     Set(KEY_CURRENT_COUNT, count);
     if (count >= Get(KEY_COUNT)) {
         _isComplete = true;
@@ -366,7 +367,9 @@ bool QuestCondition::Evaluate(const GameEvent& e) {
         case Type::NewTurn: {
             const auto* turn = e.id == GameEventType::NewTurn ? e.As<GameEvents::GameTurnEvent>() : nullptr;
             if (turn != nullptr && _owner != nullptr) {
-                _isComplete = turn->currentTurn - _owner->GetActivationTurn() - Get(KEY_TURN_DELAY) >= 0;
+                _isComplete =
+                    WrappingSubtract(WrappingSubtract(turn->currentTurn, _owner->GetActivationTurn()),
+                                     Get(KEY_TURN_DELAY)) >= 0;
             }
             return _isComplete;
         }

@@ -371,6 +371,10 @@ GameData::RewardLines QuestEffect::GetRewards() const {
 }
 
 void QuestEffect::ChechForPossibleErrors() const {
+    ChechForPossibleErrors(QuestEventManager::Of(_owner != nullptr ? _owner->GetLevel() : nullptr));
+}
+
+void QuestEffect::ChechForPossibleErrors(const QuestEventManager* manager) const {
     LevelData* level = _owner != nullptr ? _owner->GetLevel() : nullptr;
     if (level == nullptr) {
         throw std::runtime_error("Level data is null");
@@ -378,7 +382,6 @@ void QuestEffect::ChechForPossibleErrors() const {
     const std::string prefix =
         "QuestEvent name: " + _owner->name + " effect: " + std::string(EnumName(_type)) + " ";
     const auto fail = [&prefix](const std::string& rest) { throw std::runtime_error(prefix + rest); };
-    const QuestEventManager* manager = QuestEventManager::Of(level);
     const auto requireIndex = [this, &fail](std::int32_t key, std::size_t count, const std::string& missing) {
         const std::int32_t index = Get(key);
         if (index < 0 || static_cast<std::size_t>(index) >= count) {
@@ -399,7 +402,7 @@ void QuestEffect::ChechForPossibleErrors() const {
             }
             const std::optional<std::vector<std::int32_t>> ids =
                 QuestObjects() ? QuestObjects()() : std::optional<std::vector<std::int32_t>>{};
-            if (!ids || std::find(ids->begin(), ids->end(), id) == ids->end()) {
+            if (ids && std::find(ids->begin(), ids->end(), id) == ids->end()) {
                 fail(": missing questObject with id: " + std::to_string(id));
             }
             break;

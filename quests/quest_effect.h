@@ -23,6 +23,7 @@ class LevelData;
 namespace BrasskeepServer::QuestEvents {
 
 class QuestEvent;
+class QuestEventManager;
 struct QuestEventsFile;
 
 class QuestEffect {
@@ -113,8 +114,12 @@ class QuestEffect {
     bool IsReward() const { return _type == Type::Reward; }
     const std::string& GetRewardId() const { return GetText(KEY_STR_REWARD_ID); }
     GameData::RewardLines GetRewards() const;
-    // The script check; throws std::runtime_error with the problem.
+    // The script check; throws std::runtime_error with the problem. Event and parameter indexes are
+    // looked up in `manager`: the level's own without one, or a script read aside before the level
+    // takes it. Scene quest objects are checked only where a scene answers (the quest objects
+    // source): outside the client's battle scene nothing tells which exist.
     void ChechForPossibleErrors() const;
+    void ChechForPossibleErrors(const QuestEventManager* manager) const;
     std::unique_ptr<QuestEffect> TemplateClone() const;
 
     // A missing key throws std::out_of_range; a value of the other kind std::runtime_error.

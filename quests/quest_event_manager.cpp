@@ -80,6 +80,14 @@ std::unique_ptr<QuestEventManager> QuestEventManager::ReadAside(BinaryReader& re
     auto staging = std::make_unique<QuestEventManager>(_userAccount, _level, serverLogic_);
     staging->isVictoryChallengeCompletedOnInit = isVictoryChallengeCompletedOnInit;
     ReadQuestEventsBody(reader, *staging);
+    if (checksScriptsWhenRead_) {
+        // What the level lacks would fail only later, inside a request that has already paid.
+        try {
+            staging->CheckForPossibleErrors();
+        } catch (const std::exception& error) {
+            throw QuestEventsFileException(std::string("Quest events file: ") + error.what());
+        }
+    }
     return staging;
 }
 
@@ -156,7 +164,7 @@ void QuestEventManager::Dispatch(const GameEvent& e) {
             return;
         }
         const auto index = static_cast<std::size_t>(change->paramIndex);
-        _globalParameters[index] += change->val;
+        _globalParameters[index] = WrappingAdd(_globalParameters[index], change->val);
         Log::Debug("Param: " + _globalParameterNames[index] + " value " +
                    std::to_string(_globalParameters[index]));
         const GameEvents::GameQuestGlobalParameterEvent changed(GameEventType::QuestGlobalParamChanged,
@@ -173,6 +181,12 @@ void QuestEventManager::Dispatch(const GameEvent& e) {
         const GameEvent empty(GameEventType::Empty);
         // By position: the list may grow, or be cleared by a nested dispatch, during the walk.
         for (std::size_t n = 0; n < _eventsToRecheck.size(); ++n) {
+            if (n == kMaxRechecks) {
+                Log::Error("QuestEventManager: the recheck still grows after " + std::to_string(n) +
+                           " evaluations (the last of quest event " + _eventsToRecheck[n - 1]->name +
+                           "); the rest is dropped");
+                break;
+            }
             if (_eventsToRecheck[n]->OnGameEvent(empty)) {
                 NotifyListeners();
             }
@@ -444,7 +458,7 @@ void QuestEventManager::CheckForPossibleErrors() const {
             condition->ChechForPossibleErrors();
         }
         for (const auto& effect : e->GetEffects()) {
-            effect->ChechForPossibleErrors();
+            effect->ChechForPossibleErrors(this);
         }
     }
 }

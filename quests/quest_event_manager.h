@@ -7,11 +7,12 @@
 // - It owns its quest events in file order; an event's index is how effects and the completed
 //   list address it. The event list is not changed during a battle, so nested dispatches (effects
 //   send events that are dispatched at once, to this manager first) may walk it safely; the
-//   recheck list may grow during its walk and is walked by position.
+//   recheck list may grow during its walk and is walked by position, up to kMaxRechecks entries.
 // - Quest listeners are not owned: a listener unsubscribes before it dies.
 // - Load reads a whole body before the manager takes any of it: a damaged body throws
 //   QuestEventsFileException (or the reader's EndOfStreamException) and leaves the manager as it
-//   was. Save always writes the current version.
+//   was; so does, for the authoritative battle's manager, a script naming what its level lacks
+//   (CheckForPossibleErrors). Save always writes the current version.
 // - Rewards. Per account, the items the battle has decided: the challenge rewards, rolled once
 //   right after the script is loaded (authoritative side), and the card-action rewards handed out
 //   during the battle. Both are saved with the battle, so a random reward is rolled once, shown
@@ -19,6 +20,7 @@
 //   rewards from the ready event and keeps the mission reward for its panels.
 // - The battle driver may derive from it (it inherits ILevelQuestManager virtually for that).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,6 +78,10 @@ class QuestEventManager : public virtual ILevelQuestManager {
     static constexpr const char* FRAGS_COUNTER = "frags";
     static constexpr const char* FRAGS_TARGET_COUNT = "frags_target";
     static constexpr std::uint8_t VERSION = 18;
+    // The recheck of one dispatch evaluates at most this many activated events. Only an event that
+    // keeps activating itself (or a ring of them) reaches it: any other script's activations end
+    // long before. The rest of that recheck is dropped, with an error in the log.
+    static constexpr std::size_t kMaxRechecks = 1024;
 
     // userAccount, level and serverLogic may be null; serverLogic is the level's battle driver.
     QuestEventManager(const AccountData* userAccount, LevelData* level,
@@ -168,12 +174,18 @@ class QuestEventManager : public virtual ILevelQuestManager {
     // both lists are left as they were.
     void GetRewardCards(Cards& rewardCards, Cards& randomRewardCards) const;
 
-    // The script check: the first problem throws std::runtime_error.
+    // The script check: the first problem throws std::runtime_error. Indexes of events and
+    // parameters are this manager's, so a script read aside is checked before it is taken.
     void CheckForPossibleErrors() const;
     std::int32_t GetDifficultyLevel() const { return 0; }
     bool IsSupportDifficulty() const { return false; }
 
     bool isVictoryChallengeCompletedOnInit = false;
+
+  protected:
+    // For the authoritative battle: a body that fails the script check is refused when it is read
+    // (Load, ReadState), as a damaged one is, before anything is taken.
+    void CheckScriptsWhenRead() { checksScriptsWhenRead_ = true; }
 
   private:
     std::unique_ptr<QuestEventManager> ReadAside(BinaryReader& reader) const;
@@ -186,6 +198,7 @@ class QuestEventManager : public virtual ILevelQuestManager {
     const AccountData* _userAccount = nullptr;
     LevelData* _level = nullptr;
     IQuestServerLogic* serverLogic_ = nullptr;
+    bool checksScriptsWhenRead_ = false;
     std::vector<std::unique_ptr<QuestEvent>> _events;
     std::vector<QuestEvent*> _eventsToRecheck;
     bool _wonMission = false;

@@ -26,7 +26,9 @@ const AccountData* DriverForQuests::GetAccountByTeam(std::int32_t team) const {
 
 BattleQuestManager::BattleQuestManager(const AccountData& account, LevelData& level,
                                        const ServerGameLogic& driver)
-    : DriverForQuests(driver), QuestEventManager(&account, &level, this) {}
+    : DriverForQuests(driver), QuestEventManager(&account, &level, this) {
+    CheckScriptsWhenRead();
+}
 
 ServerGameLogic::QuestScriptFactory BattleQuestManager::Factory() {
     return [](const AccountData& account, LevelData& level, ServerGameLogic& driver) {

@@ -1,7 +1,9 @@
 #pragma once
 // The level's real quest manager as the battle's quest script: it sees the driver through
 // IQuestServerLogic and answers the driver through IBattleQuestScript. The request facade (and a
-// test) installs Factory() with ServerGameLogic::SetQuestScriptFactory.
+// test) installs Factory() with ServerGameLogic::SetQuestScriptFactory. It refuses a script,
+// from the quest file or a saved game, that names a spawner, trigger zone, quest event or
+// parameter its level lacks, before the battle takes any of it.
 
 #include <cstdint>
 #include <vector>

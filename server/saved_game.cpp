@@ -116,7 +116,7 @@ void ServerGameLogic::LoadSavedGame(BinaryReader& reader) {
         SavedGame::Damaged(std::to_string(reader.Remaining()) + " bytes follow its end");
     }
 
-    staged.level.take();
+    staged.level.take(header.diedHeroId);
     _currentUnit = header.currentUnitId != 0 ? level.FindUnit(header.currentUnitId) : nullptr;
     // The turn goes on in the current unit's team, not in the first team.
     if (_currentUnit != nullptr) {
@@ -148,7 +148,7 @@ std::vector<std::uint8_t> CreateSaveGame(ServerGameLogic& serverLogic) {
 
 SavedGameData LoadSavedGame(BinaryReader& reader, LevelData& level) {
     Staged staged = ReadStaged(reader, level, false);
-    staged.level.take();
+    staged.level.take(staged.header.diedHeroId);
     return staged.header;
 }
 

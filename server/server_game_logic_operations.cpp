@@ -19,7 +19,6 @@
 #include "protocol/requests/battle_requests.h"
 #include "rules/cards/use_card_processor.h"
 #include "rules/cells/bullet_tracer.h"
-#include "rules/cells/grid_utils.h"
 #include "rules/pathfind/cell_path.h"
 #include "rules/pathfind/path_finder.h"
 #include "rules/units/server_unit.h"
@@ -238,41 +237,8 @@ std::unique_ptr<AbstractResponse> ServerGameLogic::UseCard(const UseCardRequest&
 
 void ServerGameLogic::Move(ServerUnit& unit, const PlannedMove& plan, std::int32_t moveDirection) {
     if (!plan.turnInPlace) {
-        CellData* const target = plan.target;
-        CellData* const from = unit.GetCell();
-        std::vector<CellData*> cells = plan.path->GetCells();
-        CellData* stop = target;
-        bool arrived = true;
-        bool isDiagonal = false;
-        if (plan.isJump) {
-            if (_level->VisitCell(&unit, target, true, false)) {
-                arrived = false;
-                unit.SetCell(target);
-                unit.SetDirection(GridUtils::GetDirection(*from, *target, isDiagonal));
-            }
-        } else {
-            CellData* previous = target;
-            for (CellData* cell : cells) {
-                const bool isLastStep = cell->i == target->i && cell->j == target->j;
-                if (_level->VisitCell(&unit, cell, isLastStep, false)) {
-                    arrived = false;
-                    unit.SetCell(cell);
-                    unit.SetDirection(GridUtils::GetDirection(*previous, *cell, isDiagonal));
-                    stop = cell;
-                    break;
-                }
-                previous = cell;
-            }
-        }
-        if (arrived) {
-            unit.SetCell(target);
+        if (_level->TakeSteps(unit, plan.path->GetCells(), *plan.target, plan.isJump)) {
             canUnitTurn = true;
-        }
-        for (CellData* cell : cells) {
-            _level->VisitTriggers(&unit, cell, cell == stop);
-            if (cell == stop) {
-                break;
-            }
         }
         CheckAndApplyOverwatch(&unit);
     } else {

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <typeinfo>
@@ -10,6 +12,7 @@
 
 #include "account/account_storage.h"
 #include "app/headless/battle_printer.h"
+#include "app/headless/varied_player.h"
 #include "battle/ai/brain.h"
 #include "battle/headless/headless_game_logic.h"
 #include "foundation/core/game_utils.h"
@@ -22,6 +25,8 @@
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
 #include "foundation/io/binary_reader.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/localization_table.h"
 #include "protocol/message_catalogue.h"
 #include "protocol/requests/battle_requests.h"
 #include "protocol/users/abstract_user.h"
@@ -49,9 +54,8 @@ std::filesystem::path MakeScratchDirectory() {
 // form, as the real server's would.
 class WireUser final : public AbstractUser {
   public:
-    WireUser(AccountData* account, HeadlessGameLogic*& client,
-             const std::function<void(const std::function<void()>&)>& clientSide)
-        : account_(account), client_(client), clientSide_(clientSide) {}
+    WireUser(AccountData* account, HeadlessGameLogic*& client, const BattleOptions& options)
+        : account_(account), client_(client), options_(options) {}
 
     AccountData* GetAccountData() override { return account_; }
     void SendServerEvent(const std::shared_ptr<AbstractEvent>& e) override {
@@ -60,9 +64,12 @@ class WireUser final : public AbstractUser {
         if (client_ == nullptr) {
             return;  // the ready event comes before the client's level exists
         }
+        if (options_.onServerEvent) {
+            options_.onServerEvent(*received);
+        }
         const auto deliver = [this, &received] { client_->OnServerEvent(received); };
-        if (clientSide_) {
-            clientSide_(deliver);
+        if (options_.clientSide) {
+            options_.clientSide(deliver);
         } else {
             deliver();
         }
@@ -72,7 +79,7 @@ class WireUser final : public AbstractUser {
   private:
     AccountData* account_;
     HeadlessGameLogic*& client_;
-    const std::function<void(const std::function<void()>&)>& clientSide_;
+    const BattleOptions& options_;
 };
 
 // Puts back what a battle replaced in the process-wide hooks.
@@ -124,49 +131,119 @@ constexpr int kMaxOperationsPerTurn = 32;
 
 }  // namespace
 
-HeadlessSetup::HeadlessSetup()
-    : scratch_(MakeScratchDirectory()),
-      // Found once: every battle reads its level and quest files from there.
-      previousPackaged_(StoragePaths::SetPackagedPath(StoragePaths::PackagedPath())) {
-    StoragePaths::SetPersistentDataPath(scratch_ / "data");
-    settings_ = std::make_unique<Platform::SettingsStore>(scratch_);
-    using GameData::GameDataManager;
-    GameDataManager::Reset();
-    GameDataManager::SetSettingsStore(settings_.get());
-    GameDataManager::SetLocalizationTable(&table_);
-    GameDataManager::CheckDataIsLoaded();
-    if (GameData::CardsDB::Count() == 0 || GameData::UnitsDB::Count() == 0) {
-        throw std::runtime_error("The packaged tables did not load; is BRASSKEEP_PACKAGED_DIR right?");
+namespace {
+
+// A scratch directory of the set-up's own, removed with everything in it.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() : path_(MakeScratchDirectory()) {}
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
     }
-    account_ = Utils::LoadAccount(true);
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// A process-wide setting replaced for as long as the step lives; the one it replaced is put back
+// when it goes.
+template <typename T, T (*Set)(T)>
+class Replaced {
+  public:
+    explicit Replaced(T value) : previous_(Set(std::move(value))) {}
+    ~Replaced() { Set(std::move(previous_)); }
+    Replaced(const Replaced&) = delete;
+    Replaced& operator=(const Replaced&) = delete;
+
+  private:
+    T previous_;
+};
+
+using PathOverride = std::optional<std::filesystem::path>;
+using GameData::GameDataManager;
+
+// The loader, its last load forgotten so that the tables load again from the pinned folder, looks
+// at the set-up's settings store and text table; it gets back what it looked at before.
+class LoaderServices {
+  public:
+    LoaderServices(Platform::SettingsStore& settings, Platform::LocalizationTable& table)
+        : settings_(GameDataManager::SetSettingsStore(nullptr)),
+          table_(GameDataManager::SetLocalizationTable(nullptr)) {
+        GameDataManager::Reset();
+        GameDataManager::SetSettingsStore(&settings);
+        GameDataManager::SetLocalizationTable(&table);
+    }
+    ~LoaderServices() {
+        GameDataManager::SetSettingsStore(settings_);
+        GameDataManager::SetLocalizationTable(table_);
+    }
+    LoaderServices(const LoaderServices&) = delete;
+    LoaderServices& operator=(const LoaderServices&) = delete;
+
+  private:
+    Platform::SettingsStore* settings_;
+    Platform::LocalizationTable* table_;
+};
+
+}  // namespace
+
+// One member per step, in order: a set-up that fails half way destroys the steps it took, which
+// puts back what they changed, and the set-up's end does the same for all of them.
+struct HeadlessSetup::Steps {
+    // The load, once every step below is in place.
+    Steps() {
+        GameDataManager::CheckDataIsLoaded();
+        if (GameData::CardsDB::Count() == 0 || GameData::UnitsDB::Count() == 0) {
+            throw std::runtime_error("The packaged tables did not load; is BRASSKEEP_PACKAGED_DIR right?");
+        }
+    }
+
+    ScratchDirectory scratch;
+    // Found once: every battle reads its level and quest files from there.
+    Replaced<PathOverride, &StoragePaths::SetPackagedPath> packaged{StoragePaths::PackagedPath()};
+    // Nothing the battles write reaches the user's own folder.
+    Replaced<PathOverride, &StoragePaths::SetPersistentDataPath> persistent{scratch.Path() / "data"};
+    Platform::SettingsStore settings{scratch.Path()};
+    Platform::LocalizationTable table;
+    LoaderServices loader{settings, table};
+};
+
+HeadlessSetup::HeadlessSetup() : steps_(std::make_unique<Steps>()), account_(Utils::LoadAccount(true)) {
     if (account_ == nullptr) {
         throw std::runtime_error("The packaged account is missing");
     }
 }
 
-HeadlessSetup::~HeadlessSetup() {
-    GameData::GameDataManager::SetSettingsStore(nullptr);
-    GameData::GameDataManager::SetLocalizationTable(nullptr);
-    settings_.reset();
-    StoragePaths::SetPackagedPath(std::move(previousPackaged_));
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_, ignored);
-}
+HeadlessSetup::~HeadlessSetup() = default;
 
 BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
     if (!GameData::MissionsDB::Contains(options.missionId)) {
         throw std::runtime_error("Unknown mission " + std::to_string(options.missionId));
     }
     const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
-    const std::string levelPath = "/Export/" + mission->sceneName;
-    const std::unique_ptr<MemoryStream> levelFile = Utils::LoadBinary(levelPath);
-    if (levelFile == nullptr) {
-        throw std::runtime_error("No level data found at " + levelPath);
+    std::vector<std::uint8_t> levelBytes;
+    if (options.levelFile) {
+        levelBytes = *options.levelFile;
+    } else {
+        const std::string levelPath = "/Export/" + mission->sceneName;
+        const std::unique_ptr<MemoryStream> levelFile = Utils::LoadBinary(levelPath);
+        if (levelFile == nullptr) {
+            throw std::runtime_error("No level data found at " + levelPath);
+        }
+        levelBytes = std::move(*levelFile).Take();
     }
-    const std::vector<std::uint8_t> levelBytes = std::move(*levelFile).Take();
-    const std::unique_ptr<MemoryStream> questFile = Utils::GetMissionQuestData(mission->sceneName);
-    const std::vector<std::uint8_t> questBytes =
-        questFile != nullptr ? std::move(*questFile).Take() : std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> questBytes;
+    if (options.questFile) {
+        questBytes = *options.questFile;
+    } else if (const std::unique_ptr<MemoryStream> questFile =
+                   Utils::GetMissionQuestData(mission->sceneName)) {
+        questBytes = std::move(*questFile).Take();
+    }
 
     BattleScope scope(options.seed);
     // Each side works on an account of its own, as the phone and the server would.
@@ -175,8 +252,8 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
 
     HeadlessGameLogic* client = nullptr;
     ServerGameLogic driver(mission, false);
-    driver.RegisterUser(std::make_unique<WireUser>(&serverAccount, client, options.clientSide), true);
-    driver.RegisterUser(std::make_unique<WireUser>(nullptr, client, options.clientSide), false);
+    driver.RegisterUser(std::make_unique<WireUser>(&serverAccount, client, options), true);
+    driver.RegisterUser(std::make_unique<WireUser>(nullptr, client, options), false);
     driver.EndRegistration();
     {
         BinaryReader level(levelBytes);
@@ -216,6 +293,7 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
     }
     BrasskeepClient::Brain brain(game.GetLevel(), game.GetRangeModels());
     brain.SetCheckRulesTargeting(true);
+    VariedPlayer varied(game.GetLevel());
 
     BattleOutcome outcome;
     const auto moment = [&](std::string_view what) {
@@ -245,7 +323,10 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
         }
         bool turnPassed = false;
         for (int operations = 0; operations < kMaxOperationsPerTurn; ++operations) {
-            const std::unique_ptr<UseCardRequest> request = brain.Think();
+            std::unique_ptr<UseCardRequest> request = brain.Think();
+            if (options.variedPlayer) {
+                request = varied.Vary(*unit, std::move(request));
+            }
             if (request == nullptr) {
                 break;
             }

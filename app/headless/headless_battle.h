@@ -13,7 +13,6 @@
 //   it. A battle that does not end within the round limit stops and says so.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,21 +20,22 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "account/account_data.h"
-#include "platform/settings/settings_store.h"
-#include "platform/ui/localization_table.h"
 #include "protocol/events/lobby_events.h"
 
 namespace BrasskeepServer {
+class AbstractEvent;
 class LevelData;
-}
+}  // namespace BrasskeepServer
 
 namespace BrasskeepApp {
 
 class HeadlessSetup {
   public:
-    // Throws with a clear message when the packaged tables or the account cannot be read.
+    // Throws with a clear message when the packaged tables or the account cannot be read, having
+    // put back what it changed, as the destructor does.
     HeadlessSetup();
     ~HeadlessSetup();
     HeadlessSetup(const HeadlessSetup&) = delete;
@@ -45,10 +45,9 @@ class HeadlessSetup {
     const BrasskeepServer::AccountData& Account() const { return *account_; }
 
   private:
-    std::filesystem::path scratch_;
-    std::optional<std::filesystem::path> previousPackaged_;
-    std::unique_ptr<Platform::SettingsStore> settings_;
-    Platform::LocalizationTable table_;
+    // The steps that change process-wide state, each undone when it goes (headless_battle.cpp).
+    struct Steps;
+    std::unique_ptr<Steps> steps_;
     std::unique_ptr<BrasskeepServer::AccountData> account_;
 };
 
@@ -71,12 +70,21 @@ struct BattleOptions {
     std::int32_t missionId = 1;
     std::uint64_t seed = 0;
     std::int32_t roundLimit = 60;
+    // The level and quest files played instead of those of the mission's scene (a test's own).
+    std::optional<std::vector<std::uint8_t>> levelFile;
+    std::optional<std::vector<std::uint8_t>> questFile;
+    // Every unit is played by a VariedPlayer (varied_player.h) instead of the plain computer
+    // player: a checked battle then also sees jumps, chosen facings and the cards it never plays.
+    bool variedPlayer = false;
     // The readable battle; none for a quiet one.
     std::ostream* transcript = nullptr;
     // Called at every moment; a check that finds a fault throws, which ends the battle.
     std::function<void(const BattleMoment&)> onMoment;
     // Wraps every delivery of server events to the client copy (a guard against draws, say).
     std::function<void(const std::function<void()>&)> clientSide;
+    // Hears every server event the client copy receives, as it came through the wire, before the
+    // copy plays it.
+    std::function<void(const BrasskeepServer::AbstractEvent&)> onServerEvent;
 };
 
 struct BattleOutcome {

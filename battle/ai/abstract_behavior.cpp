@@ -13,6 +13,8 @@
 #include "battle/ranges/range_models.h"
 #include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/gamedata/battle/card_data.h"
+#include "rules/areas/area.h"
+#include "rules/areas/area_factory.h"
 #include "rules/cards/use_card_processor.h"
 #include "rules/cells/bullet_tracer.h"
 #include "rules/cells/cell_data.h"
@@ -56,6 +58,10 @@ void Append(std::vector<AbstractBehavior::Decision>& to, std::vector<AbstractBeh
 }
 
 }  // namespace
+
+AbstractBehavior::AbstractBehavior(RangeModels& models) : models_(models) {}
+
+AbstractBehavior::~AbstractBehavior() = default;
 
 void AbstractBehavior::SetUnit(ServerUnit* unit) {
     _unit = unit;
@@ -214,7 +220,8 @@ float AbstractBehavior::CalculateCellWeightForAttack(CellData* startCell, const 
          models_.attackRange.CalculateForCell(_level, _unit, startCell, &card)) {
         ServerUnit* target = _level->GetUnitByCell(cell);
         const float weight = GetFatalWoundPercent(card, target, modifier);
-        if (weight > best) {
+        // A target scores only when it is worth more than the best so far: 0 stands for null.
+        if (weight > best && (!checkRulesTargeting_ || InRulesReach(card, *startCell, *target))) {
             best = weight;
             bestEnemy = target;
         }
@@ -255,6 +262,39 @@ void AbstractBehavior::ForEachAttackFromCell(CellData* cell, OnTarget&& onTarget
             onTarget(slot, *card, weight, *bestEnemy);
         }
     }
+}
+
+bool AbstractBehavior::InRulesReach(const CardData& card, const CellData& from, const ServerUnit& target) {
+    using BrasskeepServer::Areas::Area;
+    const auto type = static_cast<std::size_t>(card.areaType);
+    if (type >= areas_.size()) {
+        return false;  // no shape: the targeting reaches nothing with it either
+    }
+    if (areas_[type] == nullptr) {
+        areas_[type] = BrasskeepServer::Areas::AreaFactory::Create(card.areaType);
+    }
+    Area& area = *areas_[type];
+    const CellData* targetCell = target.GetCell();
+    const auto takesIn = [&] {
+        return (targetCell != nullptr && area.IsInside(targetCell->i, targetCell->j)) ||
+               std::ranges::any_of(target.GetOccupiedCells(), [&](const CellData* c) {
+                   return c != nullptr && area.IsInside(c->i, c->j);
+               });
+    };
+    const int maxRange = static_cast<int>(card.GetRange());
+    if (_unit->size == 1) {
+        area.Init(from.i, from.j, _unit->direction, 0, maxRange, false);  // its front is its cell
+        return takesIn();
+    }
+    for (const CellData* front : _unit->GetFrontCells(&from)) {
+        if (front != nullptr) {
+            area.Init(front->i, front->j, _unit->direction, 0, maxRange, false);
+            if (takesIn()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool AbstractBehavior::RulesAccept(const CardData& card, CellData& target) const {
@@ -493,7 +533,7 @@ bool AbstractBehavior::ListFiringCells(const ServerUnit& enemy, float most, floa
                     firing.modifier = GridUtils::CalculateDamageCoverModifier(&map, *cell, *enemyCell);
                 }
             }
-            if (!firing.lineOfFire) {
+            if (!firing.lineOfFire || (checkRulesTargeting_ && !InRulesReach(*card, *cell, enemy))) {
                 continue;
             }
             const float value = GetFatalWoundPercent(*card, &enemy, firing.modifier);

@@ -24,6 +24,9 @@ class CardData;
 namespace PathFind {
 class CellPath;
 }  // namespace PathFind
+namespace Areas {
+class Area;
+}  // namespace Areas
 }  // namespace BrasskeepServer
 
 namespace BrasskeepClient {
@@ -39,16 +42,18 @@ class AbstractBehavior {
     // (equipment slot index, its card), in slot order.
     using CardsTable = std::vector<std::pair<int, const BrasskeepServer::GameData::CardData*>>;
 
-    explicit AbstractBehavior(RangeModels& models) : models_(models) {}
-    virtual ~AbstractBehavior() = default;
+    explicit AbstractBehavior(RangeModels& models);
+    virtual ~AbstractBehavior();
     AbstractBehavior(const AbstractBehavior&) = delete;
     AbstractBehavior& operator=(const AbstractBehavior&) = delete;
 
     void SetUnit(BrasskeepServer::ServerUnit* unit);
     BrasskeepServer::ServerUnit* GetUnit() const { return _unit; }
     // Off by default. On, an attack from where the unit stands is listed only when the rules'
-    // targeting accepts it: the range model measures straight distance, the targeting counts
-    // steps from the unit's front, and a refused attack would end the turn of a headless player.
+    // targeting accepts it, and a target is weighed from a firing cell (of a move or of closing
+    // in) only when it lies in the card's area from that cell: the range model measures straight
+    // distance, the targeting counts steps from the unit's front, and a refused attack would end
+    // the turn of a headless player, or send it back and forth between cells it cannot fire from.
     void SetCheckRulesTargeting(bool check) { checkRulesTargeting_ = check; }
     // Null when the unit cannot act or nothing is worth doing: its turn is over.
     std::unique_ptr<BrasskeepServer::UseCardRequest> Think();
@@ -94,6 +99,10 @@ class AbstractBehavior {
     std::vector<Decision> RunSomewhere(bool onlyContenders = false);
     std::vector<Decision> RunToEnemy(const BrasskeepServer::ServerUnit& enemy, int cardIndex,
                                      const BrasskeepServer::GameData::CardData& moveCard);
+    // Whether the card's area, as the rules' targeting lays it from the unit's front were the
+    // unit on `from`, takes in the target. The facing is the unit's own: a move keeps it.
+    bool InRulesReach(const BrasskeepServer::GameData::CardData& card, const BrasskeepServer::CellData& from,
+                      const BrasskeepServer::ServerUnit& target);
 
   protected:
     virtual std::vector<Decision> CalculateDecisions() = 0;
@@ -150,6 +159,8 @@ class AbstractBehavior {
     float BestAttackWeightFromCell(BrasskeepServer::CellData* cell);
 
     RangeModels& models_;
+    // One area per area type, made when first needed; see InRulesReach.
+    std::array<std::unique_ptr<BrasskeepServer::Areas::Area>, 6> areas_;
     // The tables of the last Think, by action; none before the first.
     struct ActionCards {
         std::uint8_t action = 0;

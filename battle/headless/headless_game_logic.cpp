@@ -11,7 +11,6 @@
 #include "foundation/gamedata/battle/cards_db.h"
 #include "protocol/core/operation_codes.h"
 #include "protocol/requests/battle_requests.h"
-#include "rules/cells/grid_utils.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/pathfind/path_finder.h"
 
@@ -340,13 +339,24 @@ void HeadlessGameLogic::OnRemoveStatus(const RemoveStatusEvent& e) {
 }
 
 void HeadlessGameLogic::OnUnitChangeDirection(const UnitChangedDirectionEvent& e) {
-    // A running logic takes the event (and does nothing with it): the unit is not turned.
-    if (logics_ > 0) {
+    if (_currentUnit == nullptr) {
         return;
     }
-    if (_currentUnit != nullptr) {
-        _currentUnit->SetDirection(e.direction);
+    // A facing chosen with a move arrives while that move still waits to play: the unit turns
+    // once the move (and what the move set off before the turn) has played, as on the authority.
+    if (logics_ > 0) {
+        const std::int32_t unitId = _currentUnit->id;
+        const UnitDirection direction = e.direction;
+        Queue(
+            [this, unitId, direction] {
+                if (ServerUnit* unit = level_->FindUnit(unitId)) {
+                    unit->SetDirection(direction);
+                }
+            },
+            Position::Last);
+        return;
     }
+    _currentUnit->SetDirection(e.direction);
 }
 
 void HeadlessGameLogic::AddCardUse(const CardUse& e, bool isMainLogic, bool callFromGameAction,
@@ -410,35 +420,18 @@ void HeadlessGameLogic::PlayMove(ServerUnit& unit, const GameData::CardData& car
     if (start == nullptr || end == nullptr || end == start) {
         return;
     }
+    // The authority's path and steps, by the same rules: a jump card jumps (its path goes over
+    // anything and only its landing is visited), a walk visits its first cell too.
+    const bool isJump = card.IsJump();
     const std::int64_t movePoints =
         static_cast<std::int64_t>(e.actionPoints) * card.GetMovePointsOrJumpRange(unit);
     const auto limit = static_cast<std::int32_t>(std::clamp<std::int64_t>(movePoints, 0, INT32_MAX - 1));
     const std::shared_ptr<const PathFind::CellPath> path =
-        PathFind::PathFinder::FindPath(*level_, unit, start, end, false, limit);
+        PathFind::PathFinder::FindPath(*level_, unit, start, end, isJump, limit);
     if (path == nullptr) {
         return;
     }
-    std::vector<CellData*> waypoints = path->GetCells();
-    if (waypoints.size() > static_cast<std::size_t>(limit) + 1) {
-        waypoints.resize(static_cast<std::size_t>(limit) + 1);
-    }
-    // The start cell is the first waypoint; the walk begins with the next one.
-    for (std::size_t k = 1; k < waypoints.size(); ++k) {
-        CellData* previous = unit.GetCell();
-        CellData* cell = waypoints[k];
-        unit.SetCell(cell);
-        bool isLastStep = k + 1 == waypoints.size();
-        const bool interrupted = level_->VisitCell(&unit, cell, isLastStep, false);
-        if (interrupted && previous != nullptr) {
-            bool isDiagonal = false;
-            unit.SetDirection(GridUtils::GetDirection(*previous, *cell, isDiagonal));
-        }
-        isLastStep = isLastStep || interrupted;
-        level_->VisitTriggers(&unit, cell, isLastStep);
-        if (isLastStep) {
-            break;
-        }
-    }
+    level_->TakeSteps(unit, path->GetCells(), *end, isJump);
 }
 
 void HeadlessGameLogic::ParseTriggeredEvents(const TriggeredEvents& triggered) {
@@ -601,8 +594,55 @@ void HeadlessGameLogic::HandleGameEvent(const std::shared_ptr<const GameEvent>& 
                     Position::Last);
             }
             break;
+        case GameEventType::InsertCardInDeckInTriggerZone:
+        case GameEventType::InsertCardInDeckWithObjectId:
+        case GameEventType::EquipCardWithObjectId:
+            if (const auto* command = e->As<GameEvents::GameQuestObjectEvent>()) {
+                const bool equip = e->id == GameEventType::EquipCardWithObjectId;
+                const std::int32_t questObjectId = command->questObjectId;
+                const std::int32_t cardId = command->value;
+                const std::int32_t slot = command->secondValue;
+                Queue([this, equip, questObjectId, cardId,
+                       slot] { PlayQuestCardCommand(equip, questObjectId, cardId, slot); },
+                      Position::Last);
+            }
+            break;
         default:
             break;
+    }
+}
+
+void HeadlessGameLogic::PlayQuestCardCommand(bool equip, std::int32_t questObjectId, std::int32_t cardId,
+                                             std::int32_t slot) {
+    if (!GameData::CardsDB::Contains(cardId)) {
+        Log::Error("Quest command: no card " + std::to_string(cardId) + " for quest object " +
+                   std::to_string(questObjectId));
+        return;  // the authority gives it to nobody either
+    }
+    const GameData::CardsDB::Record card = GameData::CardsDB::Get(cardId);
+    // As the authority: an insertion reaches the zone of that id and then the living units of
+    // that id, whichever the command named; an equip only the living units.
+    if (!equip) {
+        for (const TriggerZoneData& zone : level_->GetTriggerZones()) {
+            if (zone.questObjectId == questObjectId) {
+                const std::vector<ServerUnit*> inZone = zone.GetUnitsInZone();
+                for (ServerUnit* unit : inZone) {
+                    unit->InsertCardToHand(cardId);
+                }
+                break;
+            }
+        }
+    }
+    const std::vector<ServerUnit*> units = level_->GetUnits();
+    for (ServerUnit* unit : units) {
+        if (unit->questObjectId != questObjectId || unit->health <= 0) {
+            continue;
+        }
+        if (equip) {
+            unit->EquipNormal(card, slot);
+        } else {
+            unit->InsertCardToHand(cardId);
+        }
     }
 }
 

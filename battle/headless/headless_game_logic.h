@@ -2,9 +2,10 @@
 // HeadlessGameLogic: the battle driver's rules half, for a client without a scene. Design note.
 //
 // - It does to the client's copy of the level what the battle driver and its logic processor do
-//   on every server event: spawns, turns, card uses (a move walked cell by cell, a use replayed
-//   from the server's processor, an equip, a reload), deaths with their death cards, overwatch
-//   shots, group kills, status removals, facing changes and the end of the battle.
+//   on every server event: spawns, turns, card uses (a move walked or jumped by the authority's
+//   own steps, a use replayed from the server's processor, an equip, a reload), deaths with their
+//   death cards, overwatch shots, group kills, status removals, facing changes, the quest script's
+//   damage and card commands, and the end of the battle.
 // - No frames and no animations: a logic plays out at once. The playback queue keeps the order
 //   the scene would show (a logic, then what its event set off; a use started from the queue
 //   right behind the action that started it; a death card when its unit's death is shown), and
@@ -127,6 +128,8 @@ class HeadlessGameLogic final : public BrasskeepServer::IServerEventReceiver,
     void AddKillUnitsLogic(const KillEvent& e, bool isValidated);
     bool IsKillEventValid(const BrasskeepServer::KillUnitsEvent& e) const;
     void SpawnerSpawnUnits(const BrasskeepServer::GameEvents::GameEvent& e);
+    // The quest script's card into the deck (or into a slot) of the units it names.
+    void PlayQuestCardCommand(bool equip, std::int32_t questObjectId, std::int32_t cardId, std::int32_t slot);
     void RemoveDeadUnits();
     void RemoveUnit(BrasskeepServer::ServerUnit& unit);
 

@@ -7,13 +7,13 @@
 // given back on any thread: it joins that thread's cache, or goes to the heap once the cache holds
 // MaxCached blocks or the thread's cache is gone (objects dropped while the thread ends).
 // CachedBlockAllocator<T> takes single objects from it, e.g. for std::allocate_shared. Under
-// AddressSanitizer a cached block is poisoned but for its link, so a use after it was given back
-// is still reported.
+// AddressSanitizer a cached block is poisoned whole, and a block in use past the bytes it was taken
+// for, so a use after it was given back and an overrun past what was asked for are reported as
+// they would be for a block of the heap's own.
 
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BK_BLOCK_CACHE_POISON 1
@@ -47,19 +47,25 @@ class BlockCache {
     static_assert(Size >= sizeof(void*), "a free block holds the link to the next");
 
   public:
-    static void* Take() {
+    // A block for `used` bytes of the Size (a size class rounds up to it).
+    static void* Take(std::size_t used = Size) {
         Cache& cache = tCache;
-        if (FreeBlock* block = cache.head) {
-            cache.head = block->next;
+        void* block;
+        if (FreeBlock* head = cache.head) {
+            block_cache_detail::Unpoison(head, Size);
+            cache.head = head->next;
             --cache.count;
-            block_cache_detail::Unpoison(block, Size);
-            return block;
+            block = head;
+        } else {
+            block = ::operator new(Size);
         }
-        return ::operator new(Size);
+        block_cache_detail::Poison(static_cast<char*>(block) + used, Size - used);
+        return block;
     }
 
     static void Give(void* block) noexcept {
         Cache& cache = tCache;
+        block_cache_detail::Unpoison(block, Size);
         if (cache.closed || cache.count == MaxCached) {
             ::operator delete(block);
             return;
@@ -69,7 +75,7 @@ class BlockCache {
         }
         cache.head = ::new (block) FreeBlock{cache.head};
         ++cache.count;
-        block_cache_detail::Poison(static_cast<char*>(block) + sizeof(FreeBlock), Size - sizeof(FreeBlock));
+        block_cache_detail::Poison(block, Size);
     }
 
   private:
@@ -92,9 +98,9 @@ class BlockCache {
         Releaser& operator=(const Releaser&) = delete;
         ~Releaser() {
             Cache& cache = tCache;
-            while (cache.head != nullptr) {
-                FreeBlock* block = std::exchange(cache.head, cache.head->next);
+            while (FreeBlock* block = cache.head) {
                 block_cache_detail::Unpoison(block, Size);
+                cache.head = block->next;
                 ::operator delete(block);
             }
             cache.count = 0;

@@ -24,19 +24,20 @@ int ClassOf(std::size_t n) {
 }  // namespace
 
 void* AllocateEntries(std::size_t n) {
+    const std::size_t used = n * sizeof(DataEntry);
     switch (ClassOf(n)) {
         case 0:
-            return ClassCache<0>::Take();
+            return ClassCache<0>::Take(used);
         case 1:
-            return ClassCache<1>::Take();
+            return ClassCache<1>::Take(used);
         case 2:
-            return ClassCache<2>::Take();
+            return ClassCache<2>::Take(used);
         case 3:
-            return ClassCache<3>::Take();
+            return ClassCache<3>::Take(used);
         case 4:
-            return ClassCache<4>::Take();
+            return ClassCache<4>::Take(used);
         default:
-            return ::operator new(n * sizeof(DataEntry));
+            return ::operator new(used);
     }
 }
 

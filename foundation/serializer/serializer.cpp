@@ -258,7 +258,7 @@ template <std::size_t K>
 using ObjectCache = BlockCache<kObjectStep*(K + 1), 64>;
 
 struct ObjectClass {
-    void* (*take)();
+    void* (*take)(std::size_t used);
     void (*give)(void*) noexcept;
 };
 
@@ -274,7 +274,7 @@ constexpr std::array<ObjectClass, kObjectClasses> kObjectClassesTable =
 
 void* Serializable::operator new(std::size_t size) {
     const std::size_t k = (size + kObjectStep - 1) / kObjectStep - 1;
-    return k < kObjectClasses ? kObjectClassesTable[k].take() : ::operator new(size);
+    return k < kObjectClasses ? kObjectClassesTable[k].take(size) : ::operator new(size);
 }
 
 void Serializable::operator delete(void* p, std::size_t size) noexcept {

@@ -16,6 +16,11 @@ namespace BrasskeepServer {
 namespace {
 // One atomic increment per id: unique and gap-free whichever thread builds the request.
 std::atomic<std::int64_t> gRequestCounter{0};
+
+AbstractOperation::LocalExecution& InstalledLocalExecution() {
+    static AbstractOperation::LocalExecution execution;
+    return execution;
+}
 }  // namespace
 
 AbstractOperation::AbstractOperation(OperationCodes code)
@@ -44,6 +49,16 @@ void AbstractOperation::ResetRequestCounterForTests() {
 
 AccountData* AbstractOperation::Account() {
     return ProtocolSession::CurrentAccount();
+}
+
+AbstractOperation::LocalExecution AbstractOperation::SetLocalExecution(LocalExecution execution) {
+    return std::exchange(InstalledLocalExecution(), std::move(execution));
+}
+
+void AbstractOperation::ExecuteImpl() {
+    if (const LocalExecution& execution = InstalledLocalExecution()) {
+        execution(*this);
+    }
 }
 
 OperationRequest AbstractOperation::ToClientRequest() const {

@@ -13,11 +13,14 @@
 //   parameterless constructor, which draws an id of its own before the wire's id overwrites it.
 // - Execute is the base execution path: a plain response carrying the request's id, the
 //   request's own ExecuteImpl (which may replace it), the id written into whatever came out.
+//   A request without rules of its own here runs the local execution the client's local server
+//   installs (SetLocalExecution); without one it keeps the plain response.
 //   In-battle requests (AbstractGameOperation) run against the battle's driver through
 //   IGameServerLogic and take the battle's pending events into their response.
 // - The request owns the response while it executes; Execute hands it over to the caller.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,8 +69,8 @@ class AbstractOperation : public Serializable {
     // A fresh object of this request's class, filled from this request's wire form.
     std::unique_ptr<AbstractOperation> CopyThroughWire() const;
 
-    // Does nothing here; a request's own work, which may replace `response`.
-    virtual void ExecuteImpl() {}
+    // A request's own work, which may replace `response`; here the installed local execution.
+    virtual void ExecuteImpl();
     // Fails when ExecuteImpl leaves no response.
     virtual std::unique_ptr<AbstractResponse> Execute();
     // The local server's entry for every request that does not run against a battle.
@@ -75,6 +78,11 @@ class AbstractOperation : public Serializable {
 
     // The current account, null when there is none.
     static AccountData* Account();
+
+    // What the local server does with a request that has no rules of its own in this library.
+    using LocalExecution = std::function<void(AbstractOperation& request)>;
+    // Installs the execution and returns the one it replaces; an empty one uninstalls.
+    static LocalExecution SetLocalExecution(LocalExecution execution);
 
     OperationCodes operationCode;                           // no key: the code byte
     std::unique_ptr<AbstractResponse> response;             // while Execute runs

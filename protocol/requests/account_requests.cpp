@@ -1,9 +1,45 @@
 #include "protocol/requests/account_requests.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "foundation/core/game_utils.h"
+#include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/serializer/field_table.h"
 #include "protocol/core/enum_names.h"
 
 namespace BrasskeepServer {
+
+std::int32_t CraftCardRequest::GetCard(const AccountData& account, AccountUtils::CraftLevel craftLevel) {
+    return AccountUtils::CreateCard(craftLevel, account, false);
+}
+
+void StartGameRequest::CheckInput(const AccountData& account, std::int32_t missionId,
+                                  std::span<const AccountData::PlayerUnits> selectedMates,
+                                  AccountData::ArmorType selectedArmor, bool isPvp) {
+    using AccountTypes::EnumName;
+    if (!account.IsArmorUnlocked(selectedArmor)) {
+        throw std::invalid_argument("Selected armor is not unlocked: " + EnumText(selectedArmor));
+    }
+    if (!isPvp) {
+        const int limit = GameUtils::GetMissionMatesCount(GameData::MissionsDB::Get(missionId));
+        if (selectedMates.size() > static_cast<std::size_t>(limit)) {
+            throw std::invalid_argument("To many mates selected: " + std::to_string(selectedMates.size()) +
+                                        " > " + std::to_string(limit));
+        }
+    }
+    for (const AccountData::PlayerUnits mate : selectedMates) {
+        if (static_cast<std::int32_t>(mate) <= 0) {
+            throw std::invalid_argument("Invalid selected mate: " + EnumText(mate));
+        }
+        if (!account.IsMateUnlocked(mate)) {
+            throw std::invalid_argument("Mate is not unlocked: " + EnumText(mate));
+        }
+        if (!isPvp && !account.GetMateData(mate).IsRested()) {
+            throw std::invalid_argument("Mate is not rested: " + EnumText(mate));
+        }
+    }
+}
 
 std::string_view EnumName(RedeemPromoCodeRequest::PromoType value) {
     static constexpr std::string_view names[] = {"PromoCode", "Facebook", "Twitter"};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,9 @@ class CraftCardRequest final : public AbstractOperation {
 
   public:
     CraftCardRequest() : AbstractOperation(OperationCodes::CraftCards) {}
+
+    // The card the craft level makes for the account (not added to it); draws twice.
+    static std::int32_t GetCard(const AccountData& account, AccountUtils::CraftLevel craftLevel);
 
     AccountUtils::CraftLevel craftLevel = AccountUtils::CraftLevel::Level1;
     bool useCraftEnhancer = false;
@@ -152,6 +156,12 @@ class StartGameRequest final : public AbstractOperation {
 
   public:
     StartGameRequest() : AbstractOperation(OperationCodes::StartGame) {}
+
+    // Throws at the first rule the start breaks: the armour unlocked; outside PvP no more mates
+    // than the mission takes; every mate a mate, unlocked and, outside PvP, rested.
+    static void CheckInput(const AccountData& account, std::int32_t missionId,
+                           std::span<const AccountData::PlayerUnits> selectedMates,
+                           AccountData::ArmorType selectedArmor, bool isPvp);
 
     std::int32_t missionId = 0;
     bool isPvp = false;

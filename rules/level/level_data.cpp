@@ -290,6 +290,7 @@ void LevelData::OrderUnitsByTeam(std::int32_t teamCount) {
     }
     std::ranges::copy_if(units, std::back_inserter(ordered),
                          [teamCount](const ServerUnit* u) { return u->team >= teamCount; });
+    std::ranges::copy_if(units, std::back_inserter(ordered), [](const ServerUnit* u) { return u->team < 0; });
     units = std::move(ordered);
 }
 

@@ -106,10 +106,12 @@ class LevelData {
     void Load(BinaryReader& reader, std::uint8_t version);
     // Load in two steps, for a reader that checks what follows the block before anything is
     // taken: the block read and checked whole, the saved units' teams by id, and the step that
-    // takes it in (once, while the level lives).
+    // takes it in (once, while the level lives). The step is given the id of the unit whose death
+    // the saved battle still holds (its hero awaiting a revive; 0 for none): that unit comes back
+    // dead when it was saved dead, where any other unit saved dead comes back with 1 health.
     struct SavedBlock {
         std::map<std::int32_t, std::int32_t> unitTeams;
-        std::function<void()> take;
+        std::function<void(std::int32_t deadUnitId)> take;
     };
     SavedBlock ReadSaved(BinaryReader& reader, std::uint8_t version);
 
@@ -132,7 +134,8 @@ class LevelData {
     // The unit of a saved record with its saved id and state (level_save.cpp), owned by the level
     // but not yet part of it and without its owner, which needs the other saved units. A record
     // the tables cannot build (UnitSaveRecord::Check) throws before anything is created.
-    ServerUnit* LoadUnit(const UnitSaveRecord& record);
+    // `staysDead`: see ServerUnit::RestoreSaved.
+    ServerUnit* LoadUnit(const UnitSaveRecord& record, bool staysDead = false);
     // Registers a created unit: lists, mines, zones and aggro, then UnitCreated on the bus.
     void UnitCreated(ServerUnit* unit);
     // Takes the unit out of every list of the level; an unknown id does nothing.
@@ -144,7 +147,8 @@ class LevelData {
     }
     const std::vector<ServerUnit*>& GetUnits() const { return units; }
     // The battle's turn order: the units of teams 0 to teamCount - 1, then those of every higher
-    // team, each in list order. Units of a negative team leave the list; the team lists keep them.
+    // team, then the neutral ones (a negative team, which never has the turn), each in list order.
+    // A neutral unit stays in the list: it still dies, frees its cell and is saved.
     void OrderUnitsByTeam(std::int32_t teamCount);
     // Null for a team without units.
     const std::vector<ServerUnit*>* GetUnitsOfTeam(std::int32_t team) const { return unitsByTeam.find(team); }
@@ -204,6 +208,13 @@ class LevelData {
                             ServerUnit::IUnitEventsListener* listener);
 
     // Moves, zones and aggro.
+    // A move's steps along its path (the unit's own cell first, the target last), as the authority
+    // takes them and the client's copy replays them. A walk visits every cell of the path, its
+    // first included; a jump only its target. A step reaction stops the unit on that cell, facing
+    // the step from the cell visited before (from the target for the first cell, from the start
+    // for a jump); otherwise the unit ends on the target. Then the zones and the aggro see every
+    // cell of the path up to the stop. True when the unit arrived on the target.
+    bool TakeSteps(ServerUnit& unit, const std::vector<CellData*>& path, CellData& target, bool isJump);
     void VisitTriggers(ServerUnit* movedUnit, CellData* cell, bool isLastStep);
     // True when a unit reacted to the step, which ends the move there.
     bool VisitCell(ServerUnit* movedUnit, CellData* cell, bool isLastStep, bool isSpawn);

@@ -53,11 +53,11 @@ void Check(const LevelSaveBlock& block) {
 
 }  // namespace
 
-ServerUnit* LevelData::LoadUnit(const UnitSaveRecord& record) {
+ServerUnit* LevelData::LoadUnit(const UnitSaveRecord& record, bool staysDead) {
     record.Check();
     ServerUnit* unit = MakeUnit(record.questObjectId, record.id, *GameData::UnitsDB::Get(record.dataId),
                                 record.unitLevel, record.team, record.deckId);
-    unit->RestoreSaved(record);
+    unit->RestoreSaved(record, staysDead);
     return unit;
 }
 
@@ -113,14 +113,15 @@ LevelData::SavedBlock LevelData::ReadSaved(BinaryReader& reader, std::uint8_t ve
         saved.unitTeams.emplace(record.id, record.team);
     }
     // Runs only after every check above: from here on nothing is refused.
-    saved.take = [this, block = std::move(block), takeQuestState = std::move(takeQuestState)] {
+    saved.take = [this, block = std::move(block),
+                  takeQuestState = std::move(takeQuestState)](std::int32_t deadUnitId) {
         currentTurn_ = block.currentTurn;
         _createUnitIndex = block.createUnitIndex;
         _teamForTurnCounter = block.teamForTurnCounter;
         std::vector<ServerUnit*> loaded;
         loaded.reserve(block.units.size());
         for (const UnitSaveRecord& record : block.units) {
-            loaded.push_back(LoadUnit(record));
+            loaded.push_back(LoadUnit(record, record.id == deadUnitId));
         }
         // A grenade whose unit was removed before the save is not restored.
         for (const std::int32_t id : block.grenadeIds) {
@@ -157,7 +158,7 @@ LevelData::SavedBlock LevelData::ReadSaved(BinaryReader& reader, std::uint8_t ve
 }
 
 void LevelData::Load(BinaryReader& reader, std::uint8_t version) {
-    ReadSaved(reader, version).take();
+    ReadSaved(reader, version).take(0);
 }
 
 }  // namespace BrasskeepServer

@@ -2,10 +2,51 @@
 
 #include <limits>
 
+#include "rules/cells/grid_utils.h"
 #include "rules/level/level_data.h"
 #include "rules/pathfind/path_finder.h"
 
 namespace BrasskeepServer {
+
+bool LevelData::TakeSteps(ServerUnit& unit, const std::vector<CellData*>& path, CellData& target,
+                          bool isJump) {
+    CellData* const from = unit.GetCell();
+    CellData* stop = &target;
+    bool arrived = true;
+    bool isDiagonal = false;
+    if (isJump) {
+        if (VisitCell(&unit, &target, true, false)) {
+            arrived = false;
+            unit.SetCell(&target);
+            if (from != nullptr) {
+                unit.SetDirection(GridUtils::GetDirection(*from, target, isDiagonal));
+            }
+        }
+    } else {
+        CellData* previous = &target;
+        for (CellData* cell : path) {
+            const bool isLastStep = cell->i == target.i && cell->j == target.j;
+            if (VisitCell(&unit, cell, isLastStep, false)) {
+                arrived = false;
+                unit.SetCell(cell);
+                unit.SetDirection(GridUtils::GetDirection(*previous, *cell, isDiagonal));
+                stop = cell;
+                break;
+            }
+            previous = cell;
+        }
+    }
+    if (arrived) {
+        unit.SetCell(&target);
+    }
+    for (CellData* cell : path) {
+        VisitTriggers(&unit, cell, cell == stop);
+        if (cell == stop) {
+            break;
+        }
+    }
+    return arrived;
+}
 
 void LevelData::VisitTriggers(ServerUnit* movedUnit, CellData* cell, bool isLastStep) {
     if (movedUnit == nullptr) {

@@ -294,8 +294,9 @@ class ServerUnit : public QuestObjectData {
     void Save(BinaryWriter& writer) const;
     // Overwrites what a battle changes with the record's values, as they were (no listener call,
     // no event, no status rule); the owner stays, for the level resolves it once every saved unit
-    // is back. The record has passed UnitSaveRecord::Check. LevelData::LoadUnit's step.
-    void RestoreSaved(const UnitSaveRecord& record);
+    // is back. The record has passed UnitSaveRecord::Check. LevelData::LoadUnit's step. A unit
+    // saved dead comes back with 1 health, unless `staysDead`: the battle still holds its death.
+    void RestoreSaved(const UnitSaveRecord& record, bool staysDead = false);
 
     // Fields, in declaration order.
   private:

@@ -1,6 +1,7 @@
 #include "rules/units/unit_save_record.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "foundation/gamedata/battle/cards_db.h"
@@ -41,6 +42,15 @@ void UnitSaveRecord::Check() const {
     if (actionPoints < 0) {
         SavedGame::Damaged(unit + " has " + std::to_string(actionPoints) + " action points");
     }
+    // Each use adds one and each status takes the next id: a count at the maximum would overflow.
+    const auto requireCounter = [&unit](std::int32_t value, const char* what) {
+        if (value < 0 || value == std::numeric_limits<std::int32_t>::max()) {
+            SavedGame::Damaged(unit + " has " + what + " " + std::to_string(value) + " outside [0, " +
+                               std::to_string(std::numeric_limits<std::int32_t>::max()) + ")");
+        }
+    };
+    requireCounter(usedCardsInCurrentTurn, "cards used this turn");
+    requireCounter(statusIdCounter, "next status id");
     // Card id 0 is no card, as the table itself answers.
     const auto requireCard = [&unit](std::int32_t cardId) {
         if (cardId != 0 && !GameData::CardsDB::Contains(cardId)) {
@@ -59,6 +69,10 @@ void UnitSaveRecord::Check() const {
     // A later status takes the next id: one at or above it would be handed out twice.
     std::set<std::int32_t> statusIds;
     for (const StatusEntry& status : statuses) {
+        // A status acts through its card at every turn of its carrier.
+        if (status.cardId == 0) {
+            SavedGame::Damaged(unit + " has status id " + std::to_string(status.id) + " without a card");
+        }
         requireCard(status.cardId);
         if (status.id < 0 || status.id >= statusIdCounter) {
             SavedGame::Damaged(unit + " has status id " + std::to_string(status.id) + " outside [0, " +
@@ -128,11 +142,16 @@ void ServerUnit::Save(BinaryWriter& writer) const {
     GetSaveRecord().Write(writer);
 }
 
-void ServerUnit::RestoreSaved(const UnitSaveRecord& record) {
+void ServerUnit::RestoreSaved(const UnitSaveRecord& record, bool staysDead) {
     defencePoints = record.defencePoints;
     direction = record.direction;
-    // Clamped as the saved game always was: a unit saved dead comes back with 1 health.
-    health = record.health < 1 ? 1 : std::min(record.health, maxHealth);
+    // Clamped as the saved game always was: a unit saved dead comes back with 1 health. A hero
+    // that lies dead awaiting its revive is the battle's to raise, so it stays as it was saved.
+    if (staysDead && record.health <= 0) {
+        health = record.health;
+    } else {
+        health = record.health < 1 ? 1 : std::min(record.health, maxHealth);
+    }
     _actionPoints = record.actionPoints;
     aiBehavior = record.aiBehavior;
     creepGroup = record.creepGroup;

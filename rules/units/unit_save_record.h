@@ -93,7 +93,8 @@ struct UnitSaveRecord {
     static UnitSaveRecord Read(BinaryReader& reader, int version);
     void Write(BinaryWriter& writer) const;
     // What a unit can only be built from when it holds: the template and every card in the
-    // tables, action points not negative, status ids unique and below the next status id. Throws
+    // tables, each status with a card, action points not negative, the used-card count and the next
+    // status id in [0, int32 maximum), status ids unique and below the next status id. Throws
     // SavedGameException naming the unit; changes and logs nothing.
     void Check() const;
 };

@@ -1,8 +1,11 @@
-// The quest scripts of our own content, as the build packaged them, load on their levels, pass the
-// script check and name only units, zones and spawners their levels have.
+// The quest scripts of our own content, as the build packaged them: every mission of the missions
+// table has a level and a script, which loads on it, passes the script check and names only units,
+// zones and spawners the level has; between them the scripts use every condition and effect the
+// rules carry out; the tutorial's objectives can be reached in any order.
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -13,6 +16,7 @@
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "foundation/gamedata/campaign/decks_db.h"
+#include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/gamedata/campaign/rewards_db.h"
 #include "quests/quest_event_manager.h"
 #include "rules/gameevents/game_event.h"
@@ -36,8 +40,10 @@ class PackagedQuestsTest : public BrasskeepTest::RulesTables {
         BrasskeepTest::LoadPackagedTable(decks);
         BrasskeepTest::LoadPackagedTable(unitsTable);
         BrasskeepTest::LoadPackagedTable(GameData::RewardsDB::Instance());
+        BrasskeepTest::LoadPackagedTable(GameData::MissionsDB::Instance());
     }
     void TearDown() override {
+        GameData::MissionsDB::Instance().Clear();
         GameData::RewardsDB::Instance().Clear();
         RulesTables::TearDown();
     }
@@ -58,12 +64,30 @@ class PackagedQuestsTest : public BrasskeepTest::RulesTables {
         return level;
     }
 
+    // The tutorial's level and script, team 0 played by a person.
+    std::unique_ptr<LevelData> LoadTutorial() {
+        std::unique_ptr<LevelData> level = Load("foundry_gate");
+        level->SetTeamsHumanity(
+            std::make_shared<TeamsHumanity>(TeamsHumanity{{0, true}, {1, false}, {2, false}}));
+        return level;
+    }
+
+    static std::vector<std::string> Scenes() {
+        std::vector<std::string> scenes;
+        for (const auto& mission : GameData::MissionsDB::GetAll()) {
+            scenes.push_back(mission->sceneName);
+        }
+        return scenes;
+    }
+
     AccountData account;
     std::unique_ptr<MemoryStream> scriptFile;
 };
 
-TEST_F(PackagedQuestsTest, BothScriptsLoadAndNameOnlyWhatTheirLevelsHave) {
-    for (const std::string scene : {"foundry_gate", "coal_yards"}) {
+TEST_F(PackagedQuestsTest, EveryMissionsScriptLoadsAndNamesOnlyWhatItsLevelHas) {
+    const std::vector<std::string> scenes = Scenes();
+    ASSERT_FALSE(scenes.empty());
+    for (const std::string& scene : scenes) {
         SCOPED_TRACE(scene);
         const std::unique_ptr<LevelData> level = Load(scene);
         const QuestEventManager& manager = *QuestEventManager::Of(level.get());
@@ -130,9 +154,7 @@ TEST_F(PackagedQuestsTest, BothScriptsLoadAndNameOnlyWhatTheirLevelsHave) {
 }
 
 TEST_F(PackagedQuestsTest, TheTutorialTeachesFromTheStartAndTheFenceZone) {
-    const std::unique_ptr<LevelData> level = Load("foundry_gate");
-    level->SetTeamsHumanity(
-        std::make_shared<TeamsHumanity>(TeamsHumanity{{0, true}, {1, false}, {2, false}}));
+    const std::unique_ptr<LevelData> level = LoadTutorial();
     BrasskeepTest::RecordingEvents driver;
     level->AddGameEventsListener(&driver);
     ServerUnit* hero = level->CreateUnit(0, 101, 0, 1);
@@ -144,13 +166,102 @@ TEST_F(PackagedQuestsTest, TheTutorialTeachesFromTheStartAndTheFenceZone) {
     level->SendGameEvent(std::make_shared<GameEvents::GameEnterTriggerZoneEvent>(
         GameEvents::GameEventType::EnterTriggerZone, 140, hero));
 
-    EXPECT_EQ(driver.lines, (std::vector<std::string>{"GameMessage", "ShowTutorial", "MissionStart",
-                                                      "ShowTutorial", "GameMessage", "ShowTutorial",
-                                                      "ChallengeComplete", "EnterTriggerZone"}));
-    const auto* hint = driver.events[5]->As<GameEvents::GameTutorialEvent>();
+    EXPECT_EQ(driver.lines,
+              (std::vector<std::string>{"GameMessage", "ShowTutorial", "DamageUnitsWithQuestObjectId",
+                                        "MissionStart", "ShowTutorial", "GameMessage", "GameMessage",
+                                        "ShowTutorial", "ChallengeComplete", "EnterTriggerZone"}));
+    const auto* hint = driver.events[7]->As<GameEvents::GameTutorialEvent>();
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->tutorialType, 2);
     EXPECT_EQ(hint->unitId, 111);
+}
+
+// The types no packaged script uses, each with the reason. A type our rules carry out belongs in a
+// script; one that gets a script leaves this list.
+TEST_F(PackagedQuestsTest, EveryConditionAndEffectTheRulesCarryOutIsUsedByAScript) {
+    const std::map<CType, std::string> conditionsLeftOut = {{CType::None, "no condition"}};
+    const std::map<Type, std::string> effectsLeftOut = {
+        {Type::None, "no effect"},
+        {Type::ActivateQuestObject, "quest objects belong to level scenes, which do not exist yet"},
+        {Type::DeactivateQuestObject, "quest objects belong to level scenes, which do not exist yet"},
+        {Type::SetMovesGlobalParameter, "nothing carries it out"},
+        {Type::AddSkulls, "nothing carries it out"},
+        {Type::TestRestartLevel, "a test hook: nothing restarts a level"},
+        {Type::InsertCardInDeckInTriggerZone,
+         "only the driver changes the deck: the client copy parts from it"},
+        {Type::InsertCardInDeckWithObjectId,
+         "only the driver changes the deck: the client copy parts from it"},
+        {Type::EquipCardWithObjectId, "only the driver changes the slot: the client copy parts from it"},
+    };
+    std::set<CType> conditions;
+    std::set<Type> effects;
+    for (const std::string& scene : Scenes()) {
+        const std::unique_ptr<LevelData> level = Load(scene);
+        for (const auto& e : QuestEventManager::Of(level.get())->GetEvents()) {
+            for (const auto& c : e->GetConditions()) {
+                conditions.insert(c->GetType());
+            }
+            for (const auto& f : e->GetEffects()) {
+                effects.insert(f->GetType());
+            }
+        }
+    }
+    std::vector<std::string> unused;
+    std::vector<std::string> listedButUsed;
+    for (int n = 0; n <= QuestCondition::TYPE_LAST; ++n) {
+        const auto type = static_cast<CType>(n);
+        const bool left = conditionsLeftOut.contains(type);
+        if (conditions.contains(type) == left) {
+            (left ? listedButUsed : unused).push_back("condition " + std::string(EnumName(type)));
+        }
+    }
+    for (int n = 0; n <= QuestEffect::TYPE_LAST; ++n) {
+        const auto type = static_cast<Type>(n);
+        const bool left = effectsLeftOut.contains(type);
+        if (effects.contains(type) == left) {
+            (left ? listedButUsed : unused).push_back("effect " + std::string(EnumName(type)));
+        }
+    }
+    EXPECT_EQ(unused, std::vector<std::string>{}) << "used by no packaged script";
+    EXPECT_EQ(listedButUsed, std::vector<std::string>{}) << "used, yet listed as left out";
+}
+
+// The tutorial is won whether the squad reaches the fence before or after its first kill: no
+// objective waits for another that may already be behind it.
+TEST_F(PackagedQuestsTest, TheTutorialIsWonWhateverTheOrderOfFenceAndFirstKill) {
+    for (const bool fenceFirst : {true, false}) {
+        SCOPED_TRACE(fenceFirst ? "fence first" : "kill first");
+        const std::unique_ptr<LevelData> level = LoadTutorial();
+        ServerUnit* hero = level->CreateUnit(0, 101, 0, 1);
+        ServerUnit* gang = level->CreateUnit(111, 401, 1, 1);
+        ServerUnit* gate = level->CreateUnit(121, 302, 1, 1);
+        ASSERT_NE(gate, nullptr);
+        const auto send = [&](std::shared_ptr<GameEvents::GameEvent> e) {
+            level->SendGameEvent(std::move(e));
+        };
+        const auto fence = [&] {
+            send(std::make_shared<GameEvents::GameEnterTriggerZoneEvent>(
+                GameEvents::GameEventType::EnterTriggerZone, 140, hero));
+        };
+        const auto died = [&](ServerUnit* unit) {
+            send(std::make_shared<GameEvents::GameUnitEvent>(GameEvents::GameEventType::UnitDied, unit));
+        };
+        send(std::make_shared<GameEvents::GameEvent>(GameEvents::GameEventType::MissionStart));
+        if (fenceFirst) {
+            fence();
+            died(gang);
+        } else {
+            died(gang);
+            fence();
+        }
+        for (int turn = 0; turn < 3; ++turn) {
+            level->NewTurn();
+        }
+        // The reload turn has called the gate's guards; one of them down clears the gate.
+        EXPECT_FALSE(QuestEventManager::Of(level.get())->IsWonMission());
+        died(gate);
+        EXPECT_TRUE(QuestEventManager::Of(level.get())->IsWonMission());
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,43 @@ TEST_F(QuestConditionTest, NewTurnWithDelayTwoActivatedOnTurnThreeHoldsFromTurnF
 
     EXPECT_EQ(perTurn, (std::vector<std::string>{"4: 0", "5: 1", "6: 1", "7: 1"}));
     EXPECT_FALSE(e.GetConditions()[0]->IsComplete());
+}
+
+// Counters and turns come from stored scripts and saved games: at a limit they wrap around, as
+// every sum of the rules does.
+TEST_F(QuestConditionTest, AStoredTurnDelayAtTheLimitsWraps) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t turn;
+        std::int32_t delay;
+        bool holds;
+    };
+    // Activated on turn 1.
+    for (const Case& c : {Case{3, 2, true}, Case{2, 2, false}, Case{1, kMin, false}, Case{kMin, 0, true},
+                          Case{kMax, -2, false}}) {
+        QuestCondition condition(Type::NewTurn);
+        condition.Set(QuestCondition::KEY_TURN_DELAY, c.delay);
+        QuestEvent& e = AddEvent(*manager, "wait");
+        ASSERT_EQ(e.GetActivationTurn(), 1);
+        condition.SetOwner(&e);
+
+        EXPECT_EQ(condition.OnGameEvent(GameEvents::GameTurnEvent(GameEventType::NewTurn, c.turn)), c.holds)
+            << c.turn << " " << c.delay;
+    }
+}
+
+TEST_F(QuestConditionTest, AStoredKillCounterAtTheLimitWraps) {
+    GameData::UnitsDB::SetItems({BrasskeepTest::MakeUnitData(1)});
+    ServerUnit* unit = level->CreateUnit(0, 1, 1, 1);
+    QuestCondition condition(Type::KillUnit);
+    condition.Set(QuestCondition::KEY_CURRENT_COUNT, std::numeric_limits<std::int32_t>::max());
+    condition.Set(QuestCondition::KEY_COUNT, 5);
+
+    EXPECT_TRUE(condition.OnGameEvent(GameEvents::GameUnitEvent(GameEventType::UnitDied, unit)));
+
+    EXPECT_EQ(condition.Get(QuestCondition::KEY_CURRENT_COUNT), std::numeric_limits<std::int32_t>::min());
+    EXPECT_FALSE(condition.IsComplete());
 }
 
 TEST_F(QuestConditionTest, DefaultsFollowTheType) {

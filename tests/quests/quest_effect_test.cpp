@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tests/quests/quest_test_support.h"
 #include "tests/rules/support/rules_fixtures.h"
 #include "tests/support/capture_log.h"
+#include "tests/support/error_of.h"
 
 namespace BrasskeepServer::QuestEvents {
 namespace {
@@ -217,6 +219,33 @@ TEST_F(QuestEffectTest, TheScriptCheckNamesTheMissingSpawner) {
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "QuestEvent name: spawn effect: SpawnUnits : missing spawner with id: 9");
+    }
+}
+
+// Only the client's battle scene knows its quest objects; where no scene answers, the check
+// cannot tell and lets the id through.
+TEST_F(QuestEffectTest, TheScriptCheckAsksTheSceneForItsQuestObjects) {
+    using Ids = std::optional<std::vector<std::int32_t>>;
+    struct Case {
+        std::int32_t id;
+        Ids scene;
+        std::string error;
+    };
+    const Case cases[] = {
+        {12, Ids{{11, 12}}, "no error"},
+        {13, Ids{{11, 12}},
+         "QuestEvent name: object effect: DeactivateQuestObject : missing questObject with id: 13"},
+        {13, std::nullopt, "no error"},
+        {0, std::nullopt, "QuestEvent name: object effect: DeactivateQuestObject : missing questObjectId: 0"},
+    };
+    QuestEvent& e = AddEvent(*manager, "object");
+    e.AddEffect(Effect(Type::DeactivateQuestObject));
+    for (const Case& c : cases) {
+        e.GetEffects()[0]->Set(QuestEffect::KEY_QUEST_OBJECT_ID, c.id);
+        const QuestEffect::QuestObjectsSource previous =
+            QuestEffect::SetQuestObjectsSource([&c] { return c.scene; });
+        EXPECT_EQ(BrasskeepTest::ErrorOf([this] { manager->CheckForPossibleErrors(); }), c.error) << c.id;
+        QuestEffect::SetQuestObjectsSource(previous);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,45 @@ TEST_F(QuestEventManagerTest, AnEventActivatedByAnEarlierOneIsEvaluatedOnTheSame
     EXPECT_EQ(notified.count, 3);
     EXPECT_EQ(manager->GetCompletedEventIndexes(), (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(driver.lines, (Lines{"MissionStart"}));
+}
+
+// Counts the changes, and throws where an unbounded dispatch would go on for ever.
+class Runaway final : public QuestEventManager::IQuestListener {
+  public:
+    void QuestChanged(QuestEventManager&) override {
+        if (++count > 10 * QuestEventManager::kMaxRechecks) {
+            throw std::runtime_error("the dispatch does not end");
+        }
+    }
+    std::size_t count = 0;
+};
+
+TEST_F(QuestEventManagerTest, AnEventThatKeepsActivatingItselfIsCutOffAtTheRecheckCap) {
+    QuestEvent& loop = AddEvent(*manager, "loop");
+    loop.isInfinite = true;
+    loop.AddEffect(Effect(QuestEffect::Type::ActivateQuestEvent, {{QuestEffect::KEY_EVENT_ID, 0}}));
+    QuestEvent& other = AddEvent(*manager, "other", false);
+    other.AddCondition(Condition(QuestCondition::Type::WonMission));
+    Runaway fired;
+    manager->Subscribe(&fired);
+    BrasskeepTest::CaptureLog log;
+
+    for (std::size_t round = 1; round <= 2; ++round) {
+        Send(GameEventType::MissionStart);
+        // Once on the event itself, then once on each recheck up to the cap.
+        EXPECT_EQ(fired.count, round * (1 + QuestEventManager::kMaxRechecks));
+    }
+
+    const std::string cut = "QuestEventManager: the recheck still grows after " +
+                            std::to_string(QuestEventManager::kMaxRechecks) +
+                            " evaluations (the last of quest event loop); the rest is dropped";
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{cut, cut}));
+    EXPECT_EQ(driver.lines, (Lines{"MissionStart", "MissionStart"}));
+    // The script goes on: the loop is still armed and the other events still listen.
+    EXPECT_TRUE(loop.IsListening());
+    manager->SetEventActive(1, true);
+    level->SendGameEvent(std::make_shared<GameEvents::GameEventWithValue>(GameEventType::MissionWon, 0));
+    EXPECT_TRUE(other.IsComplete());
 }
 
 TEST_F(QuestEventManagerTest, AnEventActivatedByALaterOneIsEvaluatedOnlyOnTheRecheck) {
@@ -159,6 +200,32 @@ TEST_F(QuestEventManagerTest, AddingToAParameterShowsTheEventsTheNewValueAndTheD
     EXPECT_TRUE(check.IsComplete());
     EXPECT_EQ(driver.lines, (Lines{"ChangeQuestGlobalParam", "MissionStart"}));
     EXPECT_TRUE(log.Contains("Param: score value 7"));
+}
+
+// A stored value at a limit wraps around, as every sum of the rules does.
+TEST_F(QuestEventManagerTest, AParameterChangedBeyondItsLimitWraps) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        std::int32_t stored;
+        std::int32_t change;
+        std::int32_t wrapped;
+    };
+    for (const Case& c : {Case{kMax, 1, kMin}, Case{kMin, -1, kMax}, Case{kMax, kMax, -2}}) {
+        manager->AddGlobalParameter("p" + std::to_string(c.stored) + std::to_string(c.change), c.stored);
+        const std::int32_t index = static_cast<std::int32_t>(manager->GetGlobalParameters().size()) - 1;
+        QuestEvent& check = AddEvent(*manager, "check " + std::to_string(index));
+        check.AddCondition(Condition(QuestCondition::Type::GlobalParameterCheck,
+                                     {{QuestCondition::KEY_GLOBAL_PARAMETER_INDEX, index},
+                                      {QuestCondition::KEY_CHECK_TYPE, 1},
+                                      {QuestCondition::KEY_VALUE, c.wrapped}}));
+
+        level->SendGameEvent(std::make_shared<GameEvents::GameQuestGlobalParameterEvent>(
+            GameEventType::ChangeQuestGlobalParam, index, c.change));
+
+        EXPECT_EQ(manager->GetGlobalParameterValueByIndex(index), c.wrapped) << index;
+        EXPECT_TRUE(check.IsComplete()) << index;  // the events were shown the wrapped value
+    }
 }
 
 TEST_F(QuestEventManagerTest, AChangeOfAnUnknownParameterIsIgnored) {

@@ -167,6 +167,37 @@ TEST_F(SavedGameTest, AReplicaReadsTheLevelAndTheHeaderAndLeavesTheDriversPart) 
     EXPECT_EQ(reader.Remaining(), 1u + 4u);  // isStarted and the reward count
 }
 
+TEST_F(SavedGameTest, AHeroSavedDeadAwaitingItsReviveResumesDeadAndOtherDeadUnitsWithOneHealth) {
+    std::unique_ptr<TestBattle> original = NewBattle();
+    original->Unit(1).playerUnitType = AccountTypes::PlayerUnits::Hero;
+    original->Unit(1).Kill(nullptr);
+    original->driver.ProcessDelayedEvents();
+    ASSERT_TRUE(original->driver.IsGameEnded());
+    ASSERT_NE(original->Level().FindUnit(1), nullptr);  // kept for its revive
+    original->Unit(2).health = 0;                       // dead, but no died-hero state names it
+    const std::int32_t heroHealth = original->Unit(1).health;
+    ASSERT_LE(heroHealth, 0);
+    const Bytes saved = SavedGame::CreateSaveGame(original->driver);
+
+    std::unique_ptr<TestBattle> resumed = Resume(saved);
+    EXPECT_EQ(resumed->Unit(1).health, heroHealth);
+    EXPECT_EQ(resumed->Unit(2).health, 1);
+    EXPECT_TRUE(resumed->driver.IsGameEnded());
+
+    LevelData replica(account, nullptr, nullptr);
+    const Bytes level = BrasskeepTest::LevelBytes(kLevel);
+    BinaryReader levelReader(level);
+    replica.Init(levelReader, true);
+    BinaryReader reader(saved);
+    EXPECT_EQ(SavedGame::LoadSavedGame(reader, replica).diedHeroId, 1);
+    EXPECT_EQ(replica.FindUnit(1)->health, heroHealth);
+    EXPECT_EQ(replica.FindUnit(2)->health, 1);
+
+    resumed->driver.ReviveHero();
+    EXPECT_EQ(resumed->Unit(1).health, resumed->Unit(1).maxHealth);
+    EXPECT_FALSE(resumed->driver.IsGameEnded());
+}
+
 TEST_F(SavedGameTest, AVersion3StreamHasNoCanUnitTurnAndReadsTheRestOneByteEarlier) {
     constexpr const char* kNoUnits = R"({"cells": ["..."], "units": []})";
     TestBattle original(account, {true, false});

@@ -127,7 +127,7 @@ TEST_F(ServerGameLogicTest, OnlyTheHumanTeamReceivesTheReadyEvent) {
     }
 }
 
-TEST_F(ServerGameLogicTest, StartOrdersTheUnitsByTeamAndDropsNegativeTeams) {
+TEST_F(ServerGameLogicTest, StartOrdersTheUnitsByTeamWithTheNeutralOnesLast) {
     BrasskeepTest::ScopedRandom random{999};
     TestBattle battle(account, {true, false});
     battle.Init(R"({"cells": ["...."], "units": [
@@ -145,9 +145,9 @@ TEST_F(ServerGameLogicTest, StartOrdersTheUnitsByTeamAndDropsNegativeTeams) {
     for (const ServerUnit* unit : battle.Level().GetUnits()) {
         teams.push_back(unit->team);
     }
-    EXPECT_EQ(teams, (std::vector<std::int32_t>{0, 1, 5}));
+    EXPECT_EQ(teams, (std::vector<std::int32_t>{0, 1, 5, -1}));
     ASSERT_NE(battle.Level().GetUnitsOfTeam(-1), nullptr);
-    EXPECT_EQ(battle.Level().GetUnitsOfTeam(-1)->size(), 1u);  // the team's own list keeps it
+    EXPECT_EQ(battle.Level().GetUnitsOfTeam(-1)->size(), 1u);
     // A team without a user never has the turn, though its unit could act.
     EXPECT_EQ(battle.users[0]->Lines().back(), "UnitTurn unit 2, team 0, nextPhase false");
     EXPECT_EQ(battle.driver.GetCurrentTeam(), 0);
@@ -155,7 +155,7 @@ TEST_F(ServerGameLogicTest, StartOrdersTheUnitsByTeamAndDropsNegativeTeams) {
     // Started once only.
     battle.driver.Start();
     EXPECT_EQ(battle.users[0]->events.size(), 2u);
-    EXPECT_EQ(battle.Level().GetUnits().size(), 3u);
+    EXPECT_EQ(battle.Level().GetUnits().size(), 4u);
 }
 
 TEST_F(ServerGameLogicTest, PendingServerEventsGoOutWithTheNextTurnReportOnly) {

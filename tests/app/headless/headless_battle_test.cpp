@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "foundation/files/storage_paths.h"
+#include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/gamedata/loader/game_data_manager.h"
 #include "rules/level/level_data.h"
 #include "tests/app/headless/headless_fixture.h"
+#include "tests/support/capture_log.h"
+#include "tests/support/scoped_data_dir.h"
+#include "tests/support/scoped_env.h"
 
 namespace BrasskeepApp {
 namespace {
@@ -83,6 +90,42 @@ TEST_F(HeadlessBattleTest, AnUnknownMissionIsRefused) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unknown mission 999");
     }
+}
+
+// A set-up that fails must leave the process as it found it: the corrected folder then loads, and
+// the loader keeps no pointer to the failed set-up's settings store or text table.
+TEST(HeadlessSetupTest, AFailedSetUpPutsBackWhatItChangedAndTheRightFolderThenLoads) {
+    using BrasskeepServer::StoragePaths;
+    using BrasskeepServer::GameData::GameDataManager;
+    const BrasskeepTest::ScopedDataDir data;
+    const std::filesystem::path packaged = StoragePaths::PackagedPath();
+    {
+        const BrasskeepTest::TempDir empty;
+        const BrasskeepTest::ScopedEnv wrong("BRASSKEEP_PACKAGED_DIR", empty.Path().c_str());
+        const BrasskeepTest::CaptureLog log;  // the loader reports the missing files
+        try {
+            const HeadlessSetup setup;
+            FAIL() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "The packaged tables did not load; is BRASSKEEP_PACKAGED_DIR right?");
+        }
+        EXPECT_EQ(StoragePaths::PersistentDataPath(), data.Path());
+        GameDataManager::LoadTranslations();  // reads the loader's settings store and text table
+        EXPECT_EQ(GameDataManager::SetSettingsStore(nullptr), nullptr);
+        EXPECT_EQ(GameDataManager::SetLocalizationTable(nullptr), nullptr);
+    }
+    ASSERT_EQ(StoragePaths::PackagedPath(), packaged);
+    {
+        const HeadlessSetup setup;
+        EXPECT_GT(BrasskeepServer::GameData::CardsDB::Count(), 0);
+        BattleOptions options;
+        options.seed = 7;
+        EXPECT_GT(PlayBattle(setup, options).rounds, 0);
+    }
+    EXPECT_EQ(StoragePaths::PackagedPath(), packaged);
+    EXPECT_EQ(StoragePaths::PersistentDataPath(), data.Path());
+    EXPECT_EQ(GameDataManager::SetSettingsStore(nullptr), nullptr);
+    EXPECT_EQ(GameDataManager::SetLocalizationTable(nullptr), nullptr);
 }
 
 }  // namespace

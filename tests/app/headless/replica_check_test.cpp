@@ -19,6 +19,7 @@ struct Shard {
     std::int32_t missionId;
     std::uint64_t firstSeed;
     int battles;
+    bool varied;  // played by the varied player: jumps, chosen facings, the other cards
 };
 
 class ReplicaAgreementTest : public ReplicaCheckTest, public ::testing::WithParamInterface<Shard> {};
@@ -29,6 +30,7 @@ TEST_P(ReplicaAgreementTest, TheClientCopyEqualsTheAuthorityThroughoutAndNeverDr
         BattleOptions options;
         options.missionId = shard.missionId;
         options.seed = shard.firstSeed + static_cast<std::uint64_t>(k);
+        options.variedPlayer = shard.varied;
         ReplicaCheck check;
         check.Arm(options);
         try {
@@ -41,14 +43,15 @@ TEST_P(ReplicaAgreementTest, TheClientCopyEqualsTheAuthorityThroughoutAndNeverDr
     }
 }
 
-// 200 battles: 150 on the tutorial's small level, 50 on the large one.
+// 200 battles: 150 on the tutorial's small level, 50 on the large one, every other shard played
+// by the varied player.
 std::vector<Shard> Shards() {
     std::vector<Shard> shards;
     for (int k = 0; k < 15; ++k) {
-        shards.push_back({1, 1000 + static_cast<std::uint64_t>(k) * 10, 10});
+        shards.push_back({1, 1000 + static_cast<std::uint64_t>(k) * 10, 10, k % 2 == 1});
     }
     for (int k = 0; k < 10; ++k) {
-        shards.push_back({2, 5000 + static_cast<std::uint64_t>(k) * 5, 5});
+        shards.push_back({2, 5000 + static_cast<std::uint64_t>(k) * 5, 5, k % 2 == 1});
     }
     return shards;
 }
@@ -56,7 +59,8 @@ std::vector<Shard> Shards() {
 INSTANTIATE_TEST_SUITE_P(SeededBattles, ReplicaAgreementTest, ::testing::ValuesIn(Shards()),
                          [](const ::testing::TestParamInfo<Shard>& param) {
                              return "mission" + std::to_string(param.param.missionId) + "_seeds" +
-                                    std::to_string(param.param.firstSeed);
+                                    std::to_string(param.param.firstSeed) +
+                                    (param.param.varied ? "_varied" : "");
                          });
 
 TEST_F(ReplicaCheckTest, ADamagedClientCopyIsCaughtAtTheNextMomentWithTheUnitAndFieldNamed) {

@@ -109,9 +109,10 @@ class BrainTest : public BrasskeepTest::RulesTables {
     static ServerUnit* Enemy(LevelData& level, int i, int j) {
         return Join(level, PlaceUnit(level, i, j, 0));
     }
-    static std::string Decide(LevelData& level, ServerUnit* unit) {
+    static std::string Decide(LevelData& level, ServerUnit* unit, bool checkRulesTargeting = false) {
         RangeModels models(level);
         Brain brain(level, models);
+        brain.SetCheckRulesTargeting(checkRulesTargeting);
         brain.SetUnit(unit);
         // The brain decides without drawing from the generator.
         BrasskeepTest::ScopedRandom random;
@@ -202,6 +203,67 @@ TEST_F(BrainTest, OutOfReachItMovesToTheFirstCellThatFires) {
     ServerUnit* unit = Shooter(*level, 0, 0, 2, {Gun(1, 15, 5, 5), Boots(2, 4)});
     Enemy(*level, 3, 0);
     EXPECT_EQ(Decide(*level, unit), "move slot 1 -> (2, 0) ap 1");
+}
+
+// The range model takes a diagonal neighbour within a reach of 1.5 cells; the rules' targeting
+// lays a round card's area by steps and takes only the four side neighbours. Checked, no target and
+// no firing cell is weighed that the rules would refuse, wherever the unit would fire from.
+TEST_F(BrainTest, CheckedTargetingWeighsOnlyWhatTheRulesReach) {
+    struct Case {
+        const char* what;
+        const char* drawing;
+        int unitI, unitJ, actionPoints, movePoints;
+        std::vector<std::pair<int, int>> enemies;  // the first has 5 health, the others 10
+        const char* unchecked;
+        const char* checked;
+    };
+    const Case cases[] = {
+        {"in place: the weaker enemy on the diagonal is passed over",
+         "..........\n..........",
+         3,
+         0,
+         2,
+         0,
+         {{4, 1}, {2, 0}},
+         "use slot 0 -> (4, 1) ap 2",
+         "use slot 0 -> (2, 0) ap 2"},
+        {"a move: to a side neighbour of the enemy",
+         "..........\n..........",
+         0,
+         0,
+         2,
+         5,
+         {{4, 1}},
+         "move slot 1 -> (3, 0) ap 1",
+         "move slot 1 -> (4, 0) ap 1"},
+        // The near enemy's side neighbours are blocked: only the far one can be fired at.
+        {"closing in: towards the enemy that can be fired at",
+         "...........X..\n..........X.X.",
+         7,
+         0,
+         1,
+         1,
+         {{11, 0}, {1, 0}},
+         "move slot 1 -> (8, 0) ap 1",
+         "move slot 1 -> (6, 0) ap 1"},
+    };
+    CardData round = *Gun(1, 15, 5, 5);
+    round.areaType = CardData::AreaType::Round;
+    const auto gun = std::make_shared<const CardData>(round);
+    for (const Case& c : cases) {
+        for (const bool checked : {false, true}) {
+            const auto level = MakeLevel(c.drawing);
+            ServerUnit* unit =
+                Shooter(*level, c.unitI, c.unitJ, c.actionPoints, {gun, Boots(2, c.movePoints)});
+            int health = 5;
+            for (const auto& [i, j] : c.enemies) {
+                Enemy(*level, i, j)->health = health;
+                health = 10;
+            }
+            EXPECT_EQ(Decide(*level, unit, checked), checked ? c.checked : c.unchecked)
+                << c.what << (checked ? ", checked" : "");
+        }
+    }
 }
 
 TEST_F(BrainTest, AMoveToAnExpectedKillBeatsAReloadListedAfterIt) {
@@ -359,6 +421,8 @@ TEST_F(BrainTest, ThinkChoosesTheHeaviestOfTheFullLists) {
 
         RangeModels models(*level);
         AgressiveBehavior behavior(models);
+        // Every other position weighs its firing cells through the rules' targeting.
+        behavior.SetCheckRulesTargeting(position % 2 == 1);
         behavior.SetUnit(unit);
         BrasskeepTest::ScopedRandom random;
         const std::string chosen = Describe(behavior.Think());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -225,14 +226,21 @@ TEST_F(PathFinderTest, SearchesOnManyLevelsInTurnFollowEachLevelsOwnLinks) {
         levels.push_back(LevelWith(3, cells, k % 2 == 0 ? both : round));
         units.push_back(Place(*levels.back(), 0, 0));
     }
-    for (int turn = 0; turn < 3; ++turn) {
-        for (std::size_t k = 0; k < levels.size(); ++k) {
-            SCOPED_TRACE("turn " + std::to_string(turn) + ", level " + std::to_string(k));
-            LevelData& level = *levels[k];
-            const auto path =
-                PathFinder::FindPath(level, *units[k], level.GetCell(0, 0), level.GetCell(2, 0), false, -1);
-            ASSERT_NE(path, nullptr);
-            EXPECT_EQ(Positions(path->GetCells())[1], k % 2 == 0 ? "(1 , 0)" : "(1 , 1)");
+    // More levels than the search keeps links for. Four levels are read, then searched again from
+    // their kept links; two more push out the least recent; the kept ones are searched again
+    // between them, and the pushed-out ones read afresh.
+    const std::size_t order[] = {0, 1, 2, 3, 3, 2, 1, 0, 4, 5, 0, 1, 4, 5, 2, 3};
+    for (std::size_t n = 0; n < std::size(order); ++n) {
+        const std::size_t k = order[n];
+        SCOPED_TRACE("search " + std::to_string(n) + ", level " + std::to_string(k));
+        LevelData& level = *levels[k];
+        const auto path =
+            PathFinder::FindPath(level, *units[k], level.GetCell(0, 0), level.GetCell(2, 0), false, -1);
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(Positions(path->GetCells()),
+                  (Lines{"(0 , 0)", k % 2 == 0 ? "(1 , 0)" : "(1 , 1)", "(2 , 0)"}));
+        for (const CellData* cell : path->GetCells()) {
+            EXPECT_EQ(cell, level.GetCell(cell->i, cell->j));  // the level's own, not another's
         }
     }
 }

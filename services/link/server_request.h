@@ -1,0 +1,254 @@
+#pragma once
+// ServerRequest: the client's single entry to the authoritative rules, and the holder of the
+// session. Design note.
+//
+// - State. Everything is static and process-wide: the session (account, mission, team, PvP flag,
+//   the battle's random number and precalculated rewards, the unit-turn index) and the link (the
+//   listener, the pending online requests, the offline queue, the local battle, the server clock).
+//   The singleton instance only hears the application's pause and quit.
+// - Offline (isOfflinePlay, the start state) a request waits in the local queue, goes through its
+//   wire form and runs in process (local_server.cpp): an in-battle request against the local
+//   battle, any other through its local execution (local_executions.h). Its response takes the
+//   same path as one from the network, HandleServerResponse, and reaches only the listener.
+// - Online a request is registered as pending (its callback and resend countdown) and handed to
+//   the networking client, a seam the real-time client fills (INetworkClient). Its response runs
+//   the callback first, then the listener.
+// - The offline account is the one file the local server changes: after a request whose execution
+//   changed the account it is written once, atomically; a request that fails leaves the account
+//   as it was before the request, in memory and on disk.
+// - Time. The server clock moves only when a response carries the server's time, and between
+//   responses it runs on by the facade's monotonic clock, never backwards. Resend countdowns are
+//   milliseconds of the same monotonic clock. The offline queue's delays are frame seconds of
+//   unscaled time, at most 1 s a frame.
+// - Ownership. The facade owns the session account, the local battle, the queued and pending
+//   requests and the networking client; the listener and every hook target only look.
+// - Main thread, except the pending map, which has its own lock for the network thread's sake.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/account_data.h"
+#include "foundation/client/singleton.h"
+#include "foundation/core/constants.h"
+#include "foundation/gamedata/campaign/mission_data.h"
+#include "foundation/serializer/ordered_map.h"
+#include "protocol/core/abstract_operation.h"
+#include "protocol/core/abstract_response.h"
+#include "protocol/events/lobby_events.h"
+#include "rules/level/level_data.h"
+#include "server/server_game_logic.h"
+#include "services/link/photon_listener.h"
+
+namespace BrasskeepServer {
+
+// The offline mission and test account of a level scene (its MissionParams component).
+struct LocalMissionParams {
+    std::int32_t sceneIdReadOnly = 0;
+    std::int32_t forcedMateId = 0;
+    std::int32_t minCreepsLevel = 0;
+    std::int32_t maxCreepsLevel = 0;
+    AccountData::ArmorType testHeroArmor = AccountData::ArmorType::PowerArmor;
+    std::int32_t testMate1 = 0;
+    std::int32_t testMate2 = 0;
+};
+
+// What the facade needs of the scenes and the device above it; each is installed by the app.
+struct SceneHooks {
+    // The loaded level scene's name; empty when none.
+    std::function<std::string()> loadedLevelName;
+    // The battle driver's MissionParams; none when the scene has no such component.
+    std::function<std::optional<LocalMissionParams>()> missionParams;
+    // Loads a scene through the loading screen.
+    std::function<void(const std::string& sceneName)> loadScene;
+    // Leaves for the connection scene.
+    std::function<void()> loadConnectionScene;
+    // The device's flag that the game is waking up from sleep (set for 5 s after a resume).
+    std::function<void(bool)> setDeviceWakeupFromSleep;
+};
+
+class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IPhotonListener {
+  public:
+    using ResponseCallback = std::function<void(const AbstractResponse&)>;
+    using MonotonicClock = std::function<std::int64_t()>;  // milliseconds, never decreasing
+    using FrameTimeSource = std::function<float()>;        // the frame's unscaled seconds
+
+    static constexpr float LOCAL_REQUEST_DELAY = 0.05f;
+    static constexpr float MAX_LOCAL_FRAME_TIME = 1.0f;
+
+    // One pending online request.
+    class RequestResponse {
+      public:
+        RequestResponse(std::unique_ptr<AbstractOperation> request, ResponseCallback callback);
+        void ResetTimer();
+        bool IsPeriodical() const;
+        // Lowers the countdown by elapsed milliseconds; true when it has run out.
+        bool Update(std::int64_t elapsedMs);
+
+        std::unique_ptr<AbstractOperation> request;
+        ResponseCallback callback;
+
+      private:
+        std::int64_t _time = 0;
+    };
+
+    // One queued offline request.
+    struct DelayedRequest {
+        DelayedRequest(std::unique_ptr<AbstractOperation> r, float t) : time(t), request(std::move(r)) {}
+        float time;
+        std::unique_ptr<AbstractOperation> request;
+    };
+
+    // Session state.
+    static inline bool isPlayingFromLobby = false;
+    static inline bool isTutorial = false;
+    static inline bool isOfflinePlay = true;
+    static inline bool isAnalyticsEnabled = true;
+    static inline std::int32_t receivedTeam = 0;
+    static inline bool isPvp = false;
+    static inline std::int32_t randomNumber = 0;
+    static inline std::shared_ptr<const TeamsHumanity> recievedTeamsHumanity;
+    static inline std::unique_ptr<AccountData> account;
+    static inline std::optional<GameReadyEvent::OpponentData> opponentData;
+    static inline std::shared_ptr<const GameData::MissionData> missionData;
+    static inline std::int32_t unitTurnIndex = 0;
+    static inline std::optional<OrderedMap<std::int32_t, std::int32_t>> currentDiscounts;
+    static inline std::int32_t currentDiscountsEndDay = 0;
+    static inline std::optional<RewardsByKey> precalculatedChallengeRewards;
+    static inline std::optional<RewardsByKey> calculatedCardActionRewards;
+    // Whether this build keeps the offline account in the "account" file (the account file's rule).
+    static inline bool offlineBuild = Constants::IS_OFFLINE_BUILD;
+
+    // Sending.
+    static void Execute(std::unique_ptr<AbstractOperation> operation, ResponseCallback listener = {});
+    static void ExecuteGameOperation(std::unique_ptr<AbstractGameOperation> request);
+    // Queues an offline request with a delay of its own (Execute always waits LOCAL_REQUEST_DELAY).
+    static void QueueLocal(std::unique_ptr<AbstractOperation> request, float delay);
+    // Takes the request only when it registers it.
+    static void LocalSetOneTimeResponseListener(ResponseCallback callback, std::int64_t requestUID,
+                                                std::unique_ptr<AbstractOperation>& request);
+    static void ClearOneTimeResponseListener();
+    // carriesServerTime: the response held the server's time (key 249); only then does the
+    // server clock move, and never backwards.
+    static void HandleServerResponse(const AbstractResponse& response, bool carriesServerTime = true);
+
+    // The per-frame step of the link: the networking client, then the resend countdowns. (Not
+    // named Update: the instance is a component, whose Update is the engine's.)
+    static void UpdateLink();
+    // Creates the networking client on first use (through the installed factory) and connects.
+    static void ConnectToServer(const std::string& connectionString, IPhotonListener* listener, bool isTcp);
+    static void SetPhotonListener(IPhotonListener* listener) { _photonListener = listener; }
+    static IPhotonListener* GetPhotonListener() { return _photonListener; }
+    static void Disconnect();
+    // Disconnects and leaves for the connection scene: the battle's state cannot be restored.
+    static void OnCriticalError();
+    // Arms the watchdog: unless a response with that code arrives within the game parameter
+    // applicationBlockTime (ms of scaled time), the link is dropped and the game returns to the
+    // connection scene.
+    static void WaitForResponse(OperationCodes operationCode, const std::string& logString);
+    static bool IsWaitingForResponse() { return _isWaitingForResponse; }
+    static bool IsConnected();
+    static bool IsAuthorized();
+    static PhotonClientState GetConnectionState();
+    static int GetPing();
+    static bool CanSendRequest();
+    static bool IsPaused() { return _isPaused; }
+    static void DebugSetPause(bool pause) { HandlePause(pause); }
+    static std::int64_t GetCurrentServerTimeInMillisUTC();
+
+    // Session queries.
+    static int GetDiscount(int id);
+    static std::int32_t GetLevelSpecialParameter(LevelData::SpecialParameters parameter);
+
+    // The offline local server (local_server.cpp).
+    static void LocalUpdate();
+    static void CheckLocalGameCreated();
+    static void OnGameReady();
+    static void OnGameAborted();
+    static void OnGameRestarted();
+    static void OnMainHeroRevived();
+    static void SaveGame();
+    static void DeleteSavedGame();
+    // Through the installed scene loader; fails without one.
+    static void LoadScene(const std::string& sceneName);
+    static ServerGameLogic* GetLocalGame() { return _serverGameLogic.get(); }
+    static std::size_t LocalQueueSize() { return _delayedRequests.size(); }
+
+    // The builders that empty the offline queue before they send.
+    static void AbortGame();
+    static void RestartGame();
+
+    // The seams the layers above fill. Each returns what it replaces.
+    using NetworkClientFactory = std::function<std::unique_ptr<INetworkClient>(IPhotonListener& facade)>;
+    static NetworkClientFactory SetNetworkClientFactory(NetworkClientFactory factory);
+    static SceneHooks SetSceneHooks(SceneHooks hooks);
+    static MonotonicClock SetMonotonicClock(MonotonicClock clock);
+    static FrameTimeSource SetFrameTimeSource(FrameTimeSource source);
+
+    // Fills the hooks the protocol, the rules, the quests and the driver declared for the client
+    // (account, battle driver lookup, level parameters, PvP flag, challenge rewards, server clock,
+    // local executions, quest script) while it lives, and puts the previous ones back after.
+    class Hooks {
+      public:
+        Hooks();
+        ~Hooks();
+        Hooks(const Hooks&) = delete;
+        Hooks& operator=(const Hooks&) = delete;
+
+      private:
+        struct Previous;
+        std::unique_ptr<Previous> previous_;
+    };
+
+    // Tests: the whole static state back to its start (the hooks and seams stay).
+    static void ResetForTests();
+
+    // IPhotonListener, as the networking client's own listener.
+    void OnServerEvent(const std::shared_ptr<AbstractEvent>& e) override;
+    void OnServerResponse(const AbstractResponse& response) override { HandleServerResponse(response); }
+    void OnPhotonStateChanged(PhotonClientState state) override;
+
+    // Engine notifications.
+    void OnApplicationPause(bool paused) override { HandlePause(paused); }
+    void OnApplicationQuit() override;
+
+  private:
+    static void HandlePause(bool paused);
+    static Platform::Routine TryToReconnectGame();
+    static Platform::Routine DeviceWakeupFromSleepTimer();
+    static void SetDeviceWakeupFromSleep(bool value);
+    static void LoadConnectionScene();
+    static std::int64_t MonotonicNow();
+    static float InstalledFrameTime();
+    static const SceneHooks& InstalledSceneHooks();
+    // Runs one offline request whose delay has run out; false when it failed (logged).
+    static bool ExecuteLocalRequest(std::unique_ptr<AbstractOperation> request);
+    static void SaveChangedAccount(const std::string& what);
+    static std::string LoadedLevelName();
+    static std::string SavedGameName();
+
+    static inline std::unique_ptr<INetworkClient> _photonClient;
+    static inline IPhotonListener* _photonListener = nullptr;
+    static inline std::unique_ptr<ServerGameLogic> _serverGameLogic;
+    // A battle dropped while one of its own requests runs lives until the request is done.
+    static inline std::unique_ptr<ServerGameLogic> _retiredGameLogic;
+    static inline std::vector<DelayedRequest> _delayedRequests;
+    static inline std::mutex _requestsMapLock;
+    static inline std::map<std::int64_t, RequestResponse> _requestsMap;
+    // The last server time received, and the monotonic moment it was taken.
+    static inline std::int64_t _serverTimestampUTC = 0;
+    static inline std::optional<std::int64_t> _serverTimeTakenAt;
+    static inline std::optional<std::int64_t> _lastUpdateAt;
+    static inline std::int64_t _lastAuthorizationTime = 0;
+    static inline bool _isPaused = false;
+    static inline bool _isWaitingForResponse = false;
+    static inline Platform::RoutineHandle _wakeupTimer;
+    static inline OperationCodes _operationCode = OperationCodes::AbortGame;
+};
+
+}  // namespace BrasskeepServer
