@@ -139,7 +139,8 @@ class EnetClientLink final : public ClientLink {
                     break;
                 case ENET_EVENT_TYPE_DISCONNECT:
                     out.push_back({.type = LinkEvent::Type::Closed,
-                                   .status = connected_ ? StatusCode::DisconnectedByServer : StatusCode::ConnectFailed});
+                                   .status = connected_ ? StatusCode::DisconnectedByServer
+                                                        : StatusCode::ConnectFailed});
                     peer_ = nullptr;
                     connected_ = false;
                     break;

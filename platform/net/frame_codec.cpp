@@ -149,11 +149,12 @@ std::optional<Bytes> StreamFramer::Next() {
         return std::nullopt;
     }
     const std::uint8_t* header = buffer_.data() + consumed_;
-    const std::uint32_t size = static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
-                               (static_cast<std::uint32_t>(header[2]) << 16) |
-                               (static_cast<std::uint32_t>(header[3]) << 24);
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
+        (static_cast<std::uint32_t>(header[2]) << 16) | (static_cast<std::uint32_t>(header[3]) << 24);
     if (size == 0 || size > maxFrameBytes_) {
-        throw FrameError("Frame length " + std::to_string(size) + " outside 1.." + std::to_string(maxFrameBytes_));
+        throw FrameError("Frame length " + std::to_string(size) + " outside 1.." +
+                         std::to_string(maxFrameBytes_));
     }
     if (available - kFrameHeaderBytes < size) {
         return std::nullopt;

@@ -36,7 +36,8 @@ std::optional<Endpoint> ParseEndpoint(const std::string& address) {
     return Endpoint{std::move(host), static_cast<std::uint16_t>(port)};
 }
 
-Peer::Peer(IPeerListener& listener, PeerSettings settings) : listener_(listener), settings_(std::move(settings)) {}
+Peer::Peer(IPeerListener& listener, PeerSettings settings)
+    : listener_(listener), settings_(std::move(settings)) {}
 
 Peer::~Peer() = default;
 
@@ -47,8 +48,8 @@ bool Peer::Connect(const std::string& address, const std::string& applicationNam
         return false;
     }
     handshake_ = std::make_unique<ClientHandshake>(settings_.serverKey, applicationName);
-    link_ = MakeClientLink(settings_.transport,
-                           {.maxFrameBytes = settings_.maxFrameBytes, .timeout = settings_.disconnectTimeout});
+    link_ = MakeClientLink(settings_.transport, {.maxFrameBytes = settings_.maxFrameBytes,
+                                                 .timeout = settings_.disconnectTimeout});
     link_->Connect(endpoint->host, endpoint->port);
     state_ = State::Connecting;
     lastReceived_ = Clock::now();
@@ -82,7 +83,8 @@ bool Peer::SendOperation(const OperationRequest& request, std::uint8_t channel) 
                 waiting_.push_back(request);
                 return true;
             case State::Established:
-                return SendSealed({.kind = FrameKind::Request, .code = request.code, .parameters = request.parameters});
+                return SendSealed(
+                    {.kind = FrameKind::Request, .code = request.code, .parameters = request.parameters});
             case State::Idle:
             case State::Closing:
             case State::Closed:
@@ -127,7 +129,8 @@ void Peer::Service() {
             }
         }
         const Clock::time_point now = Clock::now();
-        if (state_ != State::Idle && state_ != State::Closed && now - lastReceived_ > settings_.disconnectTimeout) {
+        if (state_ != State::Idle && state_ != State::Closed &&
+            now - lastReceived_ > settings_.disconnectTimeout) {
             End(state_ == State::Connecting ? StatusCode::ConnectFailed : StatusCode::Timeout, false, out);
         }
         if (state_ == State::Established && now - lastSent_ >= settings_.pingInterval) {
@@ -201,7 +204,8 @@ void Peer::HandleFrame(const Bytes& body, std::vector<Callback>& out) {
         sealed_ = true;
         out.push_back({StatusCode::EncryptionEstablished});
         for (const OperationRequest& request : std::exchange(waiting_, {})) {
-            if (!SendSealed({.kind = FrameKind::Request, .code = request.code, .parameters = request.parameters})) {
+            if (!SendSealed(
+                    {.kind = FrameKind::Request, .code = request.code, .parameters = request.parameters})) {
                 out.push_back({StatusCode::SendError});
             }
         }
@@ -262,7 +266,8 @@ bool Peer::SendSealed(const Frame& frame) {
 void Peer::End(StatusCode status, bool tellServer, std::vector<Callback>& out) {
     if (link_) {
         if (tellServer && sealed_) {
-            SendSealed({.kind = FrameKind::Goodbye, .status = static_cast<std::uint16_t>(StatusCode::Disconnected)});
+            SendSealed(
+                {.kind = FrameKind::Goodbye, .status = static_cast<std::uint16_t>(StatusCode::Disconnected)});
         }
         link_->Close(tellServer);
     }

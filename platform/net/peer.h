@@ -51,32 +51,44 @@ struct Endpoint {
 // "host:port" (an IPv6 host in brackets); nullopt when it is not one.
 std::optional<Endpoint> ParseEndpoint(const std::string& address);
 
-class Peer {
+// What a client of the network needs of a peer, so that a scripted one can stand in for it.
+class IPeer {
+  public:
+    virtual ~IPeer() = default;
+    virtual bool Connect(const std::string& address, const std::string& applicationName) = 0;
+    virtual bool EstablishEncryption() = 0;
+    virtual bool SendOperation(const OperationRequest& request, std::uint8_t channel = 0) = 0;
+    virtual void Disconnect() = 0;
+    virtual int PingInterval() const = 0;
+    virtual void Service() = 0;
+};
+
+class Peer final : public IPeer {
   public:
     enum class State : std::uint8_t { Idle, Connecting, Connected, Exchanging, Established, Closing, Closed };
 
     static constexpr std::size_t kMaxWaitingOperations = 256;
 
     Peer(IPeerListener& listener, PeerSettings settings);
-    ~Peer();
+    ~Peer() override;
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
     // False (and nothing starts) for a malformed address or a peer already used.
-    bool Connect(const std::string& address, const std::string& applicationName);
+    bool Connect(const std::string& address, const std::string& applicationName) override;
     // False unless the transport is up and no exchange has started.
-    bool EstablishEncryption();
+    bool EstablishEncryption() override;
     // False when the request cannot be carried; SendError follows from the next Service.
-    bool SendOperation(const OperationRequest& request, std::uint8_t channel = 0);
+    bool SendOperation(const OperationRequest& request, std::uint8_t channel = 0) override;
     // The server is told, and Disconnected follows from the next Service.
-    void Disconnect();
+    void Disconnect() override;
 
     State GetState() const;
-    int PingInterval() const { return static_cast<int>(settings_.pingInterval.count()); }
+    int PingInterval() const override { return static_cast<int>(settings_.pingInterval.count()); }
     std::uint8_t ChannelCount() const { return settings_.channelCount; }
     std::chrono::milliseconds DisconnectTimeout() const { return settings_.disconnectTimeout; }
 
-    void Service();
+    void Service() override;
 
   private:
     struct Callback;

@@ -25,9 +25,10 @@ struct PeerServer::Callback {
 };
 
 PeerServer::PeerServer(IPeerServerListener& listener, PeerServerSettings settings)
-    : listener_(listener), settings_(std::move(settings)),
-      links_(MakeServerLinks(settings_.transport,
-                             {.maxFrameBytes = settings_.maxFrameBytes, .timeout = settings_.disconnectTimeout})) {
+    : listener_(listener),
+      settings_(std::move(settings)),
+      links_(MakeServerLinks(settings_.transport, {.maxFrameBytes = settings_.maxFrameBytes,
+                                                   .timeout = settings_.disconnectTimeout})) {
     port_ = links_->Listen(settings_.address, settings_.port);
 }
 
@@ -49,8 +50,10 @@ bool PeerServer::SendEvent(ClientId client, const EventData& eventData) {
     const std::lock_guard lock(mutex_);
     const auto found = clients_.find(client);
     return found != clients_.end() && found->second.sealed &&
-           SendSealed(client, found->second,
-                      EncodeFrame({.kind = FrameKind::Event, .code = eventData.code, .parameters = eventData.parameters}));
+           SendSealed(
+               client, found->second,
+               EncodeFrame(
+                   {.kind = FrameKind::Event, .code = eventData.code, .parameters = eventData.parameters}));
 }
 
 void PeerServer::DisconnectClient(ClientId client, StatusCode reason) {
@@ -62,8 +65,9 @@ void PeerServer::DisconnectClient(ClientId client, StatusCode reason) {
             return;
         }
         if (found->second.sealed) {
-            SendSealed(client, found->second,
-                       EncodeFrame({.kind = FrameKind::Goodbye, .status = static_cast<std::uint16_t>(reason)}));
+            SendSealed(
+                client, found->second,
+                EncodeFrame({.kind = FrameKind::Goodbye, .status = static_cast<std::uint16_t>(reason)}));
         }
         Drop(client, reason, true, out);
     }

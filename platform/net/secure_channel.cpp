@@ -111,8 +111,8 @@ Bytes SecureChannel::Seal(std::span<const std::uint8_t> plain) {
     Bytes sealed(plain.size() + kOverhead);
     unsigned long long length = 0;
     const auto nonce = Nonce(sent_++);
-    crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), &length, plain.data(), plain.size(), nullptr, 0, nullptr,
-                                              nonce.data(), sendKey_.data());
+    crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), &length, plain.data(), plain.size(), nullptr, 0,
+                                              nullptr, nonce.data(), sendKey_.data());
     sealed.resize(length);
     return sealed;
 }
@@ -124,8 +124,9 @@ Bytes SecureChannel::Open(std::span<const std::uint8_t> sealed) {
     Bytes plain(sealed.size() - kOverhead);
     unsigned long long length = 0;
     const auto nonce = Nonce(received_);
-    if (crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), &length, nullptr, sealed.data(), sealed.size(), nullptr,
-                                                  0, nonce.data(), receiveKey_.data()) != 0) {
+    if (crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), &length, nullptr, sealed.data(),
+                                                  sealed.size(), nullptr, 0, nonce.data(),
+                                                  receiveKey_.data()) != 0) {
         throw HandshakeError("Frame failed to open");
     }
     ++received_;
@@ -169,7 +170,8 @@ SecureChannel ClientHandshake::Finish(std::span<const std::uint8_t> serverHello)
     const std::span<const std::uint8_t> serverKey(frame.parameters.data(), crypto_kx_PUBLICKEYBYTES);
     const std::uint8_t* signature = frame.parameters.data() + crypto_kx_PUBLICKEYBYTES;
     const Bytes transcript = Transcript(publicKey_, serverKey, applicationName_);
-    if (crypto_sign_verify_detached(signature, transcript.data(), transcript.size(), serverKey_.data()) != 0) {
+    if (crypto_sign_verify_detached(signature, transcript.data(), transcript.size(), serverKey_.data()) !=
+        0) {
         throw HandshakeError("Server hello is not signed by the configured server key");
     }
     SecureChannel channel;
@@ -202,16 +204,17 @@ ServerHandshake::Result ServerHandshake::Answer(const ServerIdentity& identity,
     std::array<std::uint8_t, crypto_kx_PUBLICKEYBYTES> publicKey{};
     std::array<std::uint8_t, crypto_kx_SECRETKEYBYTES> secretKey{};
     crypto_kx_keypair(publicKey.data(), secretKey.data());
-    const int exchanged = crypto_kx_server_session_keys(result.channel.receiveKey_.data(),
-                                                        result.channel.sendKey_.data(), publicKey.data(),
-                                                        secretKey.data(), clientKey.data());
+    const int exchanged =
+        crypto_kx_server_session_keys(result.channel.receiveKey_.data(), result.channel.sendKey_.data(),
+                                      publicKey.data(), secretKey.data(), clientKey.data());
     sodium_memzero(secretKey.data(), secretKey.size());
     if (exchanged != 0) {
         throw HandshakeError("Client exchange key refused");
     }
     const Bytes transcript = Transcript(clientKey, publicKey, result.applicationName);
     std::array<std::uint8_t, crypto_sign_BYTES> signature{};
-    crypto_sign_detached(signature.data(), nullptr, transcript.data(), transcript.size(), identity.secretKey.data());
+    crypto_sign_detached(signature.data(), nullptr, transcript.data(), transcript.size(),
+                         identity.secretKey.data());
 
     Frame reply{.kind = FrameKind::ServerHello};
     reply.parameters.assign(publicKey.begin(), publicKey.end());

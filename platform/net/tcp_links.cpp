@@ -2,9 +2,8 @@
 // io_context, which only Poll runs, so nothing here blocks the network thread except a closing
 // flush, bounded by kFlushTime.
 
-#include <asio.hpp>
-
 #include <array>
+#include <asio.hpp>
 #include <deque>
 #include <map>
 #include <memory>
@@ -23,8 +22,11 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
   public:
     TcpStream(asio::ip::tcp::socket socket, std::uint32_t id, const LinkSettings& settings,
               std::vector<LinkEvent>*& events)
-        : socket_(std::move(socket)), id_(id), maxFrameBytes_(settings.maxFrameBytes),
-          framer_(settings.maxFrameBytes), events_(events) {}
+        : socket_(std::move(socket)),
+          id_(id),
+          maxFrameBytes_(settings.maxFrameBytes),
+          framer_(settings.maxFrameBytes),
+          events_(events) {}
 
     void Start() {
         socket_.set_option(asio::ip::tcp::no_delay(true));
@@ -65,7 +67,8 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
                 return;
             }
             if (error) {
-                self->Fail(error == asio::error::eof ? StatusCode::DisconnectedByServer : StatusCode::ReceiveException);
+                self->Fail(error == asio::error::eof ? StatusCode::DisconnectedByServer
+                                                     : StatusCode::ReceiveException);
                 return;
             }
             try {
@@ -134,17 +137,17 @@ class TcpClientLink final : public ClientLink {
     ~TcpClientLink() override { Close(false); }
 
     void Connect(const std::string& host, std::uint16_t port) override {
-        resolver_.async_resolve(host, std::to_string(port),
-                                [this](asio::error_code error, asio::ip::tcp::resolver::results_type results) {
-                                    if (error) {
-                                        Emit({.type = LinkEvent::Type::Closed, .status = StatusCode::ConnectFailed});
-                                        return;
-                                    }
-                                    asio::async_connect(socket_, results,
-                                                        [this](asio::error_code connectError, const auto&) {
-                                                            OnConnected(connectError);
-                                                        });
-                                });
+        resolver_.async_resolve(
+            host, std::to_string(port),
+            [this](asio::error_code error, asio::ip::tcp::resolver::results_type results) {
+                if (error) {
+                    Emit({.type = LinkEvent::Type::Closed, .status = StatusCode::ConnectFailed});
+                    return;
+                }
+                asio::async_connect(socket_, results, [this](asio::error_code connectError, const auto&) {
+                    OnConnected(connectError);
+                });
+            });
     }
 
     bool Send(Bytes body) override { return stream_ && stream_->Send(std::move(body)); }

@@ -27,13 +27,13 @@ TEST(FrameCodec, EveryKindSurvivesARoundTrip) {
 
 TEST(FrameCodec, DamagedBodiesAreRefused) {
     const std::vector<Bytes> bodies = {
-        {},               // no kind
-        {0x7F},           // unknown kind
-        {1},              // request without its code
-        {2, 1, 0},        // response cut in its return code
+        {},                       // no kind
+        {0x7F},                   // unknown kind
+        {1},                      // request without its code
+        {2, 1, 0},                // response cut in its return code
         {2, 1, 0, 0, 5, 0, 'a'},  // debug message longer than the body
-        {4, 0},           // ping with a tail
-        {6, 0x11},        // goodbye cut in its status
+        {4, 0},                   // ping with a tail
+        {6, 0x11},                // goodbye cut in its status
     };
     for (const Bytes& body : bodies) {
         EXPECT_THROW(DecodeFrame(body), FrameError) << body.size();
@@ -61,10 +61,10 @@ TEST(StreamFramer, RefusesALengthAboveTheCapFromItsHeaderAlone) {
         bool refused;
     };
     const Case cases[] = {
-        {{16, 0, 0, 0}, false},           // at the cap: waits for the body
-        {{17, 0, 0, 0}, true},            // one above
+        {{16, 0, 0, 0}, false},            // at the cap: waits for the body
+        {{17, 0, 0, 0}, true},             // one above
         {{0xFF, 0xFF, 0xFF, 0xFF}, true},  // the largest a header can claim
-        {{0, 0, 0, 0}, true},             // empty
+        {{0, 0, 0, 0}, true},              // empty
     };
     for (const Case& c : cases) {
         StreamFramer framer(16);

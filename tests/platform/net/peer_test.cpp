@@ -169,7 +169,8 @@ std::string TransportName(const ::testing::TestParamInfo<Transport>& info) {
     return info.param == Transport::Tcp ? "Tcp" : "Udp";
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, PeerTest, ::testing::Values(Transport::Tcp, Transport::Udp), TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, PeerTest, ::testing::Values(Transport::Tcp, Transport::Udp),
+                         TransportName);
 
 TEST_P(PeerTest, ConnectsAndExchangesKeysOnlyWithThePinnedServer) {
     struct Case {
@@ -203,10 +204,11 @@ TEST_P(PeerTest, ResponsesCarryTheirRequestsWhateverOrderTheServerAnswersIn) {
         held.emplace_back(client, request);
         if (held.size() == 3) {
             for (auto it = held.rbegin(); it != held.rend(); ++it) {
-                server.server.SendResponse(it->first, {.code = it->second.code,
-                                                       .returnCode = static_cast<std::int16_t>(it->second.code - 10),
-                                                       .debugMessage = "re " + std::to_string(it->second.code),
-                                                       .parameters = it->second.parameters});
+                server.server.SendResponse(it->first,
+                                           {.code = it->second.code,
+                                            .returnCode = static_cast<std::int16_t>(it->second.code - 10),
+                                            .debugMessage = "re " + std::to_string(it->second.code),
+                                            .parameters = it->second.parameters});
             }
         }
     };
@@ -236,7 +238,8 @@ TEST_P(PeerTest, EventsReachTheListenerInOrder) {
     Client client(GetParam(), identity.publicKey);
     ASSERT_TRUE(client.ConnectAndExchange(server.Address()));
     ASSERT_TRUE(server.WaitFor([&] { return server.connected.size() == 1; }));
-    const std::vector<EventData> sent = {{.code = 1, .parameters = {7}}, {.code = 3}, {.code = 1, .parameters = {8, 9}}};
+    const std::vector<EventData> sent = {
+        {.code = 1, .parameters = {7}}, {.code = 3}, {.code = 1, .parameters = {8, 9}}};
     for (const EventData& event : sent) {
         ASSERT_TRUE(server.server.SendEvent(server.connected[0], event));
     }
@@ -259,9 +262,9 @@ TEST_P(PeerTest, AServerDisconnectReportsTheServersReasonAndLaterSendsFail) {
 
         EXPECT_FALSE(client.peer.SendOperation({.code = 5}));
         EXPECT_TRUE(client.recorder.WaitForStatus(StatusCode::SendError));
-        EXPECT_EQ(client.recorder.Statuses(), (std::vector<StatusCode>{StatusCode::Connected,
-                                                                       StatusCode::EncryptionEstablished, reason,
-                                                                       StatusCode::SendError}));
+        EXPECT_EQ(client.recorder.Statuses(),
+                  (std::vector<StatusCode>{StatusCode::Connected, StatusCode::EncryptionEstablished, reason,
+                                           StatusCode::SendError}));
     }
 }
 
@@ -353,8 +356,7 @@ TEST_P(PeerTest, AFrameThatFailsToOpenEndsTheConnectionAndIsNeverHandedOn) {
         std::uint32_t link = 0;
         const auto deadline = std::chrono::steady_clock::now() + kWait;
         bool sent = false;
-        while (std::chrono::steady_clock::now() < deadline &&
-               client.recorder.Statuses().size() < 3) {
+        while (std::chrono::steady_clock::now() < deadline && client.recorder.Statuses().size() < 3) {
             std::vector<LinkEvent> events;
             links->Poll(events);
             for (const LinkEvent& event : events) {
@@ -370,7 +372,8 @@ TEST_P(PeerTest, AFrameThatFailsToOpenEndsTheConnectionAndIsNeverHandedOn) {
                 client.peer.EstablishEncryption();
             }
             if (channel && !sent && client.peer.GetState() == Peer::State::Established) {
-                Bytes spoilt = channel->Seal(EncodeFrame({.kind = FrameKind::Event, .code = 1, .parameters = {5, 5}}));
+                Bytes spoilt =
+                    channel->Seal(EncodeFrame({.kind = FrameKind::Event, .code = 1, .parameters = {5, 5}}));
                 c.spoil(spoilt);
                 links->Send(link, spoilt);
                 // A sound frame right behind it must not get through either.

@@ -37,7 +37,11 @@ TEST(SecureChannel, AChangedReplayedOrSkippedFrameFailsToOpen) {
         {"flipped tag", [](std::vector<Bytes>& f) { f[0].back() ^= 0x80; }},
         {"cut", [](std::vector<Bytes>& f) { f[0].resize(SecureChannel::kOverhead - 1); }},
         {"replayed", [](std::vector<Bytes>& f) { f[1] = f[0]; }},
-        {"skipped", [](std::vector<Bytes>& f) { f.erase(f.begin()); f.push_back({}); }},
+        {"skipped",
+         [](std::vector<Bytes>& f) {
+             f.erase(f.begin());
+             f.push_back({});
+         }},
         {"reflected", [](std::vector<Bytes>&) {}},
     };
     for (const Case& c : cases) {
@@ -77,9 +81,9 @@ TEST(ServerHandshake, RefusesDamagedHellos) {
     const ServerIdentity identity = ServerIdentity::Generate();
     Bytes hello = ClientHandshake(identity.publicKey, "Game").Hello();
     std::vector<Bytes> damaged = {{}, {0x10}, Bytes(hello.begin(), hello.end() - 1), hello, hello, hello};
-    damaged[3][1] = 2;                   // another version
-    damaged[4].push_back('x');           // longer than its name says
-    damaged[5][0] = 0x11;                // the server's kind
+    damaged[3][1] = 2;          // another version
+    damaged[4].push_back('x');  // longer than its name says
+    damaged[5][0] = 0x11;       // the server's kind
     for (const Bytes& body : damaged) {
         EXPECT_THROW(ServerHandshake::Answer(identity, body), HandshakeError) << body.size();
     }
