@@ -61,7 +61,8 @@ void FuzzNetHandshake(Input input) {
         case 0:
             AcceptOnly<HandshakeError>([&] {
                 const ServerHandshake::Result result = ServerHandshake::Answer(Identity(), body);
-                if (DecodeFrame(result.reply).kind != FrameKind::ServerHello || result.applicationName.size() > 64) {
+                if (DecodeFrame(result.reply).kind != FrameKind::ServerHello ||
+                    result.applicationName.size() > 64) {
                     throw FuzzFinding("An accepted hello got a malformed answer");
                 }
             });
@@ -75,7 +76,8 @@ void FuzzNetHandshake(Input input) {
         default:
             AcceptOnly<HandshakeError>([&] {
                 const ClientHandshake client(Identity().publicKey, "Game");
-                SecureChannel channel = client.Finish(ServerHandshake::Answer(Identity(), client.Hello()).reply);
+                SecureChannel channel =
+                    client.Finish(ServerHandshake::Answer(Identity(), client.Hello()).reply);
                 channel.Open(body);
                 throw FuzzFinding("A frame opened that the other side never sealed");
             });
@@ -87,7 +89,8 @@ void FuzzNetHandshake(Input input) {
 void FuzzWireBytes(Input input) {
     AcceptOnly<BrasskeepServer::SerializationException>([&] {
         const BrasskeepServer::DataDictionary data = BrasskeepServer::WireBytes::Read(input);
-        if (BrasskeepServer::WireBytes::Write(data) != std::vector<std::uint8_t>(input.begin(), input.end())) {
+        if (BrasskeepServer::WireBytes::Write(data) !=
+            std::vector<std::uint8_t>(input.begin(), input.end())) {
             throw FuzzFinding("Wire bytes read back differ");
         }
     });

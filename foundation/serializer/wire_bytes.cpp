@@ -22,10 +22,11 @@ class Writer {
 
     template <class T>
     void Number(T value) {
-        using U = std::make_unsigned_t<std::conditional_t<std::is_floating_point_v<T>,
-                                                          std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>,
-                                                          std::conditional_t<std::is_same_v<T, bool>, std::uint8_t, T>>>;
-        const U bits = std::bit_cast<U>(static_cast<std::conditional_t<std::is_same_v<T, bool>, std::uint8_t, T>>(value));
+        using U = std::make_unsigned_t<std::conditional_t<
+            std::is_floating_point_v<T>, std::conditional_t<sizeof(T) == 4, std::int32_t, std::int64_t>,
+            std::conditional_t<std::is_same_v<T, bool>, std::uint8_t, T>>>;
+        const U bits = std::bit_cast<U>(
+            static_cast<std::conditional_t<std::is_same_v<T, bool>, std::uint8_t, T>>(value));
         for (std::size_t i = 0; i < sizeof(U); ++i) {
             out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
         }

@@ -60,7 +60,8 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
         try {
             parameters = WireBytes::Read(eventData.parameters);
         } catch (const SerializationException& e) {
-            Log::Error("PhotonClient: undecodable event " + std::to_string(eventData.code) + " dropped: " + e.what());
+            Log::Error("PhotonClient: undecodable event " + std::to_string(eventData.code) +
+                       " dropped: " + e.what());
             return;
         }
         if (parameters.Contains(LOGIN_CHANNEL_KEY)) {
@@ -68,8 +69,9 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
             Log::Warning("PhotonClient: login channel message dropped");
             return;
         }
-        owner_.Queue(generation_,
-                     [owner = &owner_, p = std::move(parameters)]() mutable { owner->HandleEvent(std::move(p)); });
+        owner_.Queue(generation_, [owner = &owner_, p = std::move(parameters)]() mutable {
+            owner->HandleEvent(std::move(p));
+        });
     }
 
   private:
@@ -90,6 +92,13 @@ PhotonClient::PeerFactory PhotonClient::RealPeers(const Platform::Net::PublicKey
                                                   .disconnectTimeout = std::chrono::milliseconds(10000),
                                                   .channelCount = 1,
                                                   .serverKey = serverKey});
+    };
+}
+
+std::function<std::unique_ptr<INetworkClient>(IPhotonListener& facade)> PhotonClient::Factory(
+    const Platform::Net::PublicKey& serverKey) {
+    return [serverKey](IPhotonListener& facade) {
+        return std::make_unique<PhotonClient>(facade, RealPeers(serverKey));
     };
 }
 
@@ -194,7 +203,8 @@ void PhotonClient::Connect(std::string_view serverAdress, bool isTcp) {
             const std::lock_guard lock(actionsLock_);
             next = std::make_shared<Connection>(*this, ++generation_);
         }
-        next->peer = factory_(next->callbacks, isTcp ? Platform::Net::Transport::Tcp : Platform::Net::Transport::Udp);
+        next->peer =
+            factory_(next->callbacks, isTcp ? Platform::Net::Transport::Tcp : Platform::Net::Transport::Udp);
         const std::string application(isTcp ? TCP_APPLICATION : UDP_APPLICATION);
         if (!next->peer->Connect(address, application)) {
             throw std::invalid_argument("Invalid server adress: " + address);
@@ -220,7 +230,8 @@ void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
         if (_failedRequest) {
             _disconnectedByRequest = true;
             _isReconnecting = false;
-            if (const std::shared_ptr<Connection> connection = CurrentConnection(); connection && connection->peer) {
+            if (const std::shared_ptr<Connection> connection = CurrentConnection();
+                connection && connection->peer) {
                 connection->peer->Disconnect();
             }
         } else if (!isAuthorization) {
@@ -261,7 +272,8 @@ void PhotonClient::HandleStatusChanged(int statusCode) {
     switch (static_cast<StatusCode>(statusCode)) {
         case StatusCode::Connected:
             SetState(PhotonClientState::Connected);
-            if (const std::shared_ptr<Connection> connection = CurrentConnection(); connection && connection->peer) {
+            if (const std::shared_ptr<Connection> connection = CurrentConnection();
+                connection && connection->peer) {
                 connection->peer->EstablishEncryption();
             }
             return;
@@ -278,7 +290,8 @@ void PhotonClient::HandleStatusChanged(int statusCode) {
             break;
         default:
             if (IsQueueWarning(statusCode)) {
-                Log::Warning("PhotonClient: a network queue grows long, status " + std::to_string(statusCode));
+                Log::Warning("PhotonClient: a network queue grows long, status " +
+                             std::to_string(statusCode));
                 return;
             }
             break;
@@ -354,7 +367,8 @@ void PhotonClient::HandleOperationResponse(const Platform::Net::OperationRespons
         if (!response.parameters.empty()) {
             parameters = WireBytes::Read(response.parameters);
         }
-        const std::unique_ptr<AbstractResponse> built = MessageCatalogue::ReadResponse(response.code, parameters);
+        const std::unique_ptr<AbstractResponse> built =
+            MessageCatalogue::ReadResponse(response.code, parameters);
         _listener.OnServerResponse(*built);
     } catch (const std::exception& e) {
         Log::Error(e);

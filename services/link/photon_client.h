@@ -50,8 +50,8 @@ struct PhotonClientHooks {
 
 class PhotonClient final : public INetworkClient {
   public:
-    using PeerFactory = std::function<std::unique_ptr<Platform::Net::IPeer>(Platform::Net::IPeerListener& listener,
-                                                                            Platform::Net::Transport transport)>;
+    using PeerFactory = std::function<std::unique_ptr<Platform::Net::IPeer>(
+        Platform::Net::IPeerListener& listener, Platform::Net::Transport transport)>;
 
     static constexpr std::string_view TCP_APPLICATION = "BrasskeepLoginServer";
     static constexpr std::string_view UDP_APPLICATION = "BrasskeepServer";
@@ -62,6 +62,9 @@ class PhotonClient final : public INetworkClient {
 
     // Real peers pinned to the server's signing key, with the disconnect timeout of 10 s.
     static PeerFactory RealPeers(const Platform::Net::PublicKey& serverKey);
+    // The request facade's factory of real clients (ServerRequest::SetNetworkClientFactory).
+    static std::function<std::unique_ptr<INetworkClient>(IPhotonListener& facade)> Factory(
+        const Platform::Net::PublicKey& serverKey);
 
     // With `networkThread`, a thread services the peer every SERVICE_PERIOD until the client dies;
     // without, the owner calls Service.

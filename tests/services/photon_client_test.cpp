@@ -92,8 +92,9 @@ class PhotonClientTest : public FacadeTest {
         client_->Update();
     }
     void Respond(OperationCodes code, std::int16_t returnCode, Platform::Net::Bytes parameters = {}) {
-        Peer().listener.OnOperationResponse(
-            {.code = static_cast<std::uint8_t>(code), .returnCode = returnCode, .parameters = std::move(parameters)});
+        Peer().listener.OnOperationResponse({.code = static_cast<std::uint8_t>(code),
+                                             .returnCode = returnCode,
+                                             .parameters = std::move(parameters)});
         client_->Update();
     }
     void Event(const AbstractEvent& e) {
@@ -149,10 +150,12 @@ class PhotonClientTest : public FacadeTest {
 TEST_F(PhotonClientTest, EveryStatusCodeInEveryState) {
     // Columns: None, Connecting, Connected, EncryptionEstablished, Authorized, ConnectionError,
     // Disconnected. ConnectionFailed is never set by the client, so no row starts there.
-    const State states[] = {State::None,       State::Connecting,      State::Connected,   State::EncryptionEstablished,
-                            State::Authorized, State::ConnectionError, State::Disconnected};
-    constexpr State N = State::None, C = State::Connected, E = State::EncryptionEstablished, A = State::Authorized,
-                    X = State::ConnectionError, G = State::Connecting, D = State::Disconnected;
+    const State states[] = {
+        State::None,       State::Connecting,      State::Connected,   State::EncryptionEstablished,
+        State::Authorized, State::ConnectionError, State::Disconnected};
+    constexpr State N = State::None, C = State::Connected, E = State::EncryptionEstablished,
+                    A = State::Authorized, X = State::ConnectionError, G = State::Connecting,
+                    D = State::Disconnected;
     struct Row {
         StatusCode status;
         State after[7];
@@ -248,7 +251,8 @@ TEST_F(PhotonClientTest, SendErrorsResendTheLastRequestThreeTimesThenHoldIt) {
     Status(StatusCode::EncryptionEstablished);
     Execute(*Authorization(true));
     Respond(OperationCodes::Authorize, 0);
-    EXPECT_EQ(Peer().sent, (std::vector<std::uint8_t>{13, static_cast<std::uint8_t>(OperationCodes::GetDailyReward)}));
+    EXPECT_EQ(Peer().sent,
+              (std::vector<std::uint8_t>{13, static_cast<std::uint8_t>(OperationCodes::GetDailyReward)}));
     EXPECT_EQ(client_->GetState(), State::Authorized);
     EXPECT_EQ(listener_.responses.size(), responses);  // the reconnect's answer is the client's own
 }
@@ -335,7 +339,8 @@ TEST_F(PhotonClientTest, ConnectEndsAReconnectUnderWay) {
     Status(StatusCode::EncryptionEstablished);
     // Without the mend the reconnect flag would hold this request instead of sending it.
     Execute(GetDailyRewardRequest());
-    EXPECT_EQ(Peer().sent, std::vector<std::uint8_t>{static_cast<std::uint8_t>(OperationCodes::GetDailyReward)});
+    EXPECT_EQ(Peer().sent,
+              std::vector<std::uint8_t>{static_cast<std::uint8_t>(OperationCodes::GetDailyReward)});
 }
 
 TEST_F(PhotonClientTest, AFailedOrUnreadableResponseDropsTheConnectionAndReturnsToTheConnectionScene) {
@@ -454,8 +459,9 @@ TEST_F(PhotonClientTest, AServerMessageWaitsForAFreeMessageBoxAndOnlyTheLastOneI
 TEST_F(PhotonClientTest, TenCallbacksTakeTenFrames) {
     Reach(State::Authorized);
     for (int i = 0; i < 10; ++i) {
-        Peer().listener.OnEvent({.code = 0, .parameters = WireBytes::Write(MessageCatalogue::WriteEvent(
-                                                  AbstractEvent(EventId::MissionCompleted)))});
+        Peer().listener.OnEvent({.code = 0,
+                                 .parameters = WireBytes::Write(MessageCatalogue::WriteEvent(
+                                     AbstractEvent(EventId::MissionCompleted)))});
     }
     for (std::size_t frame = 1; frame <= 10; ++frame) {
         client_->Update();
