@@ -5,6 +5,7 @@
 #include <array>
 #include <asio.hpp>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -233,8 +234,8 @@ class TcpServerLinks final : public ServerLinks {
             return;
         }
         if (flush) {
-            std::vector<LinkEvent> ignored;
-            events_ = &ignored;
+            // What the other connections do meanwhile is handed out by the next poll.
+            events_ = &deferred_;
             RunUntil(io_, [&] { return !found->second->Writing(); });
             events_ = nullptr;
         }
@@ -243,6 +244,8 @@ class TcpServerLinks final : public ServerLinks {
     }
 
     void Poll(std::vector<LinkEvent>& out) override {
+        std::move(deferred_.begin(), deferred_.end(), std::back_inserter(out));
+        deferred_.clear();
         events_ = &out;
         io_.restart();
         io_.poll();
@@ -278,6 +281,7 @@ class TcpServerLinks final : public ServerLinks {
     std::map<std::uint32_t, std::shared_ptr<TcpStream>> streams_;
     std::uint32_t nextId_ = 1;
     std::vector<LinkEvent>* events_ = nullptr;
+    std::vector<LinkEvent> deferred_;
 };
 
 }  // namespace

@@ -36,8 +36,8 @@ class DailyRewardServer final : public Net::IPeerServerListener {
         answer.Set(0, std::int32_t{12});
         server.SendResponse(client, {.code = request.code, .parameters = WireBytes::Write(answer)});
         server.SendEvent(client, {.code = 0,
-                                  .parameters = WireBytes::Write(
-                                      MessageCatalogue::WriteEvent(AbstractEvent(EventId::MissionCompleted)))});
+                                  .parameters = WireBytes::Write(MessageCatalogue::WriteEvent(
+                                      AbstractEvent(EventId::MissionCompleted)))});
     }
     void OnClientDisconnected(Net::ClientId, Net::StatusCode) override {}
 
@@ -67,10 +67,11 @@ TEST(PhotonClientLoopback, ARequestAndAnEventTravelSealedBothWays) {
     PhotonClient client(listener, PhotonClient::RealPeers(identity.publicKey));
 
     client.Connect("127.0.0.1:" + std::to_string(server.server.Port()), true);
-    ASSERT_TRUE(FramesUntil(client, [&] { return client.GetState() == PhotonClientState::EncryptionEstablished; }));
-    EXPECT_EQ(listener.states, (std::vector<PhotonClientState>{PhotonClientState::Connecting,
-                                                                PhotonClientState::Connected,
-                                                                PhotonClientState::EncryptionEstablished}));
+    ASSERT_TRUE(
+        FramesUntil(client, [&] { return client.GetState() == PhotonClientState::EncryptionEstablished; }));
+    EXPECT_EQ(listener.states,
+              (std::vector<PhotonClientState>{PhotonClientState::Connecting, PhotonClientState::Connected,
+                                              PhotonClientState::EncryptionEstablished}));
 
     const GetDailyRewardRequest request;
     client.ExecuteRequest(request);
