@@ -284,10 +284,10 @@ TEST_P(PeerTest, AClientDisconnectIsReportedOnBothSides) {
 TEST_P(PeerTest, AServerThatStopsAnsweringTimesOut) {
     TestServer server(GetParam(), identity);
     server.Start();
-    Client client(GetParam(), identity.publicKey, 600ms, 100ms);
+    Client client(GetParam(), identity.publicKey, 1000ms, 100ms);
     ASSERT_TRUE(client.ConnectAndExchange(server.Address()));
     // Pings are answered for a while, so the connection lives past its timeout...
-    std::this_thread::sleep_for(800ms);
+    std::this_thread::sleep_for(1300ms);
     EXPECT_EQ(client.peer.GetState(), Peer::State::Established);
     // ...until the server goes quiet.
     server.Stop();
