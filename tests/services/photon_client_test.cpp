@@ -416,7 +416,8 @@ TEST_F(PhotonClientTest, EventsForTheWholeApplicationStayWithTheClient) {
     ready.missionId = GameData::MissionsDB::GetAll().front()->id;
     ready.team = 2;
     ready.randomNumber = 41;
-    ready.opponentData.emplace();
+    const GameReadyEvent::OpponentData opponent;
+    ready.opponentData = opponent;
     for (const bool lobby : {false, true}) {
         lobby_ = lobby;
         loadedScenes_.clear();
