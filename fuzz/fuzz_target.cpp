@@ -14,6 +14,8 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"level", FuzzLevelFile},
         {"level_save", FuzzLevelSave},
         {"loader", FuzzLoaderArchives},
+        {"net_frames", FuzzNetFrames},
+        {"net_handshake", FuzzNetHandshake},
         {"protocol", FuzzProtocolMessages},
         {"quest_events", FuzzQuestEvents},
         {"saved_game", FuzzSavedGame},
@@ -23,6 +25,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"tables", FuzzTables},
         {"translation", FuzzTranslationFile},
         {"unit_save", FuzzUnitSaveRecord},
+        {"wire_bytes", FuzzWireBytes},
         {"zip", FuzzZipReader},
     };
     return targets;

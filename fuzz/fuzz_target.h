@@ -47,6 +47,8 @@ void FuzzGameParameters(Input input);
 void FuzzLevelFile(Input input);
 void FuzzLevelSave(Input input);
 void FuzzLoaderArchives(Input input);
+void FuzzNetFrames(Input input);
+void FuzzNetHandshake(Input input);
 void FuzzProtocolMessages(Input input);
 void FuzzQuestEvents(Input input);
 void FuzzSavedGame(Input input);
@@ -56,6 +58,7 @@ void FuzzSerializerWire(Input input);
 void FuzzTables(Input input);
 void FuzzTranslationFile(Input input);
 void FuzzUnitSaveRecord(Input input);
+void FuzzWireBytes(Input input);
 void FuzzZipReader(Input input);
 
 namespace fuzz_target_detail {

@@ -1,0 +1,58 @@
+#pragma once
+// The transports under a peer: TCP (standalone Asio) and UDP with a reliable sequenced channel
+// (ENet). A link moves whole frame bodies and knows nothing of their content. It is not
+// thread-safe: its owner calls it from one thread at a time, and Poll does all the I/O, without
+// blocking, handing out what happened since the last poll.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/net_types.h"
+
+namespace Platform::Net {
+
+struct LinkEvent {
+    enum class Type : std::uint8_t { Connected, Frame, Closed };
+    Type type = Type::Frame;
+    // The connection on a server; 0 on a client.
+    std::uint32_t link = 0;
+    Bytes body{};
+    // Why a link closed, as the owner reports it.
+    StatusCode status = StatusCode::Disconnected;
+};
+
+struct LinkSettings {
+    std::size_t maxFrameBytes = 512 * 1024;
+    std::chrono::milliseconds timeout{10000};
+};
+
+class ClientLink {
+  public:
+    virtual ~ClientLink() = default;
+    // `host` is a numeric address or a name; the outcome arrives as Connected or Closed.
+    virtual void Connect(const std::string& host, std::uint16_t port) = 0;
+    // False when the link cannot take the frame (not connected, or a body above the cap).
+    virtual bool Send(Bytes body) = 0;
+    // With `flush`, frames already sent go out first, waiting a short bounded time at most.
+    virtual void Close(bool flush) = 0;
+    virtual void Poll(std::vector<LinkEvent>& out) = 0;
+};
+
+class ServerLinks {
+  public:
+    virtual ~ServerLinks() = default;
+    // Returns the port listened on (the one the system chose for port 0).
+    virtual std::uint16_t Listen(const std::string& address, std::uint16_t port) = 0;
+    virtual bool Send(std::uint32_t link, Bytes body) = 0;
+    virtual void Close(std::uint32_t link, bool flush) = 0;
+    virtual void Poll(std::vector<LinkEvent>& out) = 0;
+};
+
+std::unique_ptr<ClientLink> MakeClientLink(Transport transport, const LinkSettings& settings);
+std::unique_ptr<ServerLinks> MakeServerLinks(Transport transport, const LinkSettings& settings);
+
+}  // namespace Platform::Net

@@ -1,0 +1,219 @@
+#include "platform/net/peer_server.h"
+
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "platform/net/frame_codec.h"
+
+namespace Platform::Net {
+
+struct PeerServer::Client {
+    bool sealed = false;
+    // Set once the listener was told of the client, so that it is told of the end too.
+    bool announced = false;
+    SecureChannel channel;
+    Clock::time_point lastReceived = Clock::now();
+};
+
+struct PeerServer::Callback {
+    enum class Kind : std::uint8_t { Connected, Request, Disconnected };
+    Kind kind;
+    ClientId client;
+    OperationRequest request{};
+    StatusCode reason = StatusCode::Disconnected;
+};
+
+PeerServer::PeerServer(IPeerServerListener& listener, PeerServerSettings settings)
+    : listener_(listener),
+      settings_(std::move(settings)),
+      links_(MakeServerLinks(settings_.transport, {.maxFrameBytes = settings_.maxFrameBytes,
+                                                   .timeout = settings_.disconnectTimeout})) {
+    port_ = links_->Listen(settings_.address, settings_.port);
+}
+
+PeerServer::~PeerServer() = default;
+
+bool PeerServer::SendResponse(ClientId client, const OperationResponse& response) {
+    const std::lock_guard lock(mutex_);
+    const auto found = clients_.find(client);
+    return found != clients_.end() && found->second.sealed &&
+           SendSealed(client, found->second,
+                      EncodeFrame({.kind = FrameKind::Response,
+                                   .code = response.code,
+                                   .returnCode = response.returnCode,
+                                   .debugMessage = response.debugMessage,
+                                   .parameters = response.parameters}));
+}
+
+bool PeerServer::SendEvent(ClientId client, const EventData& eventData) {
+    const std::lock_guard lock(mutex_);
+    const auto found = clients_.find(client);
+    return found != clients_.end() && found->second.sealed &&
+           SendSealed(
+               client, found->second,
+               EncodeFrame(
+                   {.kind = FrameKind::Event, .code = eventData.code, .parameters = eventData.parameters}));
+}
+
+void PeerServer::DisconnectClient(ClientId client, StatusCode reason) {
+    std::vector<Callback> out;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = clients_.find(client);
+        if (found == clients_.end()) {
+            return;
+        }
+        if (found->second.sealed) {
+            SendSealed(
+                client, found->second,
+                EncodeFrame({.kind = FrameKind::Goodbye, .status = static_cast<std::uint16_t>(reason)}));
+        }
+        Drop(client, reason, true, out);
+    }
+    for (const Callback& callback : out) {
+        listener_.OnClientDisconnected(callback.client, callback.reason);
+    }
+}
+
+std::size_t PeerServer::ClientCount() const {
+    const std::lock_guard lock(mutex_);
+    return clients_.size();
+}
+
+void PeerServer::Service() {
+    std::vector<Callback> out;
+    {
+        const std::lock_guard lock(mutex_);
+        std::vector<LinkEvent> events;
+        links_->Poll(events);
+        for (LinkEvent& event : events) {
+            switch (event.type) {
+                case LinkEvent::Type::Connected:
+                    clients_.try_emplace(event.link);
+                    break;
+                case LinkEvent::Type::Closed:
+                    Drop(event.link, StatusCode::Disconnected, false, out);
+                    break;
+                case LinkEvent::Type::Frame: {
+                    const auto found = clients_.find(event.link);
+                    if (found != clients_.end()) {
+                        found->second.lastReceived = Clock::now();
+                        HandleFrame(event.link, found->second, event.body, out);
+                    }
+                    break;
+                }
+            }
+        }
+        const Clock::time_point now = Clock::now();
+        std::vector<ClientId> silent;
+        for (const auto& [id, client] : clients_) {
+            if (now - client.lastReceived > settings_.disconnectTimeout) {
+                silent.push_back(id);
+            }
+        }
+        for (const ClientId id : silent) {
+            Drop(id, StatusCode::Timeout, false, out);
+        }
+        events.clear();
+        links_->Poll(events);
+        for (const LinkEvent& event : events) {
+            // Only closes can matter here: frames of this instant wait for the next service.
+            if (event.type == LinkEvent::Type::Closed) {
+                Drop(event.link, StatusCode::Disconnected, false, out);
+            }
+        }
+    }
+    for (const Callback& callback : out) {
+        switch (callback.kind) {
+            case Callback::Kind::Connected:
+                listener_.OnClientConnected(callback.client);
+                break;
+            case Callback::Kind::Request:
+                listener_.OnOperationRequest(callback.client, callback.request);
+                break;
+            case Callback::Kind::Disconnected:
+                listener_.OnClientDisconnected(callback.client, callback.reason);
+                break;
+        }
+    }
+}
+
+void PeerServer::Run(std::stop_token stop, std::chrono::milliseconds period) {
+    while (!stop.stop_requested()) {
+        Service();
+        std::this_thread::sleep_for(period);
+    }
+}
+
+void PeerServer::HandleFrame(ClientId id, Client& client, const Bytes& body, std::vector<Callback>& out) {
+    if (!client.sealed) {
+        try {
+            ServerHandshake::Result result = ServerHandshake::Answer(settings_.identity, body);
+            if (!settings_.applicationName.empty() && result.applicationName != settings_.applicationName) {
+                Drop(id, StatusCode::DisconnectedByServerLogic, false, out);
+                return;
+            }
+            links_->Send(id, std::move(result.reply));
+            client.channel = result.channel;
+            client.sealed = true;
+            client.announced = true;
+            out.push_back({.kind = Callback::Kind::Connected, .client = id});
+        } catch (const HandshakeError&) {
+            Drop(id, StatusCode::EncryptionFailed, false, out);
+        }
+        return;
+    }
+    Frame frame;
+    try {
+        frame = DecodeFrame(client.channel.Open(body));
+    } catch (const HandshakeError&) {
+        Drop(id, StatusCode::EncryptionFailed, false, out);
+        return;
+    } catch (const FrameError&) {
+        Drop(id, StatusCode::ReceiveException, false, out);
+        return;
+    }
+    switch (frame.kind) {
+        case FrameKind::Request:
+            out.push_back({.kind = Callback::Kind::Request,
+                           .client = id,
+                           .request = {.code = frame.code, .parameters = std::move(frame.parameters)}});
+            return;
+        case FrameKind::Ping:
+            SendSealed(id, client, EncodeFrame({.kind = FrameKind::Pong}));
+            return;
+        case FrameKind::Pong:
+            return;
+        case FrameKind::Goodbye:
+            Drop(id, StatusCode::Disconnected, false, out);
+            return;
+        case FrameKind::Response:
+        case FrameKind::Event:
+        case FrameKind::ClientHello:
+        case FrameKind::ServerHello:
+            Drop(id, StatusCode::ReceiveException, false, out);
+            return;
+    }
+}
+
+bool PeerServer::SendSealed(ClientId id, Client& client, const std::vector<std::uint8_t>& body) {
+    if (body.size() + SecureChannel::kOverhead > settings_.maxFrameBytes) {
+        return false;
+    }
+    return links_->Send(id, client.channel.Seal(body));
+}
+
+void PeerServer::Drop(ClientId id, StatusCode reason, bool flush, std::vector<Callback>& out) {
+    const auto found = clients_.find(id);
+    if (found == clients_.end()) {
+        return;
+    }
+    if (found->second.announced) {
+        out.push_back({.kind = Callback::Kind::Disconnected, .client = id, .reason = reason});
+    }
+    clients_.erase(found);
+    links_->Close(id, flush);
+}
+
+}  // namespace Platform::Net

@@ -1,0 +1,83 @@
+#pragma once
+// The server end: accepts connections on one port, answers each client's key exchange with the
+// server's signing key, then carries sealed requests in and responses and events out, with the
+// same frames, cap and silence check as the client's peer (peer.h). Service does all the I/O and
+// calls the listener outside the lock; sends may come from any thread.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "platform/net/links.h"
+#include "platform/net/net_types.h"
+#include "platform/net/secure_channel.h"
+
+namespace Platform::Net {
+
+using ClientId = std::uint32_t;
+
+class IPeerServerListener {
+  public:
+    virtual ~IPeerServerListener() = default;
+    // After the client's key exchange.
+    virtual void OnClientConnected(ClientId client) = 0;
+    virtual void OnOperationRequest(ClientId client, const OperationRequest& request) = 0;
+    virtual void OnClientDisconnected(ClientId client, StatusCode reason) = 0;
+};
+
+struct PeerServerSettings {
+    Transport transport = Transport::Tcp;
+    std::string address = "127.0.0.1";
+    // 0 lets the system choose; Port() tells which.
+    std::uint16_t port = 0;
+    ServerIdentity identity;
+    // Clients naming another application are turned away; empty accepts any.
+    std::string applicationName;
+    std::chrono::milliseconds disconnectTimeout{10000};
+    std::size_t maxFrameBytes = 512 * 1024;
+};
+
+class PeerServer {
+  public:
+    PeerServer(IPeerServerListener& listener, PeerServerSettings settings);
+    ~PeerServer();
+    PeerServer(const PeerServer&) = delete;
+    PeerServer& operator=(const PeerServer&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+
+    // False when the client is gone or the frame is above the cap.
+    bool SendResponse(ClientId client, const OperationResponse& response);
+    bool SendEvent(ClientId client, const EventData& eventData);
+    // The client reports `reason` (one of the disconnected-by-server statuses).
+    void DisconnectClient(ClientId client, StatusCode reason = StatusCode::DisconnectedByServerLogic);
+    std::size_t ClientCount() const;
+
+    void Service();
+    // Services every `period` until stop is requested.
+    void Run(std::stop_token stop, std::chrono::milliseconds period = std::chrono::milliseconds(5));
+
+  private:
+    struct Client;
+    struct Callback;
+    using Clock = std::chrono::steady_clock;
+
+    void HandleFrame(ClientId id, Client& client, const Bytes& body, std::vector<Callback>& out);
+    bool SendSealed(ClientId id, Client& client, const std::vector<std::uint8_t>& body);
+    void Drop(ClientId id, StatusCode reason, bool flush, std::vector<Callback>& out);
+
+    IPeerServerListener& listener_;
+    const PeerServerSettings settings_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<ServerLinks> links_;
+    std::uint16_t port_ = 0;
+    std::map<ClientId, Client> clients_;
+};
+
+}  // namespace Platform::Net

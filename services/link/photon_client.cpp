@@ -1,0 +1,477 @@
+#include "services/link/photon_client.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "foundation/core/log.h"
+#include "foundation/gamedata/campaign/missions_db.h"
+#include "foundation/serializer/serializer.h"
+#include "foundation/serializer/wire_bytes.h"
+#include "protocol/message_catalogue.h"
+#include "protocol/requests/account_requests.h"
+#include "services/link/server_request.h"
+
+namespace BrasskeepServer {
+
+namespace {
+
+using Platform::Net::StatusCode;
+
+PhotonClientHooks& InstalledHooks() {
+    static PhotonClientHooks hooks;
+    return hooks;
+}
+
+bool IsQueueWarning(int statusCode) {
+    switch (static_cast<StatusCode>(statusCode)) {
+        case StatusCode::QueueOutgoingReliableWarning:
+        case StatusCode::QueueOutgoingUnreliableWarning:
+        case StatusCode::QueueOutgoingAcksWarning:
+        case StatusCode::QueueIncomingReliableWarning:
+        case StatusCode::QueueIncomingUnreliableWarning:
+        case StatusCode::QueueSentWarning:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// The peer's listener for one connection: queues what arrives, tagged with the connection.
+class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
+  public:
+    PeerCallbacks(PhotonClient& owner, std::uint64_t generation) : owner_(owner), generation_(generation) {}
+
+    void DebugReturn(Platform::Net::DebugLevel, const std::string& message) override {
+        Log::Warning("DebugReturn: " + message);
+    }
+    void OnOperationResponse(const Platform::Net::OperationResponse& response) override {
+        owner_.Queue(generation_, [owner = &owner_, response] { owner->HandleResponse(response); });
+    }
+    void OnStatusChanged(StatusCode statusCode) override {
+        const int code = static_cast<int>(statusCode);
+        Log::Debug("PhotonClient.OnStatusChanged: " + std::to_string(code));
+        owner_.Queue(generation_, [owner = &owner_, code] { owner->HandleStatusChanged(code); });
+    }
+    void OnEvent(const Platform::Net::EventData& eventData) override {
+        DataDictionary parameters;
+        try {
+            parameters = WireBytes::Read(eventData.parameters);
+        } catch (const SerializationException& e) {
+            Log::Error("PhotonClient: undecodable event " + std::to_string(eventData.code) +
+                       " dropped: " + e.what());
+            return;
+        }
+        if (parameters.Contains(LOGIN_CHANNEL_KEY)) {
+            // The login channel's messages have no reader on this connection.
+            Log::Warning("PhotonClient: login channel message dropped");
+            return;
+        }
+        owner_.Queue(generation_, [owner = &owner_, p = std::move(parameters)]() mutable {
+            owner->HandleEvent(std::move(p));
+        });
+    }
+
+  private:
+    PhotonClient& owner_;
+    std::uint64_t generation_;
+};
+
+struct PhotonClient::Connection {
+    Connection(PhotonClient& owner, std::uint64_t generation) : callbacks(owner, generation) {}
+    PeerCallbacks callbacks;
+    std::unique_ptr<Platform::Net::IPeer> peer;
+};
+
+PhotonClient::PeerFactory PhotonClient::RealPeers(const Platform::Net::PublicKey& serverKey) {
+    return [serverKey](Platform::Net::IPeerListener& listener, Platform::Net::Transport transport) {
+        return std::make_unique<Platform::Net::Peer>(
+            listener, Platform::Net::PeerSettings{.transport = transport,
+                                                  .disconnectTimeout = std::chrono::milliseconds(10000),
+                                                  .channelCount = 1,
+                                                  .serverKey = serverKey});
+    };
+}
+
+std::function<std::unique_ptr<INetworkClient>(IPhotonListener& facade)> PhotonClient::Factory(
+    const Platform::Net::PublicKey& serverKey) {
+    return [serverKey](IPhotonListener& facade) {
+        return std::make_unique<PhotonClient>(facade, RealPeers(serverKey));
+    };
+}
+
+PhotonClient::PhotonClient(IPhotonListener& listener, PeerFactory factory, bool networkThread)
+    : _listener(listener), factory_(std::move(factory)) {
+    auto first = std::make_shared<Connection>(*this, generation_);
+    first->peer = factory_(first->callbacks, Platform::Net::Transport::Tcp);
+    connection_ = std::move(first);
+    if (networkThread) {
+        networkThread_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                std::this_thread::sleep_for(SERVICE_PERIOD);
+                Service();
+            }
+        });
+    }
+}
+
+PhotonClient::~PhotonClient() = default;
+
+PhotonClientHooks PhotonClient::SetHooks(PhotonClientHooks hooks) {
+    return std::exchange(InstalledHooks(), std::move(hooks));
+}
+
+std::shared_ptr<PhotonClient::Connection> PhotonClient::CurrentConnection() const {
+    const std::lock_guard lock(actionsLock_);
+    return connection_;
+}
+
+void PhotonClient::Service() {
+    // The current peer at each call: Connect may replace it meanwhile on the main thread.
+    const std::shared_ptr<Connection> connection = CurrentConnection();
+    if (connection && connection->peer) {
+        connection->peer->Service();
+    }
+}
+
+void PhotonClient::Queue(std::uint64_t generation, Action action) {
+    const std::lock_guard lock(actionsLock_);
+    if (generation == generation_) {
+        _actionsStack.push_back(std::move(action));
+    }
+}
+
+std::size_t PhotonClient::QueuedActions() const {
+    const std::lock_guard lock(actionsLock_);
+    return _actionsStack.size();
+}
+
+void PhotonClient::Update() {
+    Action action;
+    {
+        const std::lock_guard lock(actionsLock_);
+        if (!_actionsStack.empty()) {
+            action = std::move(_actionsStack.front());
+            _actionsStack.pop_front();
+        }
+    }
+    if (action) {
+        action();
+    }
+    if (_messageFromServer) {
+        ShowServerMessage(_messageFromServer);
+    }
+}
+
+void PhotonClient::SetState(PhotonClientState state) {
+    if (state == _state) {
+        return;
+    }
+    _state = state;
+    _listener.OnPhotonStateChanged(state);
+}
+
+bool PhotonClient::IsConnected() const {
+    return _state == PhotonClientState::Connected || _state == PhotonClientState::EncryptionEstablished ||
+           _state == PhotonClientState::Authorized;
+}
+
+int PhotonClient::GetPing() const {
+    const std::shared_ptr<Connection> connection = CurrentConnection();
+    return connection && connection->peer ? connection->peer->PingInterval() : 0;
+}
+
+void PhotonClient::Connect(std::string_view serverAdress, bool isTcp) {
+    if (_state == PhotonClientState::Connected || _state == PhotonClientState::Authorized) {
+        return;
+    }
+    const std::string address(serverAdress);
+    if (address.empty()) {
+        Log::Error("Invalid server adress: " + address);
+        SetState(PhotonClientState::ConnectionError);
+        return;
+    }
+    // A reconnect still under way belongs to the connection being replaced.
+    _isReconnecting = false;
+    try {
+        SetState(PhotonClientState::Connecting);
+        Log::Debug("Server adress: " + address + ", isTCP:" + (isTcp ? "True" : "False"));
+        std::shared_ptr<Connection> next;
+        {
+            const std::lock_guard lock(actionsLock_);
+            next = std::make_shared<Connection>(*this, ++generation_);
+        }
+        next->peer =
+            factory_(next->callbacks, isTcp ? Platform::Net::Transport::Tcp : Platform::Net::Transport::Udp);
+        const std::string application(isTcp ? TCP_APPLICATION : UDP_APPLICATION);
+        if (!next->peer->Connect(address, application)) {
+            throw std::invalid_argument("Invalid server adress: " + address);
+        }
+        const std::lock_guard lock(actionsLock_);
+        connection_ = std::move(next);
+    } catch (const std::exception& e) {
+        Log::Error(e);
+        SetState(PhotonClientState::ConnectionError);
+    }
+}
+
+void PhotonClient::Disconnect() {
+    _disconnectedByRequest = true;
+    if (const std::shared_ptr<Connection> connection = CurrentConnection(); connection && connection->peer) {
+        connection->peer->Disconnect();
+    }
+}
+
+void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
+    const bool isAuthorization = request.operationCode == OperationCodes::Authorize;
+    if (_isReconnecting || !IsConnected()) {
+        if (_failedRequest) {
+            _disconnectedByRequest = true;
+            _isReconnecting = false;
+            if (const std::shared_ptr<Connection> connection = CurrentConnection();
+                connection && connection->peer) {
+                connection->peer->Disconnect();
+            }
+        } else if (!isAuthorization) {
+            // An authorization is never held: a later one would find it and give the link up.
+            _failedRequest = request.ToClientRequest();
+        }
+        return;
+    }
+    if (isAuthorization) {
+        if (static_cast<const AuthorizationRequest&>(request).isRecconecting) {
+            _isReconnecting = true;
+        } else {
+            _failedRequest.reset();
+            _lastRequest.reset();
+        }
+    }
+    OperationRequest wire = request.ToClientRequest();
+    Send(wire);
+    if (!isAuthorization && request.operationCode != OperationCodes::Login) {
+        _lastRequest = std::move(wire);
+    }
+}
+
+void PhotonClient::Send(const OperationRequest& request) {
+    const std::shared_ptr<Connection> connection = CurrentConnection();
+    if (!connection || !connection->peer) {
+        return;
+    }
+    Platform::Net::OperationRequest frame{.code = request.operationCode};
+    if (request.parameters) {
+        frame.parameters = WireBytes::Write(*request.parameters);
+    }
+    connection->peer->SendOperation(frame, 0);
+}
+
+void PhotonClient::HandleStatusChanged(int statusCode) {
+    Log::Debug("PhotonClient status changed: " + std::to_string(statusCode));
+    switch (static_cast<StatusCode>(statusCode)) {
+        case StatusCode::Connected:
+            SetState(PhotonClientState::Connected);
+            if (const std::shared_ptr<Connection> connection = CurrentConnection();
+                connection && connection->peer) {
+                connection->peer->EstablishEncryption();
+            }
+            return;
+        case StatusCode::EncryptionEstablished:
+            SetState(PhotonClientState::EncryptionEstablished);
+            return;
+        case StatusCode::SendError:
+            if (_lastRequest && _sendRequestAttempts <= MAX_SEND_REQUEST_ATTEMPTS) {
+                Log::Error("SendRequestAttempts = " + std::to_string(_sendRequestAttempts));
+                ++_sendRequestAttempts;
+                Send(*_lastRequest);
+                return;
+            }
+            break;
+        default:
+            if (IsQueueWarning(statusCode)) {
+                Log::Warning("PhotonClient: a network queue grows long, status " +
+                             std::to_string(statusCode));
+                return;
+            }
+            break;
+    }
+    if (_lastRequest) {
+        _failedRequest = std::move(_lastRequest);
+        _lastRequest.reset();
+    }
+    CommonEnd(statusCode);
+}
+
+void PhotonClient::CommonEnd(int statusCode) {
+    if (_disconnectedByRequest) {
+        SetState(PhotonClientState::Disconnected);
+        _disconnectedByRequest = false;
+    } else if (!(statusCode == static_cast<int>(StatusCode::Disconnected) &&
+                 _state == PhotonClientState::ConnectionError)) {
+        SetState(PhotonClientState::ConnectionError);
+    }
+    LoadConnectionSceneIfAway();
+}
+
+void PhotonClient::LoadConnectionSceneIfAway() {
+    if (!_shouldLoadConnectionScene) {
+        return;
+    }
+    const PhotonClientHooks& hooks = InstalledHooks();
+    if (hooks.loadedSceneName && hooks.loadedSceneName() == CONNECTION_SCENE) {
+        return;
+    }
+    _shouldLoadConnectionScene = false;
+    if (hooks.loadConnectionScene) {
+        hooks.loadConnectionScene();
+    }
+}
+
+void PhotonClient::HandleResponse(const Platform::Net::OperationResponse& response) {
+    _lastRequest.reset();
+    _sendRequestAttempts = 0;
+    if (_isReconnecting && response.code == static_cast<std::uint8_t>(OperationCodes::Authorize)) {
+        _isReconnecting = false;
+        if (response.returnCode == 2) {
+            _failedRequest.reset();
+        }
+        if (response.returnCode != 0) {
+            // A refused reconnect is a failed response: the session is not back.
+            ServerRequest::ClearOneTimeResponseListener();
+            DropConnection();
+            return;
+        }
+        if (_failedRequest) {
+            const OperationRequest held = std::move(*_failedRequest);
+            _failedRequest.reset();
+            Send(held);
+        }
+        SetState(PhotonClientState::Authorized);
+        return;
+    }
+    HandleOperationResponse(response);
+}
+
+void PhotonClient::HandleOperationResponse(const Platform::Net::OperationResponse& response) {
+    if (response.returnCode != 0) {
+        ServerRequest::ClearOneTimeResponseListener();
+        DropConnection();
+        return;
+    }
+    if (response.code == static_cast<std::uint8_t>(OperationCodes::Authorize)) {
+        SetState(PhotonClientState::Authorized);
+    }
+    try {
+        std::optional<DataDictionary> parameters;
+        if (!response.parameters.empty()) {
+            parameters = WireBytes::Read(response.parameters);
+        }
+        const std::unique_ptr<AbstractResponse> built =
+            MessageCatalogue::ReadResponse(response.code, parameters);
+        _listener.OnServerResponse(*built);
+    } catch (const std::exception& e) {
+        Log::Error(e);
+        DropConnection();
+    }
+}
+
+void PhotonClient::DropConnection() {
+    _disconnectedByRequest = true;
+    _shouldLoadConnectionScene = true;
+    if (const std::shared_ptr<Connection> connection = CurrentConnection(); connection && connection->peer) {
+        connection->peer->Disconnect();
+    }
+}
+
+void PhotonClient::HandleEvent(DataDictionary parameters) {
+    std::shared_ptr<AbstractEvent> e;
+    try {
+        e = MessageCatalogue::ReadEvent(std::move(parameters));
+    } catch (const std::exception& error) {
+        Log::Error("PhotonClient: unreadable event dropped", &error);
+        return;
+    }
+    const PhotonClientHooks& hooks = InstalledHooks();
+    switch (e->id) {
+        case EventId::Deauthorized:
+            // The session is gone but the sealed link stays; the connection flow starts over.
+            _state = PhotonClientState::EncryptionEstablished;
+            if (hooks.loadConnectionScene) {
+                hooks.loadConnectionScene();
+            }
+            return;
+        case EventId::GameReady: {
+            const auto& gameReady = static_cast<const GameReadyEvent&>(*e);
+            try {
+                HandleGameReadyEvent(gameReady);
+                if (!(hooks.lobbyGameReady && hooks.lobbyGameReady(gameReady)) && hooks.loadScene) {
+                    hooks.loadScene(ServerRequest::missionData->sceneName);
+                }
+            } catch (const std::exception& error) {
+                Log::Error("PhotonClient: game ready event not handled", &error);
+            }
+            return;
+        }
+        case EventId::MessageFromServer: {
+            auto message = std::static_pointer_cast<MessageFromServerEvent>(e);
+            Log::Debug("MessageFromServer received: type=" + std::string(EnumName(message->messageType)) +
+                       ", data=" + std::to_string(message->data));
+            ShowServerMessage(message);
+            _listener.OnServerEvent(e);
+            return;
+        }
+        case EventId::AchievementEvent:
+            return;
+        default:
+            _listener.OnServerEvent(e);
+            return;
+    }
+}
+
+void PhotonClient::ShowServerMessage(std::shared_ptr<MessageFromServerEvent> e) {
+    const PhotonClientHooks& hooks = InstalledHooks();
+    if (!hooks.canShowMessageBox || !hooks.showMessageBox || !hooks.canShowMessageBox()) {
+        _messageFromServer = e;
+        return;
+    }
+    _messageFromServer.reset();
+    const std::string type(EnumName(e->messageType));
+    std::string text;
+    switch (e->messageType) {
+        case MessageFromServerEvent::MessageType::ServerMaintenance:
+            break;
+        case MessageFromServerEvent::MessageType::SystemMessage:
+            text = e->systemMessage.value_or("");
+            break;
+        default:
+            text = "Unhandled server message: " + type + ", data=" + std::to_string(e->data) +
+                   ", systemMessage=" + e->systemMessage.value_or("");
+            Log::Error(text);
+            break;
+    }
+    hooks.showMessageBox(text);
+    Log::Debug("ServerMessage: type=" + type + ", data=" + std::to_string(e->data));
+}
+
+void PhotonClient::HandleGameReadyEvent(const GameReadyEvent& gameReady) {
+    ServerRequest::receivedTeam = gameReady.team;
+    auto humanity = std::make_shared<TeamsHumanity>();
+    for (const auto& [team, human] : gameReady.teamsHumanity) {
+        (*humanity)[team] = human;
+    }
+    ServerRequest::recievedTeamsHumanity = std::move(humanity);
+    ServerRequest::missionData = GameData::MissionsDB::GetShared(gameReady.missionId);
+    ServerRequest::opponentData = gameReady.opponentData;
+    ServerRequest::randomNumber = gameReady.randomNumber;
+    ServerRequest::precalculatedChallengeRewards = gameReady.precalculatedChallengeRewards;
+    ServerRequest::calculatedCardActionRewards = gameReady.calculatedCardActionRewards;
+    if (gameReady.opponentData) {
+        ServerRequest::isPvp = true;
+    }
+    Log::Warning("HandleGameReadyEvent. ServerRequest.opponentData=" +
+                 (gameReady.opponentData ? Serializer::SerializableObjectToString(*gameReady.opponentData)
+                                         : std::string("null")));
+}
+
+}  // namespace BrasskeepServer

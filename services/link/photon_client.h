@@ -1,0 +1,132 @@
+#pragma once
+// PhotonClient: the networking client behind the request facade. Design note.
+//
+// - One client per process, made by the facade's networking-client factory. It owns a peer (a
+//   fresh one for each Connect; platform/net/peer.h) and the network thread that services it
+//   every 50 ms.
+// - Threads. The peer calls back on the network thread; each callback only queues an action
+//   under the queue's lock. Update, on the main thread, runs at most one action per frame, in
+//   arrival order: every state change, listener call, resend and scene load happens there. A
+//   peer replaced by a later Connect may still call back once; what it queued is dropped.
+// - Requests. The last request sent (other than a login or an authorization) is kept in its wire
+//   form for a bounded resend after send errors; one request is held while the link is down and
+//   sent again when a reconnect's authorization succeeds. Everything goes out sealed: the peer
+//   encrypts every frame after its key exchange.
+// - What the server sends is hostile: parameters that do not decode, or a response the catalogue
+//   cannot build, are logged; a response's failure drops the connection and returns to the
+//   connection scene, an event's is dropped alone.
+// - The client reaches the scenes, the lobby and the message box only through PhotonClientHooks,
+//   which the app installs; a missing hook skips what needs it.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/net/peer.h"
+#include "protocol/core/abstract_operation.h"
+#include "protocol/events/lobby_events.h"
+#include "services/link/photon_listener.h"
+
+namespace BrasskeepServer {
+
+struct PhotonClientHooks {
+    std::function<std::string()> loadedSceneName;
+    std::function<void()> loadConnectionScene;
+    // Loads a scene through the scene loader.
+    std::function<void(const std::string& sceneName)> loadScene;
+    // Hands a game-ready event to the lobby; false when there is no lobby.
+    std::function<bool(const GameReadyEvent&)> lobbyGameReady;
+    // True when a message box exists and none is showing.
+    std::function<bool()> canShowMessageBox;
+    // Shows the text unlocalized with one middle "button_ok" button and no actions.
+    std::function<void(const std::string& text)> showMessageBox;
+};
+
+class PhotonClient final : public INetworkClient {
+  public:
+    using PeerFactory = std::function<std::unique_ptr<Platform::Net::IPeer>(
+        Platform::Net::IPeerListener& listener, Platform::Net::Transport transport)>;
+
+    static constexpr std::string_view TCP_APPLICATION = "BrasskeepLoginServer";
+    static constexpr std::string_view UDP_APPLICATION = "BrasskeepServer";
+    static constexpr std::string_view CONNECTION_SCENE = "ConnectionScene";
+    static constexpr int MAX_SEND_REQUEST_ATTEMPTS = 2;
+    static constexpr std::chrono::milliseconds SERVICE_PERIOD{50};
+    static constexpr std::uint8_t LOGIN_CHANNEL_KEY = 127;
+
+    // Real peers pinned to the server's signing key, with the disconnect timeout of 10 s.
+    static PeerFactory RealPeers(const Platform::Net::PublicKey& serverKey);
+    // The request facade's factory of real clients (ServerRequest::SetNetworkClientFactory).
+    static std::function<std::unique_ptr<INetworkClient>(IPhotonListener& facade)> Factory(
+        const Platform::Net::PublicKey& serverKey);
+
+    // With `networkThread`, a thread services the peer every SERVICE_PERIOD until the client dies;
+    // without, the owner calls Service.
+    PhotonClient(IPhotonListener& listener, PeerFactory factory, bool networkThread = true);
+    ~PhotonClient() override;
+    PhotonClient(const PhotonClient&) = delete;
+    PhotonClient& operator=(const PhotonClient&) = delete;
+
+    // INetworkClient (main thread).
+    void ExecuteRequest(const AbstractOperation& request) override;
+    void Update() override;
+    void Connect(std::string_view serverAdress, bool isTcp) override;
+    void Disconnect() override;
+    PhotonClientState GetState() const override { return _state; }
+    bool IsAuthorized() const override { return _state == PhotonClientState::Authorized; }
+    int GetPing() const override;
+    bool IsConnected() const;
+
+    // The network thread's step.
+    void Service();
+
+    // Copies a game-ready event into the session; the connection flow calls it too.
+    static void HandleGameReadyEvent(const GameReadyEvent& gameReady);
+    static PhotonClientHooks SetHooks(PhotonClientHooks hooks);
+
+    std::size_t QueuedActions() const;
+
+  private:
+    class PeerCallbacks;
+    struct Connection;
+    using Action = std::function<void()>;
+
+    void Queue(std::uint64_t generation, Action action);
+    void SetState(PhotonClientState state);
+    void Send(const OperationRequest& request);
+    void HandleStatusChanged(int statusCode);
+    void CommonEnd(int statusCode);
+    void HandleResponse(const Platform::Net::OperationResponse& response);
+    void HandleOperationResponse(const Platform::Net::OperationResponse& response);
+    void DropConnection();
+    void HandleEvent(DataDictionary parameters);
+    void ShowServerMessage(std::shared_ptr<MessageFromServerEvent> e);
+    void LoadConnectionSceneIfAway();
+    std::shared_ptr<Connection> CurrentConnection() const;
+
+    IPhotonListener& _listener;
+    PeerFactory factory_;
+    PhotonClientState _state = PhotonClientState::None;
+    bool _disconnectedByRequest = false;
+    bool _isReconnecting = false;
+    bool _shouldLoadConnectionScene = false;
+    std::optional<OperationRequest> _lastRequest;
+    std::int32_t _sendRequestAttempts = 0;
+    std::optional<OperationRequest> _failedRequest;
+    std::shared_ptr<MessageFromServerEvent> _messageFromServer;
+
+    // The queue's lock also guards the current connection and its generation.
+    mutable std::mutex actionsLock_;
+    std::deque<Action> _actionsStack;
+    std::shared_ptr<Connection> connection_;
+    std::uint64_t generation_ = 0;
+    std::jthread networkThread_;
+};
+
+}  // namespace BrasskeepServer
