@@ -108,6 +108,7 @@ bool ServerRequest::ExecuteLocalRequest(std::unique_ptr<AbstractOperation> reque
 
 void ServerRequest::SaveChangedAccount(const std::string& what) {
     try {
+        ++_accountFileWrites;  // counted first: a write that fails half way may hold the change
         Utils::SaveAccount(*account, false, offlineBuild);
         Log::Debug("Account saved after " + what);
     } catch (const std::exception& e) {

@@ -40,7 +40,8 @@ void ServerRequest::SendGameReady() {
     ExecuteGameOperation(std::make_unique<ClientReadyRequest>());
 }
 
-void ServerRequest::UseCard(int cardIndex, int cardId, int i, int j, bool asMove, int unitId, int actionPoints) {
+void ServerRequest::UseCard(int cardIndex, int cardId, int i, int j, bool asMove, int unitId,
+                            int actionPoints) {
     auto request = std::make_unique<UseCardRequest>();
     request->cardIndex = cardIndex;
     request->targetCellI = i;
@@ -130,7 +131,7 @@ void ServerRequest::StartGame(int missionId, std::vector<AccountData::PlayerUnit
     current.selectedMates = std::move(selectedMates);
     current.selectedArmor = selectedArmor;
     current.savedMissionId = missionId;
-    HoldAccountChange(request->requestUID, AccountChange{&current, std::move(putBack), false, "StartGame"});
+    HoldAccountChange(request->requestUID, AccountChange{&current, std::move(putBack), "StartGame"});
     Execute(std::move(request), std::move(listener));
 }
 
@@ -151,15 +152,17 @@ void ServerRequest::Login(const std::string& login, const std::string& deviceId,
 
 std::string ServerRequest::DeviceModelText(const DeviceDescription& d) {
     return d.deviceModel + "[graphicsDeviceName: " + d.graphicsDeviceName +
-           "; graphicsDeviceVendor: " + d.graphicsDeviceVendor + "; graphicsDeviceVersion: " +
-           d.graphicsDeviceVersion + "; graphicsMemorySize: " + std::to_string(d.graphicsMemorySize) +
-           "; operatingSystem: " + d.operatingSystem + "; processorCount: " + std::to_string(d.processorCount) +
-           "; processorType: " + d.processorType + "; systemMemorySize: " + std::to_string(d.systemMemorySize) +
+           "; graphicsDeviceVendor: " + d.graphicsDeviceVendor +
+           "; graphicsDeviceVersion: " + d.graphicsDeviceVersion +
+           "; graphicsMemorySize: " + std::to_string(d.graphicsMemorySize) +
+           "; operatingSystem: " + d.operatingSystem +
+           "; processorCount: " + std::to_string(d.processorCount) + "; processorType: " + d.processorType +
+           "; systemMemorySize: " + std::to_string(d.systemMemorySize) +
            "; maxTextureSize: " + std::to_string(d.maxTextureSize) + "; buildType:" + d.buildType + "]";
 }
 
-void ServerRequest::Authorize(const std::string& login, const std::string& deviceId, const std::string& userName,
-                              bool isReconnecting) {
+void ServerRequest::Authorize(const std::string& login, const std::string& deviceId,
+                              const std::string& userName, bool isReconnecting) {
     // A reconnect tells the server when the session it continues began.
     if (!isReconnecting) {
         _lastAuthorizationTime = GameUtils::CurrentTime();
@@ -188,14 +191,16 @@ void ServerRequest::LogEvent(const std::string& eventName, OrderedMap<std::strin
 
 // ---- Account
 
-void ServerRequest::ModifyDeck(AccountData::ArmorType armorType, OrderedMap<std::int32_t, std::int32_t> deckCards) {
+void ServerRequest::ModifyDeck(AccountData::ArmorType armorType,
+                               OrderedMap<std::int32_t, std::int32_t> deckCards) {
     auto request = std::make_unique<ModifyDeckRequest>();
     request->armorType = armorType;
     request->deckCards = std::move(deckCards);
     Execute(std::move(request));
 }
 
-void ServerRequest::UnlockUpgradeSlot(int slotIndex, GameData::UpgradeData::TargetType targetType, int upgradeId) {
+void ServerRequest::UnlockUpgradeSlot(int slotIndex, GameData::UpgradeData::TargetType targetType,
+                                      int upgradeId) {
     auto request = std::make_unique<UnlockUpgradeSlotRequest>();
     request->targetType = targetType;
     request->slotIndex = slotIndex;
@@ -223,7 +228,8 @@ void ServerRequest::UpgradeCard(int cardId, int upgradesCount) {
     Execute(std::move(request));
 }
 
-void ServerRequest::CraftCard(AccountUtils::CraftLevel craftLevel, bool useCraftEnhancer, ResponseCallback listener) {
+void ServerRequest::CraftCard(AccountUtils::CraftLevel craftLevel, bool useCraftEnhancer,
+                              ResponseCallback listener) {
     auto request = std::make_unique<CraftCardRequest>();
     request->craftLevel = craftLevel;
     request->useCraftEnhancer = useCraftEnhancer;
@@ -261,13 +267,12 @@ void ServerRequest::FinishMateRest(AccountData::PlayerUnits mate, std::vector<st
     const std::int64_t restedAt = mateData.timeWhenRested;
     mateData.timeWhenRested = 0;
     auto refund = RefundOf(price);
-    HoldAccountChange(request->requestUID,
-                      AccountChange{&current,
-                                    [refund, mate, restedAt](AccountData& a) {
-                                        refund(a);
-                                        a.GetMateData(mate).timeWhenRested = restedAt;
-                                    },
-                                    true, "FinishMateRest"});
+    HoldAccountChange(request->requestUID, AccountChange{&current,
+                                                         [refund, mate, restedAt](AccountData& a) {
+                                                             refund(a);
+                                                             a.GetMateData(mate).timeWhenRested = restedAt;
+                                                         },
+                                                         "FinishMateRest"});
     SaveChangedAccount("FinishMateRest");
     Execute(std::move(request));
 }
@@ -296,8 +301,8 @@ void ServerRequest::RedeemPromoSite(bool facebook, bool twitter, ResponseCallbac
         return;
     }
     auto request = std::make_unique<RedeemPromoCodeRequest>();
-    request->promoType = facebook ? RedeemPromoCodeRequest::PromoType::Facebook
-                                  : RedeemPromoCodeRequest::PromoType::Twitter;
+    request->promoType =
+        facebook ? RedeemPromoCodeRequest::PromoType::Facebook : RedeemPromoCodeRequest::PromoType::Twitter;
     Execute(std::move(request), std::move(listener));
 }
 
@@ -382,8 +387,8 @@ void ServerRequest::FinishCooldown(const std::string& key, std::span<const std::
     request->key = key;
     request->price = price[0];
     current.ChargeCash(price, CashOperationType::FinishCoolDown, -1);
-    HoldAccountChange(request->requestUID, AccountChange{&current, RefundOf({price.begin(), price.end()}), false,
-                                                         "FinishCooldown"});
+    HoldAccountChange(request->requestUID,
+                      AccountChange{&current, RefundOf({price.begin(), price.end()}), "FinishCooldown"});
     Execute(std::move(request), std::move(listener));
 }
 
@@ -467,8 +472,7 @@ void ServerRequest::PurchaseRatingCounter(AccountData::PlayerRating rating, Resp
     std::int32_t ratingDelta = 0;  // the server's to apply
     const OperationsCalculator::Cash price = OperationsCalculator::GetRatingCost(rating, ratingDelta);
     current.ChargeCash(price, CashOperationType::IncrementRating, -1);
-    HoldAccountChange(request->requestUID,
-                      AccountChange{&current, RefundOf(price), true, "PurchaseRatingCounter"});
+    HoldAccountChange(request->requestUID, AccountChange{&current, RefundOf(price), "PurchaseRatingCounter"});
     SaveChangedAccount("PurchaseRatingCounter");
     Execute(std::move(request), std::move(listener));
 }
@@ -488,6 +492,7 @@ std::size_t ServerRequest::PendingAccountChanges() {
 }
 
 void ServerRequest::HoldAccountChange(std::int64_t requestUID, AccountChange change) {
+    change.writesBefore = _accountFileWrites;
     std::lock_guard lock(_requestsMapLock);
     _accountChanges.insert_or_assign(requestUID, std::move(change));
 }
@@ -501,8 +506,8 @@ void ServerRequest::PutBackAccountChange(std::int64_t requestUID) {
             _accountChanges.erase(found);
         }
     }
-    if (change) {
-        PutBack(std::move(*change));
+    if (change && PutBack(*change)) {
+        SaveChangedAccount(change->what + " was refused");
     }
 }
 
@@ -512,22 +517,25 @@ void ServerRequest::PutBackRefusedAccountChanges() {
         std::lock_guard lock(_requestsMapLock);
         refused.swap(_refusedAccountChanges);
     }
-    // The latest first, so each undo meets the account as its own change left it.
+    // The latest first, so each undo meets the account as its own change left it; the file is
+    // written once, after the last.
+    bool write = false;
     for (auto it = refused.rbegin(); it != refused.rend(); ++it) {
-        PutBack(std::move(*it));
+        write = PutBack(*it) || write;
+    }
+    if (write) {
+        SaveChangedAccount("refused requests");
     }
 }
 
-void ServerRequest::PutBack(AccountChange change) {
+bool ServerRequest::PutBack(const AccountChange& change) {
     if (account == nullptr || account.get() != change.account) {
         Log::Debug(change.what + " refused; its account has been replaced since");
-        return;
+        return false;
     }
     change.putBack(*account);
     Log::Debug(change.what + " refused: the account is as it was before it");
-    if (change.accountFileWritten) {
-        SaveChangedAccount(change.what + " was refused");
-    }
+    return _accountFileWrites > change.writesBefore;
 }
 
 }  // namespace BrasskeepServer

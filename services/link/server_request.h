@@ -196,8 +196,8 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     // player sees the price paid, and the refusal puts it back: the change is held under the
     // request id until the answer. An answer with that id keeps it; a refusal undoes exactly that
     // change (the price added back, the previous selection or rest time restored) and writes the
-    // account file again when the builder wrote it. Offline the refusal is the local execution
-    // failing; online it is the networking client dropping the pending requests on a non-zero
+    // account file again when it has been written since the change. Offline the refusal is the local
+    // execution failing; online it is the networking client dropping the pending requests on a non-zero
     // return code (ClearOneTimeResponseListener), and the undo runs on the main thread in the next
     // link step. A change made to an account that has since been replaced is not undone.
     static void SendGameReady();
@@ -355,14 +355,16 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     struct AccountChange {
         const AccountData* account = nullptr;  // only looks: the change belongs to this account
         std::function<void(AccountData&)> putBack;
-        bool accountFileWritten = false;
         std::string what;
+        // The account file's writes counted up to the change; one written since holds the change.
+        std::uint64_t writesBefore = 0;
     };
     static void HoldAccountChange(std::int64_t requestUID, AccountChange change);
     // Refused: the change is undone (main thread).
     static void PutBackAccountChange(std::int64_t requestUID);
     static void PutBackRefusedAccountChanges();
-    static void PutBack(AccountChange change);
+    // True when the account file holds the change and must be written again.
+    static bool PutBack(const AccountChange& change);
     // The session account; without one throws, naming the builder.
     static AccountData& RequireAccount(const char* builder);
 
@@ -377,6 +379,7 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     // Under the pending map's lock: the networking client may drop them from its own thread.
     static inline std::map<std::int64_t, AccountChange> _accountChanges;
     static inline std::vector<AccountChange> _refusedAccountChanges;
+    static inline std::uint64_t _accountFileWrites = 0;
     // The last server time received, and the monotonic moment it was taken.
     static inline std::int64_t _serverTimestampUTC = 0;
     static inline std::optional<std::int64_t> _serverTimeTakenAt;
