@@ -15,7 +15,8 @@
 //   the callback first, then the listener.
 // - The offline account is the one file the local server changes: after a request whose execution
 //   changed the account it is written once, atomically; a request that fails leaves the account
-//   as it was before the request, in memory and on disk.
+//   as it was before the request, in memory and on disk, and before its builder changed it (see
+//   the request builders below).
 // - Time. The server clock moves only when a response carries the server's time, and between
 //   responses it runs on by the facade's monotonic clock, never backwards. Resend countdowns are
 //   milliseconds of the same monotonic clock. The offline queue's delays are frame seconds of
