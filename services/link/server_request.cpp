@@ -477,6 +477,7 @@ void ServerRequest::ResetForTests() {
     ClearOneTimeResponseListener();
     _accountChanges.clear();
     _refusedAccountChanges.clear();
+    _accountFileWrites = 0;
     _photonClient.reset();
     _photonListener = nullptr;
     _serverTimestampUTC = 0;
