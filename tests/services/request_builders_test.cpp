@@ -650,5 +650,29 @@ TEST_F(RequestBuildersTest, OfflineTheCallersListenerIsNotKept) {
     EXPECT_EQ(listener_.responses[0]->code, OperationCodes::ReceiveADV);
 }
 
+TEST_F(RequestBuildersTest, OfflineAbortAndRestartDropWhatWaitsAndOnlyTheirOwnRequestRuns) {
+    struct Row {
+        std::string builder;
+        std::function<void()> call;
+        OperationCodes code;
+    };
+    const std::vector<Row> rows = {
+        {"AbortGame", [] { ServerRequest::AbortGame(); }, OperationCodes::AbortGame},
+        {"RestartGame", [] { ServerRequest::RestartGame(); }, OperationCodes::RestartGame},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.builder);
+        listener_.responses.clear();
+        for (int k = 0; k < 3; ++k) {
+            ServerRequest::RequestADV(false, false, {});
+        }
+        row.call();
+        EXPECT_EQ(ServerRequest::LocalQueueSize(), 1u);
+        RunQueue();
+        ASSERT_EQ(listener_.responses.size(), 1u);
+        EXPECT_EQ(listener_.responses[0]->code, row.code);
+    }
+}
+
 }  // namespace
 }  // namespace BrasskeepServer
