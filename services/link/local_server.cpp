@@ -14,7 +14,6 @@
 #include "foundation/files/streams.h"
 #include "foundation/io/binary_reader.h"
 #include "foundation/io/binary_writer.h"
-#include "protocol/requests/battle_requests.h"
 #include "protocol/users/local_user.h"
 #include "server/server_game_logic.h"
 #include "services/link/server_request.h"
@@ -70,6 +69,7 @@ void ServerRequest::LocalUpdate() {
 
 bool ServerRequest::ExecuteLocalRequest(std::unique_ptr<AbstractOperation> request) {
     const std::string what = Describe(*request);
+    const std::int64_t uid = request->requestUID;
     // The account as it was, to put back when the request fails and to tell whether it changed.
     std::optional<AccountData> before;
     if (account != nullptr) {
@@ -97,6 +97,7 @@ bool ServerRequest::ExecuteLocalRequest(std::unique_ptr<AbstractOperation> reque
             *account = std::move(*before);
         }
         Log::Error(what + " failed: " + e.what());
+        PutBackAccountChange(uid);  // refused: the builder's change goes too
         return false;
     }
     if (account != nullptr && (!before || AccountBytes(*before) != AccountBytes(*account))) {
@@ -107,6 +108,7 @@ bool ServerRequest::ExecuteLocalRequest(std::unique_ptr<AbstractOperation> reque
 
 void ServerRequest::SaveChangedAccount(const std::string& what) {
     try {
+        ++_accountFileWrites;  // counted first: a write that fails half way may hold the change
         Utils::SaveAccount(*account, false, offlineBuild);
         Log::Debug("Account saved after " + what);
     } catch (const std::exception& e) {
@@ -245,16 +247,6 @@ void ServerRequest::DeleteSavedGame() {
     }
     Utils::DeletePersistentFile(name);
     Log::Debug("Saved game deleted: " + name);
-}
-
-void ServerRequest::AbortGame() {
-    _delayedRequests.clear();
-    ExecuteGameOperation(std::make_unique<AbortGameRequest>());
-}
-
-void ServerRequest::RestartGame() {
-    _delayedRequests.clear();
-    ExecuteGameOperation(std::make_unique<RestartGameRequest>());
 }
 
 std::string ServerRequest::LoadedLevelName() {

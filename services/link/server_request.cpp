@@ -27,6 +27,7 @@ struct Seams {
     SceneHooks scene;
     ServerRequest::MonotonicClock monotonicClock;
     ServerRequest::FrameTimeSource frameTime;
+    ServerRequest::DeviceDescriptionSource deviceDescription;
 };
 
 Seams& InstalledSeams() {
@@ -145,6 +146,12 @@ void ServerRequest::ClearOneTimeResponseListener() {
     {
         std::lock_guard lock(_requestsMapLock);
         dropped.swap(_requestsMap);
+        // The server refused a request: no held change will be answered now. They are undone
+        // on the main thread, which alone touches the account.
+        for (auto& [uid, change] : _accountChanges) {
+            _refusedAccountChanges.push_back(std::move(change));
+        }
+        _accountChanges.clear();
     }
 }
 
@@ -166,6 +173,7 @@ void ServerRequest::HandleServerResponse(const AbstractResponse& response, bool 
     std::optional<RequestResponse> entry;
     {
         std::lock_guard lock(_requestsMapLock);
+        _accountChanges.erase(response.requestUID);  // answered: the builder's change stays
         if (auto found = _requestsMap.find(response.requestUID); found != _requestsMap.end()) {
             entry.emplace(std::move(found->second));
             _requestsMap.erase(found);
@@ -192,6 +200,7 @@ void ServerRequest::UpdateLink() {
     if (_photonClient != nullptr) {
         _photonClient->Update();
     }
+    PutBackRefusedAccountChanges();
     const std::int64_t now = MonotonicNow();
     const std::int64_t elapsed = _lastUpdateAt ? now - *_lastUpdateAt : 0;
     _lastUpdateAt = now;
@@ -411,6 +420,16 @@ ServerRequest::FrameTimeSource ServerRequest::SetFrameTimeSource(FrameTimeSource
     return std::exchange(InstalledSeams().frameTime, std::move(source));
 }
 
+ServerRequest::DeviceDescriptionSource ServerRequest::SetDeviceDescriptionSource(
+    DeviceDescriptionSource source) {
+    return std::exchange(InstalledSeams().deviceDescription, std::move(source));
+}
+
+ServerRequest::DeviceDescription ServerRequest::InstalledDeviceDescription() {
+    const DeviceDescriptionSource& source = InstalledSeams().deviceDescription;
+    return source ? source() : DeviceDescription{};
+}
+
 struct ServerRequest::Hooks::Previous {
     ProtocolSession::AccountSource account;
     LocalUser::DriverLookup driver;
@@ -456,6 +475,9 @@ void ServerRequest::ResetForTests() {
     _retiredGameLogic.reset();
     _delayedRequests.clear();
     ClearOneTimeResponseListener();
+    _accountChanges.clear();
+    _refusedAccountChanges.clear();
+    _accountFileWrites = 0;
     _photonClient.reset();
     _photonListener = nullptr;
     _serverTimestampUTC = 0;

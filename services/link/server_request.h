@@ -15,7 +15,8 @@
 //   the callback first, then the listener.
 // - The offline account is the one file the local server changes: after a request whose execution
 //   changed the account it is written once, atomically; a request that fails leaves the account
-//   as it was before the request, in memory and on disk.
+//   as it was before the request, in memory and on disk, and before its builder changed it (see
+//   the request builders below).
 // - Time. The server clock moves only when a response carries the server's time, and between
 //   responses it runs on by the facade's monotonic clock, never backwards. Resend countdowns are
 //   milliseconds of the same monotonic clock. The offline queue's delays are frame seconds of
@@ -30,18 +31,24 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "account/account_data.h"
+#include "account/account_utils.h"
+#include "account/operations_calculator.h"
 #include "foundation/client/singleton.h"
 #include "foundation/core/constants.h"
 #include "foundation/gamedata/campaign/mission_data.h"
+#include "foundation/gamedata/campaign/upgrade_data.h"
 #include "foundation/serializer/ordered_map.h"
 #include "protocol/core/abstract_operation.h"
 #include "protocol/core/abstract_response.h"
 #include "protocol/events/lobby_events.h"
+#include "protocol/responses/battle_responses.h"
 #include "rules/level/level_data.h"
+#include "rules/units/unit_direction.h"
 #include "server/server_game_logic.h"
 #include "services/link/photon_listener.h"
 
@@ -179,9 +186,122 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static ServerGameLogic* GetLocalGame() { return _serverGameLogic.get(); }
     static std::size_t LocalQueueSize() { return _delayedRequests.size(); }
 
-    // The builders that empty the offline queue before they send.
+    // ---- Request builders (request_builders.cpp)
+    //
+    // Callers never build protocol requests themselves: each builder makes its request (which
+    // draws the request id), fills it from its arguments and sends it, in-battle requests through
+    // ExecuteGameOperation. A listener is kept online only.
+    //
+    // A builder that changes the local account before sending (StartGame's selection, the charges
+    // of FinishMateRest, FinishCooldown and PurchaseRatingCounter) changes it at once, so the
+    // player sees the price paid, and the refusal puts it back: the change is held under the
+    // request id until the answer. An answer with that id keeps it; a refusal undoes exactly that
+    // change (the price added back, the previous selection or rest time restored) and writes the
+    // account file again when it has been written since the change. Offline the refusal is the local
+    // execution failing; online it is the networking client dropping the pending requests on a non-zero
+    // return code (ClearOneTimeResponseListener), and the undo runs on the main thread in the next
+    // link step. A change made to an account that has since been replaced is not undone.
+    static void SendGameReady();
+    static void UseCard(int cardIndex, int cardId, int i, int j, bool asMove, int unitId, int actionPoints);
+    // cardsInHand is accepted and never sent.
+    static void EquipCard(int cardIndex, int cardId, int equipSlot, bool reload, int unitId,
+                          std::span<const std::int32_t> cardsInHand);
+    static void SetUnitDirection(UnitDirection direction);
+    static void EndTurn(int unitId, bool changeTeam);
+    // Both empty the offline queue before they send.
     static void AbortGame();
     static void RestartGame();
+    static void ReviveMainHero();
+
+    static void SendSyncGameRequest(std::vector<SyncGameResponse::UnitInfo> unitInfoList);
+    // Outside PvP nothing is sent.
+    static void PlayerReadyForTurn();
+    // Only when a request can be sent and an account exists; otherwise back to the connection
+    // scene, nothing sent.
+    static void StartGame(int missionId, std::vector<AccountData::PlayerUnits> selectedMates,
+                          AccountData::ArmorType selectedArmor, bool isPvp, ResponseCallback listener);
+    // Needs an account: the mission becomes the one it saved.
+    static void ReconnectGame();
+    static void Login(const std::string& login, const std::string& deviceId, bool tutorialStarting);
+    static void Authorize(const std::string& login, const std::string& deviceId, const std::string& userName,
+                          bool isReconnecting);
+    static void LogEvent(const std::string& eventName, OrderedMap<std::string, std::string> parameters);
+
+    static void ModifyDeck(AccountData::ArmorType armorType,
+                           OrderedMap<std::int32_t, std::int32_t> deckCards);
+    static void UnlockUpgradeSlot(int slotIndex, GameData::UpgradeData::TargetType targetType, int upgradeId);
+    static void ApplyUpgrades(std::vector<std::int32_t> upgradesIds);
+    static void DisassembleCard(int cardId, int cardsCount);
+    static void UpgradeCard(int cardId, int upgradesCount);
+    static void CraftCard(AccountUtils::CraftLevel craftLevel, bool useCraftEnhancer,
+                          ResponseCallback listener);
+    static void SaveBrokenCard(int cardId, ResponseCallback listener);
+    static void OpenBooster(ResponseCallback listener);
+    static void UnlockArmor(AccountData::ArmorType armorType);
+    static void UnlockAddon(ResponseCallback listener);
+    // Charges the price, ends the mate's rest and writes the account file, then sends. A price
+    // the account cannot afford throws; nothing is then sent, written or changed.
+    static void FinishMateRest(AccountData::PlayerUnits mate, std::vector<std::int32_t> price);
+    static void ConvertCash(OperationsCalculator::CashConversionPack pack);
+    static void UpgradeMate(AccountData::Mate mate, int upgradeId);
+    static void RedeemPromoCode(const std::string& promoCode, ResponseCallback listener);
+    // Facebook wins when both are set; nothing is sent when neither is.
+    static void RedeemPromoSite(bool facebook, bool twitter, ResponseCallback listener);
+    static void GetDailyReward(ResponseCallback listener);
+    static void AbortMatchMaking(bool playWithBot, ResponseCallback listener);
+    // Only with an account rated at least PvP group 0's required rating; the answer's place is
+    // stored in the account.
+    static void UpdateLegendaryPlace();
+    static void UpdateDiscounts(ResponseCallback listener);
+    static void RequestSuggestions(ResponseCallback listener);
+    static void ReportShowedSuggestion(const std::string& strId, ResponseCallback listener);
+    static void MarkSuggestionAsCompleted(const std::string& strId, ResponseCallback listener);
+    static void RequestInfoEvents(ResponseCallback listener);
+    static void RequestADV(bool isPvp, bool isUserWin, ResponseCallback listener);
+    static void RequestUserCooldowns(ResponseCallback listener);
+    static void StartCooldown(const std::string& key, ResponseCallback listener);
+    // Sends the first element, charges the whole price first (the file is not written). An empty
+    // price throws std::invalid_argument; nothing is sent or charged.
+    static void FinishCooldown(const std::string& key, std::span<const std::int32_t> price,
+                               ResponseCallback listener);
+    static void RequestRewardedVideo(ResponseCallback listener);
+    static void RequestRewardedVideoWatched(ResponseCallback listener);
+    static void RequestPlayerRatingByRatingId(int ratingId, ResponseCallback listener);
+    static void IncrementPlayerRating(int ratingId, int delta, ResponseCallback listener);
+    // Pairs the two lists up to the shorter; sent also with none. Nothing without both lists.
+    static void IncrementPlayerRatings(const std::optional<std::vector<int>>& ratingIds,
+                                       const std::optional<std::vector<int>>& deltas,
+                                       ResponseCallback listener);
+    static void UpdateSkullsModeState(ResponseCallback listener);
+    static void OpenSkullsBox(int boxIndex, ResponseCallback listener);
+    static void StartSkullsMission(ResponseCallback listener);
+    static void GetRewardById(int rewardId, ResponseCallback listener);
+    static void CheckPendingRewards(ResponseCallback listener);
+    static void ClaimPendingRewards(ResponseCallback listener);
+    // Charges the rating's price and writes the account file, then sends.
+    static void PurchaseRatingCounter(AccountData::PlayerRating rating, ResponseCallback listener);
+
+    // What Authorize tells the server of the device; the app installs the source. Without one
+    // every text is empty and every number 0.
+    struct DeviceDescription {
+        std::string deviceModel;
+        std::string graphicsDeviceName;
+        std::string graphicsDeviceVendor;
+        std::string graphicsDeviceVersion;
+        std::int32_t graphicsMemorySize = 0;  // megabytes
+        std::string operatingSystem;
+        std::int32_t processorCount = 0;
+        std::string processorType;
+        std::int32_t systemMemorySize = 0;  // megabytes
+        std::int32_t maxTextureSize = 0;
+        std::string buildType;
+    };
+    using DeviceDescriptionSource = std::function<DeviceDescription()>;
+    static DeviceDescriptionSource SetDeviceDescriptionSource(DeviceDescriptionSource source);
+    // The device text Authorize sends.
+    static std::string DeviceModelText(const DeviceDescription& device);
+    // Account changes still waiting for their request's answer.
+    static std::size_t PendingAccountChanges();
 
     // The seams the layers above fill. Each returns what it replaces.
     using NetworkClientFactory = std::function<std::unique_ptr<INetworkClient>(IPhotonListener& facade)>;
@@ -225,12 +345,29 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static void LoadConnectionScene();
     static std::int64_t MonotonicNow();
     static float InstalledFrameTime();
+    static DeviceDescription InstalledDeviceDescription();
     static const SceneHooks& InstalledSceneHooks();
     // Runs one offline request whose delay has run out; false when it failed (logged).
     static bool ExecuteLocalRequest(std::unique_ptr<AbstractOperation> request);
     static void SaveChangedAccount(const std::string& what);
     static std::string LoadedLevelName();
     static std::string SavedGameName();
+    // A builder's account change, held under its request id until the answer.
+    struct AccountChange {
+        const AccountData* account = nullptr;  // only looks: the change belongs to this account
+        std::function<void(AccountData&)> putBack;
+        std::string what;
+        // The account file's writes counted up to the change; one written since holds the change.
+        std::uint64_t writesBefore = 0;
+    };
+    static void HoldAccountChange(std::int64_t requestUID, AccountChange change);
+    // Refused: the change is undone (main thread).
+    static void PutBackAccountChange(std::int64_t requestUID);
+    static void PutBackRefusedAccountChanges();
+    // True when the account file holds the change and must be written again.
+    static bool PutBack(const AccountChange& change);
+    // The session account; without one throws, naming the builder.
+    static AccountData& RequireAccount(const char* builder);
 
     static inline std::unique_ptr<INetworkClient> _photonClient;
     static inline IPhotonListener* _photonListener = nullptr;
@@ -240,6 +377,10 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static inline std::vector<DelayedRequest> _delayedRequests;
     static inline std::mutex _requestsMapLock;
     static inline std::map<std::int64_t, RequestResponse> _requestsMap;
+    // Under the pending map's lock: the networking client may drop them from its own thread.
+    static inline std::map<std::int64_t, AccountChange> _accountChanges;
+    static inline std::vector<AccountChange> _refusedAccountChanges;
+    static inline std::uint64_t _accountFileWrites = 0;
     // The last server time received, and the monotonic moment it was taken.
     static inline std::int64_t _serverTimestampUTC = 0;
     static inline std::optional<std::int64_t> _serverTimeTakenAt;
