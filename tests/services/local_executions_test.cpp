@@ -174,9 +174,10 @@ TEST_F(LocalExecutionsTest, EveryRequestClassOffline) {
          "",
          {},
          {}},
+        // A new account is offered the first day's reward: named, neither granted nor counted.
         {"GetDailyRewardRequest",
          [] { return Make<GetDailyRewardRequest>(); },
-         "AbstractResponse",
+         "GetDailyRewardResponse",
          "",
          {},
          {}},
@@ -533,7 +534,7 @@ TEST_F(LocalExecutionsTest, OnlyLoginAndSaveCardHaveNoLocalExecution) {
 }
 
 // The daily reward offline is named, not granted: the device grants it and counts it as taken.
-TEST_F(LocalExecutionsTest, TheDailyRewardIsOnlyNamedAndAMissedDayRestartsTheSeasonOnce) {
+TEST_F(LocalExecutionsTest, TheDailyRewardIsOnlyNamedAndAMissedDayRestartsTheSeason) {
     constexpr std::int32_t today = 500;
     // Responses carry the game clock, which the server clock then follows: both stand on the day.
     BrasskeepTest::ScopedClock clock(BrasskeepTest::DayStart(today));
@@ -545,7 +546,7 @@ TEST_F(LocalExecutionsTest, TheDailyRewardIsOnlyNamedAndAMissedDayRestartsTheSea
         std::int32_t day;
         std::string response;
         std::int32_t rewardId;  // the reward named by a daily-reward response
-        bool restarted;         // the season starts over at its first day, which is saved once
+        bool restarted;         // the season starts over at its first day
     };
     const std::vector<Case> cases = {
         {"due since yesterday", today - 1, 2, "GetDailyRewardResponse", 63, false},
@@ -583,13 +584,9 @@ TEST_F(LocalExecutionsTest, TheDailyRewardIsOnlyNamedAndAMissedDayRestartsTheSea
                       std::vector<int>(3, 0));
         }
         EXPECT_TRUE(account == expected) << "neither granted nor counted as taken here";
-        if (c.restarted) {
-            EXPECT_NE(FileBytes(Utils::ACCOUNT_FILE_NAME), fileBefore);
-            EXPECT_EQ(AccountSaves(), 1);
-        } else {
-            EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), fileBefore);
-            EXPECT_EQ(AccountSaves(), 0);
-        }
+        // The account file holds no rating counters, so a restarted season writes nothing.
+        EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), fileBefore);
+        EXPECT_EQ(AccountSaves(), 0);
     }
 }
 
