@@ -43,7 +43,7 @@ struct JsonCodec<std::int64_t> {
 
 // Enumerations travel as their numbers; like the wire form, any Int32 is taken.
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 struct JsonCodec<E> {
     static_assert(std::is_same_v<std::underlying_type_t<E>, std::int32_t>);
     static constexpr std::string_view kind = "Int32";
@@ -101,13 +101,14 @@ std::unique_ptr<IMessage> ReadMessage(const Json& j, const std::string& text) {
         using Codec = JsonCodec<std::decay_t<decltype((*m).*(member.field))>>;
         const auto found = j.find(member.name);
         if (found == j.end()) {
-            throw MessageException("Member '" + std::string(member.name) + "' of " + std::string(M::TYPE.TypeUID) +
-                                   ": missing (" + text + ")");
+            throw MessageException("Member '" + std::string(member.name) + "' of " +
+                                   std::string(M::TYPE.TypeUID) + ": missing (" + text + ")");
         }
         auto value = Codec::Read(*found);
         if (!value) {
-            throw MessageException("Member '" + std::string(member.name) + "' of " + std::string(M::TYPE.TypeUID) +
-                                   ": expected " + std::string(Codec::kind) + " (" + text + ")");
+            throw MessageException("Member '" + std::string(member.name) + "' of " +
+                                   std::string(M::TYPE.TypeUID) + ": expected " + std::string(Codec::kind) +
+                                   " (" + text + ")");
         }
         (*m).*(member.field) = std::move(*value);
     };
@@ -214,7 +215,8 @@ std::vector<std::uint8_t> MessageSerializer::Serialize(const IMessage& message) 
     return bytes;
 }
 
-std::unique_ptr<IMessage> MessageSerializer::Deserialize(std::span<const std::uint8_t> serializedMessage) const {
+std::unique_ptr<IMessage> MessageSerializer::Deserialize(
+    std::span<const std::uint8_t> serializedMessage) const {
     if (serializedMessage.size() > MAX_MESSAGE_BYTES) {
         throw MessageException("Message of " + std::to_string(serializedMessage.size()) +
                                " bytes is larger than the limit of " + std::to_string(MAX_MESSAGE_BYTES) +

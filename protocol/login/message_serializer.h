@@ -17,18 +17,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <typeinfo>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "protocol/login/messages.h"
 

@@ -73,7 +73,8 @@ class LoginResponse final : public BaseResponse {
     const std::optional<std::string>& GameServerAdress() const { return GameServerAdress_; }
 
     static constexpr auto Members() {
-        return std::tuple{RequestUIDMember(), JsonMember<LoginResponse, LoginError>{"Error", &LoginResponse::Error_},
+        return std::tuple{RequestUIDMember(),
+                          JsonMember<LoginResponse, LoginError>{"Error", &LoginResponse::Error_},
                           JsonMember<LoginResponse, std::optional<std::string>>{
                               "GameServerAdress", &LoginResponse::GameServerAdress_}};
     }
@@ -97,7 +98,7 @@ class ErrorResponse final : public BaseResponse {
 
     static constexpr auto Members() {
         return std::tuple{RequestUIDMember(), JsonMember<ErrorResponse, std::optional<std::string>>{
-                                           "ErrorMessage", &ErrorResponse::ErrorMessage_}};
+                                                  "ErrorMessage", &ErrorResponse::ErrorMessage_}};
     }
 
   private:

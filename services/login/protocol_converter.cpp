@@ -127,7 +127,8 @@ std::unique_ptr<BrasskeepCommon::IMessage> ProtocolConverter::GetMessage(const E
     }
 }
 
-std::optional<OperationResponse> ProtocolConverter::ConvertResponse(const BrasskeepCommon::IResponse* message) {
+std::optional<OperationResponse> ProtocolConverter::ConvertResponse(
+    const BrasskeepCommon::IResponse* message) {
     if (message == nullptr) {
         return std::nullopt;
     }

@@ -71,7 +71,9 @@ struct PinnedCase {
 TEST(MessageSerializer, EveryMessageClassWritesItsPinnedTextAndReadsBackFieldByField) {
     const std::vector<PinnedCase> cases = {
         {[] { return std::make_unique<SuccessResponse>(5); }, R"(SuccessResponse{"RequestUID":5})"},
-        {[] { return std::make_unique<LoginResponse>(7, LoginError::Maintenance, "game.brasskeep.test:4530"); },
+        {[] {
+             return std::make_unique<LoginResponse>(7, LoginError::Maintenance, "game.brasskeep.test:4530");
+         },
          R"(LoginResponse{"RequestUID":7,"Error":2,"GameServerAdress":"game.brasskeep.test:4530"})"},
         {[] { return std::make_unique<LoginResponse>(0, LoginError::ClientOutdated, std::nullopt); },
          R"(LoginResponse{"RequestUID":0,"Error":1,"GameServerAdress":null})"},
@@ -81,7 +83,8 @@ TEST(MessageSerializer, EveryMessageClassWritesItsPinnedTextAndReadsBackFieldByF
          R"(ErrorResponse{"RequestUID":9223372036854775807,"ErrorMessage":null})"},
         // Quotes, backslashes and control characters are escaped; other characters stay as UTF-8.
         {[] { return std::make_unique<ErrorResponse>(3, "Deck \"Gärtner\"\\1\n\t\x01"); },
-         "ErrorResponse{\"RequestUID\":3,\"ErrorMessage\":\"Deck \\\"G\xC3\xA4rtner\\\"\\\\1\\n\\t\\u0001\"}"},
+         "ErrorResponse{\"RequestUID\":3,\"ErrorMessage\":\"Deck "
+         "\\\"G\xC3\xA4rtner\\\"\\\\1\\n\\t\\u0001\"}"},
     };
     const MessageSerializer serializer = Serializer();
     for (const PinnedCase& c : cases) {
@@ -99,7 +102,8 @@ TEST(MessageSerializer, ATextThatIsNotValidUtf8IsWrittenWithReplacementCharacter
     const ErrorResponse message(1, std::string("bad \xFF byte"));
     const std::vector<std::uint8_t> bytes = Serializer().Serialize(message);
     EXPECT_EQ(Text(bytes), "ErrorResponse{\"RequestUID\":1,\"ErrorMessage\":\"bad \xEF\xBF\xBD byte\"}");
-    EXPECT_EQ(Fields(Serializer().Deserialize(bytes).get()), "ErrorResponse RequestUID=1 ErrorMessage='bad \xEF\xBF\xBD byte'");
+    EXPECT_EQ(Fields(Serializer().Deserialize(bytes).get()),
+              "ErrorResponse RequestUID=1 ErrorMessage='bad \xEF\xBF\xBD byte'");
 }
 
 struct AcceptedCase {
@@ -116,7 +120,8 @@ TEST(MessageSerializer, ReadsWhatAServerMayWriteDifferently) {
     const std::string atCap = [] {
         const std::string head = R"(SuccessResponse{"RequestUID":4,"Pad":")";
         const std::string tail = R"("})";
-        return head + std::string(MessageSerializer::MAX_MESSAGE_BYTES - head.size() - tail.size(), 'p') + tail;
+        return head + std::string(MessageSerializer::MAX_MESSAGE_BYTES - head.size() - tail.size(), 'p') +
+               tail;
     }();
     const std::vector<AcceptedCase> cases = {
         {"members in another order", R"(LoginResponse{"GameServerAdress":"a:1","Error":0,"RequestUID":2})",
@@ -124,14 +129,17 @@ TEST(MessageSerializer, ReadsWhatAServerMayWriteDifferently) {
         {"white space", "SuccessResponse{ \"RequestUID\" :\n 11 }\n", "SuccessResponse RequestUID=11"},
         {"members the class does not have", R"(SuccessResponse{"Note":{"a":[1,2]},"RequestUID":6})",
          "SuccessResponse RequestUID=6"},
-        {"an enumeration number without a name", R"(LoginResponse{"RequestUID":1,"Error":7,"GameServerAdress":null})",
+        {"an enumeration number without a name",
+         R"(LoginResponse{"RequestUID":1,"Error":7,"GameServerAdress":null})",
          "LoginResponse RequestUID=1 Error=7 GameServerAdress=none"},
         {"escapes", R"(ErrorResponse{"RequestUID":1,"ErrorMessage":"\u00e4\"{"})",
          "ErrorResponse RequestUID=1 ErrorMessage='\xC3\xA4\"{'"},
         {"nesting at the depth cap",
-         R"(SuccessResponse{"RequestUID":8,"Extra":)" + Nested(MessageSerializer::MAX_JSON_DEPTH - 1, "") + "}",
+         R"(SuccessResponse{"RequestUID":8,"Extra":)" + Nested(MessageSerializer::MAX_JSON_DEPTH - 1, "") +
+             "}",
          "SuccessResponse RequestUID=8"},
-        {"brackets inside a string", R"(SuccessResponse{"RequestUID":9,"Note":")" + Nested(40, "\\\"") + "\"}",
+        {"brackets inside a string",
+         R"(SuccessResponse{"RequestUID":9,"Note":")" + Nested(40, "\\\"") + "\"}",
          "SuccessResponse RequestUID=9"},
         {"a text of exactly the size cap", atCap, "SuccessResponse RequestUID=4"},
     };
@@ -150,7 +158,8 @@ struct RefusedCase {
 };
 
 Matcher<std::string> JsonError(const std::string& text) {
-    return AllOf(StartsWith("Message JSON cannot be read: [json.exception.parse_error."), EndsWith(" (" + text + ")"));
+    return AllOf(StartsWith("Message JSON cannot be read: [json.exception.parse_error."),
+                 EndsWith(" (" + text + ")"));
 }
 
 TEST(MessageSerializer, RefusesADamagedTextWithItsMessage) {
@@ -166,7 +175,8 @@ TEST(MessageSerializer, RefusesADamagedTextWithItsMessage) {
         {"empty", "", Eq("Message does not contain JSON ()")},
         {"unknown type id", "PingResponse{}", Eq("Unknown type UID 'PingResponse' (PingResponse{})")},
         {"no type id", R"({"RequestUID":5})", Eq(R"(Unknown type UID '' ({"RequestUID":5}))")},
-        {"type id of another case", "successresponse{}", Eq("Unknown type UID 'successresponse' (successresponse{})")},
+        {"type id of another case", "successresponse{}",
+         Eq("Unknown type UID 'successresponse' (successresponse{})")},
         {"cut JSON", cut, JsonError(cut)},
         {"text after the object", trailing, JsonError(trailing)},
         {"invalid UTF-8 in a string", badUtf8, JsonError(badUtf8)},
@@ -193,7 +203,8 @@ TEST(MessageSerializer, RefusesADamagedTextWithItsMessage) {
         {"ErrorMessage as an array", R"(ErrorResponse{"RequestUID":1,"ErrorMessage":["x"]})",
          Eq(R"(Member 'ErrorMessage' of ErrorResponse: expected String (ErrorResponse{"RequestUID":1,"ErrorMessage":["x"]}))")},
         {"too large", tooLarge,
-         Eq("Message of " + std::to_string(tooLarge.size()) + " bytes is larger than the limit of 65536 bytes")},
+         Eq("Message of " + std::to_string(tooLarge.size()) +
+            " bytes is larger than the limit of 65536 bytes")},
         {"too deep", tooDeep, Eq("Message JSON is nested deeper than 16 levels (" + tooDeep + ")")},
     };
     const MessageSerializer serializer = Serializer();
@@ -227,9 +238,11 @@ MessageType Type(std::string_view typeUID, const std::type_info& type, std::stri
 TEST(MessageTypeCache, RefusesAMalformedTableOfMessageClasses) {
     const std::vector<TableCase> cases = {
         {"empty type id",
-         {Type("SuccessResponse", typeid(SuccessResponse), "Success"), Type("", typeid(ErrorResponse), "Error")},
+         {Type("SuccessResponse", typeid(SuccessResponse), "Success"),
+          Type("", typeid(ErrorResponse), "Error")},
          "Bad bad type UID at Error"},
-        {"type id with the JSON start", {Type("Login{", typeid(LoginResponse), "Login")},
+        {"type id with the JSON start",
+         {Type("Login{", typeid(LoginResponse), "Login")},
          "Type UID 'Login{' contains illegal symbol '{'"},
         {"type id taken",
          {Type("SuccessResponse", typeid(SuccessResponse), "Success"),

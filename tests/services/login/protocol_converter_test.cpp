@@ -31,7 +31,8 @@ constexpr std::int64_t kNow = 63'900'000'000'000;
 
 EventData LoginChannelEvent(const std::string& text) {
     EventData e;
-    e.parameters.Set(ProtocolConverter::FAKE_CODE, DataValue(std::vector<std::uint8_t>(text.begin(), text.end())));
+    e.parameters.Set(ProtocolConverter::FAKE_CODE,
+                     DataValue(std::vector<std::uint8_t>(text.begin(), text.end())));
     return e;
 }
 
@@ -84,8 +85,8 @@ TEST_F(ProtocolConverterTest, ALoginAnswerBecomesALoginResponseOfCode19) {
 }
 
 TEST_F(ProtocolConverterTest, ALoginAnswerCarriesItsAddressAndTheRequestItAnswers) {
-    const std::optional<OperationResponse> converted =
-        Receive(LoginChannelEvent(R"(LoginResponse{"RequestUID":31,"Error":0,"GameServerAdress":"10.0.0.4:4530"})"));
+    const std::optional<OperationResponse> converted = Receive(
+        LoginChannelEvent(R"(LoginResponse{"RequestUID":31,"Error":0,"GameServerAdress":"10.0.0.4:4530"})"));
     ASSERT_TRUE(converted);
     const std::unique_ptr<AbstractResponse> read = MessageCatalogue::ReadResponse(19, converted->parameters);
     const auto& login = dynamic_cast<const Operations::LoginResponse&>(*read);
@@ -120,8 +121,8 @@ TEST_F(ProtocolConverterTest, AnErrorAnswerFailsWithTheRequestItAnswers) {
     Send(login, 8);
     CraftCardRequest craft;
     Send(craft, 9);
-    const std::optional<OperationResponse> converted =
-        Receive(LoginChannelEvent(R"(ErrorResponse{"RequestUID":9,"ErrorMessage":"Not enough craft runes"})"));
+    const std::optional<OperationResponse> converted = Receive(
+        LoginChannelEvent(R"(ErrorResponse{"RequestUID":9,"ErrorMessage":"Not enough craft runes"})"));
     ASSERT_TRUE(converted);
     EXPECT_EQ(converted->operationCode, static_cast<std::uint8_t>(OperationCodes::CraftCards));
     EXPECT_EQ(converted->returnCode, ProtocolConverter::ERROR_RETURN_CODE);
@@ -143,15 +144,16 @@ TEST_F(ProtocolConverterTest, AGenericAnswerIsTakenOnceAndOnlyForARecordedReques
     ASSERT_TRUE(Receive(LoginChannelEvent(R"(SuccessResponse{"RequestUID":12})")));
     EXPECT_FALSE(Receive(LoginChannelEvent(R"(SuccessResponse{"RequestUID":12})")));
     EXPECT_FALSE(Receive(LoginChannelEvent(R"(ErrorResponse{"RequestUID":40,"ErrorMessage":null})")));
-    EXPECT_EQ(LoggedErrors(log_),
-              (std::vector<std::string>{"No operation code recorded for request UID 12 (" +
-                                            Platform::TypeName(typeid(BrasskeepCommon::SuccessResponse)) + ")",
-                                        "No operation code recorded for request UID 40 (" +
-                                            Platform::TypeName(typeid(BrasskeepCommon::ErrorResponse)) + ")"}));
+    EXPECT_EQ(LoggedErrors(log_), (std::vector<std::string>{
+                                      "No operation code recorded for request UID 12 (" +
+                                          Platform::TypeName(typeid(BrasskeepCommon::SuccessResponse)) + ")",
+                                      "No operation code recorded for request UID 40 (" +
+                                          Platform::TypeName(typeid(BrasskeepCommon::ErrorResponse)) + ")"}));
 }
 
 TEST_F(ProtocolConverterTest, OnlyTheNewestRecordedRequestsAreKept) {
-    for (std::int64_t id = 1; id <= static_cast<std::int64_t>(ProtocolConverter::MAX_RECORDED_REQUESTS) + 1; ++id) {
+    for (std::int64_t id = 1; id <= static_cast<std::int64_t>(ProtocolConverter::MAX_RECORDED_REQUESTS) + 1;
+         ++id) {
         ProtocolConverter::PutOperationCode(id, OperationCodes::CraftCards);
     }
     EXPECT_EQ(ErrorOf([] { ProtocolConverter::PopOperationCode(1); }),
@@ -196,7 +198,8 @@ TEST_F(ProtocolConverterTest, ADamagedMessageIsLoggedAndNothingIsHandedOn) {
          R"(Member 'RequestUID' of SuccessResponse: expected Int64 (SuccessResponse{"RequestUID":"5"}))"},
         {"too large", LoginChannelEvent(tooLarge),
          "Message of " + std::to_string(tooLarge.size()) + " bytes is larger than the limit of 65536 bytes"},
-        {"too deep", LoginChannelEvent(tooDeep), "Message JSON is nested deeper than 16 levels (" + tooDeep + ")"},
+        {"too deep", LoginChannelEvent(tooDeep),
+         "Message JSON is nested deeper than 16 levels (" + tooDeep + ")"},
         {"not a byte array", notBytes, "Message under key 127 is not a Byte[] but Int32"},
     };
     for (const DamagedCase& c : cases) {
