@@ -13,6 +13,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"level", FuzzLevelFile},
         {"level_save", FuzzLevelSave},
         {"loader", FuzzLoaderArchives},
+        {"login_channel", FuzzLoginChannel},
         {"protocol", FuzzProtocolMessages},
         {"quest_events", FuzzQuestEvents},
         {"saved_game", FuzzSavedGame},

@@ -46,6 +46,7 @@ void FuzzGameParameters(Input input);
 void FuzzLevelFile(Input input);
 void FuzzLevelSave(Input input);
 void FuzzLoaderArchives(Input input);
+void FuzzLoginChannel(Input input);
 void FuzzProtocolMessages(Input input);
 void FuzzQuestEvents(Input input);
 void FuzzSavedGame(Input input);
