@@ -40,14 +40,16 @@ void CheckRoundTrip(Input input) {
     const std::vector<std::uint8_t> written = serializer.Serialize(*first);
     const std::vector<std::uint8_t> again = serializer.Serialize(*serializer.Deserialize(written));
     if (again != written) {
-        throw FuzzFinding("A login channel message read back differs: " + Text(written) + " / " + Text(again));
+        throw FuzzFinding("A login channel message read back differs: " + Text(written) + " / " +
+                          Text(again));
     }
 }
 
 void CheckConversion(Input input) {
     ProtocolConverter::ResetForTests();
     EventData e;
-    e.parameters.Set(ProtocolConverter::FAKE_CODE, DataValue(std::vector<std::uint8_t>(input.begin(), input.end())));
+    e.parameters.Set(ProtocolConverter::FAKE_CODE,
+                     DataValue(std::vector<std::uint8_t>(input.begin(), input.end())));
     const std::unique_ptr<IMessage> message = ProtocolConverter::GetMessage(e);
     // A generic answer names a recorded request; CraftCards has a response class of its own.
     if (const auto* answer = dynamic_cast<const BrasskeepCommon::BaseResponse*>(message.get())) {
