@@ -93,7 +93,9 @@ TEST(MessageSerializer, EveryMessageClassWritesItsPinnedTextAndReadsBackFieldByF
         EXPECT_EQ(Text(bytes), c.text);
         const std::unique_ptr<IMessage> read = serializer.Deserialize(bytes);
         ASSERT_NE(read, nullptr) << c.text;
-        EXPECT_EQ(typeid(*read), typeid(*message)) << c.text;
+        const IMessage& readBack = *read;
+        const IMessage& original = *message;
+        EXPECT_EQ(typeid(readBack), typeid(original)) << c.text;
         EXPECT_EQ(Fields(read.get()), Fields(message.get())) << c.text;
     }
 }

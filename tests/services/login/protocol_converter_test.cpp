@@ -110,7 +110,7 @@ TEST_F(ProtocolConverterTest, TheSuccessAnswerForRequest5IsThePlainResponseOfTha
     EXPECT_EQ(converted->returnCode, 0);
     const std::unique_ptr<AbstractResponse> read =
         MessageCatalogue::ReadResponse(converted->operationCode, converted->parameters);
-    EXPECT_EQ(typeid(*read), typeid(CraftCardResponse));
+    EXPECT_NE(dynamic_cast<const CraftCardResponse*>(read.get()), nullptr);
     EXPECT_EQ(read->requestUID, 5);
     EXPECT_EQ(read->serverTimestampUTC, kNow);
     EXPECT_TRUE(log_.Lines().empty());
@@ -130,7 +130,7 @@ TEST_F(ProtocolConverterTest, AnErrorAnswerFailsWithTheRequestItAnswers) {
     EXPECT_EQ(converted->debugMessage, "Not enough craft runes");
     const std::unique_ptr<AbstractResponse> read =
         MessageCatalogue::ReadResponse(converted->operationCode, converted->parameters);
-    EXPECT_EQ(typeid(*read), typeid(CraftCardResponse));
+    EXPECT_NE(dynamic_cast<const CraftCardResponse*>(read.get()), nullptr);
     EXPECT_EQ(read->requestUID, 9);
     // The other request is still waiting for its answer.
     EXPECT_EQ(ProtocolConverter::PopOperationCode(8), OperationCodes::Login);
