@@ -95,7 +95,7 @@ TEST_F(ProtocolConverterTest, ALoginAnswerCarriesItsAddressAndTheRequestItAnswer
     EXPECT_EQ(login.requestUID, 31);
 }
 
-TEST_F(ProtocolConverterTest, TheSuccessAnswerForRequest5IsThePlainResponseOfThatRequest) {
+TEST_F(ProtocolConverterTest, TheSuccessAnswerForRequest5IsAnAnswerToThatRequest) {
     BrasskeepCommon::MessageSerializer::Init();
     const std::vector<std::uint8_t> bytes =
         BrasskeepCommon::MessageSerializer().Serialize(BrasskeepCommon::SuccessResponse(5));
