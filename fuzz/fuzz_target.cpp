@@ -14,6 +14,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"level", FuzzLevelFile},
         {"level_save", FuzzLevelSave},
         {"loader", FuzzLoaderArchives},
+        {"login_channel", FuzzLoginChannel},
         {"net_frames", FuzzNetFrames},
         {"net_handshake", FuzzNetHandshake},
         {"protocol", FuzzProtocolMessages},

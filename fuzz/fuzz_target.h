@@ -47,6 +47,7 @@ void FuzzGameParameters(Input input);
 void FuzzLevelFile(Input input);
 void FuzzLevelSave(Input input);
 void FuzzLoaderArchives(Input input);
+void FuzzLoginChannel(Input input);
 void FuzzNetFrames(Input input);
 void FuzzNetHandshake(Input input);
 void FuzzProtocolMessages(Input input);
