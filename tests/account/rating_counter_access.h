@@ -19,8 +19,8 @@ inline std::int32_t Counter(const BrasskeepServer::AccountData& account,
     return BrasskeepServer::AccountUtils::GetAccountRating(account, static_cast<std::int32_t>(rating));
 }
 
-inline void SetCounter(BrasskeepServer::AccountData& account, BrasskeepServer::AccountData::PlayerRating rating,
-                       std::int32_t value) {
+inline void SetCounter(BrasskeepServer::AccountData& account,
+                       BrasskeepServer::AccountData::PlayerRating rating, std::int32_t value) {
     BrasskeepServer::AccountUtils::SetAccountRating(account, static_cast<std::int32_t>(rating), value);
 }
 
