@@ -1,6 +1,7 @@
 #include "account/reward_manager.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <string>
 
@@ -143,6 +144,19 @@ Lines RewardManager::ResolveReward(const RewardItemData& item, const AccountData
     if (copy.IsCashFromRange()) {
         copy.value = DrawRoundedAmount(copy);
         copy.valueMax = DECIDED;
+    } else if (copy.type == RewardType::RandomCard) {
+        // A craft that finds no card (a drawn rarity without a base card in the account's groups)
+        // makes the line give nothing, as a line of any other kind that cannot be decided: the
+        // reward's other lines still count, and a won battle still ends with its reward.
+        try {
+            copy.value = copy.GetCard(account);
+        } catch (const std::exception& e) {
+            Log::Error("REWARD_MANAGER: no card crafted for a random card line of reward " +
+                           std::to_string(copy.rewardId) + "; the line gives nothing",
+                       &e);
+            return {};
+        }
+        copy.type = RewardType::SpecificCard;
     } else if (copy.IsCard()) {
         copy.value = copy.GetCard(account);
         copy.type = RewardType::SpecificCard;

@@ -105,7 +105,7 @@ std::string Result(const BrasskeepApp::BattleOutcome& outcome) {
         return "no end within the round limit";
     }
     if (!outcome.ended) {
-        return "stopped";
+        return outcome.stoppedByError ? "stopped by an error" : "stopped";
     }
     return outcome.winnerTeam >= 0 ? "team " + std::to_string(outcome.winnerTeam) + " wins in round " +
                                          std::to_string(outcome.rounds)
@@ -120,13 +120,15 @@ int main(int argc, char** argv) {
         Platform::LogOutput::SetSink(std::make_unique<StderrSink>());
         const std::uint64_t seed = arguments.seed.value_or(std::random_device{}() % 1'000'000'000ULL);
         const BrasskeepApp::HeadlessSetup setup;
+        BrasskeepApp::RequireMission(arguments.missionId);
         BrasskeepApp::BattleOptions options;
         options.missionId = arguments.missionId;
         options.roundLimit = arguments.rounds;
         options.variedPlayer = arguments.varied;
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;
-        // One battle, checked when asked; a difference is told and counted, and ends that battle.
+        // One battle, checked when asked; a difference is told and counted, and ends that battle; a
+        // failure ends that battle alone.
         const auto play =
             [&](BrasskeepApp::BattleOptions battle) -> std::optional<BrasskeepApp::BattleOutcome> {
             BrasskeepApp::ReplicaCheck check;
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
                 coverage.Arm(battle);
             }
             try {
-                return BrasskeepApp::PlayBattle(setup, battle);
+                return BrasskeepApp::PlayBattleOfRun(setup, battle);
             } catch (const BrasskeepApp::ReplicaDifference& e) {
                 ++differences;
                 std::cout << "difference: " << e.what() << '\n';

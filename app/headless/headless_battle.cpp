@@ -221,10 +221,14 @@ HeadlessSetup::HeadlessSetup() : steps_(std::make_unique<Steps>()), account_(Uti
 
 HeadlessSetup::~HeadlessSetup() = default;
 
-BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
-    if (!GameData::MissionsDB::Contains(options.missionId)) {
-        throw std::runtime_error("Unknown mission " + std::to_string(options.missionId));
+void RequireMission(std::int32_t missionId) {
+    if (!GameData::MissionsDB::Contains(missionId)) {
+        throw std::runtime_error("Unknown mission " + std::to_string(missionId));
     }
+}
+
+BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
+    RequireMission(options.missionId);
     const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
     std::vector<std::uint8_t> levelBytes;
     if (options.levelFile) {
@@ -362,6 +366,7 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
         moment("turn");
     }
     outcome.ended = game.IsMissionEnded();
+    outcome.stoppedByError = game.IsInErrorState();
     outcome.winnerTeam = game.GetWinnerTeam();
     outcome.rounds = game.GetLevel().GetCurrentTurn();
     outcome.reward = game.GetReward();
@@ -383,6 +388,19 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
     client = nullptr;
     driver.AbortGame();
     return outcome;
+}
+
+BattleOutcome PlayBattleOfRun(const HeadlessSetup& setup, const BattleOptions& options) {
+    try {
+        return PlayBattle(setup, options);
+    } catch (const BattleCheckFailure&) {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error("The battle on seed " + std::to_string(options.seed) + " stopped", &e);
+        BattleOutcome stopped;
+        stopped.stoppedByError = true;
+        return stopped;
+    }
 }
 
 }  // namespace BrasskeepApp

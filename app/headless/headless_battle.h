@@ -94,10 +94,19 @@ struct BattleOutcome {
     std::int32_t rounds = 0;
     std::int32_t cardUses = 0;
     std::int32_t refusedRequests = 0;
+    // Stopped half way: the client copy lost its way, or (PlayBattleOfRun) a failure ended it.
+    bool stoppedByError = false;
     std::optional<BrasskeepServer::MissionCompletedEvent::Reward> reward;
 };
 
+// Throws "Unknown mission N" when the missions table lacks it.
+void RequireMission(std::int32_t missionId);
+
 // Throws for an unknown mission and for a missing or damaged level or quest file.
 BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options);
+
+// One battle of a run of many: a failure that stops it (its reward, say) is logged and ends that
+// battle alone, with stoppedByError set. A check's finding still reaches the caller.
+BattleOutcome PlayBattleOfRun(const HeadlessSetup& setup, const BattleOptions& options);
 
 }  // namespace BrasskeepApp

@@ -689,8 +689,17 @@ void HeadlessGameLogic::ProcessKillUnitsGameEvent(const GameEvent& e) {
     }
     const KillEvent kill = _killedUnitsEvents.front();
     _killedUnitsEvents.erase(_killedUnitsEvents.begin());
-    if (e.id == GameEventType::KillUnitsInTriggerZoneInstantly ||
-        e.id == GameEventType::KillUnitsWithQuestObjectIdInstantly) {
+    const bool instantly = e.id == GameEventType::KillUnitsInTriggerZoneInstantly ||
+                           e.id == GameEventType::KillUnitsWithQuestObjectIdInstantly;
+    const bool noRevive = instantly || e.id == GameEventType::KillUnitsInTriggerZoneNoRevive ||
+                          e.id == GameEventType::KillUnitsWithQuestObjectIdNoRevive;
+    if (noRevive && std::ranges::any_of(kill->unitIds, [this](std::int32_t id) {
+            const ServerUnit* unit = level_->FindUnit(id);
+            return unit != nullptr && unit->IsMainHero();
+        })) {
+        mainHeroCanRevive_ = false;  // the authority has used the revive up
+    }
+    if (instantly) {
         for (const std::int32_t id : kill->unitIds) {
             if (ServerUnit* unit = level_->FindUnit(id)) {
                 unit->Kill(unit);
@@ -721,7 +730,7 @@ void HeadlessGameLogic::AddKillUnitsLogic(const KillEvent& e, bool isValidated) 
                     continue;
                 }
                 unit->Kill(unit);
-                if (!unit->IsMainHero()) {
+                if (!KeepsDeadHero(*unit)) {
                     unit->SetCell(nullptr);
                 }
             }
@@ -737,8 +746,12 @@ void HeadlessGameLogic::RemoveDeadUnits() {
     }
 }
 
+bool HeadlessGameLogic::KeepsDeadHero(const ServerUnit& unit) const {
+    return unit.IsMainHero() && mainHeroCanRevive_ && level_->IsHuman(unit.team);
+}
+
 void HeadlessGameLogic::RemoveUnit(ServerUnit& unit) {
-    if (unit.IsMainHero()) {
+    if (KeepsDeadHero(unit)) {
         return;  // stays on its cell, to be revived
     }
     unit.SetCell(nullptr);

@@ -132,6 +132,9 @@ class HeadlessGameLogic final : public BrasskeepServer::IServerEventReceiver,
     void PlayQuestCardCommand(bool equip, std::int32_t questObjectId, std::int32_t cardId, std::int32_t slot);
     void RemoveDeadUnits();
     void RemoveUnit(BrasskeepServer::ServerUnit& unit);
+    // A dead unit that stays on its cell: the hero of a human team while the battle's revive is
+    // not used up, as the authority keeps it. Any other dead unit leaves, a computer's hero too.
+    bool KeepsDeadHero(const BrasskeepServer::ServerUnit& unit) const;
 
     std::unique_ptr<BrasskeepServer::LevelData> level_;
     const BrasskeepServer::AccountData& account_;
@@ -147,6 +150,7 @@ class HeadlessGameLogic final : public BrasskeepServer::IServerEventReceiver,
     bool _isMissionStarted = false;
     bool _missionEnded = false;
     bool _errorState = false;
+    bool mainHeroCanRevive_ = true;  // false once a kill that allows no revive took the hero
     std::int32_t _winnerTeam = -1;
     std::optional<BrasskeepServer::MissionCompletedEvent::Reward> reward_;
 

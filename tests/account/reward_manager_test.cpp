@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "account/account_data.h"
 #include "account/account_game_utils.h"
 #include "account/account_utils.h"
@@ -113,6 +117,52 @@ TEST_F(RewardResolution, ARandomCardIsCraftedAfterTheWeightedChoice) {
     EXPECT_EQ(random.Requests()[0].max, 5);
     EXPECT_EQ(random.Requests()[1].max, 1000);
     EXPECT_EQ(random.Requests()[2].max, 2);
+}
+
+// A random card that cannot be crafted gives nothing, logged; the reward's other lines still count,
+// so that the end of a won battle is never stopped by its reward.
+TEST_F(RewardResolution, ARandomCardThatCannotBeCraftedGivesNothingAndTheOtherLinesStillCount) {
+    struct Case {
+        const char* name;
+        std::array<std::int32_t, 5> chances;
+        std::vector<std::int32_t> craftGroups;
+        int rarityDraw;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a drawn rarity without any card", {0, 0, 0, 0, 1000}, {0}, 999, "No craftable card of rarity 4"},
+        {"no card in the account's groups",
+         {1000, 0, 0, 0, 0},
+         {5},
+         0,
+         "Something went wrong while crafting card."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameData::CraftChancesDB().Clear();
+        GameData::CraftChanceData chances;
+        chances.id = 2;
+        chances.rarity0 = c.chances[0];
+        chances.rarity1 = c.chances[1];
+        chances.rarity2 = c.chances[2];
+        chances.rarity3 = c.chances[3];
+        chances.rarity4 = c.chances[4];
+        BrasskeepTest::AddRecord<GameData::CraftChancesDB>(chances);
+        account.craftGroups = c.craftGroups;
+        RewardItemData random = Line(RewardType::RandomCard, 2);
+        random.rewardId = 10;
+        const Lines lines = {Line(RewardType::Parts, 40), random};
+        BrasskeepTest::CaptureLog log;
+        ScopedRandom draws{c.rarityDraw};
+        const Lines out = RewardManager::ResolveRandomFactors(lines, account, 0);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].type, RewardType::Parts);
+        EXPECT_EQ(out[0].value, 40);
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_NE(log.Errors()[0].find("random card line of reward 10"), std::string::npos)
+            << log.Errors()[0];
+        EXPECT_NE(log.Errors()[0].find(c.cause), std::string::npos) << log.Errors()[0];
+    }
 }
 
 TEST_F(RewardResolution, WeightsAllZeroLogTheListAndGiveOnlyTheFixedLines) {

@@ -187,11 +187,6 @@ TEST_F(PackagedQuestsTest, EveryConditionAndEffectTheRulesCarryOutIsUsedByAScrip
         {Type::SetMovesGlobalParameter, "nothing carries it out"},
         {Type::AddSkulls, "nothing carries it out"},
         {Type::TestRestartLevel, "a test hook: nothing restarts a level"},
-        {Type::InsertCardInDeckInTriggerZone,
-         "only the driver changes the deck: the client copy parts from it"},
-        {Type::InsertCardInDeckWithObjectId,
-         "only the driver changes the deck: the client copy parts from it"},
-        {Type::EquipCardWithObjectId, "only the driver changes the slot: the client copy parts from it"},
     };
     std::set<CType> conditions;
     std::set<Type> effects;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "foundation/files/storage_paths.h"
@@ -90,6 +91,30 @@ TEST_F(HeadlessBattleTest, AnUnknownMissionIsRefused) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Unknown mission 999");
     }
+}
+
+// A run of battles goes on past one that fails half way (a reward that cannot be worked out, say):
+// that battle is logged and told as stopped by an error; a check's finding still reaches the caller.
+TEST_F(HeadlessBattleTest, AFailureHalfWayStopsThatBattleOfTheRunAloneButACheckFindingStillReachesTheCaller) {
+    BattleOptions options;
+    options.seed = 7;
+    options.onMoment = [](const BattleMoment&) { throw std::runtime_error("no reward"); };
+    {
+        const BrasskeepTest::CaptureLog log;
+        const BattleOutcome stopped = PlayBattleOfRun(Game(), options);
+        EXPECT_TRUE(stopped.stoppedByError);
+        EXPECT_FALSE(stopped.ended);
+        EXPECT_FALSE(stopped.roundLimitReached);
+        ASSERT_EQ(log.Errors().size(), 1u);
+        EXPECT_EQ(log.Errors()[0].rfind("The battle on seed 7 stopped", 0), 0u) << log.Errors()[0];
+        EXPECT_NE(log.Errors()[0].find("no reward"), std::string::npos) << log.Errors()[0];
+    }
+    options.onMoment = [](const BattleMoment&) { throw BattleCheckFailure("a difference"); };
+    EXPECT_THROW(PlayBattleOfRun(Game(), options), BattleCheckFailure);
+    options.onMoment = nullptr;
+    const BattleOutcome next = PlayBattleOfRun(Game(), options);
+    EXPECT_FALSE(next.stoppedByError);
+    EXPECT_TRUE(next.ended || next.roundLimitReached);
 }
 
 // A set-up that fails must leave the process as it found it: the corrected folder then loads, and

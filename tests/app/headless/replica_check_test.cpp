@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rules/level/level_data.h"
 #include "tests/app/headless/headless_fixture.h"
@@ -43,8 +44,8 @@ TEST_P(ReplicaAgreementTest, TheClientCopyEqualsTheAuthorityThroughoutAndNeverDr
     }
 }
 
-// 200 battles: 150 on the tutorial's small level, 50 on the large one, every other shard played
-// by the varied player.
+// 200 battles on the two first missions: 150 on the tutorial's small level, 50 on the large one;
+// then 40 on each later mission and on the arena. Every other shard is played by the varied player.
 std::vector<Shard> Shards() {
     std::vector<Shard> shards;
     for (int k = 0; k < 15; ++k) {
@@ -52,6 +53,11 @@ std::vector<Shard> Shards() {
     }
     for (int k = 0; k < 10; ++k) {
         shards.push_back({2, 5000 + static_cast<std::uint64_t>(k) * 5, 5, k % 2 == 1});
+    }
+    for (const std::int32_t mission : {3, 4, 5, 6, 1069}) {
+        for (int k = 0; k < 4; ++k) {
+            shards.push_back({mission, 7000 + static_cast<std::uint64_t>(k) * 10, 10, k % 2 == 1});
+        }
     }
     return shards;
 }

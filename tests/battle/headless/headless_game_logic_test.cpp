@@ -122,6 +122,18 @@ UseCardRequest MoveRequest(int cardIndex, int cardId, int i, int j, int directio
     return request;
 }
 
+// Unit 1 fires the gun it holds in slot 2 at the cell (0, 1) in front of it.
+UseCardRequest ShotAtFront() {
+    UseCardRequest shot;
+    shot.action = UseCardRequest::ACTION_USE;
+    shot.unitId = 1;
+    shot.cardIndex = 2;
+    shot.cardId = kGun;
+    shot.targetCellI = 0;
+    shot.targetCellJ = 1;
+    return shot;
+}
+
 class HeadlessGameLogicTest : public BrasskeepTest::RulesTables {
   protected:
     void SetUp() override {
@@ -245,15 +257,8 @@ TEST_F(HeadlessGameLogicTest, ANeutralUnitStaysInTheBattleAndADeadOneFreesItsCel
     }
 
     battle.Deal(1, kGun, 2);
-    UseCardRequest shot;
-    shot.action = UseCardRequest::ACTION_USE;
-    shot.unitId = 1;
-    shot.cardIndex = 2;
-    shot.cardId = kGun;
-    shot.targetCellI = 0;
-    shot.targetCellJ = 1;
     random.Push({30});  // the damage roll
-    battle.Send(shot);
+    battle.Send(ShotAtFront());
     for (LevelData* level : {&battle.Authority(), &battle.Copy()}) {
         EXPECT_EQ(level->FindUnit(2), nullptr);
         EXPECT_FALSE(level->GetCell(0, 1)->IsBusy());
@@ -301,6 +306,84 @@ TEST_F(HeadlessGameLogicTest, TheQuestCardCommandsAreReplayedOnTheCopy) {
                 EXPECT_EQ(!unit.GetDeck().empty() && unit.GetDeck().front()->id == kGift, dealt) << id;
                 const bool armed = std::ranges::find(c.armedUnits, id) != c.armedUnits.end();
                 EXPECT_EQ(unit.GetCard(1) != nullptr && unit.GetCard(1)->id == kGift, armed) << id;
+            }
+        }
+        EXPECT_EQ(battle.Difference(), std::nullopt);
+    }
+}
+
+// What a quest script does on its level when a unit dies: it kills the units of a trigger zone.
+class KillInZoneOnDeath final : public GameEvents::IGameEventsListener {
+  public:
+    KillInZoneOnDeath(LevelData& level, std::int32_t unitId, GameEventType kill, std::int32_t zone)
+        : level_(level), unitId_(unitId), kill_(kill), zone_(zone) {
+        level_.AddGameEventsListener(this);
+    }
+    ~KillInZoneOnDeath() override { level_.RemoveGameEventsListener(this); }
+    KillInZoneOnDeath(const KillInZoneOnDeath&) = delete;
+    KillInZoneOnDeath& operator=(const KillInZoneOnDeath&) = delete;
+
+    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
+        const auto* died =
+            e != nullptr && e->id == GameEventType::UnitDied ? e->As<GameEvents::GameUnitEvent>() : nullptr;
+        if (died != nullptr && died->unit != nullptr && died->unit->id == unitId_) {
+            level_.SendGameEvent(std::make_shared<GameEvents::GameQuestObjectEvent>(kill_, zone_, -1, 0));
+        }
+    }
+
+  private:
+    LevelData& level_;
+    std::int32_t unitId_;
+    GameEventType kill_;
+    std::int32_t zone_;
+};
+
+// Unit 1 faces unit 2 at (0, 1); unit 3 stands in the zone 50; unit 4 keeps team 1 in the battle.
+constexpr const char* kHeroes = R"({"cells": ["......", "......"], "units": [
+    {"cell": [0, 0], "team": 0, "unit": 7},
+    {"cell": [0, 1], "team": 1, "unit": 7},
+    {"cell": [4, 0], "team": 0, "unit": 7},
+    {"cell": [5, 1], "team": 1, "unit": 7}],
+    "zones": [{"quest_object_id": 50, "rect": [4, 0, 5, 0]}]})";
+
+// A dead hero stays on its cell only while it can be revived: a human team's hero with the
+// battle's revive left. A computer's hero, and a hero killed by a command that allows no revive,
+// leave the level on both sides.
+TEST_F(HeadlessGameLogicTest, ADeadHeroStaysOnTheCopyExactlyWhereTheAuthorityKeepsIt) {
+    struct Case {
+        const char* name;
+        std::int32_t heroId;
+        std::optional<GameEventType> killInZone;  // the script's answer to unit 2's death
+        bool heroStays;
+    };
+    const Case cases[] = {
+        {"a computer's hero shot dead", 2, std::nullopt, false},
+        {"the player's hero killed by the script, a revive left", 3, GameEventType::KillUnitsInTriggerZone,
+         true},
+        {"the player's hero killed by the script without a revive", 3,
+         GameEventType::KillUnitsInTriggerZoneNoRevive, false},
+        {"the player's hero killed at once without a revive", 3,
+         GameEventType::KillUnitsInTriggerZoneInstantly, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayedBattle battle(account, kHeroes);
+        std::vector<std::unique_ptr<KillInZoneOnDeath>> scripts;
+        for (LevelData* level : {&battle.Authority(), &battle.Copy()}) {
+            level->FindUnit(c.heroId)->playerUnitType = AccountTypes::PlayerUnits::Hero;
+            if (c.killInZone) {
+                scripts.push_back(std::make_unique<KillInZoneOnDeath>(*level, 2, *c.killInZone, 50));
+            }
+        }
+        battle.Deal(1, kGun, 2);
+        random.Push({30});  // the damage roll
+        battle.Send(ShotAtFront());
+        for (LevelData* level : {&battle.Authority(), &battle.Copy()}) {
+            const ServerUnit* hero = level->FindUnit(c.heroId);
+            EXPECT_EQ(hero != nullptr, c.heroStays);
+            if (hero != nullptr) {
+                EXPECT_TRUE(hero->IsDead());
+                EXPECT_NE(hero->GetCell(), nullptr);
             }
         }
         EXPECT_EQ(battle.Difference(), std::nullopt);
