@@ -1,8 +1,8 @@
-// Whole headless battles of the tutorial mission, one after the other on one core: the driver,
-// both wire copies, the client's replay and the computer player on every side, as the play
-// command runs them (no transcript). Each iteration is one battle of the next seed, so the mix of
-// short and long battles is the same in every run. Also reports the process's peak resident set
-// after the first battle (the packaged tables included), an upper bound of one battle's memory.
+// Whole headless battles of the tutorial mission and of mission 2, one after the other on one core: the
+// driver, both wire copies, the client's replay and the computer player on every side, as the play command
+// runs them (no transcript). Each iteration is one battle of the next seed, so the mix of short and long
+// battles is the same in every run. Also reports the process's peak resident set after the first battle (the
+// packaged tables included), an upper bound of one battle's memory.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/headless/headless_battle.h"
+#include "app/headless/replica_check.h"
 #include "bench/bench_support.h"
 #include "platform/core/log_sink.h"
 
@@ -39,22 +41,43 @@ double PeakResidentMegabytes() {
 
 struct Battles {
     BrasskeepApp::HeadlessSetup* setup = nullptr;
-    std::uint64_t seed = 1;
+    std::uint64_t battles = 0;
 };
 
-Battles* SharedBattles() {
-    static Battles battles{&Setup()};
-    return &battles;
+// The seeds every run cycles through, so that runs of any length see the same mix of battles.
+constexpr std::uint64_t kSeeds = 50;
+
+// One battle of the next seed on `missionId`; `checked` plays it under the replica check, as
+// `--check` does, so the two figures side by side give the check's cost.
+std::int64_t PlayNext(Battles* b, std::int32_t missionId, bool checked) {
+    BrasskeepApp::BattleOptions options;
+    options.missionId = missionId;
+    options.seed = 1 + b->battles++ % kSeeds;
+    BrasskeepApp::ReplicaCheck check;
+    if (checked) {
+        check.Arm(options);
+    }
+    benchmark::DoNotOptimize(BrasskeepApp::PlayBattle(*b->setup, options).rounds);
+    return 1;
 }
 
 const bool registered = [] {
-    BenchSupport::Register("TutorialBattles/one_battle_per_seed", &SharedBattles, [](Battles* b) {
-        BrasskeepApp::BattleOptions options;
-        options.missionId = 1;
-        options.seed = b->seed++;
-        benchmark::DoNotOptimize(BrasskeepApp::PlayBattle(*b->setup, options).rounds);
-        return std::int64_t{1};
-    });
+    struct Mission {
+        const char* name;
+        std::int32_t id;
+    };
+    for (const Mission mission : {Mission{"TutorialBattles", 1}, Mission{"Mission2Battles", 2}}) {
+        const std::int32_t id = mission.id;
+        // Each benchmark cycles through the seeds from the first, so the checked and unchecked
+        // runs play the same battles.
+        const auto fresh = [] { return std::make_unique<Battles>(Battles{&Setup()}); };
+        BenchSupport::Register(
+            std::string(mission.name) + "/one_battle_per_seed", fresh,
+            [id](const std::unique_ptr<Battles>& b) { return PlayNext(b.get(), id, false); });
+        BenchSupport::Register(
+            std::string(mission.name) + "/checked", fresh,
+            [id](const std::unique_ptr<Battles>& b) { return PlayNext(b.get(), id, true); });
+    }
     return true;
 }();
 

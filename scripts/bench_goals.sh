@@ -23,7 +23,8 @@ for b in build/release/bench/bench_*; do
 done >"$out/cpu"
 scripts/bench_instructions.sh | awk 'NR > 1 { print $1 "\t" $2 }' >"$out/ir"
 
-# name  numerator  denominator  goal
+# name  numerator  denominator  goal; "per second" as the denominator turns the numerator's time per
+# item (nanoseconds) into items per second
 cat >"$out/goals" <<'EOF'
 FindPath/TunedAStar coal_yards size 1	FindPath/coal_yards_32x32/size1	TunedAStar/coal_yards_32x32/size1	<= 1
 FindPath/TunedAStar coal_yards size 2	FindPath/coal_yards_32x32/size2	TunedAStar/coal_yards_32x32/size2	<= 1
@@ -33,6 +34,10 @@ full load / plain read	DataLoad/full_load_of_the_packaged_data	DataLoad/plain_re
 wire round trip / msgpack fast	WireRoundTrip/ours_moving	WireRoundTrip/msgpack_fast	<= 0.5
 wire round trip / flatbuffers	WireRoundTrip/ours_moving	WireRoundTrip/flatbuffers_object_api	<= 1
 line of fire: first / today's trace	LineOfFire/first_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1.5
+--check / unchecked battle, tutorial	TutorialBattles/checked	TutorialBattles/one_battle_per_seed	<= 2
+--check / unchecked battle, mission 2	Mission2Battles/checked	Mission2Battles/one_battle_per_seed	<= 2
+battles per second, tutorial	TutorialBattles/one_battle_per_seed	per second	>= 1000
+battles per second, mission 2	Mission2Battles/one_battle_per_seed	per second	>= 1000
 EOF
 
 awk -F'\t' -v cpu="$out/cpu" -v ir="$out/ir" '
@@ -40,6 +45,11 @@ awk -F'\t' -v cpu="$out/cpu" -v ir="$out/ir" '
     while ((getline line < cpu) > 0) { split(line, f, "\t"); t[f[1]] = f[2] }
     while ((getline line < ir) > 0) { split(line, f, "\t"); n[f[1]] = f[2] }
     printf "%-40s %10s %14s  %s\n", "ratio", "cpu time", "instructions", "goal"
+  }
+  $3 == "per second" {
+    c = ($2 in t && t[$2] > 0) ? sprintf("%.0f", 1e9 / t[$2]) : "-"
+    printf "%-40s %10s %14s  %s\n", $1, c, "-", $4
+    next
   }
   {
     c = ($2 in t && $3 in t && t[$3] > 0) ? sprintf("%.2f", t[$2] / t[$3]) : "-"

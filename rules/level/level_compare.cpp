@@ -1,13 +1,21 @@
 #include "rules/level/level_compare.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "foundation/io/binary_writer.h"
 #include "foundation/io/named_fields.h"
 #include "foundation/io/record_io.h"
 #include "rules/cells/cell_data.h"
+#include "rules/cells/cell_map_data.h"
 #include "rules/level/level_file.h"
 #include "rules/level/level_save_block.h"
 #include "rules/units/unit_save_record.h"
@@ -46,27 +54,146 @@ CellState StateOf(const CellData& cell) {
 constexpr auto TRANSFER = [](auto& io, const auto& record) { Transfer(io, record); };
 constexpr auto SAVED_TRANSFER = [](auto& io, const auto& record) { SavedGame::Transfer(io, record); };
 
+// Writes a record as RecordWriter does, less its ignored top-level fields, and with what the named
+// fields tell apart and RecordWriter's bytes might not (an absent optional, an enumeration beyond a
+// byte): two records whose bytes here are equal have no FirstDifference. One pass per level then
+// proves most moments equal without naming a single field.
+class ComparableWriter {
+  public:
+    static constexpr bool READS = false;
+
+    ComparableWriter(std::vector<std::uint8_t>& bytes, std::span<const std::string_view> ignored)
+        : bytes_(bytes), ignored_(ignored) {}
+
+    int Version() const { return LevelData::SAVE_VERSION; }
+    bool Since(int version) const { return Version() >= version; }
+    // The bytes written so far.
+    std::span<const std::uint8_t> Written() const { return {bytes_.data(), size_}; }
+
+    template <class T>
+    void Value(const T& value, const Field& field = {}) {
+        if (Kept(field)) {
+            Put(value);
+        }
+    }
+    template <class T>
+    void Value(const std::optional<T>& value, const Field& field = {}) {
+        if (Kept(field)) {
+            Put(value.has_value());
+            if (value) {
+                Put(*value);
+            }
+        }
+    }
+    template <class E>
+    void EnumAsByte(const E& value, const Field& field = {}) {
+        Enum(value, field);
+    }
+    template <class E>
+    void EnumAsInt32(const E& value, const Field& field = {}) {
+        Enum(value, field);
+    }
+    template <class V, class Fn>
+    void List(const V& values, const Field& field, std::size_t, Fn&& fn) {
+        if (!Kept(field)) {
+            return;
+        }
+        Put(static_cast<std::uint64_t>(values.size()));
+        ++depth_;
+        for (const auto& value : values) {
+            fn(*this, value);
+        }
+        --depth_;
+    }
+
+  private:
+    template <class E>
+    void Enum(const E& value, const Field& field) {
+        if (Kept(field)) {
+            Put(static_cast<std::int64_t>(static_cast<std::underlying_type_t<E>>(value)));
+        }
+    }
+    template <class T>
+    void Put(const T& value) {
+        if constexpr (std::is_same_v<T, std::string>) {
+            Put(static_cast<std::uint64_t>(value.size()));
+            for (const char c : value) {
+                Put(c);
+            }
+        } else {
+            static_assert(std::is_arithmetic_v<T>, "no comparable form for this type");
+            // A copy of a known size, in line: the write is most of what a comparison costs.
+            if (size_ + sizeof value > bytes_.size()) {
+                bytes_.resize(2 * bytes_.size() + sizeof value);
+            }
+            std::memcpy(bytes_.data() + size_, &value, sizeof value);
+            size_ += sizeof value;
+        }
+    }
+    // Named fields ignore by the top-level field an entry belongs to, under its label, else its key.
+    bool Kept(const Field& field) const {
+        if (depth_ > 0) {
+            return true;
+        }
+        const std::string_view name = !field.label.empty() ? field.label : field.key;
+        for (const std::string_view ignored : ignored_) {
+            if (ignored.size() == name.size() && std::memcmp(ignored.data(), name.data(), name.size()) == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<std::uint8_t>& bytes_;  // sized ahead; the first size_ are written
+    std::size_t size_ = 0;
+    std::span<const std::string_view> ignored_;
+    int depth_ = 0;
+};
+
+// What LevelDifference compares of the block, as bytes: its own fields (`block` without its
+// units), then each unit, each as the record it is compared as.
+std::vector<std::uint8_t> Comparable(const LevelSaveBlock& block, std::span<const UnitSaveRecord> units,
+                                     std::span<const std::string_view> ignored) {
+    std::vector<std::uint8_t> bytes(4096);
+    ComparableWriter io(bytes, ignored);
+    SavedGame::Transfer(io, block);
+    for (const UnitSaveRecord& unit : units) {
+        SavedGame::Transfer(io, unit);
+    }
+    bytes.resize(io.Written().size());
+    return bytes;
+}
+
+// Whether two cells have the same state, on everything StateOf reads (the raw positions, which is
+// stricter): writing every cell's record would cost more than the rest of a checked battle.
+bool SameCell(const CellData& x, const CellData& y) {
+    if (x.i != y.i || x.j != y.j || x.IsBusy() != y.IsBusy() || x.GetCoverType() != y.GetCoverType() ||
+        x.CanJumpOver() != y.CanJumpOver() || x.alwaysBusy != y.alwaysBusy) {
+        return false;
+    }
+    const std::vector<ServerUnit*>& a = x.GetOccupants();
+    const std::vector<ServerUnit*>& b = y.GetOccupants();
+    return std::ranges::equal(a, b, [](const ServerUnit* u, const ServerUnit* v) { return u->id == v->id; });
+}
+
+bool SameGrid(const CellMapData& a, const CellMapData& b) {
+    if (a.cellNumI != b.cellNumI || a.cellNumJ != b.cellNumJ || a.Slots().size() != b.Slots().size()) {
+        return false;
+    }
+    const std::vector<CellData*>& x = a.Slots();
+    const std::vector<CellData*>& y = b.Slots();
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (x[k] == nullptr || y[k] == nullptr ? x[k] != y[k] : !SameCell(*x[k], *y[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <class R, class TransferFn>
 void WriteBytes(BinaryWriter& writer, const R& record, TransferFn&& transfer) {
     RecordWriter io(writer, LevelData::SAVE_VERSION);
     transfer(io, record);
-}
-
-// The grid as bytes: its size, then each position's presence and cell state.
-std::vector<std::uint8_t> GridBytes(const LevelData& level) {
-    BinaryWriter writer;
-    writer.WriteInt32(level.map.cellNumI);
-    writer.WriteInt32(level.map.cellNumJ);
-    for (int i = 0; i < level.map.cellNumI; ++i) {
-        for (int j = 0; j < level.map.cellNumJ; ++j) {
-            const CellData* cell = level.GetCell(i, j);
-            writer.WriteBoolean(cell != nullptr);
-            if (cell != nullptr) {
-                WriteBytes(writer, StateOf(*cell), TRANSFER);
-            }
-        }
-    }
-    return writer.Bytes();
 }
 
 template <class R, class TransferFn>
@@ -81,14 +208,15 @@ std::string UnitName(const UnitSaveRecord& unit) {
            std::to_string(unit.dataId) + ")";
 }
 
-const UnitSaveRecord* FindUnit(const LevelSaveBlock& block, std::int32_t id) {
-    const auto it = std::ranges::find(block.units, id, &UnitSaveRecord::id);
-    return it != block.units.end() ? &*it : nullptr;
+const UnitSaveRecord* FindUnit(std::span<const UnitSaveRecord> units, std::int32_t id) {
+    const auto it = std::ranges::find(units, id, &UnitSaveRecord::id);
+    return it != units.end() ? &*it : nullptr;
 }
 
-std::optional<std::string> UnitsDifference(const LevelSaveBlock& authority, const LevelSaveBlock& replica,
+std::optional<std::string> UnitsDifference(std::span<const UnitSaveRecord> authority,
+                                           std::span<const UnitSaveRecord> replica,
                                            std::span<const std::string_view> ignored) {
-    for (const UnitSaveRecord& unit : authority.units) {
+    for (const UnitSaveRecord& unit : authority) {
         const UnitSaveRecord* other = FindUnit(replica, unit.id);
         if (other == nullptr) {
             return UnitName(unit) + ": only on the authority";
@@ -102,14 +230,14 @@ std::optional<std::string> UnitsDifference(const LevelSaveBlock& authority, cons
             return UnitName(unit) + ": " + *difference;
         }
     }
-    for (const UnitSaveRecord& unit : replica.units) {
+    for (const UnitSaveRecord& unit : replica) {
         if (FindUnit(authority, unit.id) == nullptr) {
             return UnitName(unit) + ": only on the replica";
         }
     }
-    const auto order = [](const LevelSaveBlock& block) {
+    const auto order = [](std::span<const UnitSaveRecord> units) {
         std::string ids;
-        for (const UnitSaveRecord& unit : block.units) {
+        for (const UnitSaveRecord& unit : units) {
             ids += (ids.empty() ? "" : " ") + std::to_string(unit.id);
         }
         return ids;
@@ -159,23 +287,24 @@ std::optional<std::string> GridDifference(const LevelData& authority, const Leve
 
 std::optional<std::string> LevelDifference(const LevelData& authority, const LevelData& replica,
                                            std::span<const std::string_view> ignoredFields) {
-    const LevelSaveBlock a = authority.SaveBlock();
-    const LevelSaveBlock r = replica.SaveBlock();
-    if (RecordBytes(a, SAVED_TRANSFER) == RecordBytes(r, SAVED_TRANSFER) &&
-        GridBytes(authority) == GridBytes(replica)) {
+    // The units are compared by id, apart from the block's own fields.
+    LevelSaveBlock a = authority.SaveBlock();
+    LevelSaveBlock r = replica.SaveBlock();
+    const std::vector<UnitSaveRecord> unitsA = std::move(a.units);
+    const std::vector<UnitSaveRecord> unitsR = std::move(r.units);
+    a.units.clear();
+    r.units.clear();
+    if (unitsA.size() == unitsR.size() &&
+        Comparable(a, unitsA, ignoredFields) == Comparable(r, unitsR, ignoredFields) &&
+        SameGrid(authority.map, replica.map)) {
         return std::nullopt;
     }
-    if (auto difference = UnitsDifference(a, r, ignoredFields)) {
+    if (auto difference = UnitsDifference(unitsA, unitsR, ignoredFields)) {
         return difference;
     }
-    // The units are compared above, by id; here only the block's own fields.
-    LevelSaveBlock ownA = a;
-    LevelSaveBlock ownR = r;
-    ownA.units.clear();
-    ownR.units.clear();
     if (auto difference =
-            FirstDifference(NamedFields(ownA, LevelData::SAVE_VERSION, SAVED_TRANSFER),
-                            NamedFields(ownR, LevelData::SAVE_VERSION, SAVED_TRANSFER), ignoredFields)) {
+            FirstDifference(NamedFields(a, LevelData::SAVE_VERSION, SAVED_TRANSFER),
+                            NamedFields(r, LevelData::SAVE_VERSION, SAVED_TRANSFER), ignoredFields)) {
         return difference;
     }
     return GridDifference(authority, replica, ignoredFields);

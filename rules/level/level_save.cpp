@@ -66,6 +66,7 @@ LevelSaveBlock LevelData::SaveBlock() const {
     block.currentTurn = currentTurn_;
     block.createUnitIndex = _createUnitIndex;
     block.teamForTurnCounter = _teamForTurnCounter;
+    block.units.reserve(units.size());
     for (const ServerUnit* unit : units) {
         block.units.push_back(unit->GetSaveRecord());
     }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "rules/cells/cell_data.h"
 #include "rules/level/level_data.h"
 #include "tests/app/headless/headless_fixture.h"
 
@@ -69,32 +73,118 @@ INSTANTIATE_TEST_SUITE_P(SeededBattles, ReplicaAgreementTest, ::testing::ValuesI
                                     (param.param.varied ? "_varied" : "");
                          });
 
-TEST_F(ReplicaCheckTest, ADamagedClientCopyIsCaughtAtTheNextMomentWithTheUnitAndFieldNamed) {
+// The check's finding when seed 7 is played with `damage` done to the client copy after the third
+// moment: its message (none when the battle ran to its end) and the moments compared.
+struct Finding {
+    std::optional<std::string> text;
+    int moments = 0;
+};
+
+Finding PlayDamaged(const HeadlessSetup& game,
+                    const std::function<void(BrasskeepServer::LevelData&)>& damage) {
     BattleOptions options;
     options.seed = 7;
     ReplicaCheck check;
     check.Arm(options);
     const auto compare = options.onMoment;
-    int moments = 0;
-    std::int32_t damagedId = 0;
+    Finding finding;
     options.onMoment = [&](const BattleMoment& moment) {
-        ++moments;
+        ++finding.moments;
         compare(moment);
-        if (moments == 3) {
-            BrasskeepServer::ServerUnit* unit = moment.replica.GetUnits().back();
-            damagedId = unit->id;
-            unit->health -= 1;
+        if (finding.moments == 3) {
+            damage(moment.replica);
         }
     };
     try {
-        PlayBattle(Game(), options);
-        FAIL() << "the damage went unnoticed";
+        PlayBattle(game, options);
     } catch (const ReplicaDifference& e) {
-        const std::string text = e.what();
-        EXPECT_EQ(moments, 4);
-        EXPECT_NE(text.find("seed 7, round "), std::string::npos) << text;
-        EXPECT_NE(text.find("unit " + std::to_string(damagedId) + " ("), std::string::npos) << text;
-        EXPECT_NE(text.find("): health "), std::string::npos) << text;
+        finding.text = e.what();
+    }
+    return finding;
+}
+
+TEST_F(ReplicaCheckTest, ADamagedClientCopyIsCaughtAtTheNextMomentWithTheUnitAndFieldNamed) {
+    std::int32_t damagedId = 0;
+    const Finding finding = PlayDamaged(Game(), [&](BrasskeepServer::LevelData& replica) {
+        BrasskeepServer::ServerUnit* unit = replica.GetUnits().back();
+        damagedId = unit->id;
+        unit->health -= 1;
+    });
+    ASSERT_TRUE(finding.text) << "the damage went unnoticed";
+    const std::string& text = *finding.text;
+    EXPECT_EQ(finding.moments, 4);
+    EXPECT_NE(text.find("seed 7, round "), std::string::npos) << text;
+    EXPECT_NE(text.find("unit " + std::to_string(damagedId) + " ("), std::string::npos) << text;
+    EXPECT_NE(text.find("): health "), std::string::npos) << text;
+}
+
+// The cheap comparison that proves most moments equal must still let every kind of damage through to
+// the named comparison: a unit's field beside a field the check leaves out, a cell's own state and
+// what stands on it. A field left out by design alone ends nothing.
+TEST_F(ReplicaCheckTest, EveryKindOfDamageToTheClientCopyIsNamedWithItsFieldAndAnUnkeptFieldIsNot) {
+    using BrasskeepServer::CellData;
+    using BrasskeepServer::LevelData;
+    struct Case {
+        const char* name;
+        std::function<std::string(LevelData&)> damage;  // answers what the message must hold
+        bool caught;
+    };
+    const auto firstCell = [](LevelData& level) -> CellData& {
+        for (CellData* cell : level.map.Slots()) {
+            if (cell != nullptr) {
+                return *cell;
+            }
+        }
+        throw std::logic_error("a level without cells");
+    };
+    const std::vector<Case> cases = {
+        {"a unit's health beside its spawner index",
+         [](LevelData& level) {
+             BrasskeepServer::ServerUnit* unit = level.GetUnits().back();
+             unit->spawnerUnitIndex += 5;
+             unit->health -= 1;
+             return "unit " + std::to_string(unit->id) + " (";
+         },
+         true},
+        {"a cell's cover",
+         [&](LevelData& level) {
+             CellData& cell = firstCell(level);
+             cell.SetCoverType(cell.GetCoverType() == BrasskeepServer::CoverType::Full
+                                   ? BrasskeepServer::CoverType::None
+                                   : BrasskeepServer::CoverType::Full);
+             return "cell " + cell.ToString() + ": cover type ";
+         },
+         true},
+        {"a cell made always busy",
+         [&](LevelData& level) {
+             CellData& cell = firstCell(level);
+             cell.alwaysBusy = !cell.alwaysBusy;
+             return "cell " + cell.ToString() + ": always busy ";
+         },
+         true},
+        {"a unit's spawner index alone",
+         [](LevelData& level) {
+             level.GetUnits().back()->spawnerUnitIndex += 5;
+             return std::string();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        const Finding finding =
+            PlayDamaged(Game(), [&](LevelData& replica) { expected = c.damage(replica); });
+        if (!c.caught) {
+            EXPECT_EQ(finding.text, std::nullopt);
+            EXPECT_GT(finding.moments, 4);
+            continue;
+        }
+        if (!finding.text) {
+            ADD_FAILURE() << "the damage went unnoticed";
+            continue;
+        }
+        EXPECT_EQ(finding.moments, 4);
+        EXPECT_NE(finding.text->find(expected), std::string::npos) << *finding.text;
     }
 }
 
