@@ -35,10 +35,15 @@ function(bk_add_library name)
   _bk_common(bk_${name})
 endfunction()
 
-# bk_add_test(<name> SOURCES <files...> [DEPS <targets...>])
-# One GoogleTest executable; every test case is registered with CTest.
+# bk_add_test(<name> [SERIAL] SOURCES <files...> [DEPS <targets...>])
+# One GoogleTest executable; every test case is registered with CTest. SERIAL runs its cases alone,
+# for tests whose timing a loaded machine would upset (sockets with short timeouts).
 function(bk_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS" ${ARGN})
+  set(serial)
+  if(ARG_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} bk_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   _bk_common(${name})
@@ -47,7 +52,8 @@ function(bk_add_test name)
   # landing in a directory shared with other tests or in the user's home.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT
-                       "BRASSKEEP_PACKAGED_DIR=${CMAKE_BINARY_DIR}/packaged;BRASSKEEP_DATA_DIR=/dev/null/use-ScopedDataDir")
+                       "BRASSKEEP_PACKAGED_DIR=${CMAKE_BINARY_DIR}/packaged;BRASSKEEP_DATA_DIR=/dev/null/use-ScopedDataDir"
+                       ${serial})
   if(TARGET bk_packaged)
     add_dependencies(${name} bk_packaged)
   endif()

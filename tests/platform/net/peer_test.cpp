@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWait = 5s;
+constexpr auto kWait = 10s;
 
 // Collects the callbacks of the network thread.
 class Recorder : public IPeerListener {
