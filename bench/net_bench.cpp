@@ -116,7 +116,9 @@ class OurRoundTrip {
           server_(std::make_unique<EchoServer>(transport, identity_)),
           peer_(collector_, {.transport = transport, .serverKey = identity_.publicKey}) {
         peer_.Connect("127.0.0.1:" + std::to_string(server_->Port()), "bench");
-        SpinUntil("connection", [&] { return collector_.status == StatusCode::Connected; }, [&] { peer_.Service(); });
+        SpinUntil(
+            "connection", [&] { return collector_.status == StatusCode::Connected; },
+            [&] { peer_.Service(); });
         peer_.EstablishEncryption();
         SpinUntil(
             "key exchange", [&] { return collector_.status == StatusCode::EncryptionEstablished; },
@@ -132,7 +134,8 @@ class OurRoundTrip {
     std::int64_t RoundTrip() {
         const std::uint64_t before = collector_.responses;
         peer_.SendOperation(request_);
-        SpinUntil("response", [&] { return collector_.responses != before; }, [&] { peer_.Service(); });
+        SpinUntil(
+            "response", [&] { return collector_.responses != before; }, [&] { peer_.Service(); });
         return 1;
     }
 
@@ -258,10 +261,13 @@ class EnetRoundTrip {
         });
         peer_ = enet_host_connect(client_, &address, 1, 0);
         bool connected = false;
-        SpinUntil("ENet connection", [&] { return connected; }, [&] {
-            ENetEvent event;
-            connected = enet_host_service(client_, &event, 0) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
-        });
+        SpinUntil(
+            "ENet connection", [&] { return connected; },
+            [&] {
+                ENetEvent event;
+                connected =
+                    enet_host_service(client_, &event, 0) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
+            });
         RoundTrip();
         Check(reply_ == request_, "the ENet echo");
     }
@@ -273,17 +279,20 @@ class EnetRoundTrip {
     }
 
     std::int64_t RoundTrip() {
-        enet_peer_send(peer_, 0, enet_packet_create(request_.data(), request_.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_peer_send(peer_, 0,
+                       enet_packet_create(request_.data(), request_.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(client_);
         bool received = false;
-        SpinUntil("ENet reply", [&] { return received; }, [&] {
-            ENetEvent event;
-            if (enet_host_service(client_, &event, 0) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
-                reply_.assign(event.packet->data, event.packet->data + event.packet->dataLength);
-                enet_packet_destroy(event.packet);
-                received = true;
-            }
-        });
+        SpinUntil(
+            "ENet reply", [&] { return received; },
+            [&] {
+                ENetEvent event;
+                if (enet_host_service(client_, &event, 0) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+                    reply_.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                    enet_packet_destroy(event.packet);
+                    received = true;
+                }
+            });
         return 1;
     }
 
@@ -316,7 +325,8 @@ struct Sealing {
 
     Sealing() {
         const Net::OperationRequest battle = BattleRequest();
-        request = EncodeFrame({.kind = FrameKind::Request, .code = battle.code, .parameters = battle.parameters});
+        request =
+            EncodeFrame({.kind = FrameKind::Request, .code = battle.code, .parameters = battle.parameters});
         response =
             EncodeFrame({.kind = FrameKind::Response, .code = battle.code, .parameters = battle.parameters});
         Check(RoundTrip() == response, "sealing");
@@ -369,10 +379,8 @@ void ClientReceive(benchmark::State& state) {
     NoListener listener;
     std::int64_t events = 0;
     double queueBytes = 0;
-    CALLGRIND_TOGGLE_COLLECT;
     for (auto _ : state) {
         state.PauseTiming();
-        CALLGRIND_TOGGLE_COLLECT;
         ChannelPair channels = MakeChannels();
         SealedFramesPeer* peer = nullptr;
         auto client = std::make_unique<PhotonClient>(
@@ -391,6 +399,7 @@ void ClientReceive(benchmark::State& state) {
         state.ResumeTiming();
         client->Service();
         state.PauseTiming();
+        CALLGRIND_TOGGLE_COLLECT;
         if (client->QueuedActions() != kEventBatch) {
             state.SkipWithError("events were lost on the way to the queue");
             break;
@@ -401,35 +410,41 @@ void ClientReceive(benchmark::State& state) {
         client.reset();
         state.ResumeTiming();
     }
-    CALLGRIND_TOGGLE_COLLECT;
     const std::string label = "ClientReceive/small_events_queued items=" + std::to_string(events);
     CALLGRIND_DUMP_STATS_AT(label.c_str());
     state.SetItemsProcessed(events);
     state.counters["queue bytes/event"] = queueBytes / static_cast<double>(kEventBatch);
+    state.counters["sealed bytes/event"] = static_cast<double>(frame.size() + SecureChannel::kOverhead);
 }
 
 const bool registered = [] {
     using BenchSupport::Register;
     benchmark::RegisterBenchmark("ClientReceive/small_events_queued", ClientReceive);
-    Register("Sealing/one_round_trip", [] { return std::make_unique<Sealing>(); }, [](auto& f) {
-        benchmark::DoNotOptimize(f->RoundTrip().data());
-        return std::int64_t{1};
-    });
+    Register(
+        "Sealing/one_round_trip", [] { return std::make_unique<Sealing>(); },
+        [](auto& f) {
+            benchmark::DoNotOptimize(f->RoundTrip().data());
+            return std::int64_t{1};
+        });
     // Spinning waits make instruction counts meaningless, and valgrind runs one thread at a time.
     if (RUNNING_ON_VALGRIND) {
         return true;
     }
-    Register("RoundTrip/tcp_ours_sealed", [] { return std::make_unique<OurRoundTrip>(Transport::Tcp); },
-             [](auto& f) { return f->RoundTrip(); })
+    Register(
+        "RoundTrip/tcp_ours_sealed", [] { return std::make_unique<OurRoundTrip>(Transport::Tcp); },
+        [](auto& f) { return f->RoundTrip(); })
         ->UseRealTime();
-    Register("RoundTrip/tcp_plain_asio_echo", [] { return std::make_unique<AsioRoundTrip>(); },
-             [](auto& f) { return f->RoundTrip(); })
+    Register(
+        "RoundTrip/tcp_plain_asio_echo", [] { return std::make_unique<AsioRoundTrip>(); },
+        [](auto& f) { return f->RoundTrip(); })
         ->UseRealTime();
-    Register("RoundTrip/udp_ours_sealed", [] { return std::make_unique<OurRoundTrip>(Transport::Udp); },
-             [](auto& f) { return f->RoundTrip(); })
+    Register(
+        "RoundTrip/udp_ours_sealed", [] { return std::make_unique<OurRoundTrip>(Transport::Udp); },
+        [](auto& f) { return f->RoundTrip(); })
         ->UseRealTime();
-    Register("RoundTrip/udp_plain_enet_echo", [] { return std::make_unique<EnetRoundTrip>(); },
-             [](auto& f) { return f->RoundTrip(); })
+    Register(
+        "RoundTrip/udp_plain_enet_echo", [] { return std::make_unique<EnetRoundTrip>(); },
+        [](auto& f) { return f->RoundTrip(); })
         ->UseRealTime();
     return true;
 }();
