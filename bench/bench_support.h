@@ -18,10 +18,10 @@ std::uint64_t Allocations();
 
 // Registers `name`: `setUp` runs before the loop, outside the measurement, and its result is handed
 // to `body`, which runs once per iteration and answers how many items it did. Reports items per
-// second and allocations per item.
+// second and allocations per item; the result takes further options.
 template <typename SetUp, typename Body>
-void Register(const std::string& name, SetUp setUp, Body body) {
-    benchmark::RegisterBenchmark(name.c_str(), [name, setUp, body](benchmark::State& state) {
+benchmark::internal::Benchmark* Register(const std::string& name, SetUp setUp, Body body) {
+    return benchmark::RegisterBenchmark(name.c_str(), [name, setUp, body](benchmark::State& state) {
         auto fixture = setUp();
         std::int64_t items = 0;
         const std::uint64_t allocations = Allocations();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The benchmarks' goal ratios side by side, from one run: the CPU-time medians of each binary's
-# benchmarks run interleaved on one pinned core, and callgrind's instructions per item (steady when
-# the machine is busy; no help for the data load, whose time is mostly system calls).
-# Usage: scripts/bench_goals.sh [core, default 2] [repetitions, default 9]
+# benchmarks run interleaved on one pinned core (wall-clock medians for the ".../real_time" ones,
+# whose other side runs on a second thread and core), and callgrind's instructions per item (steady
+# when the machine is busy; no help for the data load, whose time is mostly system calls, nor for
+# the round trips, which spin while they wait).
+# Usage: scripts/bench_goals.sh [core, default 2 (and the next for the network)] [repetitions, default 9]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,9 +19,13 @@ cmake --build --preset release -j "${BENCH_JOBS:-6}" >/dev/null
 
 for b in build/release/bench/bench_*; do
   [[ -x "$b" ]] || continue
-  taskset -c "$core" "$b" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+  cores="$core"
+  # The round trips' two sides spin on two cores.
+  [[ "$b" == */bench_net ]] && cores="$core,$((core + 1))"
+  taskset -c "$cores" "$b" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, '$1 ~ /_median"?$/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); print name "\t" $4 }'
+    awk -F, '$1 ~ /_median"?$/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+                                 print name "\t" (name ~ /\/real_time$/ ? $3 : $4) }'
 done >"$out/cpu"
 scripts/bench_instructions.sh | awk 'NR > 1 { print $1 "\t" $2 }' >"$out/ir"
 
@@ -38,6 +44,9 @@ line of fire: first / today's trace	LineOfFire/first_trace_to_every_cell_in_rang
 --check / unchecked battle, mission 2	Mission2Battles/checked	Mission2Battles/one_battle_per_seed	<= 2
 battles per second, tutorial	TutorialBattles/one_battle_per_seed	per second	>= 1000
 battles per second, mission 2	Mission2Battles/one_battle_per_seed	per second	>= 1000
+round trip TCP: ours / Asio echo	RoundTrip/tcp_ours_sealed/real_time	RoundTrip/tcp_plain_asio_echo/real_time	<= 1.25
+round trip UDP: ours / ENet echo	RoundTrip/udp_ours_sealed/real_time	RoundTrip/udp_plain_enet_echo/real_time	<= 1.25
+sealing / round trip TCP	Sealing/one_round_trip	RoundTrip/tcp_ours_sealed/real_time	<= 0.1
 EOF
 
 awk -F'\t' -v cpu="$out/cpu" -v ir="$out/ir" '

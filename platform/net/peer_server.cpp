@@ -85,26 +85,7 @@ void PeerServer::Service() {
     std::vector<Callback> out;
     {
         const std::lock_guard lock(mutex_);
-        std::vector<LinkEvent> events;
-        links_->Poll(events);
-        for (LinkEvent& event : events) {
-            switch (event.type) {
-                case LinkEvent::Type::Connected:
-                    clients_.try_emplace(event.link);
-                    break;
-                case LinkEvent::Type::Closed:
-                    Drop(event.link, StatusCode::Disconnected, false, out);
-                    break;
-                case LinkEvent::Type::Frame: {
-                    const auto found = clients_.find(event.link);
-                    if (found != clients_.end()) {
-                        found->second.lastReceived = Clock::now();
-                        HandleFrame(event.link, found->second, event.body, out);
-                    }
-                    break;
-                }
-            }
-        }
+        Poll(out);
         const Clock::time_point now = Clock::now();
         std::vector<ClientId> silent;
         for (const auto& [id, client] : clients_) {
@@ -115,14 +96,9 @@ void PeerServer::Service() {
         for (const ClientId id : silent) {
             Drop(id, StatusCode::Timeout, false, out);
         }
-        events.clear();
-        links_->Poll(events);
-        for (const LinkEvent& event : events) {
-            // Only closes can matter here: frames of this instant wait for the next service.
-            if (event.type == LinkEvent::Type::Closed) {
-                Drop(event.link, StatusCode::Disconnected, false, out);
-            }
-        }
+        // Sends what the frames above queued now; whatever arrived meanwhile is handled too, as a
+        // frame left out here would be lost and break the sealing order of its connection.
+        Poll(out);
     }
     for (const Callback& callback : out) {
         switch (callback.kind) {
@@ -135,6 +111,29 @@ void PeerServer::Service() {
             case Callback::Kind::Disconnected:
                 listener_.OnClientDisconnected(callback.client, callback.reason);
                 break;
+        }
+    }
+}
+
+void PeerServer::Poll(std::vector<Callback>& out) {
+    std::vector<LinkEvent> events;
+    links_->Poll(events);
+    for (LinkEvent& event : events) {
+        switch (event.type) {
+            case LinkEvent::Type::Connected:
+                clients_.try_emplace(event.link);
+                break;
+            case LinkEvent::Type::Closed:
+                Drop(event.link, StatusCode::Disconnected, false, out);
+                break;
+            case LinkEvent::Type::Frame: {
+                const auto found = clients_.find(event.link);
+                if (found != clients_.end()) {
+                    found->second.lastReceived = Clock::now();
+                    HandleFrame(event.link, found->second, event.body, out);
+                }
+                break;
+            }
         }
     }
 }

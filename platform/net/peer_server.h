@@ -68,6 +68,8 @@ class PeerServer {
     struct Callback;
     using Clock = std::chrono::steady_clock;
 
+    // One poll of the links, its events handled.
+    void Poll(std::vector<Callback>& out);
     void HandleFrame(ClientId id, Client& client, const Bytes& body, std::vector<Callback>& out);
     bool SendSealed(ClientId id, Client& client, const std::vector<std::uint8_t>& body);
     void Drop(ClientId id, StatusCode reason, bool flush, std::vector<Callback>& out);

@@ -104,8 +104,8 @@ class TestServer : public IPeerServerListener {
         disconnected.emplace_back(client, reason);
     }
 
-    void Start() {
-        thread = std::jthread([this](std::stop_token stop) { server.Run(stop); });
+    void Start(std::chrono::milliseconds period = 5ms) {
+        thread = std::jthread([this, period](std::stop_token stop) { server.Run(stop, period); });
     }
     void Stop() { thread = {}; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(server.Port()); }
@@ -245,6 +245,24 @@ TEST_P(PeerTest, EventsReachTheListenerInOrder) {
     }
     ASSERT_TRUE(client.recorder.WaitFor([](const Recorder& r) { return r.events_.size() == 3; }));
     EXPECT_EQ(client.recorder.Events(), sent);
+}
+
+// Frames that arrive while a service flushes its own sends were once dropped, which a server
+// polled without pause hits within a few requests.
+TEST_P(PeerTest, EveryRequestReachesAServerServicedWithoutPause) {
+    TestServer server(GetParam(), identity);
+    server.Start(0ms);
+    Client client(GetParam(), identity.publicKey);
+    ASSERT_TRUE(client.ConnectAndExchange(server.Address()));
+    std::vector<OperationResponse> expected;
+    for (std::uint8_t code = 1; code <= 40; ++code) {
+        ASSERT_TRUE(client.peer.SendOperation({.code = code, .parameters = {code}}));
+        expected.push_back({.code = code, .parameters = {code}});
+        std::this_thread::sleep_for(3ms);
+    }
+    ASSERT_TRUE(client.recorder.WaitFor([](const Recorder& r) { return r.responses_.size() == 40; }));
+    EXPECT_EQ(client.recorder.Responses(), expected);
+    EXPECT_EQ(client.peer.GetState(), Peer::State::Established);
 }
 
 TEST_P(PeerTest, AServerDisconnectReportsTheServersReasonAndLaterSendsFail) {
