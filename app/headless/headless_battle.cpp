@@ -197,6 +197,11 @@ class LoaderServices {
 struct HeadlessSetup::Steps {
     // The load, once every step below is in place.
     Steps() {
+        // The loader only logs a failed load and keeps what it could not replace: emptied first, a
+        // table left over from an earlier set-up cannot pass for one loaded from this folder.
+        for (GameData::IDatabase* table : GameDataManager::LoadOrder()) {
+            table->Clear();
+        }
         GameDataManager::CheckDataIsLoaded();
         if (GameData::CardsDB::Count() == 0 || GameData::UnitsDB::Count() == 0) {
             throw std::runtime_error("The packaged tables did not load; is BRASSKEEP_PACKAGED_DIR right?");

@@ -124,6 +124,8 @@ TEST(HeadlessSetupTest, AFailedSetUpPutsBackWhatItChangedAndTheRightFolderThenLo
     using BrasskeepServer::GameData::GameDataManager;
     const BrasskeepTest::ScopedDataDir data;
     const std::filesystem::path packaged = StoragePaths::PackagedPath();
+    // Tables a set-up loaded before must not pass for a load from the wrong folder.
+    { const HeadlessSetup earlier; }
     {
         const BrasskeepTest::TempDir empty;
         const BrasskeepTest::ScopedEnv wrong("BRASSKEEP_PACKAGED_DIR", empty.Path().c_str());
