@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/localization_table.h"
 #include "protocol/core/abstract_event.h"
@@ -89,6 +90,23 @@ class FacadeTest : public ::testing::Test {
     // A fresh copy of the packaged fake account, named, as the offline game plays with it.
     static std::unique_ptr<BrasskeepServer::AccountData> PackagedAccount();
 
+    // Online, with an engine and a networking client of the test's kind, which the test looks at.
+    template <class Client>
+    Client& GoOnline() {
+        engine_ = std::make_unique<Platform::Engine>(
+            Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}});
+        auto client = std::make_unique<Client>();
+        Client& seen = *client;
+        BrasskeepServer::ServerRequest::SetNetworkClientFactory(
+            [&client](BrasskeepServer::IPhotonListener&) -> std::unique_ptr<BrasskeepServer::INetworkClient> {
+                return std::move(client);
+            });
+        BrasskeepServer::ServerRequest::ConnectToServer("test:5055", &listener_, false);
+        BrasskeepServer::ServerRequest::SetNetworkClientFactory({});
+        BrasskeepServer::ServerRequest::isOfflinePlay = false;
+        return seen;
+    }
+
     CaptureLog log_;
     ScopedDataDir data_;
     RecordingListener listener_;
@@ -98,6 +116,7 @@ class FacadeTest : public ::testing::Test {
     std::optional<BrasskeepServer::LocalMissionParams> missionParams_;
     std::vector<std::string> loadedScenes_;
     std::optional<bool> deviceWakeupFromSleep_;
+    std::unique_ptr<Platform::Engine> engine_;  // online only
 
   private:
     static inline std::unique_ptr<PackagedTables> tables_;

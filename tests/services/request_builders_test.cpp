@@ -143,26 +143,13 @@ class RequestBuildersTest : public BrasskeepTest::FacadeTest {
         ServerRequest::ResetSingletonState();
     }
 
-    ScriptedNetworkClient& GoOnline() {
-        engine_ = std::make_unique<Platform::Engine>(
-            Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}});
-        auto client = std::make_unique<ScriptedNetworkClient>();
-        ScriptedNetworkClient& seen = *client;
-        ServerRequest::SetNetworkClientFactory(
-            [&client](IPhotonListener&) -> std::unique_ptr<INetworkClient> { return std::move(client); });
-        ServerRequest::ConnectToServer("test:5055", &listener_, false);
-        ServerRequest::SetNetworkClientFactory({});
-        ServerRequest::isOfflinePlay = false;
-        return seen;
-    }
+    ScriptedNetworkClient& GoOnline() { return FacadeTest::GoOnline<ScriptedNetworkClient>(); }
 
     // The answer the server gives to the request, plain or of the class given.
     static void Answer(std::int64_t uid, OperationCodes code) {
         AbstractResponse response(code, uid);
         ServerRequest::HandleServerResponse(response);
     }
-
-    std::unique_ptr<Platform::Engine> engine_;
 };
 
 using Listener = ServerRequest::ResponseCallback;

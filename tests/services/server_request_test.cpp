@@ -25,21 +25,7 @@ class ServerRequestTest : public BrasskeepTest::FacadeTest {
         ServerRequest::ResetSingletonState();
     }
 
-    // Online, with a networking client the test looks at.
-    RecordingNetworkClient& GoOnline() {
-        engine_ = std::make_unique<Platform::Engine>(
-            Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}});
-        auto client = std::make_unique<RecordingNetworkClient>();
-        RecordingNetworkClient& seen = *client;
-        ServerRequest::SetNetworkClientFactory(
-            [&client](IPhotonListener&) -> std::unique_ptr<INetworkClient> { return std::move(client); });
-        ServerRequest::ConnectToServer("test:5055", &listener_, false);
-        ServerRequest::SetNetworkClientFactory({});
-        ServerRequest::isOfflinePlay = false;
-        return seen;
-    }
-
-    std::unique_ptr<Platform::Engine> engine_;
+    RecordingNetworkClient& GoOnline() { return FacadeTest::GoOnline<RecordingNetworkClient>(); }
 
     static AbstractResponse Answer(OperationCodes code, std::int64_t uid, std::int64_t serverTime) {
         AbstractResponse response(code, uid);
