@@ -132,7 +132,11 @@ void ConnectionLogic::OnPhotonStateChanged(PhotonClientState state) {
     AppendStatus(EnumName(state));
     switch (state) {
         case PhotonClientState::Connected:
-            _reconnectionAtempt = 0;
+            // While reconnecting only a session that is back counts: a server that takes the
+            // connection and then fails it would otherwise be retried for ever.
+            if (!_isReconnecting) {
+                _reconnectionAtempt = 0;
+            }
             return;
         case PhotonClientState::EncryptionEstablished:
             LoginOrAuthorize();
@@ -140,6 +144,7 @@ void ConnectionLogic::OnPhotonStateChanged(PhotonClientState state) {
         case PhotonClientState::Authorized:
             // A reconnect's answer stays with the networking client; this is its end.
             StopAwaitingAnswer();
+            _reconnectionAtempt = 0;
             return;
         case PhotonClientState::ConnectionError:
             StopAwaitingAnswer();

@@ -13,7 +13,8 @@
 //   that does not come within `answerTimeout` is a failed connection.
 // - During play (outside the connection scene) a broken link is rebuilt: three connections to the
 //   game server, the second and third after RECONNECT_DELAY, each authorizing as a reconnect; the
-//   next failure, or any failure in PvP, returns to the connection scene.
+//   next failure, or any failure in PvP, returns to the connection scene. Failures count until
+//   the session is back (authorized), not merely until a connection is made.
 // - Game data that arrives with the authorization is stored only as whole files, and loaded at
 //   once: a file that does not load is dropped for the packaged tables (the loader's recovery).
 // - Server events wait in a queue (its own lock) until a battle driver registers, and reach it in

@@ -23,11 +23,12 @@ void ConnectionTest::SetUp() {
         .canShowMessageBox = {},
         .showMessageBox = {},
     });
-    ServerRequest::SetNetworkClientFactory(
-        [this](IPhotonListener& facade) -> std::unique_ptr<INetworkClient> {
-            return std::make_unique<PhotonClient>(facade, ScriptedPeers(peers_), false);
-        });
+    ServerRequest::SetNetworkClientFactory([this](IPhotonListener& facade) { return MakeClient(facade); });
     Start();
+}
+
+std::unique_ptr<INetworkClient> ConnectionTest::MakeClient(IPhotonListener& facade) {
+    return std::make_unique<PhotonClient>(facade, ScriptedPeers(peers_), false);
 }
 
 void ConnectionTest::TearDown() {

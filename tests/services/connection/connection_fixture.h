@@ -39,6 +39,9 @@ class ConnectionTest : public FacadeTest {
 
     void SetUp() override;
     void TearDown() override;
+    // The networking client the facade makes: the real one, over scripted peers.
+    virtual std::unique_ptr<BrasskeepServer::INetworkClient> MakeClient(
+        BrasskeepServer::IPhotonListener& facade);
 
     // A fresh engine with the flow on a root object of the connection scene; the settings store
     // (and so the device id) lives in the test's data folder across starts.

@@ -243,10 +243,11 @@ TEST_F(ReconnectTest, ARebuiltLinkAuthorizesAsAReconnectAndSendsTheHeldRequest) 
     ServerRequest::GetDailyReward({});  // while down: held
     WaitForPeer();
     Open();
-    EXPECT_EQ(Flow().ReconnectionAttempt(), 0);
+    EXPECT_EQ(Flow().ReconnectionAttempt(), 1);  // connected, but the session is not back yet
     ASSERT_EQ(Sent(), std::vector<OperationCodes>{OperationCodes::Authorize});
     EXPECT_TRUE(SentRequest<AuthorizationRequest>(Peer(), 0).isRecconecting);
     Respond(AuthorizationResponse());
+    EXPECT_EQ(Flow().ReconnectionAttempt(), 0);
     EXPECT_EQ(Sent(),
               (std::vector<OperationCodes>{OperationCodes::Authorize, OperationCodes::GetDailyReward}));
     EXPECT_EQ(ServerRequest::GetConnectionState(), PhotonClientState::Authorized);
