@@ -45,7 +45,8 @@ class LoginServer final : public Platform::Net::IPeerServerListener {
     static Platform::Net::EventData ChannelEvent(const BrasskeepCommon::IMessage& message);
 
     void OnClientConnected(Platform::Net::ClientId client) override;
-    void OnOperationRequest(Platform::Net::ClientId client, const Platform::Net::OperationRequest& request) override;
+    void OnOperationRequest(Platform::Net::ClientId client,
+                            const Platform::Net::OperationRequest& request) override;
     void OnClientDisconnected(Platform::Net::ClientId client, Platform::Net::StatusCode reason) override;
 
   private:

@@ -329,6 +329,11 @@ std::size_t ConnectionLogic::HeldEvents() {
     return _eventsStack.size();
 }
 
+std::vector<std::shared_ptr<AbstractEvent>> ConnectionLogic::HeldEventList() {
+    const std::lock_guard lock(_eventsLock);
+    return {_eventsStack.begin(), _eventsStack.end()};
+}
+
 void ConnectionLogic::Deliver(IPhotonListener& driver, const std::shared_ptr<AbstractEvent>& e) {
     try {
         driver.OnServerEvent(e);

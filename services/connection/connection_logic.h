@@ -89,6 +89,8 @@ class ConnectionLogic final : public Platform::Component, public IPhotonListener
     static RecordedConnectionScreen& RecordedScreen();
 
     static std::size_t HeldEvents();
+    // The held events, oldest first.
+    static std::vector<std::shared_ptr<AbstractEvent>> HeldEventList();
     static const std::string& DeviceIdInUse() { return _deviceId; }
     bool IsReconnecting() const { return _isReconnecting; }
     std::int32_t ReconnectionAttempt() const { return _reconnectionAtempt; }

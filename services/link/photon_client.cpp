@@ -257,6 +257,10 @@ void PhotonClient::Disconnect() {
 void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
     const bool isAuthorization = request.operationCode == OperationCodes::Authorize;
     if (_isReconnecting || !IsConnected()) {
+        if (_failedRequest && request.requestUID == failedRequestUID_) {
+            // The facade resending the held request: still one request, still held.
+            return;
+        }
         if (_failedRequest) {
             _disconnectedByRequest = true;
             _isReconnecting = false;
@@ -267,6 +271,7 @@ void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
         } else if (!isAuthorization) {
             // An authorization is never held: a later one would find it and give the link up.
             _failedRequest = ProtocolConverter::BeforeSendRequest(request);
+            failedRequestUID_ = request.requestUID;
         }
         return;
     }
@@ -282,6 +287,7 @@ void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
     Send(wire);
     if (!isAuthorization && request.operationCode != OperationCodes::Login) {
         _lastRequest = std::move(wire);
+        lastRequestUID_ = request.requestUID;
     }
 }
 
@@ -328,6 +334,7 @@ void PhotonClient::HandleStatusChanged(int statusCode) {
     }
     if (_lastRequest) {
         _failedRequest = std::move(_lastRequest);
+        failedRequestUID_ = lastRequestUID_;
         _lastRequest.reset();
     }
     CommonEnd(statusCode);
