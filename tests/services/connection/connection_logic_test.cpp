@@ -312,6 +312,18 @@ TEST_F(ConnectionTest, EventsWaitForTheBattleDriverAndKeepTheirOrder) {
     EXPECT_EQ(ConnectionLogic::HeldEvents(), 1u);
 }
 
+TEST_F(ConnectionTest, AConnectionSceneLoadedAgainEndsTheKeptFlow) {
+    Flow().OnReloginClick();
+    ASSERT_EQ(ServerRequest::GetPhotonListener(), &Flow());
+    const Platform::ObjectRef<ConnectionLogic> kept = &Flow();
+    flow_ = &engine_->CreateObject("Connection").AddComponent<ConnectionLogic>();
+    Frame();
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(ServerRequest::GetPhotonListener(), nullptr);  // nothing forwards to the one gone
+    Flow().OnReloginClick();
+    EXPECT_EQ(ServerRequest::GetPhotonListener(), &Flow());
+}
+
 TEST_F(ConnectionTest, GameDataIsKeptOnlyWhenItIsWholeAndLoads) {
     const std::string units = GameData::UnitsDB().GetFileName();
     const std::vector<std::uint8_t> packaged = PackagedFile(units);
