@@ -237,6 +237,12 @@ void ConnectionLogic::Refuse(ConnectionDialog dialog) {
     ActivateDialog(dialog);
     _isLoginFailed = true;
     ServerRequest::Disconnect();
+    if (!InConnectionScene()) {
+        // A reconnect refused during play: the dialog is the connection scene's.
+        _isReconnecting = false;
+        _reconnectionAtempt = 0;
+        ServerRequest::LoadConnectionScene();
+    }
 }
 
 void ConnectionLogic::OnLoginResponse(const Operations::LoginResponse& response) {

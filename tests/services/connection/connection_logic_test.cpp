@@ -254,6 +254,25 @@ TEST_F(ReconnectTest, ARebuiltLinkAuthorizesAsAReconnectAndSendsTheHeldRequest) 
     EXPECT_TRUE(loadedScenes_.empty());  // the battle goes on
 }
 
+TEST_F(ReconnectTest, AReconnectRefusedForAnOutdatedClientReturnsToTheConnectionSceneForGood) {
+    Play();
+    Status(StatusCode::Timeout);
+    ServerRequest::GetDailyReward({});  // held
+    WaitForPeer();
+    Open();
+    AuthorizationResponse outdated;
+    outdated.error = AuthorizationResponse::AuthorizationError::ClientOutdated;
+    Respond(outdated);
+    EXPECT_EQ(Sent(), std::vector<OperationCodes>{OperationCodes::Authorize});  // nothing held is sent
+    EXPECT_EQ(Screen().Visible(), Dialogs{ConnectionDialog::WrongBuild});
+    EXPECT_EQ(loadedScenes_, std::vector<std::string>{"<connection>"});
+    EXPECT_EQ(Peer().disconnects, 1);
+    Status(StatusCode::Disconnected);
+    Frame(5.0f);
+    EXPECT_EQ(PeerCount(), 4u);  // no further reconnect
+    EXPECT_FALSE(Flow().IsReconnecting());
+}
+
 TEST_F(ReconnectTest, InPvpABrokenLinkReturnsToTheConnectionSceneAtOnce) {
     Play();
     ServerRequest::isPvp = true;
