@@ -46,7 +46,8 @@ class FakeLogicHost : public BrasskeepClient::ILogicHost {
     }
     void RemoveUnit(BrasskeepClient::IUnit& unit) override { removed.push_back(&unit); }
     void SetMainHeroCanRevive(bool canRevive) override { heroCanRevive = canRevive; }
-    void SendEvent(BrasskeepClient::GameLogicEvents /*eventId*/, BrasskeepClient::GameLogicEventArgs /*args*/) override {}
+    void SendEvent(BrasskeepClient::GameLogicEvents /*eventId*/,
+                   BrasskeepClient::GameLogicEventArgs /*args*/) override {}
     void RestartLevel() override { ++restarts; }
     void OnCriticalError() override { ++criticalErrors; }
     void ChangeAccountRating(std::int32_t ratingId, std::int32_t value) override {

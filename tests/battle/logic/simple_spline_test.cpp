@@ -65,7 +65,8 @@ TEST(SimpleSplineTest, LookupsAtAndBeyondTheEndsGiveTheEndPoints) {
         float t;
         Vector3 expected;
     };
-    for (const Case& c : std::vector<Case>{{0.0f, {0, 0, 0}}, {-0.5f, {0, 0, 0}}, {1.0f, {1, 0, 1}}, {2.0f, {1, 0, 1}}}) {
+    for (const Case& c :
+         std::vector<Case>{{0.0f, {0, 0, 0}}, {-0.5f, {0, 0, 0}}, {1.0f, {1, 0, 1}}, {2.0f, {1, 0, 1}}}) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(spline.InterpolateConstantSpeed(c.t), c.expected);
     }
