@@ -23,7 +23,8 @@
 
 namespace BrasskeepTest {
 
-using SendLogicEvent = std::function<void(BrasskeepClient::GameLogicEvents, BrasskeepClient::GameLogicEventArgs)>;
+using SendLogicEvent =
+    std::function<void(BrasskeepClient::GameLogicEvents, BrasskeepClient::GameLogicEventArgs)>;
 
 class FakeHealth final : public BrasskeepClient::IHealth {
   public:
@@ -112,7 +113,7 @@ class FakeAnimation final : public Platform::Component, public BrasskeepClient::
     std::vector<float> hitsAt;
     float takeDamageLength = 0.3f;
     float deathLength = 0.5f;
-    float attackTime = -1.0f;  // below 0: no attack runs
+    float attackTime = -1.0f;    // below 0: no attack runs
     float attackElapsed = 0.0f;  // of the last attack, kept after it ended
     float takeDamageLeft = 0.0f;
     float deathLeft = 0.0f;
@@ -249,7 +250,8 @@ class FakeUnit final : public Platform::Component,
     void SetMainTargetEffect(Platform::GameObject* /*marker*/) override {}
 
     // The rules unit's reports.
-    void OnDamageReceived(int damage, ServerUnit* /*user*/, const BrasskeepServer::GameData::CardData* /*card*/,
+    void OnDamageReceived(int damage, ServerUnit* /*user*/,
+                          const BrasskeepServer::GameData::CardData* /*card*/,
                           int /*missDamagePercent*/) override {
         health.queue.push_back(damage);
         health.displayed = unit_->health;
@@ -260,7 +262,8 @@ class FakeUnit final : public Platform::Component,
             send_(BrasskeepClient::GameLogicEvents::TakeDamage, this);
         }
     }
-    void OnHealReceived(int /*damage*/, ServerUnit* /*user*/, const BrasskeepServer::GameData::CardData* /*card*/) override {}
+    void OnHealReceived(int /*damage*/, ServerUnit* /*user*/,
+                        const BrasskeepServer::GameData::CardData* /*card*/) override {}
     void OnDeath() override {}
     void OnActionPointsChanged(int /*value*/) override {}
     void AccessoryAdded(int /*accesoryIndex*/) override {}

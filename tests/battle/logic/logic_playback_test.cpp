@@ -12,6 +12,7 @@
 #include "battle/logic/kill_units_logic.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/logic/move_logic.h"
+#include "battle/views/game_events_handler.h"
 #include "battle/views/weapon.h"
 #include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/gamedata/battle/cards_db.h"
@@ -27,6 +28,7 @@
 #include "tests/battle/logic/fake_views.h"
 #include "tests/battle/support/battle_fixtures.h"
 #include "tests/rules/support/rules_fixtures.h"
+#include "tests/support/capture_log.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/table_records.h"
 
@@ -58,8 +60,10 @@ class ZoneEntries final : public GameEvents::IGameEventsListener {
     void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
         if (e->id == GameEventType::EnterTriggerZone) {
             const auto* entry = e->As<GameEvents::GameEnterTriggerZoneEvent>();
-            const CellData* cell = entry != nullptr && entry->unit != nullptr ? entry->unit->GetCell() : nullptr;
-            cells.push_back(cell != nullptr ? std::to_string(cell->i) + "," + std::to_string(cell->j) : "none");
+            const CellData* cell =
+                entry != nullptr && entry->unit != nullptr ? entry->unit->GetCell() : nullptr;
+            cells.push_back(cell != nullptr ? std::to_string(cell->i) + "," + std::to_string(cell->j)
+                                            : "none");
             frames.push_back(*frame);
         }
     }
@@ -69,7 +73,7 @@ class ZoneEntries final : public GameEvents::IGameEventsListener {
 };
 
 class LogicPlaybackTest : public BrasskeepTest::RulesTables {
-  protected:
+  public:
     static constexpr const char* kRow = ".....";
 
     void SetUp() override {
@@ -134,14 +138,17 @@ class LogicPlaybackTest : public BrasskeepTest::RulesTables {
         ServerUnit* user = authorityUnits.front();
         auto processor = std::make_shared<UseCardProcessor>();
         BrasskeepTest::ScopedRandom random{3, 0};  // the damage roll, a hit
-        processor->Setup(user, GameData::CardsDB::Get(kGun), 1, authority->GetCell(i, 0), authority.get(), false);
+        processor->Setup(user, GameData::CardsDB::Get(kGun), 1, authority->GetCell(i, 0), authority.get(),
+                         false);
         processor->Use();
         const CardUsedEvent decided(user->id, kGun, i, 0, processor, UseCardRequest::ACTION_USE, 1, 1, 1);
-        return std::static_pointer_cast<CardUsedEvent>(MessageCatalogue::ReadEvent(MessageCatalogue::WriteEvent(decided)));
+        return std::static_pointer_cast<CardUsedEvent>(
+            MessageCatalogue::ReadEvent(MessageCatalogue::WriteEvent(decided)));
     }
 
     std::shared_ptr<CardUsedEvent> DecidedMove(int i) {
-        auto e = std::make_shared<CardUsedEvent>(views.front()->GetId(), kMoveCard, i, 0, nullptr, UseCardRequest::ACTION_MOVE, 0, 1, 0);
+        auto e = std::make_shared<CardUsedEvent>(views.front()->GetId(), kMoveCard, i, 0, nullptr,
+                                                 UseCardRequest::ACTION_MOVE, 0, 1, 0);
         return e;
     }
 
@@ -303,6 +310,258 @@ TEST_F(LogicPlaybackTest, AKillThatIsReportedEndsWithoutWaitingForTheTimeout) {
     const int frames = PlayOut();
     EXPECT_NE(frames, -1);
     EXPECT_LT(frames, static_cast<int>(KillUnitsLogic::CONFIRM_TIMEOUT / kFrame));
+}
+
+// The quest objects' handler: what reached it.
+class RecordingHandler final : public IGameEventsHandler {
+  public:
+    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
+        heard.push_back(e->id);
+    }
+    void Update() override {}
+    void SetIsLoading(bool isLoading) override { loading = isLoading; }
+    void PrepareAfterLoading() override {}
+    std::vector<GameEventType> heard;
+    bool loading = false;
+};
+
+std::shared_ptr<CardUsedEvent> DeathCardUse(std::int32_t unitId) {
+    return std::make_shared<CardUsedEvent>(unitId, kGun, 0, 0, nullptr, UseCardRequest::ACTION_USE, 0, 1, 0);
+}
+
+TEST_F(LogicPlaybackTest, TriggeredEventsWaitForTheirCounterpartOrQueueTheirPlayback) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<AbstractGameEvent>(LogicPlaybackTest&)> event;
+        std::size_t queued;  // game actions right after the turn
+        std::size_t sent;    // events handed back to the driver
+        std::function<void(LogicPlaybackTest&, LogicProcessor&)> release;  // the counterpart, if any
+        std::size_t queuedAfter;
+        std::size_t sentAfter;
+        bool logicAfter;
+    };
+    using T = LogicPlaybackTest;
+    using P = LogicProcessor;
+    const std::vector<Case> cases = {
+        {"a spawned unit waits for its spawned-unit game event",
+         [](T&) {
+             auto e = std::make_shared<SpawnedUnitEvent>();
+             e->unitId = 9;
+             return e;
+         },
+         0, 0,
+         [](T&, P& p) {
+             p.OnGameEvent(std::make_shared<GameEvents::GameUnitSpawnEvent>(8));  // not its unit
+             p.OnGameEvent(std::make_shared<GameEvents::GameUnitSpawnEvent>(9));
+         },
+         0, 1, false},
+        {"a spawn of a spawner the level does not have waits",
+         [](T&) {
+             auto e = std::make_shared<SpawnEvent>();
+             e->spawnerId = 3;
+             return e;
+         },
+         0, 0, nullptr, 0, 0, false},
+        {"a card use is queued behind what is there", [](T& t) { return t.DecidedMove(2); }, 1, 0, nullptr, 1,
+         0, false},
+        {"a death card waits for its unit's death animation",
+         [](T& t) { return std::make_shared<UnitDiedEvent>(DeathCardUse(t.views[1]->GetId())); }, 0, 0,
+         [](T& t, P& p) {
+             p.OnEvent(GameLogicEvents::Death, t.views[0]->GetId());  // another unit's death
+             EXPECT_FALSE(p.HasLogic());
+             p.OnEvent(GameLogicEvents::Death, t.views[1]->GetId());
+         },
+         0, 0, true},
+        {"an overwatch shot queues its pop-up and its use, and sets the ammo at once",
+         [](T& t) { return std::make_shared<OverwatchUsedEvent>(DeathCardUse(t.views[1]->GetId()), 1, 4); },
+         2, 0, nullptr, 2, 0, false},
+        {"a kill for a game event waits for it",
+         [](T& t) { return std::make_shared<KillUnitsEvent>(t.views[1]->GetId(), true); }, 0, 0,
+         [](T&, P& p) {
+             p.OnGameEvent(std::make_shared<GameEvents::GameQuestObjectEvent>(
+                 GameEventType::KillUnitsWithQuestObjectId, 0, -1, -1));
+         },
+         1, 0, false},
+        {"a kill of its own is queued",
+         [](T& t) { return std::make_shared<KillUnitsEvent>(t.views[1]->GetId(), false); }, 1, 0, nullptr, 1,
+         0, false},
+        {"any other kind goes to the driver at once",
+         [](T& t) { return std::make_shared<RemoveStatusEvent>(t.views[1]->GetId(), 2); }, 0, 1, nullptr, 0,
+         1, false},
+    };
+    Place(0, 0);
+    Place(2, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.serverEvents.clear();
+        LogicProcessor routed{host};
+        host.processor = &routed;
+        UnitTurnEvent turn;
+        turn.triggeredEvents.emplace();
+        const std::shared_ptr<AbstractGameEvent> triggered = c.event(*this);
+        turn.triggeredEvents->push_back(triggered);
+        BrasskeepTest::CaptureLog log;
+        routed.Add(turn);
+        EXPECT_EQ(routed.GetGameActions().size(), c.queued);
+        EXPECT_EQ(host.serverEvents.size(), c.sent);
+        if (c.sent > 0) {
+            EXPECT_EQ(host.serverEvents.back().e, triggered);
+            EXPECT_TRUE(host.serverEvents.back().force);
+            EXPECT_TRUE(log.Contains("Sending forced triggered event: RemoveStatus"));
+        }
+        if (c.release) {
+            c.release(*this, routed);
+        }
+        EXPECT_EQ(routed.GetGameActions().size(), c.queuedAfter);
+        EXPECT_EQ(host.serverEvents.size(), c.sentAfter);
+        if (c.sentAfter > 0 && c.release) {
+            EXPECT_FALSE(host.serverEvents.back().force);
+        }
+        EXPECT_EQ(routed.HasLogic(), c.logicAfter);
+        host.processor = &processor;
+    }
+    EXPECT_EQ(views[1]->GetServerUnit()->GetEquipment()[1].ammoCapacity, 4);
+}
+
+TEST_F(LogicPlaybackTest, GameEventsOfTheCopyBecomeMessagesKillsDamageAndRemovals) {
+    using E = GameEvents::GameEvent;
+    auto message = [](GameEventType id, float delay = 0.0f) {
+        auto e = std::make_shared<E>(id);
+        e->SetDelay(delay);
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(LogicPlaybackTest&, LogicProcessor&)> send;
+        std::string queue;  // the queued actions: M message, C call, U update
+        std::vector<GameEventType> handlerHeard;
+    };
+    using T = LogicPlaybackTest;
+    using P = LogicProcessor;
+    const std::vector<Case> cases = {
+        {"two game messages share one action",
+         [&](T&, P& p) {
+             p.OnGameEvent(message(GameEventType::GameMessage));
+             p.OnGameEvent(message(GameEventType::GameMessage));
+         },
+         "M",
+         {GameEventType::GameMessage, GameEventType::GameMessage}},
+        {"a wave message gets its own",
+         [&](T&, P& p) {
+             p.OnGameEvent(message(GameEventType::GameMessage));
+             p.OnGameEvent(message(GameEventType::GameCurrentWaveMessage));
+         },
+         "MM",
+         {GameEventType::GameMessage, GameEventType::GameCurrentWaveMessage}},
+        {"a reward message goes to the head",
+         [&](T& t, P& p) {
+             p.Add(t.DecidedMove(2), true, false);
+             p.OnGameEvent(std::make_shared<GameEvents::GameRewardEvent>(GameEventType::RewardCollected, 1, 2,
+                                                                         GameEvents::RewardsList{}));
+         },
+         "MU",
+         {GameEventType::RewardCollected}},
+        {"a delayed event waits in a parallel call",
+         [&](T&, P& p) { p.OnGameEvent(message(GameEventType::GameMessage, 1.5f)); },
+         "C",
+         {}},
+        {"a restart reloads the scene and is not passed on",
+         [&](T&, P& p) { p.OnGameEvent(message(GameEventType::RestartLevel)); },
+         "",
+         {}},
+        {"quest damage is queued beside the rest",
+         [&](T&, P& p) {
+             p.OnGameEvent(std::make_shared<GameEvents::GameQuestObjectEvent>(
+                 GameEventType::DamageUnitsWithQuestObjectId, 0, 2, -1));
+         },
+         "C",
+         {GameEventType::DamageUnitsWithQuestObjectId}},
+        {"a kill game event without a stored kill does nothing",
+         [&](T&, P& p) {
+             p.OnGameEvent(std::make_shared<GameEvents::GameQuestObjectEvent>(
+                 GameEventType::KillUnitsWithQuestObjectIdNoRevive, 0, -1, -1));
+         },
+         "",
+         {GameEventType::KillUnitsWithQuestObjectIdNoRevive}},
+        {"a rating change reaches the account",
+         [&](T&, P& p) {
+             p.OnGameEvent(std::make_shared<GameEvents::GameChangeRatingEvent>(
+                 GameEventType::ChangeAccountRating, 11, 1));
+         },
+         "",
+         {GameEventType::ChangeAccountRating}},
+    };
+    Place(0, 0);
+    Place(2, 1);
+    host.messages = std::make_unique<BrasskeepTest::FakeMessagesManager>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogicProcessor routed{host};
+        RecordingHandler handler;
+        routed.SetGameEventsHandler(&handler);
+        host.restarts = 0;
+        host.ratings.clear();
+        c.send(*this, routed);
+        std::string queue;
+        for (const std::unique_ptr<AbstractGameAction>& action : routed.GetGameActions()) {
+            queue += dynamic_cast<const GameMessageGameAction*>(action.get()) != nullptr ? 'M'
+                     : dynamic_cast<const CallFuncGameAction*>(action.get()) != nullptr  ? 'C'
+                                                                                         : 'U';
+        }
+        EXPECT_EQ(queue, c.queue);
+        EXPECT_EQ(handler.heard, c.handlerHeard);
+    }
+    EXPECT_EQ(host.ratings, (std::vector<std::pair<std::int32_t, std::int32_t>>{{11, 1}}));
+    EXPECT_TRUE(host.heroCanRevive);  // the kill without a stored kill left the revive alone
+}
+
+TEST_F(LogicPlaybackTest, ADelayedGameEventIsHandledAfterItsDelayBesideTheRunningActions) {
+    auto delayed = std::make_shared<GameEvents::GameEvent>(GameEventType::GameMessage);
+    delayed->SetDelay(1.5f);
+    host.messages = std::make_unique<BrasskeepTest::FakeMessagesManager>();
+    processor.AddGameAction(std::make_unique<TimerGameAction>(host, 10.0f), -1);
+    auto& running = *processor.GetGameActions().front();
+    running.isParallel = true;
+    processor.OnGameEvent(delayed);
+    auto handled = [this] {
+        return std::ranges::any_of(processor.GetGameActions(),
+                                   [](const std::unique_ptr<AbstractGameAction>& a) {
+                                       return dynamic_cast<const GameMessageGameAction*>(a.get()) != nullptr;
+                                   });
+    };
+    int frames = 0;
+    while (!handled() && frames < 100) {
+        processor.Update();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 15);                             // 1.5 s of 0.1 s frames, beside the parallel timer
+    EXPECT_EQ(processor.GetGameActions().size(), 2u);  // the timer still runs
+    processor.SetIsLoading(true);
+    auto another = std::make_shared<GameEvents::GameEvent>(GameEventType::GameCurrentWaveMessage);
+    another->SetDelay(1.5f);
+    processor.OnGameEvent(another);  // while a saved battle is restored: at once
+    EXPECT_EQ(processor.GetGameActions().size(), 3u);
+    EXPECT_NE(dynamic_cast<const GameMessageGameAction*>(processor.GetGameActions().back().get()), nullptr);
+}
+
+TEST_F(LogicPlaybackTest, ADeadUnitLeavesOnceNoLogicRunsAndItsDeathIsOver) {
+    Place(0, 0);
+    FakeUnit& dead = Place(2, 1);
+    dead.GetServerUnit()->Kill(dead.GetServerUnit());
+    dead.animation->Death();
+    processor.OnGameEvent(
+        std::make_shared<GameEvents::GameUnitEvent>(GameEventType::UnitDied, dead.GetServerUnit()));
+    processor.Update();
+    EXPECT_TRUE(host.removed.empty());  // its death still plays
+    for (int k = 0; k < 10; ++k) {
+        Frame();
+    }
+    EXPECT_EQ(host.removed, (std::vector<IUnit*>{&dead}));
+
+    BrasskeepTest::CaptureLog log;
+    ServerUnit* stranger = BrasskeepTest::PlaceUnit(*copy, 4, 0, 1);
+    processor.OnGameEvent(std::make_shared<GameEvents::GameUnitEvent>(GameEventType::UnitDied, stranger));
+    EXPECT_TRUE(log.Contains("GameLogic: Can't find unit with id " + std::to_string(stranger->id)));
 }
 
 }  // namespace
