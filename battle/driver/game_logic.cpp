@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "battle/ai/ai_haste_manager.h"
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
 #include "battle/input/input_manager.h"
@@ -99,6 +100,7 @@ void GameLogic::Create() {
     _unitsManager = FindView<IUnitsManager>(engine);
     _bloodManager = FindView<IUnitsBloodManager>(engine);
     _weaponManager = FindView<IWeaponManager>(engine);
+    _hasteManager = engine.FindObjectOfType<AIHasteManager>();
     _waitingForTurn = true;
 
     _delayedEvents.clear();
@@ -351,6 +353,10 @@ void GameLogic::UnitCreated(IUnit* unit) {
         if (IEffectsManager* effects = _effectsManager.Get()) {
             unit->SetMainTargetEffect(effects->CreateAndParentMainTargetEffect(*ViewObject(unit)));
         }
+    }
+    AIHasteManager* haste = _hasteManager.Get();
+    if (!ServerRequest::isPvp && unit->GetTeam() != _userTeam && haste != nullptr) {
+        haste->OnUnitSpawn(*ViewObject(unit));
     }
 }
 

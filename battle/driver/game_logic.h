@@ -227,7 +227,7 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     void PlayFxSoundAtPosition(const std::string& name, Platform::Vector3 position) override;
     IWeapon* GetWeapon(const BrasskeepServer::GameData::CardData* card) override;
     IWeapon* GetWeaponById(std::int32_t id) override;
-    AIHasteManager* GetAIHasteManager() override { return nullptr; }
+    AIHasteManager* GetAIHasteManager() override { return _hasteManager.Get(); }
 
   private:
     using UnitRef = ViewRef<IUnit>;
@@ -292,6 +292,7 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     ViewRef<IUnitsManager> _unitsManager;
     ViewRef<IUnitsBloodManager> _bloodManager;
     ViewRef<IWeaponManager> _weaponManager;
+    Platform::ObjectRef<AIHasteManager> _hasteManager;
     UnitTurnController* _unitTurnController = nullptr;  // on the driver's own object
 
     std::vector<UnitRef> _units;

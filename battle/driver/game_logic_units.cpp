@@ -8,6 +8,7 @@
 #include "account/account_utils.h"
 #include "account/cash_operation_type.h"
 #include "account/operations_calculator.h"
+#include "battle/ai/ai_haste_manager.h"
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
 #include "battle/driver/game_logic.h"
@@ -324,6 +325,9 @@ void GameLogic::RemoveUnit(IUnit* unit) {
     }
     const bool destroyView =
         !(rules != nullptr && rules->DontDestroyModelAfterDeath()) && !unit->DontDestroyModelAfterDeath();
+    if (AIHasteManager* haste = _hasteManager.Get()) {
+        haste->OnUnitDead(*ViewObject(unit));
+    }
     unit->SetCell(nullptr);
     if (rules != nullptr) {
         _level->RemoveUnit(rules->id);

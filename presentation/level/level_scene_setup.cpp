@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "battle/ai/ai_haste_manager.h"
 #include "battle/driver/game_logic.h"
 #include "battle/views/mission_params.h"
 #include "platform/core/engine.h"
@@ -40,6 +41,7 @@ GameLogic& AddBattleDriver(Platform::Engine& engine) {
         blood.levelName = driver->scene()->name();
     }
     Ensure<GameEventsHandler>(*driver);
+    Ensure<AIHasteManager>(*driver);
     return Ensure<GameLogic>(*driver);
 }
 
