@@ -142,8 +142,9 @@ bool GameLogic::UpdateMissionStarting() {
         return false;
     }
     _missionStartingTimer += engine().time().deltaTime();
-    const bool over = _missionStartingTimer > MISSION_START_TIME && _firstUnitTurnArrived &&
-                      (!ServerRequest::isPvp || _missionStartingTimer > PVP_MISSION_START_TIME || IsGameFromSave());
+    const bool over =
+        _missionStartingTimer > MISSION_START_TIME && _firstUnitTurnArrived &&
+        (!ServerRequest::isPvp || _missionStartingTimer > PVP_MISSION_START_TIME || IsGameFromSave());
     if (!over) {
         return true;
     }
@@ -379,8 +380,9 @@ void GameLogic::SetCurrentUnit(std::int32_t unitId, bool onNewTurn) {
         if (camera != nullptr) {
             camera->SetLockInput(false);
         }
-        _logicProcessor->AddGameAction(
-            std::make_unique<CallFuncGameAction>(*this, [this, unitId] { SetupCurrentUnitUI(unitId); }, 0.0f), -1);
+        _logicProcessor->AddGameAction(std::make_unique<CallFuncGameAction>(
+                                           *this, [this, unitId] { SetupCurrentUnitUI(unitId); }, 0.0f),
+                                       -1);
         return;
     }
     if (_level->IsHuman(unit->GetTeam()) && !unit->IsControllerByAi()) {
@@ -421,7 +423,8 @@ bool GameLogic::UpdateWaitingForTurn() {
 
 void GameLogic::PassTurn(bool changeTeam) {
     const IUnit* current = _currentUnit.Get();
-    const std::int32_t unitId = current != nullptr && current->GetServerUnit() != nullptr ? current->GetServerUnit()->id : 0;
+    const std::int32_t unitId =
+        current != nullptr && current->GetServerUnit() != nullptr ? current->GetServerUnit()->id : 0;
     _isWaitingEndTurnResponse = true;
     OnEndTurn();
     ServerRequest::EndTurn(unitId, changeTeam);
