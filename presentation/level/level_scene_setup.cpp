@@ -9,6 +9,7 @@
 #include "presentation/effects/effects_manager.h"
 #include "presentation/level/game_events_handler.h"
 #include "presentation/sound/sound_manager.h"
+#include "presentation/units/unit.h"
 #include "presentation/units/units_blood_manager.h"
 #include "presentation/units/units_manager.h"
 #include "presentation/weapons/weapon.h"
@@ -42,6 +43,9 @@ GameLogic& AddBattleDriver(Platform::Engine& engine) {
     }
     Ensure<GameEventsHandler>(*driver);
     Ensure<AIHasteManager>(*driver);
+    for (Unit* view : engine.FindObjectsOfType<Unit>(true)) {
+        CompleteUnitView(*view);
+    }
     return Ensure<GameLogic>(*driver);
 }
 
