@@ -13,18 +13,30 @@ const Platform::Material& MaterialManager::DefaultCellGrid() {
 
 const std::shared_ptr<Platform::Material>* MaterialManager::Find(Cell::Materials matId) const {
     switch (matId) {
-        case Cell::Materials::None: return &cellGrid;
-        case Cell::Materials::MoveNear: return &cellMoveNear;
-        case Cell::Materials::MoveFar: return &cellMoveFar;
-        case Cell::Materials::MoveSelected: return &cellMoveSelected;
-        case Cell::Materials::MoveEnd: return &cellMoveEnd;
-        case Cell::Materials::TargetNormal: return &cellTargetNormal;
-        case Cell::Materials::TargetSelected: return &cellTargetSelected;
-        case Cell::Materials::TargetSelectedFriend: return &cellTargetSelectedFriend;
-        case Cell::Materials::TargetRadius: return &cellTargetRadius;
-        case Cell::Materials::TargetRadiusFriend: return &cellTargetRadiusFriend;
-        case Cell::Materials::TargetRange: return &cellTargetRange;
-        case Cell::Materials::ExtendedRange: return &cellExtendedRange;
+        case Cell::Materials::None:
+            return &cellGrid;
+        case Cell::Materials::MoveNear:
+            return &cellMoveNear;
+        case Cell::Materials::MoveFar:
+            return &cellMoveFar;
+        case Cell::Materials::MoveSelected:
+            return &cellMoveSelected;
+        case Cell::Materials::MoveEnd:
+            return &cellMoveEnd;
+        case Cell::Materials::TargetNormal:
+            return &cellTargetNormal;
+        case Cell::Materials::TargetSelected:
+            return &cellTargetSelected;
+        case Cell::Materials::TargetSelectedFriend:
+            return &cellTargetSelectedFriend;
+        case Cell::Materials::TargetRadius:
+            return &cellTargetRadius;
+        case Cell::Materials::TargetRadiusFriend:
+            return &cellTargetRadiusFriend;
+        case Cell::Materials::TargetRange:
+            return &cellTargetRange;
+        case Cell::Materials::ExtendedRange:
+            return &cellExtendedRange;
     }
     return nullptr;
 }

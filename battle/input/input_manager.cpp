@@ -49,7 +49,8 @@ void InputManager::Update() {
 }
 
 void InputManager::Subscribe(IListener* listener) {
-    if (listener != nullptr && std::find(_listeners.begin(), _listeners.end(), listener) == _listeners.end()) {
+    if (listener != nullptr &&
+        std::find(_listeners.begin(), _listeners.end(), listener) == _listeners.end()) {
         _listeners.push_back(listener);
     }
 }
@@ -141,7 +142,8 @@ bool InputManager::IsScrolled() const {
 }
 
 int InputManager::GetTouchCount() const {
-    return static_cast<int>(std::count_if(_touches.begin(), _touches.end(), [](const TouchSlot& s) { return s.used; }));
+    return static_cast<int>(
+        std::count_if(_touches.begin(), _touches.end(), [](const TouchSlot& s) { return s.used; }));
 }
 
 Vector2 InputManager::ConvertToRelative(Vector2 pixel) {
@@ -152,7 +154,8 @@ Vector2 InputManager::ConvertToRelative(Vector2 pixel) {
 
 bool InputManager::PrimaryDown() const {
     const Platform::Input& in = engine().input();
-    return in.GetMouseButtonDown(0) || (in.touchCount() > 0 && in.GetTouch(0).phase == Platform::TouchPhase::Began);
+    return in.GetMouseButtonDown(0) ||
+           (in.touchCount() > 0 && in.GetTouch(0).phase == Platform::TouchPhase::Began);
 }
 
 bool InputManager::PrimaryHeld() const {
@@ -243,7 +246,8 @@ void InputManager::ProcessTouches() {
     }
 }
 
-void InputManager::ProcessMouseOrTouch(MouseOrTouch& record, bool pressed, bool released, bool isTouch) const {
+void InputManager::ProcessMouseOrTouch(MouseOrTouch& record, bool pressed, bool released,
+                                       bool isTouch) const {
     const float threshold = isTouch ? touchDragTreshold : mouseDragTreshold;
     record.click = false;
     if (!isTouch) {

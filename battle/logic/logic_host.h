@@ -39,7 +39,8 @@ class IGameMessagesManager {
   public:
     virtual ~IGameMessagesManager() = default;
     // Appended in order behind what the manager already holds.
-    virtual void AddGameMessageList(const std::vector<std::shared_ptr<const BrasskeepServer::GameEvents::GameEvent>>& messages) = 0;
+    virtual void AddGameMessageList(
+        const std::vector<std::shared_ptr<const BrasskeepServer::GameEvents::GameEvent>>& messages) = 0;
     // Shows the next held message when none is on screen.
     virtual void Activate() = 0;
     // A message is on screen.

@@ -66,7 +66,8 @@ LogicProcessor::LogicProcessor(ILogicHost& host) : host_(host) {}
 
 LogicProcessor::~LogicProcessor() = default;
 
-void LogicProcessor::AddGameAction(std::unique_ptr<AbstractGameAction> gameAction, std::int32_t insertPosition) {
+void LogicProcessor::AddGameAction(std::unique_ptr<AbstractGameAction> gameAction,
+                                   std::int32_t insertPosition) {
     if (gameAction == nullptr) {
         throw std::invalid_argument("gameAction");
     }
@@ -128,7 +129,8 @@ bool LogicProcessor::Update() {
         // An action may queue others while it runs: the index is looked up again afterwards.
         if (!action->Update()) {
             const auto at = std::ranges::find_if(
-                _gameActions, [action](const std::unique_ptr<AbstractGameAction>& a) { return a.get() == action; });
+                _gameActions,
+                [action](const std::unique_ptr<AbstractGameAction>& a) { return a.get() == action; });
             if (at != _gameActions.end()) {
                 index = static_cast<std::size_t>(at - _gameActions.begin());
                 _gameActions.erase(at);
@@ -137,7 +139,8 @@ bool LogicProcessor::Update() {
         }
         ran = true;
         const auto at = std::ranges::find_if(
-            _gameActions, [action](const std::unique_ptr<AbstractGameAction>& a) { return a.get() == action; });
+            _gameActions,
+            [action](const std::unique_ptr<AbstractGameAction>& a) { return a.get() == action; });
         index = static_cast<std::size_t>(at - _gameActions.begin()) + 1;
         if (!action->isParallel) {
             break;
@@ -158,8 +161,8 @@ bool LogicProcessor::CanBeCanceled() const {
     return !_logics.empty() && _logics.front()->CanBeCanceled();
 }
 
-void LogicProcessor::Add(IUnit* unit, AbstractLogic::Card card, std::int32_t cardIndex, std::int32_t slotIndex,
-                         std::int32_t action) {
+void LogicProcessor::Add(IUnit* unit, AbstractLogic::Card card, std::int32_t cardIndex,
+                         std::int32_t slotIndex, std::int32_t action) {
     if (card == nullptr) {
         throw std::runtime_error("Can't create logic");
     }
@@ -301,7 +304,8 @@ void LogicProcessor::OnServerEvent(const AbstractEvent& e) {
     }
 }
 
-std::unique_ptr<AbstractLogic> LogicProcessor::CreateLogic(const GameData::CardData& card, std::int32_t action) {
+std::unique_ptr<AbstractLogic> LogicProcessor::CreateLogic(const GameData::CardData& card,
+                                                           std::int32_t action) {
     (void)card;
     (void)action;
     throw std::runtime_error("Can't create logic");
@@ -342,7 +346,8 @@ void LogicProcessor::ParseTriggeredEvents(const TriggeredEvents& triggeredEvents
                 }
                 break;
             case EventId::UnitDied:
-                if (auto died = EventAs<UnitDiedEvent>(e); died != nullptr && died->cardUsedEvent != nullptr) {
+                if (auto died = EventAs<UnitDiedEvent>(e);
+                    died != nullptr && died->cardUsedEvent != nullptr) {
                     _diedUnitsEvents[died->cardUsedEvent->unitId] = died->cardUsedEvent;
                 }
                 break;
@@ -388,7 +393,8 @@ void LogicProcessor::OnGameEvent(const GameEventPtr& e) {
 void LogicProcessor::HandleGameEvent(const GameEventPtr& e) {
     switch (e->id) {
         case GameEventType::UnitDied:
-            if (const auto* died = e->As<GameEvents::GameUnitEvent>(); died != nullptr && died->unit != nullptr) {
+            if (const auto* died = e->As<GameEvents::GameUnitEvent>();
+                died != nullptr && died->unit != nullptr) {
                 if (IUnit* unit = host_.FindUnit(died->unit->id)) {
                     _unitsToRemove.push_back(unit);
                 } else {
@@ -563,13 +569,14 @@ void LogicProcessor::ProcessKillUnitsGameEvent(const GameEvent& e) {
     const bool hasDelay = e.GetDelay() > 0.0f;
     const auto* withWeapon = e.As<GameEvents::GameQuestObjectEvent>();
     const std::int32_t weaponId = withWeapon != nullptr ? withWeapon->value : -1;
-    AddCall([this, kill, hasDelay,
-             weaponId] { AddKillUnitsLogic(kill, true, !hasDelay, true, weaponId, false); },
-            -1, hasDelay);
+    AddCall(
+        [this, kill, hasDelay, weaponId] { AddKillUnitsLogic(kill, true, !hasDelay, true, weaponId, false); },
+        -1, hasDelay);
 }
 
 void LogicProcessor::AddKillUnitsLogic(const KillEvent& killUnitEvent, bool callFromAction, bool isMainLogic,
-                                       bool needRestoreCameraPosition, std::int32_t weaponId, bool isValidated) {
+                                       bool needRestoreCameraPosition, std::int32_t weaponId,
+                                       bool isValidated) {
     if (!callFromAction) {
         throw std::logic_error("You should call Add(KillUnitEvent) only from gameAction");
     }

@@ -69,7 +69,8 @@ TEST_F(Pointer, ATapShorterThanThreePercentOfTheWidthClicksForOneFrameALongerOne
         SCOPED_TRACE(c.travel);
         recorder.calls.clear();
         // Down, one move, up where the move ended, then a frame with no finger.
-        const std::vector<Sample> s = Play(Platform::TouchFrames::Drag({{0, {400, 300}, {400 + c.travel, 300}}}, 1));
+        const std::vector<Sample> s =
+            Play(Platform::TouchFrames::Drag({{0, {400, 300}, {400 + c.travel, 300}}}, 1));
         ASSERT_EQ(s.size(), 4u);
         EXPECT_TRUE(s[0].pressed);
         EXPECT_FALSE(s[0].drag);
@@ -145,7 +146,8 @@ TEST_F(Pointer, PinchingScrollsOnlyOnceItsSumReachesTheMinimumAndLiftingAFingerS
         std::vector<float> scroll;
         for (int k = 1; k <= 4; ++k) {
             const float d = spread * static_cast<float>(k);
-            Play({Fingers({{0, {400 - d, 360}, {}, TouchPhase::Moved}, {second, {600 + d, 360}, {}, TouchPhase::Moved}})},
+            Play({Fingers({{0, {400 - d, 360}, {}, TouchPhase::Moved},
+                           {second, {600 + d, 360}, {}, TouchPhase::Moved}})},
                  0);
             scroll.push_back(manager->GetScrollDelta());
         }
@@ -158,8 +160,9 @@ TEST_F(Pointer, PinchingScrollsOnlyOnceItsSumReachesTheMinimumAndLiftingAFingerS
     EXPECT_TRUE(manager->IsScrolled());
 
     // Down to one finger, then a new second one: the sum starts from nothing.
-    Play({Fingers({{0, {399.2f, 360}, {}, TouchPhase::Stationary}, {1, {600.8f, 360}, {}, TouchPhase::Ended}}),
-          Fingers({{0, {399.2f, 360}, {}, TouchPhase::Ended}})});
+    Play(
+        {Fingers({{0, {399.2f, 360}, {}, TouchPhase::Stationary}, {1, {600.8f, 360}, {}, TouchPhase::Ended}}),
+         Fingers({{0, {399.2f, 360}, {}, TouchPhase::Ended}})});
     scroll = twoFingers(5, 0.2f);
     EXPECT_FLOAT_EQ(scroll[2], 0.0f);
 }
