@@ -10,10 +10,14 @@ using BrasskeepServer::CoverType;
 
 const char* CoverTypeName(CoverType type) {
     switch (type) {
-        case CoverType::None: return "None";
-        case CoverType::Low: return "Low";
-        case CoverType::High: return "High";
-        case CoverType::Full: return "Full";
+        case CoverType::None:
+            return "None";
+        case CoverType::Low:
+            return "Low";
+        case CoverType::High:
+            return "High";
+        case CoverType::Full:
+            return "Full";
     }
     return "Unknown";
 }
@@ -70,7 +74,8 @@ const CellCoverUI* CellCoversUI::GetTemplateOfType(CoverType coverType) const {
             return coverTemplate.Get();
         }
     }
-    BrasskeepServer::Log::Error(std::string("CellCoversUI: prefab ") + CoverTypeName(coverType) + " not found!");
+    BrasskeepServer::Log::Error(std::string("CellCoversUI: prefab ") + CoverTypeName(coverType) +
+                                " not found!");
     return nullptr;
 }
 

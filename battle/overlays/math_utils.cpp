@@ -26,7 +26,8 @@ Path GetBezierMiddlePointsSmoothPath(const Path& path, int segmentFactor) {
         const Vector3 p2 = (path[k] + path[k + 1]) * 0.5f;
         const int last = k + 2 == n ? segmentFactor : segmentFactor - 1;
         for (int m = 0; m <= last; ++m) {
-            smoothed.push_back(GetBezierPoint(p0, p1, p2, static_cast<float>(m) / static_cast<float>(segmentFactor)));
+            smoothed.push_back(
+                GetBezierPoint(p0, p1, p2, static_cast<float>(m) / static_cast<float>(segmentFactor)));
         }
     }
     smoothed.push_back(path[n - 1]);
@@ -49,7 +50,8 @@ void CutPathWithRadius(Path& path, float radius, int startIndex, int direction) 
     const Vector3 origin = path[static_cast<std::size_t>(startIndex)];
     const float radiusSquared = radius * radius;
     int last = startIndex;
-    for (int k = startIndex; k >= 0 && k < count && (path[static_cast<std::size_t>(k)] - origin).sqrMagnitude() < radiusSquared;
+    for (int k = startIndex;
+         k >= 0 && k < count && (path[static_cast<std::size_t>(k)] - origin).sqrMagnitude() < radiusSquared;
          k += direction) {
         last = k;
     }
@@ -84,7 +86,8 @@ std::int32_t ColorToInt(Platform::Color color) {
         }
         return static_cast<std::int64_t>(std::fmax(std::fmin(scaled, 4294967295.0f), -4294967296.0f));
     };
-    const std::int64_t packed = (channel(color.r) << 24) | (channel(color.g) << 16) | (channel(color.b) << 8) | channel(color.a);
+    const std::int64_t packed =
+        (channel(color.r) << 24) | (channel(color.g) << 16) | (channel(color.b) << 8) | channel(color.a);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(packed & 0xFFFFFFFF));
 }
 
@@ -97,7 +100,8 @@ Platform::Color IntToColor(std::int32_t val) {
 
 std::string EncodeColor(Platform::Color color) {
     char text[10];
-    std::snprintf(text, sizeof text, "#%08X", static_cast<unsigned>(static_cast<std::uint32_t>(ColorToInt(color))));
+    std::snprintf(text, sizeof text, "#%08X",
+                  static_cast<unsigned>(static_cast<std::uint32_t>(ColorToInt(color))));
     return text;
 }
 

@@ -10,11 +10,16 @@ namespace BrasskeepClient {
 
 const char* EnumName(UnitActionViewSettings::ActionType type) {
     switch (type) {
-        case UnitActionViewSettings::ActionType::NearMove: return "NearMove";
-        case UnitActionViewSettings::ActionType::FarMove: return "FarMove";
-        case UnitActionViewSettings::ActionType::Attack: return "Attack";
-        case UnitActionViewSettings::ActionType::CoverMove: return "CoverMove";
-        case UnitActionViewSettings::ActionType::CoverAttack: return "CoverAttack";
+        case UnitActionViewSettings::ActionType::NearMove:
+            return "NearMove";
+        case UnitActionViewSettings::ActionType::FarMove:
+            return "FarMove";
+        case UnitActionViewSettings::ActionType::Attack:
+            return "Attack";
+        case UnitActionViewSettings::ActionType::CoverMove:
+            return "CoverMove";
+        case UnitActionViewSettings::ActionType::CoverAttack:
+            return "CoverAttack";
     }
     return "Unknown";
 }
@@ -36,14 +41,16 @@ void UnitActionsViewSettingsContainer::Init() {
     _actionObjects.clear();
     for (const UnitActionViewSettings& s : settings) {
         if (Find(s.GetActionType()) != nullptr) {
-            BrasskeepServer::Log::Error(gameObject().name() + " settings dublicate: " + EnumName(s.GetActionType()));
+            BrasskeepServer::Log::Error(gameObject().name() +
+                                        " settings dublicate: " + EnumName(s.GetActionType()));
             continue;
         }
         _actionObjects.emplace_back(s.GetActionType(), s.CloneActionViewObject(gameObject()));
     }
 }
 
-const UnitActionViewSettings::ActionViewObject* UnitActionsViewSettingsContainer::Find(ActionType type) const {
+const UnitActionViewSettings::ActionViewObject* UnitActionsViewSettingsContainer::Find(
+    ActionType type) const {
     const auto found = std::find_if(_actionObjects.begin(), _actionObjects.end(),
                                     [type](const auto& entry) { return entry.first == type; });
     return found != _actionObjects.end() ? &found->second : nullptr;

@@ -65,15 +65,18 @@ void UnitActionsView::ShowValidTargetForUnit(const CellData& attackerCellData, c
         cover = level->map.GetCoverInDirection(attackerCellData, targetCellData, coverCell);
     }
     const Cell* coverScene = SceneCell(coverCell);
-    const Platform::Vector3 iconAt = coverScene != nullptr ? coverScene->transform().position() : Platform::Vector3{};
+    const Platform::Vector3 iconAt =
+        coverScene != nullptr ? coverScene->transform().position() : Platform::Vector3{};
     RangeModels* models = driver->GetRangeModels();
     const float modifier = models != nullptr ? models->attackRange.GetDamageModifier(&targetCellData) : 1.0f;
-    ShowAttackInterface(target->transform(), cover, iconAt, driver->FindUnit(target), minDamage, maxDamage, modifier);
+    ShowAttackInterface(target->transform(), cover, iconAt, driver->FindUnit(target), minDamage, maxDamage,
+                        modifier);
 }
 
-void UnitActionsView::ShowAttackInterface(const Platform::Transform& target, BrasskeepServer::CoverType coverType,
-                                          Platform::Vector3 position, IUnit* targetUnit, int minDamage,
-                                          int maxDamage, float damageModifier) {
+void UnitActionsView::ShowAttackInterface(const Platform::Transform& target,
+                                          BrasskeepServer::CoverType coverType, Platform::Vector3 position,
+                                          IUnit* targetUnit, int minDamage, int maxDamage,
+                                          float damageModifier) {
     if (unitTargetCellView) {
         unitTargetCellView->ShowAttackInterface(target, coverType, position);
     }

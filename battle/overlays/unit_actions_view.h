@@ -43,7 +43,8 @@ class UnitActionsView : public SingletonOneScene<UnitActionsView> {
     void ShowAvailableAttackTargets();
     void HideAttackTargets();
     void ShowValidTargetForUnit(const BrasskeepServer::CellData& attackerCellData,
-                                const BrasskeepServer::CellData& targetCellData, int minDamage, int maxDamage);
+                                const BrasskeepServer::CellData& targetCellData, int minDamage,
+                                int maxDamage);
     // The expected damage is each end times damageModifier, truncated toward zero.
     void ShowAttackInterface(const Platform::Transform& target, BrasskeepServer::CoverType coverType,
                              Platform::Vector3 position, IUnit* targetUnit, int minDamage, int maxDamage,

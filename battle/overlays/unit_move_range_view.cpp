@@ -237,8 +237,9 @@ void UnitMoveRangeView::ApplyMarkers() {
     for (const std::vector<PathNode>& path : _drawPaths) {
         for (const PathNode& node : path) {
             if (_pathMarkers.size() < n + 1) {
-                Platform::GameObject& made = markerTemplate ? engine().Instantiate(*markerTemplate, &transform())
-                                                            : engine().CreateObject("MoveRangeMarker");
+                Platform::GameObject& made = markerTemplate
+                                                 ? engine().Instantiate(*markerTemplate, &transform())
+                                                 : engine().CreateObject("MoveRangeMarker");
                 if (!markerTemplate) {
                     made.SetParent(&gameObject());
                 }
@@ -254,4 +255,3 @@ void UnitMoveRangeView::ApplyMarkers() {
 }
 
 }  // namespace BrasskeepClient
-

@@ -40,7 +40,8 @@ void UnitMovePathView::Start() {
     HidePath();
 }
 
-void UnitMovePathView::ShowPath(const std::vector<BrasskeepServer::CellData*>& waypointsData, ActionType actionType) {
+void UnitMovePathView::ShowPath(const std::vector<BrasskeepServer::CellData*>& waypointsData,
+                                ActionType actionType) {
     _waypoints.clear();
     const CellMap* map = DriverMap();
     if (map == nullptr) {
@@ -66,7 +67,8 @@ void UnitMovePathView::ShowPath(const std::vector<Cell*>& waypoints, ActionType 
     points = MathUtils::GetBezierMiddlePointsSmoothPath(points, smoothFactor);
     const UnitActionsViewSettingsContainer* container = _settingsContainer.Get();
     if (container == nullptr || container->Find(actionType) == nullptr) {
-        BrasskeepServer::Log::Error(std::string("UnitMovePathView: can't find line for ") + EnumName(actionType));
+        BrasskeepServer::Log::Error(std::string("UnitMovePathView: can't find line for ") +
+                                    EnumName(actionType));
         return;
     }
     for (const auto& [type, view] : container->GetActionObjects()) {
@@ -151,7 +153,8 @@ void UnitAttackLineView::Start() {
     HideAttackLine();
 }
 
-void UnitAttackLineView::ShowAttackLine(const Platform::Transform& source, const Platform::Transform& target) {
+void UnitAttackLineView::ShowAttackLine(const Platform::Transform& source,
+                                        const Platform::Transform& target) {
     path = {source.position(), target.position()};
     MathUtils::CutPathStartWithRadius(path, settings.GetStartCutRadius());
     MathUtils::CutPathTailWithRadius(path, settings.GetTailCutRadius());

@@ -34,8 +34,8 @@ void UnitTargetCellView::HideMoveInterface() {
     HideCellInterface(ActionType::CoverMove);
 }
 
-void UnitTargetCellView::ShowAttackInterface(const Platform::Transform& target, BrasskeepServer::CoverType cover,
-                                             Platform::Vector3 position) {
+void UnitTargetCellView::ShowAttackInterface(const Platform::Transform& target,
+                                             BrasskeepServer::CoverType cover, Platform::Vector3 position) {
     ShowCellInterface(target, ActionType::Attack);
     ShowCover(ActionType::CoverAttack, target, cover, position);
 }
@@ -47,7 +47,8 @@ void UnitTargetCellView::HideAttackInterface() {
 
 bool UnitTargetCellView::ShowCellInterface(const Platform::Transform& target, ActionType type) {
     UnitActionsViewSettingsContainer* container = Container();
-    const UnitActionViewSettings::ActionViewObject* view = container != nullptr ? container->Find(type) : nullptr;
+    const UnitActionViewSettings::ActionViewObject* view =
+        container != nullptr ? container->Find(type) : nullptr;
     if (view == nullptr || !view->gameObject) {
         return false;
     }
@@ -58,7 +59,8 @@ bool UnitTargetCellView::ShowCellInterface(const Platform::Transform& target, Ac
 
 void UnitTargetCellView::HideCellInterface(ActionType type) {
     UnitActionsViewSettingsContainer* container = Container();
-    const UnitActionViewSettings::ActionViewObject* view = container != nullptr ? container->Find(type) : nullptr;
+    const UnitActionViewSettings::ActionViewObject* view =
+        container != nullptr ? container->Find(type) : nullptr;
     if (view != nullptr && view->gameObject) {
         view->gameObject->SetActive(false);
     }

@@ -31,9 +31,15 @@ class LineOfSight {
     int GetLinesNum() const { return _lines.has_value() ? static_cast<int>(_lines->size()) : 0; }
     bool IsValidLine(int n) const { return n >= 0 && n < GetLinesNum(); }
     // 0 for a line that does not exist.
-    int GetXStartOffset(int n) const { return IsValidLine(n) ? (*_lines)[static_cast<std::size_t>(n)].xStartOffset : 0; }
-    int GetXEndOffset(int n) const { return IsValidLine(n) ? (*_lines)[static_cast<std::size_t>(n)].xEndOffset : 0; }
-    int GetYOffset(int n) const { return IsValidLine(n) ? (*_lines)[static_cast<std::size_t>(n)].yOffset : 0; }
+    int GetXStartOffset(int n) const {
+        return IsValidLine(n) ? (*_lines)[static_cast<std::size_t>(n)].xStartOffset : 0;
+    }
+    int GetXEndOffset(int n) const {
+        return IsValidLine(n) ? (*_lines)[static_cast<std::size_t>(n)].xEndOffset : 0;
+    }
+    int GetYOffset(int n) const {
+        return IsValidLine(n) ? (*_lines)[static_cast<std::size_t>(n)].yOffset : 0;
+    }
 
   private:
     int _radius = 0;

@@ -24,7 +24,8 @@ class LineRenderer : public Component {
         }
     }
     Vector3 GetPosition(int index) const {
-        return index >= 0 && index < positionCount() ? positions_[static_cast<std::size_t>(index)] : Vector3{};
+        return index >= 0 && index < positionCount() ? positions_[static_cast<std::size_t>(index)]
+                                                     : Vector3{};
     }
     const std::vector<Vector3>& positions() const { return positions_; }
     // Drops the points that lie within tolerance of the line through their kept neighbours

@@ -36,7 +36,9 @@ TEST(ClientMath, SmoothingRoundsEachCornerFromTheMiddleOfOneSegmentToTheMiddleOf
     EXPECT_NEAR(expected[3].z, 0.16f, 1e-5f);
 
     // Two corners: (n - 2) * s + 3 points, the first curve without its end point.
-    EXPECT_EQ(MathUtils::GetBezierMiddlePointsSmoothPath({{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {4, 0, 2}}, 4).size(), 11u);
+    EXPECT_EQ(
+        MathUtils::GetBezierMiddlePointsSmoothPath({{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {4, 0, 2}}, 4).size(),
+        11u);
     // Nothing to round, or no samples: the very same points.
     const Path line = {{0, 0, 0}, {3, 0, 0}};
     EXPECT_EQ(MathUtils::GetBezierMiddlePointsSmoothPath(line, 5), line);
@@ -55,7 +57,11 @@ TEST(ClientMath, TrimmingDropsThePointsWithinTheRadiusAndPutsTheNewEndOnItsCircl
     const Case cases[] = {
         {"start", {{0, 0, 0}, {10, 0, 0}}, 1, true, {{1, 0, 0}, {10, 0, 0}}},
         {"tail", {{0, 0, 0}, {10, 0, 0}}, 1, false, {{0, 0, 0}, {9, 0, 0}}},
-        {"inner points go", {{0, 0, 0}, {0.5f, 0, 0}, {0.8f, 0, 0}, {3, 0, 0}}, 1, true, {{1, 0, 0}, {3, 0, 0}}},
+        {"inner points go",
+         {{0, 0, 0}, {0.5f, 0, 0}, {0.8f, 0, 0}, {3, 0, 0}},
+         1,
+         true,
+         {{1, 0, 0}, {3, 0, 0}}},
         {"all inside", {{0, 0, 0}, {0.5f, 0, 0}}, 1, true, {{0.5f, 0, 0}}},
         {"all inside, tail", {{0, 0, 0}, {0.5f, 0, 0}}, 1, false, {{0, 0, 0}}},
         {"no radius", {{0, 0, 0}, {10, 0, 0}}, 0, true, {{0, 0, 0}, {10, 0, 0}}},
@@ -92,7 +98,7 @@ TEST(ClientMath, ColoursPackAsRgbaWithHalvesRoundedToEven) {
         {{1, 1, 1, 1}, -1, "#FFFFFFFF"},
         {{0, 0, 0, 0}, 0, "#00000000"},
         {{0, 0, 1.5f, 0}, 0x00017E00, "#00017E00"},  // 382.5 rounds to 382, spilling into green
-        {{0, 0, 2, 0}, 0x0001FE00, "#0001FE00"},  // 510 spills into the green byte
+        {{0, 0, 2, 0}, 0x0001FE00, "#0001FE00"},     // 510 spills into the green byte
         {{0, 0, 0, std::numeric_limits<float>::quiet_NaN()}, 0, "#00000000"},
     };
     for (const Case& c : cases) {

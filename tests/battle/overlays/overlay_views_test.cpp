@@ -91,14 +91,16 @@ TEST_F(Overlays, AMoveTargetShowsItsMarkerAndOneIconPerNeighbourFromAPoolThatGro
     for (const auto& entry : container.GetActionObjects()) {
         EXPECT_FALSE(entry.second.gameObject->activeSelf());
     }
-    view.ShowMoveInterface(At({2, 0, 2}), ActionType::NearMove, {CoverType::Low, CoverType::None, CoverType::High, CoverType::Low},
+    view.ShowMoveInterface(At({2, 0, 2}), ActionType::NearMove,
+                           {CoverType::Low, CoverType::None, CoverType::High, CoverType::Low},
                            {{2, 0, 3}, {2, 0, 1}, {3, 0, 2}, {1, 0, 2}});
     GameObject* near = Marker(container, ActionType::NearMove);
     EXPECT_TRUE(near->activeSelf());
     EXPECT_EQ(near->transform().position(), Vector3(2, 0.1f, 2));  // the target plus its offset
     GameObject* coverMarker = Marker(container, ActionType::CoverMove);
-    EXPECT_EQ(ActiveIcons(*coverMarker), (std::vector<std::string>{"None@(2.00, 0.00, 1.00)", "Low@(2.00, 0.00, 3.00)",
-                                                                  "High@(3.00, 0.00, 2.00)", "Low@(1.00, 0.00, 2.00)"}));
+    EXPECT_EQ(ActiveIcons(*coverMarker),
+              (std::vector<std::string>{"None@(2.00, 0.00, 1.00)", "Low@(2.00, 0.00, 3.00)",
+                                        "High@(3.00, 0.00, 2.00)", "Low@(1.00, 0.00, 2.00)"}));
     EXPECT_EQ(coverMarker->GetComponent<CellCoversUI>()->Pool().size(), 4u);  // a second Low was made
 
     // The next target hides the last one's icons first; the attack markers stay as they are.
@@ -117,10 +119,13 @@ TEST_F(Overlays, AMoveTargetShowsItsMarkerAndOneIconPerNeighbourFromAPoolThatGro
 TEST_F(Overlays, ACoverTypeWithoutATemplateIsLoggedAndTheOtherIconsStillShow) {
     UnitTargetCellView& view = TargetView({CoverType::Low});
     BrasskeepTest::CaptureLog log;
-    view.ShowMoveInterface(At({0, 0, 0}), ActionType::NearMove, {CoverType::Full, CoverType::Low}, {{0, 0, 1}, {1, 0, 0}});
-    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"CellCoversUI: prefab Full not found!", "CellCoversUI: prefab is null!"}));
+    view.ShowMoveInterface(At({0, 0, 0}), ActionType::NearMove, {CoverType::Full, CoverType::Low},
+                           {{0, 0, 1}, {1, 0, 0}});
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"CellCoversUI: prefab Full not found!",
+                                                      "CellCoversUI: prefab is null!"}));
     const auto& container = *view.GetComponent<UnitActionsViewSettingsContainer>();
-    EXPECT_EQ(ActiveIcons(*Marker(container, ActionType::CoverMove)), (std::vector<std::string>{"Low@(1.00, 0.00, 0.00)"}));
+    EXPECT_EQ(ActiveIcons(*Marker(container, ActionType::CoverMove)),
+              (std::vector<std::string>{"Low@(1.00, 0.00, 0.00)"}));
 }
 
 TEST_F(Overlays, AKindListedTwiceKeepsItsFirstSettingsAndAPathLineIsCutAtBothEnds) {
@@ -145,9 +150,11 @@ TEST_F(Overlays, AKindListedTwiceKeepsItsFirstSettingsAndAPathLineIsCutAtBothEnd
         cells.push_back(&o.AddComponent<Cell>());
     }
     view.ShowPath(cells, ActionType::NearMove);
-    const Platform::LineRenderer* line = container.Find(ActionType::NearMove)->gameObject->GetComponent<Platform::LineRenderer>();
+    const Platform::LineRenderer* line =
+        container.Find(ActionType::NearMove)->gameObject->GetComponent<Platform::LineRenderer>();
     EXPECT_TRUE(line->gameObject().activeSelf());
-    EXPECT_EQ(line->positions(), (std::vector<Vector3>{{0.5f, 0.5f, 0}, {3, 0.5f, 0}}));  // two points: not smoothed
+    EXPECT_EQ(line->positions(),
+              (std::vector<Vector3>{{0.5f, 0.5f, 0}, {3, 0.5f, 0}}));  // two points: not smoothed
 
     log.Clear();
     view.ShowPath(cells, ActionType::FarMove);

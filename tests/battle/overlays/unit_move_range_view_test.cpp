@@ -85,7 +85,8 @@ TEST_F(Reach, AStraightRowKeepsOnlyTheEndsOfItsLongSidesAndRoundsEveryPair) {
         if (onSide) {
             EXPECT_NEAR(std::abs(node.position.z), 1.25f, 1e-5f);
         } else {
-            EXPECT_NEAR((node.position - Vector3(node.position.x < 0 ? 0.0f : 5.0f, 0, 0)).magnitude(), 1.25f, 1e-5f);
+            EXPECT_NEAR((node.position - Vector3(node.position.x < 0 ? 0.0f : 5.0f, 0, 0)).magnitude(), 1.25f,
+                        1e-5f);
         }
     }
     // The points on the straight sides add nothing to the drawn line.
@@ -97,7 +98,7 @@ TEST_F(Reach, GroupsTouchingAtACornerAndHolesGetOutlinesOfTheirOwn) {
     EXPECT_EQ(OutlineSizes(), (std::vector<std::size_t>{20, 20}));
 
     view->ShowMoveRange(Cells({"###", "#.#", "###"}));
-    EXPECT_EQ(view->DrawPaths().size(), 2u);  // around the ring and around the hole
+    EXPECT_EQ(view->DrawPaths().size(), 2u);    // around the ring and around the hole
     ASSERT_EQ(view->BorderViews().size(), 2u);  // the pool kept the first show's lines
 
     view->ShowMoveRange(Cells({"#"}));

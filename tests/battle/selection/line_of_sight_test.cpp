@@ -12,7 +12,8 @@ TEST(LineOfSight, ADiamondIsOneLinePerRowFromThePlusRadiusRowDown) {
     LineOfSight sight;
     EXPECT_TRUE(sight.IsEmpty());
     sight.Build(2);
-    const std::vector<std::array<int, 3>> expected = {{2, 0, 0}, {1, -1, 1}, {0, -2, 2}, {-1, -1, 1}, {-2, 0, 0}};
+    const std::vector<std::array<int, 3>> expected = {
+        {2, 0, 0}, {1, -1, 1}, {0, -2, 2}, {-1, -1, 1}, {-2, 0, 0}};
     ASSERT_EQ(sight.GetLinesNum(), 5);
     for (int n = 0; n < sight.GetLinesNum(); ++n) {
         EXPECT_EQ((std::array<int, 3>{sight.GetYOffset(n), sight.GetXStartOffset(n), sight.GetXEndOffset(n)}),
