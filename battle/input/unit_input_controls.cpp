@@ -35,7 +35,8 @@ void UnitInputDragControls::OnDrag(UnitTurnController& sender) {
 
 void UnitInputDragControls::SetCursorOffset(Platform::Vector2 offset) {
     const Platform::ScreenState& screen = Platform::Engine::Current().screen();
-    _cursorOffsetInPixels = {offset.x * static_cast<float>(screen.width), offset.y * static_cast<float>(screen.height)};
+    _cursorOffsetInPixels = {offset.x * static_cast<float>(screen.width),
+                             offset.y * static_cast<float>(screen.height)};
 }
 
 void UnitInputClickControls::OnClick(UnitTurnController& sender) {
@@ -59,21 +60,26 @@ void UnitInputClickControls::Update(UnitTurnController& /*sender*/) {
     _cameraMoved = rig != nullptr && rig->IsMove();
 }
 
-std::unique_ptr<IUnitInputControls> UnitInputControlsFactory::CreateUnitInputControls(EUnitInputType inputType) {
+std::unique_ptr<IUnitInputControls> UnitInputControlsFactory::CreateUnitInputControls(
+    EUnitInputType inputType) {
     switch (inputType) {
-        case EUnitInputType::Click: return std::make_unique<UnitInputClickControls>();
-        case EUnitInputType::Drag: return std::make_unique<UnitInputDragControls>();
+        case EUnitInputType::Click:
+            return std::make_unique<UnitInputClickControls>();
+        case EUnitInputType::Drag:
+            return std::make_unique<UnitInputDragControls>();
     }
     return nullptr;
 }
 
-std::unique_ptr<IUnitInputControls> UnitControlsSchemeSettings::CreateUnitControlsSchemeByIndex(int index) const {
+std::unique_ptr<IUnitInputControls> UnitControlsSchemeSettings::CreateUnitControlsSchemeByIndex(
+    int index) const {
     if (schemes.empty()) {
         return nullptr;
     }
     const int clamped = std::clamp(index, 0, static_cast<int>(schemes.size()) - 1);
     const UnitControlsScheme& scheme = schemes[static_cast<std::size_t>(clamped)];
-    std::unique_ptr<IUnitInputControls> controls = UnitInputControlsFactory::CreateUnitInputControls(scheme.inputType);
+    std::unique_ptr<IUnitInputControls> controls =
+        UnitInputControlsFactory::CreateUnitInputControls(scheme.inputType);
     if (controls != nullptr) {
         controls->SetCursorOffset(scheme.cursorOffset);
     }

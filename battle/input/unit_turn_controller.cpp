@@ -54,7 +54,8 @@ void UnitTurnController::Update() {
 }
 
 void UnitTurnController::Subscribe(IUnitTurnListener* listener) {
-    if (listener != nullptr && std::find(_listeners.begin(), _listeners.end(), listener) == _listeners.end()) {
+    if (listener != nullptr &&
+        std::find(_listeners.begin(), _listeners.end(), listener) == _listeners.end()) {
         _listeners.push_back(listener);
     }
 }
@@ -206,8 +207,8 @@ void UnitTurnController::UpdateAction() {
     if (!_owner || !_startCell || driver == nullptr) {
         return;
     }
-    const Platform::Vector2 offset = _unitInputControls != nullptr ? _unitInputControls->GetCursorOffset()
-                                                                   : Platform::Vector2{};
+    const Platform::Vector2 offset =
+        _unitInputControls != nullptr ? _unitInputControls->GetCursorOffset() : Platform::Vector2{};
     _endCell = driver->GetCellUnderCursor(offset);
     if (!(_endCell == _prevEndCell)) {
         _prevEndCell = _endCell;
@@ -225,7 +226,8 @@ void UnitTurnController::OnNewEndCell() {
     models->movePath.StorePath();
     if (Cell* end = _endCell.Get()) {
         models->movePath.UpdatePath(end->data());
-        if (models->attackRange.IsValidTarget(end->data()) || models->movePath.HasPath() || end == _startCell.Get()) {
+        if (models->attackRange.IsValidTarget(end->data()) || models->movePath.HasPath() ||
+            end == _startCell.Get()) {
             _lastEndValidCell = end;
         } else {
             models->movePath.RestoreOldPath();
@@ -236,8 +238,10 @@ void UnitTurnController::OnNewEndCell() {
     if (valid != nullptr && models->attackRange.IsValidTarget(valid->data())) {
         const IUnit::CardRecord card = owner->GetCardFromEquipment(owner->GetCurrentWeaponSlot());
         const BrasskeepServer::ServerUnit* rules = owner->GetServerUnit();
-        if (actions != nullptr && rules != nullptr && rules->GetCell() != nullptr && valid->data() != nullptr) {
-            actions->ShowValidTargetForUnit(*rules->GetCell(), *valid->data(), card != nullptr ? card->GetMinDamage() : 0,
+        if (actions != nullptr && rules != nullptr && rules->GetCell() != nullptr &&
+            valid->data() != nullptr) {
+            actions->ShowValidTargetForUnit(*rules->GetCell(), *valid->data(),
+                                            card != nullptr ? card->GetMinDamage() : 0,
                                             card != nullptr ? card->GetMaxDamage() : 0);
         }
         owner->ShowReadyToAttack(true);
@@ -297,8 +301,8 @@ void UnitTurnController::StartLogic(bool move, int cardSlot, int actionPoints) {
     }
     Notify([](IUnitTurnListener& l) { l.OnUnitStartAction(); });
     const IUnit::CardRecord card = owner->GetCardFromEquipment(cardSlot);
-    BrasskeepServer::ServerRequest::UseCard(cardSlot, card != nullptr ? card->id : 0, target->i, target->j, move,
-                                            rules->id, actionPoints);
+    BrasskeepServer::ServerRequest::UseCard(cardSlot, card != nullptr ? card->id : 0, target->i, target->j,
+                                            move, rules->id, actionPoints);
 }
 
 void UnitTurnController::ActionWithConfirmation() {
@@ -328,8 +332,8 @@ void UnitTurnController::TryToReloadMainWeapon() {
     }
     const IUnit::CardRecord card = owner->GetCardFromEquipment(1);
     const BrasskeepServer::ServerUnit* rules = owner->GetServerUnit();
-    BrasskeepServer::ServerRequest::EquipCard(1, card != nullptr ? card->id : 0, 1, true, rules != nullptr ? rules->id : 0,
-                                              {});
+    BrasskeepServer::ServerRequest::EquipCard(1, card != nullptr ? card->id : 0, 1, true,
+                                              rules != nullptr ? rules->id : 0, {});
     owner->SetCurrentWeaponSlot(1);
 }
 

@@ -39,8 +39,8 @@ void SelectLogic::Init(IUnit* unit) {
     OnInit();
 }
 
-void SelectLogic::PrepareCellMaterials(Materials normalMaterial, Materials selectedMaterial, Materials rangeMaterial,
-                                       Materials radiusMaterial) {
+void SelectLogic::PrepareCellMaterials(Materials normalMaterial, Materials selectedMaterial,
+                                       Materials rangeMaterial, Materials radiusMaterial) {
     _normalMaterial = normalMaterial;
     _selectedMaterial = selectedMaterial;
     _rangeMaterial = rangeMaterial;
@@ -98,7 +98,8 @@ void SelectLogic::ShowRange(bool show) {
                 continue;
             }
             const bool reachable = BrasskeepServer::BulletTracer::TraceNullAndJumpOver(
-                unitCell->i, unitCell->j, cell->i, cell->j, [map](int x, int z) { return map->IsExist(x, z); });
+                unitCell->i, unitCell->j, cell->i, cell->j,
+                [map](int x, int z) { return map->IsExist(x, z); });
             if (reachable && CanShootTarget(cell)) {
                 cell->SetMaterial(material, false);
                 _validCells.emplace_back(cell);
@@ -122,7 +123,8 @@ void SelectLogic::SetWalkMaterial(const CellMap& map, Materials material, Cell& 
         const Entry entry = queue.front();
         queue.pop_front();
         const bool isSource = entry.cell == &sourceCell;
-        if (!isSource && (rules == nullptr || !BrasskeepServer::GridUtils::CanUnitOccupyCell(entry.cell->data(), *rules))) {
+        if (!isSource && (rules == nullptr ||
+                          !BrasskeepServer::GridUtils::CanUnitOccupyCell(entry.cell->data(), *rules))) {
             continue;
         }
         entry.cell->SetMaterial(material, isSource);
@@ -199,7 +201,8 @@ int SelectLogic::GetCardAffectRadius(const CardData* card) {
     }
     BrasskeepServer::GameData::CardsDB::Record deathCard;
     if (const std::int32_t spawnId = card->GetSpawnUnitDataId(); spawnId != 0) {
-        const BrasskeepServer::GameData::UnitsDB::Record spawned = BrasskeepServer::GameData::UnitsDB::Get(spawnId);
+        const BrasskeepServer::GameData::UnitsDB::Record spawned =
+            BrasskeepServer::GameData::UnitsDB::Get(spawnId);
         if (spawned != nullptr && spawned->deathCard != 0) {
             deathCard = BrasskeepServer::GameData::CardsDB::Get(spawned->deathCard);
         }
@@ -253,8 +256,10 @@ Cell* SelectLogic::SceneCell(const BrasskeepServer::CellData* data) {
 std::unique_ptr<SelectLogic> SelectLogicFactory::Create(CardData::SelectionType type) {
     switch (type) {
         case CardData::SelectionType::Self:
-        case CardData::SelectionType::Unit: return std::make_unique<UnitSelectLogic>();
-        case CardData::SelectionType::Cell: return std::make_unique<CellSelectLogic>();
+        case CardData::SelectionType::Unit:
+            return std::make_unique<UnitSelectLogic>();
+        case CardData::SelectionType::Cell:
+            return std::make_unique<CellSelectLogic>();
     }
     return nullptr;
 }

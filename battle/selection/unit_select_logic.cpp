@@ -67,8 +67,8 @@ void UnitSelectLogic::OnPrepaired() {
             }
             if (_card->NeedCheckShootable()) {
                 BrasskeepServer::CellData* hit = nullptr;
-                if (!BrasskeepServer::GridUtils::CanAttack(*userRules, userRules->GetCell(), *occupant, *_card,
-                                                           user->GetDirection(), hit)) {
+                if (!BrasskeepServer::GridUtils::CanAttack(*userRules, userRules->GetCell(), *occupant,
+                                                           *_card, user->GetDirection(), hit)) {
                     continue;
                 }
             }
@@ -99,8 +99,8 @@ bool UnitSelectLogic::UpdateTargetSelection() {
     if (candidate == nullptr && driver != nullptr) {
         if (const Cell* cell = driver->GetCellUnderCursor({})) {
             candidate = driver->FindUnit(cell);
-            if (candidate == nullptr && _canSelectAnyCell && _area != nullptr && _area->IsInside(cell->i, cell->j) &&
-                !_targets.empty()) {
+            if (candidate == nullptr && _canSelectAnyCell && _area != nullptr &&
+                _area->IsInside(cell->i, cell->j) && !_targets.empty()) {
                 candidate = _targets.front().Get();
             }
         }
