@@ -87,10 +87,11 @@ bool ShowUnitsController::Update() {
             _state = State::RestoreCamera;
             break;
         case State::RestoreCamera: {
-            const bool spawning = std::any_of(_realUnits.begin(), _realUnits.end(), [](const ViewRef<IUnit>& unit) {
-                const IUnitAnimation* animation = unit ? unit->GetAnimation() : nullptr;
-                return animation != nullptr && animation->IsSpawn();
-            });
+            const bool spawning =
+                std::any_of(_realUnits.begin(), _realUnits.end(), [](const ViewRef<IUnit>& unit) {
+                    const IUnitAnimation* animation = unit ? unit->GetAnimation() : nullptr;
+                    return animation != nullptr && animation->IsSpawn();
+                });
             if ((_cameraMovement && _cameraMovement->IsMove()) || spawning) {
                 break;
             }
@@ -98,7 +99,8 @@ bool ShowUnitsController::Update() {
             if (_playSpawnAnimation) {
                 for (const ViewRef<IUnit>& unit : _realUnits) {
                     IUnitAnimation* animation = unit ? unit->GetAnimation() : nullptr;
-                    if (Platform::Animator* animator = animation != nullptr ? animation->GetAnimator() : nullptr) {
+                    if (Platform::Animator* animator =
+                            animation != nullptr ? animation->GetAnimator() : nullptr) {
                         animator->cullingMode = Platform::AnimatorCullingMode::CullCompletely;
                     }
                 }
@@ -106,7 +108,8 @@ bool ShowUnitsController::Update() {
             _state = State::None;
             break;
         }
-        case State::None: break;
+        case State::None:
+            break;
     }
     return _state != State::None;
 }
@@ -147,7 +150,8 @@ Platform::Transform* ShowUnitsController::CalculatePosition() {
 
 void ShowUnitsController::StartTrack(Platform::Transform* node, int trackId, bool /*oneEnemy*/) {
     if (_playTrack && _cameraMovement && node != nullptr) {
-        IUnitAnimation* animation = _realUnits.empty() || !_realUnits.front() ? nullptr : _realUnits.front()->GetAnimation();
+        IUnitAnimation* animation =
+            _realUnits.empty() || !_realUnits.front() ? nullptr : _realUnits.front()->GetAnimation();
         const IUnitAnimation::UnitType type =
             animation != nullptr ? animation->GetUnitType() : IUnitAnimation::UnitType::Mecanim;
         _cameraMovement->StartShowTrackMove({node}, trackId, type, false);
