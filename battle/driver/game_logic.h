@@ -28,9 +28,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
+#include "battle/logic/logic_host.h"
 #include "battle/ranges/range_models.h"
 #include "battle/views/view_ref.h"
 #include "foundation/client/singleton.h"
@@ -51,6 +52,7 @@ class LoadOperation;
 namespace BrasskeepClient {
 
 class AbstractLogic;
+class AIHasteManager;
 class Brain;
 class Cell;
 class CellMap;
@@ -62,27 +64,19 @@ class ISpawner;
 class IUnit;
 class IUnitsBloodManager;
 class IUnitsManager;
+class IWeaponManager;
 class LogicProcessor;
 class UnitTurnController;
 
 class GameLogic final : public SingletonOneScene<GameLogic>,
                         public BrasskeepServer::IPhotonListener,
-                        public BrasskeepServer::GameEvents::IGameEventsListener {
+                        public BrasskeepServer::GameEvents::IGameEventsListener,
+                        public ILogicHost {
   public:
-    // The notifications animations and physics send to the running logics.
-    enum class Events : std::int32_t {
-        HitSpawnBullet = 0,
-        Hit = 1,
-        Death = 2,
-        TakeDamage = 3,
-        Jump = 4,
-        HitCollider = 5,
-        HitColliderInUnit = 6,
-        EndMove = 7,
-    };
-    // A notification's argument: a unit view (the attacker, the damaged or the touched unit), a
-    // unit id (Death), or nothing.
-    using EventArg = std::variant<std::monostate, IUnit*, std::int32_t>;
+    // The notifications animations and physics send to the running logics, and their argument: a
+    // unit view (the attacker, the damaged or the touched unit), a unit id (Death), or nothing.
+    using Events = GameLogicEvents;
+    using EventArg = GameLogicEventArgs;
     using Event = std::shared_ptr<BrasskeepServer::AbstractEvent>;
 
     // Idle time before held events are released.
@@ -113,7 +107,7 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     // ---- Server link (IPhotonListener)
     void OnServerEvent(const Event& e) override;
     // With force the event is handled at once, bypassing holding.
-    void OnServerEvent(const Event& e, bool force);
+    void OnServerEvent(const Event& e, bool force) override;
     void OnServerResponse(const BrasskeepServer::AbstractResponse& response) override;
     void OnPhotonStateChanged(BrasskeepServer::PhotonClientState /*state*/) override {}
     // ---- The client level's bus
@@ -127,7 +121,8 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     // Registers a freshly bound view.
     void UnitCreated(IUnit* unit);
     void SendGameReadyEvent();
-    void SetMainHeroCanRevive(bool canRevive);
+    void SetMainHeroCanRevive(bool canRevive) override;
+    bool MainHeroCanRevive() const { return mainHeroCanRevive_; }
 
     // ---- Turns
     void SetCurrentUnit(std::int32_t unitId, bool onNewTurn);
@@ -143,17 +138,23 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     // ---- Sync
     static std::vector<BrasskeepServer::SyncGameResponse::UnitInfo> Convert(const std::vector<IUnit*>& units);
     static BrasskeepServer::SyncGameResponse::UnitInfo Convert(const IUnit& unit);
-    std::vector<BrasskeepServer::SyncGameResponse::UnitInfo> ConvertUnits() const;
+    // Sync answers handled so far.
+    int SyncResponsesHandled() const { return syncResponses_; }
 
     // ---- Mission end
     // Called for a dead unit once its logics have ended, and by the sync.
     void RemoveUnit(IUnit* unit);
+    void RemoveUnit(IUnit& unit) override { RemoveUnit(&unit); }
     void CheckBattleTheme();
     void AbortGame() { _gameFinished = true; }
+    // Mission rewards applied to the local account so far.
+    int RewardsGranted() const { return rewardsGranted_; }
 
     // ---- Queries
     IUnit* FindUnit(std::int32_t id) const;
     IUnit* FindUnit(const Cell* cell) const;
+    IUnit* FindUnit(std::int32_t id) override { return std::as_const(*this).FindUnit(id); }
+    IUnit* FindUnit(const Cell* cell) override { return std::as_const(*this).FindUnit(cell); }
     IUnit* FindUnitByDataId(std::int32_t id) const;
     ISpawner* FindSpawner(std::int32_t questObjectId) const;
     // The live list, in the order linked or spawned.
@@ -165,10 +166,13 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     bool IsOurTeam(std::int32_t team) const { return team == _userTeam; }
     std::int32_t GetUserTeam() const { return _userTeam; }
     CellMap* Map() const { return _map.Get(); }
-    BrasskeepServer::LevelData* GetLevel() const { return _level.get(); }
+    CellMap* Map() override { return _map.Get(); }
+    // The client copy; throws std::logic_error before creation has built it.
+    BrasskeepServer::LevelData& GetLevel() override;
+    const BrasskeepServer::LevelData* FindLevel() const { return _level.get(); }
     RangeModels* GetRangeModels() const { return models_.get(); }
     Brain* GetBrain() const { return _brain.get(); }
-    LogicProcessor* GetLogicProcessor() const;
+    LogicProcessor* GetLogicProcessor() const { return _logicProcessor.get(); }
     AbstractLogic* GetLogic() const;
     bool LogicProcessorIsWorking() const;
     UnitTurnController* GetUnitTurnController() const { return _unitTurnController; }
@@ -178,7 +182,7 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     IEffectsManager* GetEffectsManager() const { return _effectsManager.Get(); }
     ISoundManager* GetSoundManager() const { return _soundManager.Get(); }
     bool IsWaitingForTurn() const { return _waitingForTurn; }
-    bool IsMissionStarting() const { return _isMissionStarting; }
+    bool IsMissionStarting() const override { return _isMissionStarting; }
     bool IsMissionStarted() const { return _isMissionStarted; }
     bool IsMissionEnded() const { return _missionEnded; }
     bool IsGameFinished() const { return _gameFinished; }
@@ -192,34 +196,51 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     bool IsUnitAbleToMove() const { return true; }
     bool NeedShowControls() const;
 
-    // ---- Scene picking (layers "Cell" and "Units")
+    // ---- Scene picking (layers "Cell" and "Units"), through the battle's pointer
     Cell* GetCellUnderCursor(Platform::Vector2 offset) const;
     IUnit* GetUnitUnderCursor(Platform::Vector2 offset) const;
 
-    // ---- HUD relays (the HUD is absent: hiding and showing have nothing to act on)
-    void SetUnitControlsVisible(bool visible);
-    void SetLockUIInput(bool lockInput);
-    void SetUnitsStatsVisible(bool visible);
-    void SetUnitsHighlightVisible(bool visible);
+    // ---- HUD relays: the HUD is not part of this client, so showing and hiding act on nothing
+    void SetUnitControlsVisible(bool visible) override;
+    void SetLockUIInput(bool /*lockInput*/) {}
+    void SetUnitsStatsVisible(bool visible) override;
+    void SetUnitsHighlightVisible(bool visible) override;
     void UpdateGameMessages() {}
     void UpdateRewardPopupMessage() {}
     void ResetGameSpeed(bool /*withEffect*/, bool /*toOne*/) {}
 
     // ---- Relays
-    void SendEvent(Events eventId, EventArg args);
+    void SendEvent(Events eventId, EventArg args) override;
     void VisitTriggers(BrasskeepServer::ServerUnit* unit, BrasskeepServer::CellData* cell, bool isLastStep);
     bool VisitCell(BrasskeepServer::ServerUnit* unit, BrasskeepServer::CellData* cell, bool isLastStep);
+
+    // ---- ILogicHost: the rest of what the playback needs
+    bool SpawnerSpawnsOnStart(std::int32_t questObjectId) override;
+    float DeltaTime() const override;
+    void RestartLevel() override;
+    void OnCriticalError() override;
+    void ChangeAccountRating(std::int32_t ratingId, std::int32_t value) override;
+    bool HasCameraController() const override { return static_cast<bool>(_cameraMovement); }
+    void SetCameraLockInput(bool lockInput) override;
+    IGameMessagesManager* GetMessagesManager() override { return nullptr; }
+    void ShowPopupOverwatchFx() override {}
+    void PlayFxSoundAtPosition(const std::string& name, Platform::Vector3 position) override;
+    IWeapon* GetWeapon(const BrasskeepServer::GameData::CardData* card) override;
+    IWeapon* GetWeaponById(std::int32_t id) override;
+    AIHasteManager* GetAIHasteManager() override { return _hasteManager.Get(); }
 
   private:
     using UnitRef = ViewRef<IUnit>;
 
     // Creation and start-up.
     void Create();
-    Platform::Routine StartRoutine();
+    Platform::Routine StartUp();
     void RestoreSavedGame();
     void LinkSavedUnits(const std::vector<IUnit*>& views);
     IUnit* SpawnSavedUnit(BrasskeepServer::ServerUnit& unit);
     void Bind(IUnit& view, BrasskeepServer::ServerUnit& unit);
+    // The object hit through the pointer (moved by offset) on that layer; null without a hit.
+    Platform::GameObject* PickUnderCursor(Platform::Vector2 offset, const char* layer) const;
 
     // Frame loop and the event queue.
     void FrameStep();
@@ -260,6 +281,7 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     std::unique_ptr<BrasskeepServer::LevelData> _level;
     std::unique_ptr<RangeModels> models_;
     std::unique_ptr<Brain> _brain;
+    std::unique_ptr<LogicProcessor> _logicProcessor;
 
     Platform::ObjectRef<Platform::Camera> _mainCamera;
     Platform::ObjectRef<CellMap> _map;
@@ -269,6 +291,8 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     ViewRef<ISoundManager> _soundManager;
     ViewRef<IUnitsManager> _unitsManager;
     ViewRef<IUnitsBloodManager> _bloodManager;
+    ViewRef<IWeaponManager> _weaponManager;
+    Platform::ObjectRef<AIHasteManager> _hasteManager;
     UnitTurnController* _unitTurnController = nullptr;  // on the driver's own object
 
     std::vector<UnitRef> _units;
@@ -299,6 +323,10 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     std::shared_ptr<const Platform::LoadOperation> _groundSceneLoadingOperation;
     bool _errorState = false;
     bool listening_ = false;  // registered on the client level's bus
+    bool mainHeroCanRevive_ = true;
+    int syncResponses_ = 0;
+    int rewardsGranted_ = 0;
+    std::string sceneName_;
 };
 
 }  // namespace BrasskeepClient

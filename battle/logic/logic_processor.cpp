@@ -6,7 +6,14 @@
 #include <typeinfo>
 #include <utility>
 
+#include "battle/logic/equip_or_reload_logic.h"
+#include "battle/logic/kill_units_logic.h"
 #include "battle/logic/logic_host.h"
+#include "battle/logic/move_logic.h"
+#include "battle/logic/use_card_logic.h"
+#include "battle/views/game_events_handler.h"
+#include "battle/views/unit.h"
+#include "battle/views/view_ref.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "protocol/events/battle_events.h"
@@ -41,23 +48,9 @@ bool IsLogicAction(std::int32_t action) {
            action == UseCardRequest::ACTION_EQUIP || action == UseCardRequest::ACTION_RELOAD;
 }
 
-// The calls on the views, until the view interfaces are in.
-bool IsDeathOver(IUnit& /*unit*/) {
-    return true;
-}
-bool IsMainHero(const IUnit& /*unit*/) {
-    return false;
-}
-ServerUnit* RulesUnit(IUnit& /*unit*/) {
-    return nullptr;
-}
-void Deactivate(IUnit& /*unit*/) {}
-void UpdateGameEventsHandler(IGameEventsHandler& /*handler*/) {}
-void GameEventsHandlerOnGameEvent(IGameEventsHandler& /*handler*/, const GameEventPtr& /*e*/) {}
-void SetGameEventsHandlerLoading(IGameEventsHandler& /*handler*/, bool /*loading*/) {}
-void PrepareGameEventsHandlerAfterLoading(IGameEventsHandler& /*handler*/) {}
-bool IsKillEventValid(ILogicHost& host, const KillUnitsEvent& e) {
-    return std::ranges::all_of(e.unitIds, [&host](std::int32_t id) { return host.FindUnit(id) != nullptr; });
+bool IsDeathOver(IUnit& unit) {
+    const Platform::GameObject* object = ViewObject(&unit);
+    return unit.IsAfterDeath() || (object != nullptr && !object->activeInHierarchy());
 }
 
 }  // namespace
@@ -98,7 +91,7 @@ void LogicProcessor::AddCall(std::function<void()> function, std::int32_t insert
 
 bool LogicProcessor::Update() {
     for (std::size_t index = 0; index < _invalidKilledUnitsEvents.size();) {
-        if (IsKillEventValid(host_, *_invalidKilledUnitsEvents[index])) {
+        if (KillUnitsLogic::IsEventValid(host_, _invalidKilledUnitsEvents[index].get())) {
             const KillEvent e = _invalidKilledUnitsEvents[index];
             _invalidKilledUnitsEvents.erase(_invalidKilledUnitsEvents.begin() +
                                             static_cast<std::ptrdiff_t>(index));
@@ -109,7 +102,7 @@ bool LogicProcessor::Update() {
     }
     UpdateRemoveUnits();
     if (_gameEventsHandler != nullptr) {
-        UpdateGameEventsHandler(*_gameEventsHandler);
+        _gameEventsHandler->Update();
     }
     if (_gameActions.empty()) {
         return false;
@@ -287,14 +280,14 @@ void LogicProcessor::ApplyCameraInputLock(bool lockInput) {
 
 void LogicProcessor::SetIsLoading(bool isLoading) {
     if (_gameEventsHandler != nullptr) {
-        SetGameEventsHandlerLoading(*_gameEventsHandler, isLoading);
+        _gameEventsHandler->SetIsLoading(isLoading);
     }
     _ignoreGameEventsDelay = isLoading;
 }
 
 void LogicProcessor::PrepareAfterLoading() {
     if (_gameEventsHandler != nullptr) {
-        PrepareGameEventsHandlerAfterLoading(*_gameEventsHandler);
+        _gameEventsHandler->PrepareAfterLoading();
     }
 }
 
@@ -357,7 +350,7 @@ void LogicProcessor::ParseTriggeredEvents(const TriggeredEvents& triggeredEvents
                     const CardUse shot = overwatch->cardUsedEvent;
                     AddCall([this, shot] { Add(shot, true, true); }, -1);
                     IUnit* shooter = shot != nullptr ? host_.FindUnit(shot->unitId) : nullptr;
-                    if (ServerUnit* rules = shooter != nullptr ? RulesUnit(*shooter) : nullptr) {
+                    if (ServerUnit* rules = shooter != nullptr ? shooter->GetServerUnit() : nullptr) {
                         rules->SetAmmo(overwatch->equipSlotIndex, overwatch->currentAmmoCapacity);
                     }
                 }
@@ -469,7 +462,7 @@ void LogicProcessor::HandleGameEvent(const GameEventPtr& e) {
             break;
     }
     if (_gameEventsHandler != nullptr) {
-        GameEventsHandlerOnGameEvent(*_gameEventsHandler, e);
+        _gameEventsHandler->OnGameEvent(e);
     }
 }
 
@@ -552,16 +545,18 @@ void LogicProcessor::ProcessKillUnitsGameEvent(const GameEvent& e) {
                           e.id == GameEventType::KillUnitsWithQuestObjectIdNoRevive;
     if (noRevive && std::ranges::any_of(kill->unitIds, [this](std::int32_t id) {
             const IUnit* unit = host_.FindUnit(id);
-            return unit != nullptr && IsMainHero(*unit);
+            return unit != nullptr && unit->IsMainHero();
         })) {
         host_.SetMainHeroCanRevive(false);
     }
     if (instantly) {
         for (const std::int32_t id : kill->unitIds) {
             IUnit* unit = host_.FindUnit(id);
-            if (ServerUnit* rules = unit != nullptr ? RulesUnit(*unit) : nullptr) {
+            if (ServerUnit* rules = unit != nullptr ? unit->GetServerUnit() : nullptr) {
                 rules->Kill(rules);
-                Deactivate(*unit);
+                if (Platform::GameObject* object = ViewObject(unit)) {
+                    object->SetActive(false);
+                }
             }
         }
         return;
@@ -580,13 +575,18 @@ void LogicProcessor::AddKillUnitsLogic(const KillEvent& killUnitEvent, bool call
     if (!callFromAction) {
         throw std::logic_error("You should call Add(KillUnitEvent) only from gameAction");
     }
-    if (!isValidated && killUnitEvent != nullptr && !IsKillEventValid(host_, *killUnitEvent)) {
+    if (!isValidated && !KillUnitsLogic::IsEventValid(host_, killUnitEvent.get())) {
         _invalidKilledUnitsEvents.push_back(killUnitEvent);
         return;
     }
-    (void)isMainLogic;
-    (void)needRestoreCameraPosition;
-    (void)weaponId;
+    auto logic = std::make_unique<KillUnitsLogic>(host_, *this);
+    logic->Prepare(killUnitEvent, isMainLogic);
+    logic->SetDamageWeaponId(weaponId);
+    logic->needRestoreCameraPosition = needRestoreCameraPosition;
+    _logics.push_back(std::move(logic));
+    auto action = std::make_unique<UpdateFuncGameAction>([this] { return UpdateLogics(); });
+    action->isParallel = !isMainLogic;
+    AddGameAction(std::move(action), 1);
 }
 
 void LogicProcessor::OnEvent(GameLogicEvents eventId, const GameLogicEventArgs& args) {

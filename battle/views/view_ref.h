@@ -4,6 +4,8 @@
 // engine finds it by interface and the view dies with its object. ViewRef keeps a view across
 // frames the way ObjectRef keeps a component: it reads null once the view's object is gone.
 
+#include <type_traits>
+
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 
@@ -11,14 +13,15 @@ namespace BrasskeepClient {
 
 // The component behind a view; null for null or for a view that is no component.
 template <class I>
-Platform::Component* ViewComponent(I* view) {
-    return dynamic_cast<Platform::Component*>(view);
+auto* ViewComponent(I* view) {
+    using C = std::conditional_t<std::is_const_v<I>, const Platform::Component, Platform::Component>;
+    return dynamic_cast<C*>(view);
 }
 
 // The scene object of a view; null as above.
 template <class I>
 Platform::GameObject* ViewObject(I* view) {
-    Platform::Component* component = ViewComponent(view);
+    auto* component = ViewComponent(view);
     return component != nullptr ? &component->gameObject() : nullptr;
 }
 
