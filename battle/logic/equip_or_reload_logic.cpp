@@ -76,8 +76,9 @@ void EquipOrReloadLogic::Update() {
         case State::EquipOrReload:
             if (!_prepareFromServerEvent) {
                 const BrasskeepServer::ServerUnit* rules = _unit->GetServerUnit();
-                BrasskeepServer::ServerRequest::EquipCard(_cardIndex, _card != nullptr ? _card->id : -1, _slotIndex,
-                                                          _reload, rules != nullptr ? rules->id : 0, {});
+                BrasskeepServer::ServerRequest::EquipCard(_cardIndex, _card != nullptr ? _card->id : -1,
+                                                          _slotIndex, _reload,
+                                                          rules != nullptr ? rules->id : 0, {});
             }
             SetLockInput(true);
             _state = State::WaitingConfirm;

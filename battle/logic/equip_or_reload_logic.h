@@ -18,7 +18,8 @@ class EquipOrReloadLogic final : public AbstractLogic {
 
     EquipOrReloadLogic(ILogicHost& host, LogicProcessor& processor) : AbstractLogic(host, processor) {}
 
-    void Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool isMainLogic, std::int32_t actionPoints) override;
+    void Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool isMainLogic,
+                 std::int32_t actionPoints) override;
     void Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>& e, bool isMainLogic) override;
     // Refused before the logic has a unit and a card: "Logic not prepared!".
     void SetSlotIndex(std::int32_t slotIndex, bool reload) override;

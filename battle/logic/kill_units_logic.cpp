@@ -27,7 +27,8 @@ void KillUnitsLogic::Prepare(IUnit* /*unit*/, Card /*card*/, std::int32_t /*card
     throw std::logic_error(kUseKillEvent);
 }
 
-void KillUnitsLogic::Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>& /*e*/, bool /*isMainLogic*/) {
+void KillUnitsLogic::Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>& /*e*/,
+                             bool /*isMainLogic*/) {
     throw std::logic_error(kUseKillEvent);
 }
 
@@ -75,7 +76,8 @@ void KillUnitsLogic::OnEvent(GameLogicEvents eventId, const GameLogicEventArgs& 
             throw std::invalid_argument("TakeDamage carries a unit");
         }
         IUnit* unit = EventUnit(args);
-        if (_isMainLogic && unit != nullptr && std::ranges::find(_damagedUnits, unit) == _damagedUnits.end()) {
+        if (_isMainLogic && unit != nullptr &&
+            std::ranges::find(_damagedUnits, unit) == _damagedUnits.end()) {
             _damagedUnits.push_back(unit);
         }
     } else if (eventId == GameLogicEvents::Death) {

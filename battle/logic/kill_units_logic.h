@@ -19,7 +19,13 @@ namespace BrasskeepClient {
 
 class KillUnitsLogic final : public AbstractLogic {
   public:
-    enum class State : std::uint8_t { None = 0, GoToUnit = 1, KillUnits = 2, WaitEndAllAnimations = 3, RestoreCamera = 4 };
+    enum class State : std::uint8_t {
+        None = 0,
+        GoToUnit = 1,
+        KillUnits = 2,
+        WaitEndAllAnimations = 3,
+        RestoreCamera = 4
+    };
     static constexpr float CONFIRM_TIMEOUT = 3.0f;
 
     KillUnitsLogic(ILogicHost& host, LogicProcessor& processor) : AbstractLogic(host, processor) {}
@@ -28,7 +34,8 @@ class KillUnitsLogic final : public AbstractLogic {
     static bool IsEventValid(ILogicHost& host, const BrasskeepServer::KillUnitsEvent* e);
 
     // Both refuse: a kill is prepared from its kill event.
-    void Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool isMainLogic, std::int32_t actionPoints) override;
+    void Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool isMainLogic,
+                 std::int32_t actionPoints) override;
     void Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>& e, bool isMainLogic) override;
     void Prepare(const std::shared_ptr<BrasskeepServer::KillUnitsEvent>& e, bool isMainLogic);
     void SetDamageWeaponId(std::int32_t weaponId) { _weaponId = weaponId; }

@@ -299,8 +299,17 @@ void LogicProcessor::OnServerEvent(const AbstractEvent& e) {
 
 std::unique_ptr<AbstractLogic> LogicProcessor::CreateLogic(const GameData::CardData& card,
                                                            std::int32_t action) {
-    (void)card;
-    (void)action;
+    if (((action == UseCardRequest::ACTION_MOVE || card.IsMove()) && card.CanBeUsedAsMove()) ||
+        card.IsJump()) {
+        return std::make_unique<MoveLogic>(host_, *this);
+    }
+    if (action == UseCardRequest::ACTION_RELOAD ||
+        (action == UseCardRequest::ACTION_EQUIP && card.IsEquip())) {
+        return std::make_unique<EquipOrReloadLogic>(host_, *this);
+    }
+    if (action == UseCardRequest::ACTION_USE && (card.IsUse() || card.IsActiveEquip())) {
+        return std::make_unique<UseCardLogic>(host_, *this);
+    }
     throw std::runtime_error("Can't create logic");
 }
 

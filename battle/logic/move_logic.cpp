@@ -44,7 +44,8 @@ Vector3 MoveLogic::UnitPosition(const Cell& cell) const {
     return far != nullptr ? (cell.position + far->position) * 0.5f : cell.position;
 }
 
-void MoveLogic::Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool isMainLogic, std::int32_t actionPoints) {
+void MoveLogic::Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool isMainLogic,
+                        std::int32_t actionPoints) {
     AbstractLogic::Prepare(unit, std::move(card), cardIndex, isMainLogic, 1);
     _map = host_.Map();
     if (_isEnd || _map == nullptr) {
@@ -57,9 +58,10 @@ void MoveLogic::Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool isM
     _currentIndex = 0;
     _isJump = _card->IsJump();
     const ServerUnit* rules = _unit->GetServerUnit();
-    const std::int64_t reach =
-        static_cast<std::int64_t>(actionPoints) * (rules != nullptr ? _card->GetMovePointsOrJumpRange(*rules) : 0);
-    _movePoints = static_cast<std::int32_t>(std::clamp<std::int64_t>(reach, 0, std::numeric_limits<std::int32_t>::max() - 1));
+    const std::int64_t reach = static_cast<std::int64_t>(actionPoints) *
+                               (rules != nullptr ? _card->GetMovePointsOrJumpRange(*rules) : 0);
+    _movePoints = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(reach, 0, std::numeric_limits<std::int32_t>::max() - 1));
     _destination = Vector3::zero();
     _direction = Vector3::zero();
 }
@@ -147,7 +149,8 @@ void MoveLogic::StartMove() {
     }
     moveSpeed = GetMoveSpeed(_unit);
     const AIHasteManager* haste = host_.GetAIHasteManager();
-    const float hasted = haste != nullptr ? haste->GetHastedAIDefaults().moveSpeed : std::numeric_limits<float>::max();
+    const float hasted =
+        haste != nullptr ? haste->GetHastedAIDefaults().moveSpeed : std::numeric_limits<float>::max();
     IUnitAnimation* animation = _unit->GetAnimation();
     if (moveSpeed < hasted && animation != nullptr) {
         animation->Walk(true);

@@ -87,7 +87,8 @@ bool UseCardLogic::NeedUseWeapon() const {
 }
 
 bool UseCardLogic::NeedRotateToTarget() const {
-    return _card != nullptr && !_card->AffectAllTargets() && NeedUseWeapon() && _targetCell != _unit->GetCell();
+    return _card != nullptr && !_card->AffectAllTargets() && NeedUseWeapon() &&
+           _targetCell != _unit->GetCell();
 }
 
 void UseCardLogic::GrabTargets() {
@@ -115,17 +116,16 @@ void UseCardLogic::StartRotateToTarget() {
         IUnit* onCell = _targetCellData != nullptr && _targetCellData->GetOccupant() != nullptr
                             ? host_.FindUnit(_targetCellData->GetOccupant()->id)
                             : nullptr;
-        const Platform::Transform* towards = onCell != nullptr    ? &onCell->GetTransform()
+        const Platform::Transform* towards = onCell != nullptr        ? &onCell->GetTransform()
                                              : _targetCell != nullptr ? &_targetCell->transform()
                                                                       : nullptr;
         _unit->Rotate(towards, true, false);
     }
     _state = State::RotateToTarget;
     if (!_prepareFromServerEvent && _targetCell != nullptr) {
-        BrasskeepServer::ServerRequest::UseCard(_cardIndex, _card != nullptr ? _card->id : -1, _targetCell->i,
-                                                _targetCell->j, false,
-                                                _unit->GetServerUnit() != nullptr ? _unit->GetServerUnit()->id : 0,
-                                                1);
+        BrasskeepServer::ServerRequest::UseCard(
+            _cardIndex, _card != nullptr ? _card->id : -1, _targetCell->i, _targetCell->j, false,
+            _unit->GetServerUnit() != nullptr ? _unit->GetServerUnit()->id : 0, 1);
     }
     host_.SetUnitsHighlightVisible(false);
 }
@@ -222,14 +222,16 @@ void UseCardLogic::OnEvent(GameLogicEvents eventId, const GameLogicEventArgs& ar
                 return;
             }
             if (!_replayed && !_effectsController.isPrepared()) {
-                const auto type = eventId == GameLogicEvents::HitSpawnBullet ? UseEffectsController::Type::BulletsHit
-                                  : eventId == GameLogicEvents::Hit          ? UseEffectsController::Type::Hit
-                                                                             : UseEffectsController::Type::ColliderHit;
+                const auto type = eventId == GameLogicEvents::HitSpawnBullet
+                                      ? UseEffectsController::Type::BulletsHit
+                                  : eventId == GameLogicEvents::Hit ? UseEffectsController::Type::Hit
+                                                                    : UseEffectsController::Type::ColliderHit;
                 if (!_targets.empty()) {
-                    _effectsController.Init(type, _unit, _targets, [this] { UseCard(); }, false);
+                    _effectsController.Init(
+                        type, _unit, _targets, [this] { UseCard(); }, false);
                 } else {
-                    _effectsController.Init(type, _unit, std::vector<Cell*>{_targetCell}, [this] { UseCard(); },
-                                            false);
+                    _effectsController.Init(
+                        type, _unit, std::vector<Cell*>{_targetCell}, [this] { UseCard(); }, false);
                 }
             }
             _effectsController.OnHitEvent(eventId, nullptr);

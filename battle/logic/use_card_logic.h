@@ -39,7 +39,8 @@ class UseCardLogic final : public AbstractLogic {
     UseCardLogic(ILogicHost& host, LogicProcessor& processor)
         : AbstractLogic(host, processor), _effectsController(host) {}
 
-    void Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool isMainLogic, std::int32_t actionPoints) override;
+    void Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool isMainLogic,
+                 std::int32_t actionPoints) override;
     void Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>& e, bool isMainLogic) override;
     void Clear() override;
     void Update() override;

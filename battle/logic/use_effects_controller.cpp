@@ -14,7 +14,8 @@
 
 namespace BrasskeepClient {
 
-void UseEffectsController::Prepare(Type type, IUnit* unit, std::function<void()> useActionFunction, bool xRay) {
+void UseEffectsController::Prepare(Type type, IUnit* unit, std::function<void()> useActionFunction,
+                                   bool xRay) {
     _type = type;
     _unit = unit;
     _useActionFunction = std::move(useActionFunction);

@@ -22,17 +22,17 @@ class UseEffectsController {
   public:
     enum class Type : std::uint8_t { BulletsHit = 0, Hit = 1, ColliderHit = 2 };
     struct BulletTimer {
-        float timer = 0.0f;      // seconds until the projectile arrives
+        float timer = 0.0f;       // seconds until the projectile arrives
         IUnit* target = nullptr;  // the first target, or none
     };
 
     explicit UseEffectsController(ILogicHost& host) : host_(host) {}
 
     // Ignored when prepared already, or without a user, targets or function.
-    void Init(Type type, IUnit* unit, const std::vector<IUnit*>& targets, std::function<void()> useActionFunction,
-              bool xRay);
-    void Init(Type type, IUnit* unit, const std::vector<Cell*>& targetCells, std::function<void()> useActionFunction,
-              bool xRay);
+    void Init(Type type, IUnit* unit, const std::vector<IUnit*>& targets,
+              std::function<void()> useActionFunction, bool xRay);
+    void Init(Type type, IUnit* unit, const std::vector<Cell*>& targetCells,
+              std::function<void()> useActionFunction, bool xRay);
     void OnHitEvent(GameLogicEvents eventId, IUnit* target);
     // Projectiles in flight, every frame of the use.
     void Update();

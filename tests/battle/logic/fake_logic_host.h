@@ -2,12 +2,16 @@
 // A battle driver for the logic processor's tests: frames of a chosen length, the client level it
 // is given, and a record of what the processor asked of it.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "battle/cells/cell.h"
 #include "battle/logic/logic_host.h"
+#include "battle/logic/logic_processor.h"
+#include "battle/views/unit.h"
 #include "protocol/core/abstract_event.h"
 
 namespace BrasskeepTest {
@@ -35,19 +39,41 @@ class FakeMessagesManager final : public BrasskeepClient::IGameMessagesManager {
 class FakeLogicHost : public BrasskeepClient::ILogicHost {
   public:
     BrasskeepServer::LevelData& GetLevel() override { return *level; }
-    BrasskeepClient::CellMap* Map() override { return nullptr; }
-    BrasskeepClient::IUnit* FindUnit(std::int32_t /*id*/) override { return nullptr; }
-    BrasskeepClient::IUnit* FindUnit(const BrasskeepClient::Cell* /*cell*/) override { return nullptr; }
+    BrasskeepClient::CellMap* Map() override { return map; }
+    BrasskeepClient::IUnit* FindUnit(std::int32_t id) override {
+        for (BrasskeepClient::IUnit* unit : units) {
+            if (unit->GetId() == id) {
+                return unit;
+            }
+        }
+        return nullptr;
+    }
+    BrasskeepClient::IUnit* FindUnit(const BrasskeepClient::Cell* cell) override {
+        for (BrasskeepClient::IUnit* unit : units) {
+            if (cell != nullptr && unit->GetCell() == cell) {
+                return unit;
+            }
+        }
+        return nullptr;
+    }
     bool SpawnerSpawnsOnStart(std::int32_t /*questObjectId*/) override { return spawnsOnStart; }
     bool IsMissionStarting() const override { return missionStarting; }
     float DeltaTime() const override { return deltaTime; }
     void OnServerEvent(const std::shared_ptr<BrasskeepServer::AbstractEvent>& e, bool force) override {
         serverEvents.push_back({e, force});
     }
-    void RemoveUnit(BrasskeepClient::IUnit& unit) override { removed.push_back(&unit); }
+    void RemoveUnit(BrasskeepClient::IUnit& unit) override {
+        removed.push_back(&unit);
+        std::erase(units, &unit);
+    }
     void SetMainHeroCanRevive(bool canRevive) override { heroCanRevive = canRevive; }
-    void SendEvent(BrasskeepClient::GameLogicEvents /*eventId*/,
-                   BrasskeepClient::GameLogicEventArgs /*args*/) override {}
+    void SendEvent(BrasskeepClient::GameLogicEvents eventId,
+                   BrasskeepClient::GameLogicEventArgs args) override {
+        sent.push_back(eventId);
+        if (processor != nullptr) {
+            processor->OnEvent(eventId, args);
+        }
+    }
     void RestartLevel() override { ++restarts; }
     void OnCriticalError() override { ++criticalErrors; }
     void ChangeAccountRating(std::int32_t ratingId, std::int32_t value) override {
@@ -64,7 +90,7 @@ class FakeLogicHost : public BrasskeepClient::ILogicHost {
         sounds.push_back(name);
     }
     BrasskeepClient::IWeapon* GetWeapon(const BrasskeepServer::GameData::CardData* /*card*/) override {
-        return nullptr;
+        return weapon;
     }
     BrasskeepClient::IWeapon* GetWeaponById(std::int32_t /*id*/) override { return nullptr; }
     BrasskeepClient::AIHasteManager* GetAIHasteManager() override { return nullptr; }
@@ -75,6 +101,11 @@ class FakeLogicHost : public BrasskeepClient::ILogicHost {
     };
 
     BrasskeepServer::LevelData* level = nullptr;
+    BrasskeepClient::CellMap* map = nullptr;
+    BrasskeepClient::LogicProcessor* processor = nullptr;  // relays the notifications when set
+    BrasskeepClient::IWeapon* weapon = nullptr;
+    std::vector<BrasskeepClient::IUnit*> units;
+    std::vector<BrasskeepClient::GameLogicEvents> sent;
     float deltaTime = 0.1f;
     bool missionStarting = false;
     bool spawnsOnStart = true;
