@@ -9,6 +9,7 @@
 #include "battle/cells/cell_map.h"
 #include "battle/driver/client_replay.h"
 #include "battle/driver/game_logic.h"
+#include "battle/input/unit_turn_controller.h"
 #include "battle/logic/game_actions.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/views/camera_movement.h"
@@ -97,6 +98,9 @@ void GameLogic::FrameStep() {
         if (CellMap* map = _map.Get()) {
             map->UpdateGrid();
         }
+        if (_unitTurnController != nullptr) {
+            _unitTurnController->SetActiveUnit(current);
+        }
     }
 }
 
@@ -142,8 +146,9 @@ bool GameLogic::UpdateMissionStarting() {
         return false;
     }
     _missionStartingTimer += engine().time().deltaTime();
-    const bool over = _missionStartingTimer > MISSION_START_TIME && _firstUnitTurnArrived &&
-                      (!ServerRequest::isPvp || _missionStartingTimer > PVP_MISSION_START_TIME || IsGameFromSave());
+    const bool over =
+        _missionStartingTimer > MISSION_START_TIME && _firstUnitTurnArrived &&
+        (!ServerRequest::isPvp || _missionStartingTimer > PVP_MISSION_START_TIME || IsGameFromSave());
     if (!over) {
         return true;
     }
@@ -379,8 +384,9 @@ void GameLogic::SetCurrentUnit(std::int32_t unitId, bool onNewTurn) {
         if (camera != nullptr) {
             camera->SetLockInput(false);
         }
-        _logicProcessor->AddGameAction(
-            std::make_unique<CallFuncGameAction>(*this, [this, unitId] { SetupCurrentUnitUI(unitId); }, 0.0f), -1);
+        _logicProcessor->AddGameAction(std::make_unique<CallFuncGameAction>(
+                                           *this, [this, unitId] { SetupCurrentUnitUI(unitId); }, 0.0f),
+                                       -1);
         return;
     }
     if (_level->IsHuman(unit->GetTeam()) && !unit->IsControllerByAi()) {
@@ -421,7 +427,8 @@ bool GameLogic::UpdateWaitingForTurn() {
 
 void GameLogic::PassTurn(bool changeTeam) {
     const IUnit* current = _currentUnit.Get();
-    const std::int32_t unitId = current != nullptr && current->GetServerUnit() != nullptr ? current->GetServerUnit()->id : 0;
+    const std::int32_t unitId =
+        current != nullptr && current->GetServerUnit() != nullptr ? current->GetServerUnit()->id : 0;
     _isWaitingEndTurnResponse = true;
     OnEndTurn();
     ServerRequest::EndTurn(unitId, changeTeam);

@@ -14,11 +14,11 @@
 #include "battle/driver/game_logic.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/views/effects_manager.h"
+#include "battle/views/health.h"
 #include "battle/views/sound_manager.h"
 #include "battle/views/spawner.h"
 #include "battle/views/unit.h"
 #include "battle/views/unit_animation.h"
-#include "battle/views/health.h"
 #include "battle/views/units_manager.h"
 #include "foundation/core/log.h"
 #include "foundation/files/account_files.h"
@@ -58,16 +58,19 @@ void GameLogic::OnSpawn(const SpawnEvent& e) {
         Log::Error("Not found spawner: id=" + std::to_string(e.spawnerId) +
                    ", spawnersCount=" + std::to_string(count) + " for unit id=" + std::to_string(e.unitId));
     }
-    IUnit* view = spawner != nullptr ? spawner->Spawn(e.unitIndex, e.unitId, e.cellIndex, e.cellI, e.cellJ) : nullptr;
+    IUnit* view =
+        spawner != nullptr ? spawner->Spawn(e.unitIndex, e.unitId, e.cellIndex, e.cellI, e.cellJ) : nullptr;
     const AccountData& account = *ServerRequest::account;
-    const bool opponent = spawner != nullptr && spawner->GetTeam() != _userTeam && ServerRequest::opponentData.has_value();
+    const bool opponent =
+        spawner != nullptr && spawner->GetTeam() != _userTeam && ServerRequest::opponentData.has_value();
     const AccountTypes::ArmorType armor =
         opponent ? ServerRequest::opponentData->selectedArmor : account.selectedArmor;
-    const std::vector<std::int32_t>& upgrades = opponent ? ServerRequest::opponentData->upgrades : account.upgrades;
+    const std::vector<std::int32_t>& upgrades =
+        opponent ? ServerRequest::opponentData->upgrades : account.upgrades;
     // The copy gets the unit whatever the scene shows of it: the rules must agree with the
     // authority's.
-    ServerUnit* unit = _level->OnSpawnUnit(e.unitId, e.spawnerId, e.cellIndex, e.unitIndex, e.deckId, e.unitLevel,
-                                           nullptr, armor, upgrades, e.cellI, e.cellJ);
+    ServerUnit* unit = _level->OnSpawnUnit(e.unitId, e.spawnerId, e.cellIndex, e.unitIndex, e.deckId,
+                                           e.unitLevel, nullptr, armor, upgrades, e.cellI, e.cellJ);
     if (spawner == nullptr) {
         return;
     }
@@ -83,8 +86,9 @@ void GameLogic::OnUnitSpawn(const SpawnedUnitEvent& e) {
     IUnit* current = _currentUnit.Get();
     ServerUnit* user = current != nullptr ? current->GetServerUnit() : nullptr;
     auto* listener = dynamic_cast<ServerUnit::IUnitEventsListener*>(view);
-    ServerUnit* unit = _level->OnSpawnUnit(user, e.unitId, e.unitDataId, e.cellI, e.cellJ, e.deckId, e.unitLevel, e.team,
-                                           static_cast<UnitDirection>(e.direction), listener);
+    ServerUnit* unit =
+        _level->OnSpawnUnit(user, e.unitId, e.unitDataId, e.cellI, e.cellJ, e.deckId, e.unitLevel, e.team,
+                            static_cast<UnitDirection>(e.direction), listener);
     if (view == nullptr || unit == nullptr) {
         throw std::runtime_error("Can't spawn unit for SpawnedUnitEvent");
     }
@@ -173,7 +177,8 @@ void GameLogic::OnSyncGame(const SyncGameResponse* response) {
     }
     for (IUnit* view : GetUnitViews()) {
         const std::int32_t id = view->GetId();
-        const bool known = std::ranges::any_of(response->units, [id](const auto& info) { return info.id == id; });
+        const bool known =
+            std::ranges::any_of(response->units, [id](const auto& info) { return info.id == id; });
         if (!known) {
             RemoveZombieUnit(view);
         }
@@ -190,7 +195,8 @@ void GameLogic::SyncUnit(IUnit& unit, const SyncGameResponse::UnitInfo& info) {
     IHealth* health = unit.GetHealth();
     const int shownHealth = health != nullptr ? health->GetDisplayedHealth() : rules->health;
     if (shownHealth != info.health || rules->health != info.health) {
-        Log::Debug(SyncLine(id, " health: " + std::to_string(shownHealth) + " --> " + std::to_string(info.health)));
+        Log::Debug(
+            SyncLine(id, " health: " + std::to_string(shownHealth) + " --> " + std::to_string(info.health)));
         // The server's record wins on the copy's rules unit as well as on the view, so the two
         // copies agree again.
         rules->health = info.health;
@@ -275,8 +281,8 @@ void GameLogic::OnMissionComplete(const MissionCompletedEvent& e) {
     if (ServerRequest::isPvp) {
         _winnerTeam = e.winnerTeam;
         const auto skulls = static_cast<std::int32_t>(AccountData::PlayerRating::SkullsPvpWins);
-        if (_winnerTeam == _userTeam &&
-            AccountUtils::GetAccountRating(*account, skulls) < GameData::GameParameters::skullsPvpWinsCountPerMatch) {
+        if (_winnerTeam == _userTeam && AccountUtils::GetAccountRating(*account, skulls) <
+                                            GameData::GameParameters::skullsPvpWinsCountPerMatch) {
             // The server credits the win by its own rules; the client only asks, and its account
             // takes the server's count with the next answer.
             ServerRequest::IncrementPlayerRating(skulls, 1, {});
@@ -333,7 +339,8 @@ void GameLogic::RemoveUnit(IUnit* unit) {
         _level->RemoveUnit(rules->id);
     }
     std::erase_if(_units, [unit](const UnitRef& ref) { return ref.Get() == unit || !ref; });
-    std::erase_if(_unitsHighlightVisibility, [unit](const UnitRef& ref) { return ref.Get() == unit || !ref; });
+    std::erase_if(_unitsHighlightVisibility,
+                  [unit](const UnitRef& ref) { return ref.Get() == unit || !ref; });
     if (_currentUnit.Get() == unit) {
         _waitingForTurn = true;
         _currentUnit = nullptr;

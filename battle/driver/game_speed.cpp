@@ -45,8 +45,8 @@ void GameSpeed::ResetSpeed(bool toOne) {
 
 void GameSpeed::Update() {
     // The spring is stepped by scaled time, so a change toward fast play speeds up as it goes.
-    _currentSpeed = Platform::Mathf::SmoothDamp(_currentSpeed, _targetSpeed, _currentVelocity, changeSpeedDuration,
-                                                engine().time().deltaTime());
+    _currentSpeed = Platform::Mathf::SmoothDamp(_currentSpeed, _targetSpeed, _currentVelocity,
+                                                changeSpeedDuration, engine().time().deltaTime());
     engine().time().SetTimeScale(_currentSpeed);
     if (std::abs(_currentSpeed - _targetSpeed) < DONE_DIFFERENCE) {
         engine().time().SetTimeScale(_targetSpeed);

@@ -147,7 +147,7 @@ void UnitTurnController::StartAttackSelection() {
     RangeModels* models = Models();
     BrasskeepServer::ServerUnit* rules = owner->GetServerUnit();
     if (owner->CanUseEquipment(slot) && models != nullptr && rules != nullptr) {
-        models->attackRange.CalculateForCell(Driver()->GetLevel(), rules, rules->GetCell(), card.get());
+        models->attackRange.CalculateForCell(Driver()->FindLevel(), rules, rules->GetCell(), card.get());
         if (UnitActionsView* actions = Actions()) {
             actions->ShowAvailableAttackTargets();
         }

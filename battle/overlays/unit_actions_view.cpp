@@ -61,7 +61,7 @@ void UnitActionsView::ShowValidTargetForUnit(const CellData& attackerCellData, c
     ShowAttackLine(attacker->transform(), target->transform());
     CellData* coverCell = nullptr;
     BrasskeepServer::CoverType cover = BrasskeepServer::CoverType::None;
-    if (const BrasskeepServer::LevelData* level = driver->GetLevel()) {
+    if (const BrasskeepServer::LevelData* level = driver->FindLevel()) {
         cover = level->map.GetCoverInDirection(attackerCellData, targetCellData, coverCell);
     }
     const Cell* coverScene = SceneCell(coverCell);

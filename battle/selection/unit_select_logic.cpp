@@ -50,7 +50,7 @@ void UnitSelectLogic::OnPrepaired() {
     _allTargets.clear();
     IUnit* user = _unit.Get();
     const BrasskeepServer::ServerUnit* userRules = user != nullptr ? user->GetServerUnit() : nullptr;
-    const BrasskeepServer::LevelData* level = driver != nullptr ? driver->GetLevel() : nullptr;
+    const BrasskeepServer::LevelData* level = driver != nullptr ? driver->FindLevel() : nullptr;
     if (_area != nullptr && _card != nullptr && userRules != nullptr && level != nullptr) {
         _area->PrepareForIterate();
         int i = 0;

@@ -39,8 +39,8 @@ void GameEventsHandler::OnGameEvent(const GameEventPtr& e) {
             }
             return;
         case GameEventType::PlayActionEffectOnUnit:
-            if (const auto* unitEvent = e->As<GameUnitEvent>(); unitEvent != nullptr && unitEvent->unit != nullptr &&
-                                                                 GameLogic::IsExists()) {
+            if (const auto* unitEvent = e->As<GameUnitEvent>();
+                unitEvent != nullptr && unitEvent->unit != nullptr && GameLogic::IsExists()) {
                 IUnit* view = GameLogic::Instance()->FindUnit(unitEvent->unit->id);
                 auto* effects = engine().FindObjectOfType<EffectsManager>();
                 if (view != nullptr && effects != nullptr) {

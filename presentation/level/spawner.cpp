@@ -26,8 +26,10 @@ Cell* Spawner::SpawnCell(int cellIndex, int cellI, int cellJ, bool& failed) cons
         failed = true;
         return nullptr;
     }
-    Cell* cell = map != nullptr ? map->FindCell(gameObject().child(static_cast<std::size_t>(cellIndex)).transform().position())
-                                : nullptr;
+    Cell* cell =
+        map != nullptr
+            ? map->FindCell(gameObject().child(static_cast<std::size_t>(cellIndex)).transform().position())
+            : nullptr;
     failed = cell == nullptr;
     return cell;
 }

@@ -2,8 +2,8 @@
 
 namespace BrasskeepClient {
 
-void SoundManager::PlayFxSoundAtPosition(std::string_view name, Platform::Vector3 /*position*/, float /*volume*/,
-                                         float /*pitch*/) {
+void SoundManager::PlayFxSoundAtPosition(std::string_view name, Platform::Vector3 /*position*/,
+                                         float /*volume*/, float /*pitch*/) {
     fxSounds_.emplace_back(name);
 }
 

@@ -200,7 +200,8 @@ void Unit::Rotate(const Platform::Transform* target, bool withAnim, bool force) 
         return;
     }
     const auto* animation = gameObject().GetComponentInChildren<UnitAnimation>();
-    const float full = animation != nullptr ? animation->fullRotateTime : IUnitAnimation::DEFAULT_FULL_ROTATE_TIME;
+    const float full =
+        animation != nullptr ? animation->fullRotateTime : IUnitAnimation::DEFAULT_FULL_ROTATE_TIME;
     const float quarter = animation != nullptr ? animation->rotateTime : IUnitAnimation::DEFAULT_ROTATE_TIME;
     rotating_ = true;
     rotateFrom_ = from;
@@ -215,7 +216,8 @@ void Unit::Update() {
     }
     rotateElapsed_ += engine().time().deltaTime();
     const float t = rotateTime_ > 0.0f ? std::min(rotateElapsed_ / rotateTime_, 1.0f) : 1.0f;
-    transform().SetRotation(Platform::Quaternion::Euler(0.0f, Platform::Mathf::LerpAngle(rotateFrom_, rotateTo_, t), 0.0f));
+    transform().SetRotation(
+        Platform::Quaternion::Euler(0.0f, Platform::Mathf::LerpAngle(rotateFrom_, rotateTo_, t), 0.0f));
     rotating_ = t < 1.0f;
 }
 
@@ -241,7 +243,8 @@ IUnit::CardRecord Unit::GetCardFromEquipment(int slot) const {
     return unit_->GetEquipment()[static_cast<std::size_t>(slot)].card;
 }
 
-const std::array<IUnit::ServerUnit::EquipmentSlot, IUnit::ServerUnit::EQUIPMENT_SIZE>* Unit::GetEquipment() const {
+const std::array<IUnit::ServerUnit::EquipmentSlot, IUnit::ServerUnit::EQUIPMENT_SIZE>* Unit::GetEquipment()
+    const {
     return unit_ != nullptr ? &unit_->GetEquipment() : nullptr;
 }
 

@@ -119,7 +119,8 @@ class Unit final : public Platform::Component,
     // ServerUnit::IUnitEventsListener
     void OnDamageReceived(int damage, ServerUnit* user, const BrasskeepServer::GameData::CardData* card,
                           int missDamagePercent) override;
-    void OnHealReceived(int damage, ServerUnit* user, const BrasskeepServer::GameData::CardData* card) override;
+    void OnHealReceived(int damage, ServerUnit* user,
+                        const BrasskeepServer::GameData::CardData* card) override;
     void OnDeath() override;
     void OnActionPointsChanged(int /*value*/) override {}
     void AccessoryAdded(int /*accesoryIndex*/) override {}

@@ -73,14 +73,16 @@ void UnitAnimation::OnHitEffect() {
         return;
     }
     const auto* weapon = dynamic_cast<const Weapon*>(damageWeapon_);
-    effects->SpawnEffect(weapon != nullptr ? weapon->onHitEffect : std::string(), chest->transform().position());
+    effects->SpawnEffect(weapon != nullptr ? weapon->onHitEffect : std::string(),
+                         chest->transform().position());
 }
 
 void UnitAnimation::SendAttackMoment() {
     IUnit* unit = OwnUnit();
     IWeapon* weapon = unit != nullptr ? unit->GetWeapon(true) : nullptr;
     const auto* shooter = dynamic_cast<const Weapon*>(weapon);
-    Send(shooter != nullptr && shooter->HasBullets() ? GameLogic::Events::HitSpawnBullet : GameLogic::Events::Hit,
+    Send(shooter != nullptr && shooter->HasBullets() ? GameLogic::Events::HitSpawnBullet
+                                                     : GameLogic::Events::Hit,
          unit);
 }
 
@@ -106,7 +108,8 @@ void UnitAnimation::Update() {
             death_.momentSent = true;
             // Only a unit with a death card has a death-card moment.
             IUnit* unit = OwnUnit();
-            if (unit != nullptr && unit->GetServerUnit() != nullptr && unit->GetServerUnit()->deathCard != nullptr) {
+            if (unit != nullptr && unit->GetServerUnit() != nullptr &&
+                unit->GetServerUnit()->deathCard != nullptr) {
                 Send(GameLogic::Events::Death, unit->GetId());
             }
         }
