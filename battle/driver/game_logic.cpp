@@ -112,14 +112,6 @@ void GameLogic::Create() {
     GameData::GameDataManager::CheckDataIsLoaded();
     ServerRequest::CheckLocalGameCreated();
 
-    if (ServerRequest::account == nullptr) {
-        throw std::runtime_error("GameLogic: no account to play with");
-    }
-    _level = std::make_unique<LevelData>(*ServerRequest::account, ServerRequest::missionData.get(), nullptr);
-    _level->SetTeamsHumanity(ServerRequest::recievedTeamsHumanity);
-    QuestEvents::QuestEventManager& quests =
-        QuestEvents::QuestEventManager::InstallOn(*_level, ServerRequest::account.get());
-
     sceneName_ = gameObject().scene() != nullptr ? gameObject().scene()->name() : std::string();
     const std::string levelPath = "/Export/" + sceneName_;
     std::unique_ptr<MemoryStream> levelStream = Utils::LoadBinary(levelPath);
@@ -127,6 +119,15 @@ void GameLogic::Create() {
         throw std::runtime_error("No level data found at " + levelPath);
     }
     const std::vector<std::uint8_t> levelBytes = std::move(*levelStream).Take();
+    // Built once its file is known to exist, so a driver whose creation failed has no level.
+    if (ServerRequest::account == nullptr) {
+        throw std::runtime_error("GameLogic: no account to play with");
+    }
+    auto level =
+        std::make_unique<LevelData>(*ServerRequest::account, ServerRequest::missionData.get(), nullptr);
+    level->SetTeamsHumanity(ServerRequest::recievedTeamsHumanity);
+    QuestEvents::QuestEventManager& quests =
+        QuestEvents::QuestEventManager::InstallOn(*level, ServerRequest::account.get());
 
     if (ServerRequest::isOfflinePlay) {
         if (auto saved = Utils::OpenPersistentFileInput(sceneName_ + std::string(SavedGame::FILE_SUFFIX))) {
@@ -138,14 +139,14 @@ void GameLogic::Create() {
 
     {
         BinaryReader reader(levelBytes);
-        _level->Init(reader, savedGame.has_value());
+        level->Init(reader, savedGame.has_value());
     }
     if (savedGame.has_value()) {
         Log::Debug("Loading saved game");
         const std::vector<std::uint8_t> bytes = std::move(*savedGame);
         savedGame.reset();
         BinaryReader reader(bytes);
-        _savedData = SavedGame::LoadSavedGame(reader, *_level);
+        _savedData = SavedGame::LoadSavedGame(reader, *level);
         if (IUnitsBloodManager* blood = _bloodManager.Get()) {
             blood->LoadBloodSplatters();
         }
@@ -156,6 +157,7 @@ void GameLogic::Create() {
         quests.PrecalculateChallengeRewards();
     }
 
+    _level = std::move(level);
     models_ = std::make_unique<RangeModels>(*_level);
     _brain = std::make_unique<Brain>(*_level, *models_);
     _level->AddGameEventsListener(this);

@@ -459,6 +459,11 @@ void LogicProcessor::HandleGameEvent(const GameEventPtr& e) {
         case GameEventType::DamageUnitsInTriggerZone:
             ProcessDamageUnits(*e, true);
             break;
+        case GameEventType::InsertCardInDeckInTriggerZone:
+        case GameEventType::InsertCardInDeckWithObjectId:
+        case GameEventType::EquipCardWithObjectId:
+            ProcessQuestCardCommand(*e);
+            break;
         case GameEventType::ChangeAccountRating:
             if (const auto* rating = e->As<GameEvents::GameChangeRatingEvent>()) {
                 host_.ChangeAccountRating(rating->ratingId, rating->value);
@@ -507,6 +512,52 @@ void LogicProcessor::ProcessDamageUnits(const GameEvent& e, bool inTriggerZone) 
             }
         },
         -1, true, true);
+}
+
+void LogicProcessor::ProcessQuestCardCommand(const GameEvent& e) {
+    const auto* command = e.As<GameEvents::GameQuestObjectEvent>();
+    if (command == nullptr) {
+        return;
+    }
+    const bool equip = e.id == GameEventType::EquipCardWithObjectId;
+    const std::int32_t questObjectId = command->questObjectId;
+    const std::int32_t cardId = command->value;
+    const std::int32_t slot = command->secondValue;
+    AddCall(
+        [this, equip, questObjectId, cardId, slot] {
+            if (!GameData::CardsDB::Contains(cardId)) {
+                Log::Error("Quest command: no card " + std::to_string(cardId) + " for quest object " +
+                           std::to_string(questObjectId));
+                return;  // the authority gives it to nobody either
+            }
+            LevelData& level = host_.GetLevel();
+            // As the authority: an insertion reaches the zone of that id and then the living units of
+            // that id, whichever the command named; an equip only the living units.
+            if (!equip) {
+                for (const TriggerZoneData& zone : level.GetTriggerZones()) {
+                    if (zone.questObjectId == questObjectId) {
+                        const std::vector<ServerUnit*> inZone = zone.GetUnitsInZone();
+                        for (ServerUnit* unit : inZone) {
+                            unit->InsertCardToHand(cardId);
+                        }
+                        break;
+                    }
+                }
+            }
+            const GameData::CardsDB::Record card = GameData::CardsDB::Get(cardId);
+            const std::vector<ServerUnit*> units = level.GetUnits();
+            for (ServerUnit* unit : units) {
+                if (unit->questObjectId != questObjectId || unit->health <= 0) {
+                    continue;
+                }
+                if (equip) {
+                    unit->EquipNormal(card, slot);
+                } else {
+                    unit->InsertCardToHand(cardId);
+                }
+            }
+        },
+        -1);
 }
 
 void LogicProcessor::SpawnerSpawnUnits(const GameEvent& e) {

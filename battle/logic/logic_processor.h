@@ -113,6 +113,9 @@ class LogicProcessor {
     void ProcessKillUnitsGameEvent(const BrasskeepServer::GameEvents::GameEvent& e);
     void ProcessDamageUnits(const BrasskeepServer::GameEvents::GameEvent& e, bool inTriggerZone);
     void SpawnerSpawnUnits(const BrasskeepServer::GameEvents::GameEvent& e);
+    // The quest script's card into the hand (or a slot) of the units it names: the copy's hands
+    // follow the authority's, which the sync does not compare.
+    void ProcessQuestCardCommand(const BrasskeepServer::GameEvents::GameEvent& e);
     void AddKillUnitsLogic(const KillEvent& killUnitEvent, bool callFromAction, bool isMainLogic,
                            bool needRestoreCameraPosition, std::int32_t weaponId, bool isValidated);
     void AddCall(std::function<void()> function, std::int32_t insertPosition, bool parallel = false,

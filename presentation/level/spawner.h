@@ -29,7 +29,8 @@ class Spawner final : public Platform::Component, public ISpawner {
 
     std::int32_t GetTeam() const override { return team; }
     std::int32_t GetQuestObjectId() const override { return questObjectId; }
-    bool SpawnOnStart() const override { return spawnOnStart; }
+    // The player's squad is put down when the mission starts as well.
+    bool SpawnOnStart() const override { return spawnOnStart || spawnPlayer; }
     IUnit* Spawn(int unitIndex, int unitId, int cellIndex, int cellI, int cellJ) override;
 
   private:

@@ -483,6 +483,13 @@ TEST_F(LogicPlaybackTest, GameEventsOfTheCopyBecomeMessagesKillsDamageAndRemoval
          },
          "",
          {GameEventType::KillUnitsWithQuestObjectIdNoRevive}},
+        {"a quest card command is queued",
+         [&](T&, P& p) {
+             p.OnGameEvent(std::make_shared<GameEvents::GameQuestObjectEvent>(
+                 GameEventType::EquipCardWithObjectId, 0, kGun, 2));
+         },
+         "C",
+         {GameEventType::EquipCardWithObjectId}},
         {"a rating change reaches the account",
          [&](T&, P& p) {
              p.OnGameEvent(std::make_shared<GameEvents::GameChangeRatingEvent>(
@@ -562,6 +569,21 @@ TEST_F(LogicPlaybackTest, ADeadUnitLeavesOnceNoLogicRunsAndItsDeathIsOver) {
     ServerUnit* stranger = BrasskeepTest::PlaceUnit(*copy, 4, 0, 1);
     processor.OnGameEvent(std::make_shared<GameEvents::GameUnitEvent>(GameEventType::UnitDied, stranger));
     EXPECT_TRUE(log.Contains("GameLogic: Can't find unit with id " + std::to_string(stranger->id)));
+}
+
+TEST_F(LogicPlaybackTest, AQuestEquipCommandEquipsTheLivingUnitsOfItsQuestObjectWhenItsTurnComes) {
+    FakeUnit& alive = Place(0, 0);
+    FakeUnit& dead = Place(2, 1);
+    copy->UnitCreated(alive.GetServerUnit());  // listed among the level's units
+    copy->UnitCreated(dead.GetServerUnit());
+    dead.GetServerUnit()->Kill(dead.GetServerUnit());
+    processor.OnGameEvent(
+        std::make_shared<GameEvents::GameQuestObjectEvent>(GameEventType::EquipCardWithObjectId, 0, kGun, 2));
+    EXPECT_EQ(alive.GetServerUnit()->GetEquipment()[2].card, nullptr);  // queued, not yet played
+    processor.Update();
+    ASSERT_NE(alive.GetServerUnit()->GetEquipment()[2].card, nullptr);
+    EXPECT_EQ(alive.GetServerUnit()->GetEquipment()[2].card->id, kGun);
+    EXPECT_EQ(dead.GetServerUnit()->GetEquipment()[2].card, nullptr);
 }
 
 }  // namespace
