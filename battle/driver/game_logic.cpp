@@ -8,6 +8,7 @@
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
 #include "battle/input/input_manager.h"
+#include "battle/input/unit_turn_controller.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/views/camera_movement.h"
 #include "battle/views/effects_manager.h"
@@ -164,6 +165,11 @@ void GameLogic::Create() {
     _brain->SetCheckRulesTargeting(true);
     _level->AddGameEventsListener(this);
     listening_ = true;
+
+    _unitTurnController = gameObject().GetComponent<UnitTurnController>();
+    if (_unitTurnController != nullptr) {
+        _unitTurnController->UpdateControlsScheme();
+    }
 
     if (!_groundSceneName.empty()) {
         _groundSceneLoadingOperation =

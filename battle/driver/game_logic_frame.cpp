@@ -9,6 +9,7 @@
 #include "battle/cells/cell_map.h"
 #include "battle/driver/client_replay.h"
 #include "battle/driver/game_logic.h"
+#include "battle/input/unit_turn_controller.h"
 #include "battle/logic/game_actions.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/views/camera_movement.h"
@@ -96,6 +97,9 @@ void GameLogic::FrameStep() {
         ServerRequest::SendSyncGameRequest(Convert(GetUnitViews()));
         if (CellMap* map = _map.Get()) {
             map->UpdateGrid();
+        }
+        if (_unitTurnController != nullptr) {
+            _unitTurnController->SetActiveUnit(current);
         }
     }
 }
