@@ -4,6 +4,7 @@
 
 #include "battle/ai/ai_haste_manager.h"
 #include "battle/driver/game_logic.h"
+#include "battle/input/unit_turn_controller.h"
 #include "battle/views/mission_params.h"
 #include "platform/core/engine.h"
 #include "presentation/effects/effects_manager.h"
@@ -43,6 +44,7 @@ GameLogic& AddBattleDriver(Platform::Engine& engine) {
     }
     Ensure<GameEventsHandler>(*driver);
     Ensure<AIHasteManager>(*driver);
+    Ensure<UnitTurnController>(*driver);
     for (Unit* view : engine.FindObjectsOfType<Unit>(true)) {
         CompleteUnitView(*view);
     }
