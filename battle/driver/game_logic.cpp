@@ -8,6 +8,7 @@
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
 #include "battle/input/input_manager.h"
+#include "battle/input/unit_turn_controller.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/views/camera_movement.h"
 #include "battle/views/effects_manager.h"
@@ -159,8 +160,16 @@ void GameLogic::Create() {
     _level = std::move(level);
     models_ = std::make_unique<RangeModels>(*_level);
     _brain = std::make_unique<Brain>(*_level, *models_);
+    // The range model measures straight distance where the rules count steps: checked against the
+    // rules' targeting, the brain chooses no attack the server would refuse.
+    _brain->SetCheckRulesTargeting(true);
     _level->AddGameEventsListener(this);
     listening_ = true;
+
+    _unitTurnController = gameObject().GetComponent<UnitTurnController>();
+    if (_unitTurnController != nullptr) {
+        _unitTurnController->UpdateControlsScheme();
+    }
 
     if (!_groundSceneName.empty()) {
         _groundSceneLoadingOperation =

@@ -9,6 +9,7 @@
 #include "battle/cells/cell_map.h"
 #include "battle/driver/client_replay.h"
 #include "battle/driver/game_logic.h"
+#include "battle/input/unit_turn_controller.h"
 #include "battle/logic/game_actions.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/views/camera_movement.h"
@@ -96,6 +97,9 @@ void GameLogic::FrameStep() {
         ServerRequest::SendSyncGameRequest(Convert(GetUnitViews()));
         if (CellMap* map = _map.Get()) {
             map->UpdateGrid();
+        }
+        if (_unitTurnController != nullptr) {
+            _unitTurnController->SetActiveUnit(current);
         }
     }
 }
@@ -265,6 +269,10 @@ void GameLogic::OnServerResponse(const AbstractResponse& response) {
             OnHeroRevived();
         } else {
             _waitingAiTurnEnd = false;
+            // A refused card use keeps the plain response. The brain would choose the same again
+            // on an unchanged copy, so the unit's turn ends instead.
+            aiRefused_ =
+                code == OperationCodes::UseCard && dynamic_cast<const UseCardResponse*>(&response) == nullptr;
         }
         return;
     }
@@ -279,6 +287,7 @@ void GameLogic::OnServerResponse(const AbstractResponse& response) {
             OnHeroRevived();
             return;
         case OperationCodes::SyncGame:
+            ++syncResponses_;
             OnSyncGame(dynamic_cast<const SyncGameResponse*>(&response));
             return;
         case OperationCodes::ChangeUnitDirection:
@@ -409,7 +418,12 @@ bool GameLogic::UpdateWaitingForTurn() {
         CheckGameEnded(false);
         CheckBattleTheme();
     } else if (!_logicProcessor->HasGameActions() && _isAiTurn && !_waitingAiTurnEnd) {
-        if (std::unique_ptr<UseCardRequest> op = _brain->Think()) {
+        std::unique_ptr<UseCardRequest> op = aiRefused_ ? nullptr : _brain->Think();
+        if (aiRefused_) {
+            Log::Warning("The server refused the computer's card use: its unit's turn ends");
+            aiRefused_ = false;
+        }
+        if (op != nullptr) {
             _waitingAiTurnEnd = true;
             ServerRequest::ExecuteGameOperation(std::move(op));
         } else {
