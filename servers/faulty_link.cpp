@@ -143,7 +143,8 @@ struct UdpFaultyLink::State {
         const auto now = Clock::now();
         auto delay = [&] {
             const auto jitterMs = static_cast<int>(faults.jitter.count());
-            return faults.latency + std::chrono::milliseconds(jitterMs > 0 ? random.Next(0, jitterMs + 1) : 0);
+            return faults.latency +
+                   std::chrono::milliseconds(jitterMs > 0 ? random.Next(0, jitterMs + 1) : 0);
         };
         Datagram datagram{now + delay(), nextOrder++, fd, to, bytes};
         std::optional<Held>& slot = held[direction];
@@ -180,7 +181,8 @@ struct UdpFaultyLink::State {
             }
         }
         std::vector<Datagram> due;
-        auto split = std::partition(queue.begin(), queue.end(), [&](const Datagram& d) { return d.due > now; });
+        auto split =
+            std::partition(queue.begin(), queue.end(), [&](const Datagram& d) { return d.due > now; });
         std::move(split, queue.end(), std::back_inserter(due));
         queue.erase(split, queue.end());
         std::sort(due.begin(), due.end(), [](const Datagram& a, const Datagram& b) {
@@ -225,15 +227,15 @@ UdpFaultyLink::UdpFaultyLink(const std::string& serverHost, std::uint16_t server
                 if (got < 0) {
                     break;
                 }
-                auto client = std::find_if(state->clients.begin(), state->clients.end(),
-                                           [&](const State::Client& c) { return SameEndpoint(c.address, from); });
+                auto client =
+                    std::find_if(state->clients.begin(), state->clients.end(),
+                                 [&](const State::Client& c) { return SameEndpoint(c.address, from); });
                 if (client == state->clients.end()) {
                     std::uint16_t unused = 0;
                     state->clients.push_back({from, BoundLoopback(SOCK_DGRAM, unused)});
                     client = std::prev(state->clients.end());
                 }
-                state->Schedule(0, client->back.Get(), state->server,
-                                {buffer.begin(), buffer.begin() + got});
+                state->Schedule(0, client->back.Get(), state->server, {buffer.begin(), buffer.begin() + got});
             }
             for (const State::Client& client : state->clients) {
                 for (;;) {
@@ -241,7 +243,8 @@ UdpFaultyLink::UdpFaultyLink(const std::string& serverHost, std::uint16_t server
                     if (got < 0) {
                         break;
                     }
-                    state->Schedule(1, state->front.Get(), client.address, {buffer.begin(), buffer.begin() + got});
+                    state->Schedule(1, state->front.Get(), client.address,
+                                    {buffer.begin(), buffer.begin() + got});
                 }
             }
             for (const State::Datagram& d : state->TakeDue()) {
@@ -361,8 +364,9 @@ TcpFaultyLink::TcpFaultyLink(const std::string& serverHost, std::uint16_t server
                     break;
                 }
                 Fd upstream(::socket(AF_INET, SOCK_STREAM, 0));
-                if (!upstream.Valid() || ::connect(upstream.Get(), reinterpret_cast<const sockaddr*>(&state->server),
-                                                   sizeof state->server) != 0) {
+                if (!upstream.Valid() ||
+                    ::connect(upstream.Get(), reinterpret_cast<const sockaddr*>(&state->server),
+                              sizeof state->server) != 0) {
                     Reset(accepted);  // no server: the client sees its connection refused
                     continue;
                 }
@@ -404,7 +408,8 @@ TcpFaultyLink::TcpFaultyLink(const std::string& serverHost, std::uint16_t server
                 }
                 // A side that closed closes the other once what it sent has gone.
                 std::erase_if(state->pairs, [](const State::Pair& pair) {
-                    return (pair.clientClosed && pair.toServer.empty()) || (pair.serverClosed && pair.toClient.empty());
+                    return (pair.clientClosed && pair.toServer.empty()) ||
+                           (pair.serverClosed && pair.toClient.empty());
                 });
             }
             const std::lock_guard lock(state->mutex);

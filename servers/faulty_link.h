@@ -45,7 +45,8 @@ struct UdpLinkCounts {
 class UdpFaultyLink {
   public:
     // Listens on 127.0.0.1 (a port the system chooses) and forwards to the server's address.
-    UdpFaultyLink(const std::string& serverHost, std::uint16_t serverPort, std::uint64_t seed, UdpFaults faults = {});
+    UdpFaultyLink(const std::string& serverHost, std::uint16_t serverPort, std::uint64_t seed,
+                  UdpFaults faults = {});
     ~UdpFaultyLink();
     UdpFaultyLink(const UdpFaultyLink&) = delete;
     UdpFaultyLink& operator=(const UdpFaultyLink&) = delete;

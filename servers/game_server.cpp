@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 #include "account/rating_calculator.h"
@@ -26,9 +27,9 @@
 #include "rules/level/level_data.h"
 #include "server/battle_quest_manager.h"
 #include "server/server_game_logic.h"
+#include "servers/request_factory.h"
 #include "services/link/local_executions.h"
 #include "services/link/photon_client.h"
-#include "servers/request_factory.h"
 
 namespace BrasskeepServer::Servers {
 
@@ -149,8 +150,12 @@ GameServer::~GameServer() {
     }
 }
 
-std::uint16_t GameServer::Port() const { return peer_->Port(); }
-std::size_t GameServer::ClientCount() const { return peer_->ClientCount(); }
+std::uint16_t GameServer::Port() const {
+    return peer_->Port();
+}
+std::size_t GameServer::ClientCount() const {
+    return peer_->ClientCount();
+}
 
 void GameServer::Service() {
     peer_->Service();
@@ -184,7 +189,7 @@ std::optional<AccountData> GameServer::AccountOf(const std::string& login) const
 ServerGameLogic* GameServer::BattleOf(const std::string& login) const {
     auto found = players_.find(login);
     return found != players_.end() && found->second->battle != nullptr ? found->second->battle->logic.get()
-                                                                        : nullptr;
+                                                                       : nullptr;
 }
 
 std::optional<std::int32_t> GameServer::TeamOf(const std::string& login) const {
@@ -195,7 +200,9 @@ std::optional<std::int32_t> GameServer::TeamOf(const std::string& login) const {
     return found->second->team;
 }
 
-void GameServer::OnClientConnected(Net::ClientId client) { connections_[client] = Connection{}; }
+void GameServer::OnClientConnected(Net::ClientId client) {
+    connections_[client] = Connection{};
+}
 
 void GameServer::OnClientDisconnected(Net::ClientId client, Net::StatusCode /*reason*/) {
     if (Player* player = PlayerOf(client)) {
@@ -241,7 +248,8 @@ void GameServer::OnOperationRequest(Net::ClientId client, const Net::OperationRe
     }
 }
 
-void GameServer::Handle(Net::ClientId client, const Net::OperationRequest& request, const ServerFaults& faults) {
+void GameServer::Handle(Net::ClientId client, const Net::OperationRequest& request,
+                        const ServerFaults& faults) {
     const DataDictionary parameters = WireBytes::Read(request.parameters);
     const std::int64_t uid = RequestUIDOf(parameters);
     if (request.code == static_cast<std::uint8_t>(C::Authorize)) {
@@ -272,7 +280,8 @@ void GameServer::Handle(Net::ClientId client, const Net::OperationRequest& reque
     Execute(*player, std::move(operation));
 }
 
-void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameters, const ServerFaults& faults) {
+void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameters,
+                           const ServerFaults& faults) {
     AuthorizationRequest request;
     Serializer::FromData(parameters, request);
     if (faults.refuseAuthorization) {
@@ -413,8 +422,8 @@ void GameServer::StartGame(Player& player, const AbstractOperation& request) {
     if (player.battle != nullptr && !player.battle->ended) {
         throw std::logic_error("A battle is already under way");
     }
-    StartGameRequest::CheckInput(*player.account, start->missionId, start->selectedMates, start->selectedArmor,
-                                 start->isPvp);
+    StartGameRequest::CheckInput(*player.account, start->missionId, start->selectedMates,
+                                 start->selectedArmor, start->isPvp);
     auto mission = GameData::MissionsDB::GetShared(start->missionId);
     if (mission == nullptr) {
         throw std::invalid_argument("No mission " + std::to_string(start->missionId));
@@ -481,7 +490,7 @@ void GameServer::StartBattle(const std::shared_ptr<const GameData::MissionData>&
         SaveAccount(*player);
     }
     Log::Debug("Game server: battle of mission " + std::to_string(mission->id) + (pvp ? " (rated)" : "") +
-              " for " + std::to_string(players.size()) + " player(s)");
+               " for " + std::to_string(players.size()) + " player(s)");
 }
 
 void GameServer::ClientReady(Player& player) {
@@ -515,8 +524,8 @@ void GameServer::AbortBattle(Player& player, bool restart) {
         RetireBattle(*battle);
         return;
     }
-    std::shared_ptr<const GameData::MissionData> mission = GameData::MissionsDB::GetShared(
-        battle->logic->GetMission()->id);
+    std::shared_ptr<const GameData::MissionData> mission =
+        GameData::MissionsDB::GetShared(battle->logic->GetMission()->id);
     RetireBattle(*battle);
     player.account->savedMissionId = 0;
     if (restart) {
@@ -577,7 +586,8 @@ void GameServer::RetireBattle(Battle& battle) {
             found->second->battle = nullptr;
         }
     }
-    auto owned = std::find_if(battles_.begin(), battles_.end(), [&](const auto& b) { return b.get() == &battle; });
+    auto owned =
+        std::find_if(battles_.begin(), battles_.end(), [&](const auto& b) { return b.get() == &battle; });
     if (owned == battles_.end()) {
         return;
     }
@@ -597,14 +607,29 @@ void GameServer::SendEvent(const std::string& login, const std::shared_ptr<Abstr
 }
 
 void GameServer::SendResponse(Net::ClientId client, const AbstractResponse& response) {
-    const std::optional<DataDictionary> parameters = Serializer::ToData(response);
+    // The client reads a response in the class of its code: a plain answer to a code that has a
+    // class of its own (a refused card use) goes as that class with its defaults, or the client
+    // could not read it and would drop the connection.
+    std::unique_ptr<AbstractResponse> typed;
+    if (typeid(response) == typeid(AbstractResponse)) {
+        typed = MessageCatalogue::CreateResponse(response.code);
+        if (typeid(*typed) != typeid(AbstractResponse)) {
+            typed->triggeredEvents = response.triggeredEvents;
+            typed->requestUID = response.requestUID;
+            typed->serverTimestampUTC = response.serverTimestampUTC;
+        } else {
+            typed.reset();
+        }
+    }
+    const std::optional<DataDictionary> parameters = Serializer::ToData(typed != nullptr ? *typed : response);
     peer_->SendResponse(client, {.code = static_cast<std::uint8_t>(response.code),
                                  .returnCode = 0,
                                  .debugMessage = {},
                                  .parameters = parameters ? WireBytes::Write(*parameters) : Net::Bytes{}});
 }
 
-void GameServer::Refuse(Net::ClientId client, std::uint8_t code, std::int64_t requestUID, const std::string& why) {
+void GameServer::Refuse(Net::ClientId client, std::uint8_t code, std::int64_t requestUID,
+                        const std::string& why) {
     DataDictionary parameters;
     parameters.Set(AbstractOperation::KEY_REQUEST_UID, requestUID);
     peer_->SendResponse(client, {.code = code,

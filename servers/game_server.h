@@ -54,10 +54,10 @@ struct GameServerSettings {
     std::string address = "127.0.0.1";
     std::uint16_t port = 0;  // 0: the system chooses
     Platform::Net::ServerIdentity identity;
-    std::filesystem::path dataFolder;
-    std::function<ServerFaults()> faults;
+    std::filesystem::path dataFolder{};
+    std::function<ServerFaults()> faults{};
     // Newer game data to hand out with every authorization (table file name to zipped data).
-    std::optional<OrderedMap<std::string, std::vector<std::uint8_t>>> authorizationData;
+    std::optional<OrderedMap<std::string, std::vector<std::uint8_t>>> authorizationData{};
 };
 
 class GameServer final : public Platform::Net::IPeerServerListener {
@@ -83,7 +83,8 @@ class GameServer final : public Platform::Net::IPeerServerListener {
     std::int32_t RequestsReceived() const { return requestsReceived_; }
 
     void OnClientConnected(Platform::Net::ClientId client) override;
-    void OnOperationRequest(Platform::Net::ClientId client, const Platform::Net::OperationRequest& request) override;
+    void OnOperationRequest(Platform::Net::ClientId client,
+                            const Platform::Net::OperationRequest& request) override;
     void OnClientDisconnected(Platform::Net::ClientId client, Platform::Net::StatusCode reason) override;
 
   private:
@@ -100,7 +101,8 @@ class GameServer final : public Platform::Net::IPeerServerListener {
 
     void Handle(Platform::Net::ClientId client, const Platform::Net::OperationRequest& request,
                 const ServerFaults& faults);
-    void Authorize(Platform::Net::ClientId client, const DataDictionary& parameters, const ServerFaults& faults);
+    void Authorize(Platform::Net::ClientId client, const DataDictionary& parameters,
+                   const ServerFaults& faults);
     void Execute(Player& player, std::unique_ptr<AbstractOperation> request);
     // The rows the game server keeps for itself; false for a request the local executions run.
     bool ExecuteOwn(Player& player, AbstractOperation& request);
@@ -115,7 +117,8 @@ class GameServer final : public Platform::Net::IPeerServerListener {
     void RetireBattle(Battle& battle);
     void SendEvent(const std::string& login, const std::shared_ptr<AbstractEvent>& e);
     void SendResponse(Platform::Net::ClientId client, const AbstractResponse& response);
-    void Refuse(Platform::Net::ClientId client, std::uint8_t code, std::int64_t requestUID, const std::string& why);
+    void Refuse(Platform::Net::ClientId client, std::uint8_t code, std::int64_t requestUID,
+                const std::string& why);
     void SaveAccount(Player& player);
     Player* PlayerOf(Platform::Net::ClientId client);
 

@@ -22,9 +22,9 @@ struct LoginServerSettings {
     std::uint16_t port = 0;  // 0: the system chooses
     Platform::Net::ServerIdentity identity;
     // The game server's address the answer names.
-    std::function<std::string()> gameServerAddress;
+    std::function<std::string()> gameServerAddress{};
     // The faults in force, read at every request.
-    std::function<ServerFaults()> faults;
+    std::function<ServerFaults()> faults{};
 };
 
 class LoginServer final : public Platform::Net::IPeerServerListener {
@@ -45,7 +45,8 @@ class LoginServer final : public Platform::Net::IPeerServerListener {
     static Platform::Net::EventData ChannelEvent(const BrasskeepCommon::IMessage& message);
 
     void OnClientConnected(Platform::Net::ClientId client) override;
-    void OnOperationRequest(Platform::Net::ClientId client, const Platform::Net::OperationRequest& request) override;
+    void OnOperationRequest(Platform::Net::ClientId client,
+                            const Platform::Net::OperationRequest& request) override;
     void OnClientDisconnected(Platform::Net::ClientId client, Platform::Net::StatusCode reason) override;
 
   private:

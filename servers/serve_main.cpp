@@ -30,7 +30,9 @@ namespace Net = Platform::Net;
 
 std::atomic<bool> gStop{false};
 
-void OnSignal(int /*signal*/) { gStop = true; }
+void OnSignal(int /*signal*/) {
+    gStop = true;
+}
 
 class StderrSink final : public Platform::LogSink {
   public:
@@ -50,7 +52,8 @@ std::uint16_t Port(std::string_view option, const char* text) {
         used = 0;
     }
     if (used == 0 || text[used] != '\0' || value < 0 || value > 65535) {
-        throw std::invalid_argument(std::string(option) + " needs a port from 0 to 65535, not \"" + text + "\"");
+        throw std::invalid_argument(std::string(option) + " needs a port from 0 to 65535, not \"" + text +
+                                    "\"");
     }
     return static_cast<std::uint16_t>(value);
 }

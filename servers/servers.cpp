@@ -32,7 +32,9 @@ Servers::Servers(ServersSettings settings)
     }
 }
 
-Servers::~Servers() { Stop(); }
+Servers::~Servers() {
+    Stop();
+}
 
 void Servers::Start() {
     if (IsRunning()) {

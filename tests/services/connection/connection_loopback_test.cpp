@@ -25,8 +25,11 @@ namespace Net = Platform::Net;
 // sent and answers each request as the test says.
 class LoopbackServer : public Net::IPeerServerListener {
   public:
-    LoopbackServer(const Net::ServerIdentity& identity, Net::Transport transport, std::string_view application)
-        : server_(*this, {.transport = transport, .identity = identity, .applicationName = std::string(application)}),
+    LoopbackServer(const Net::ServerIdentity& identity, Net::Transport transport,
+                   std::string_view application)
+        : server_(
+              *this,
+              {.transport = transport, .identity = identity, .applicationName = std::string(application)}),
           thread_([this](std::stop_token stop) { server_.Run(stop); }) {}
     ~LoopbackServer() override { thread_.request_stop(); }
 
@@ -80,8 +83,8 @@ class LoginServer final : public LoopbackServer {
         Serializer::FromData(parameters, login);
         Keep(login.deviceId);
         namespace Login = BrasskeepCommon::Login;
-        server_.SendEvent(client, LoginChannelEvent(Login::LoginResponse(login.requestUID, Login::LoginError::None,
-                                                                         gameServer_)));
+        server_.SendEvent(client, LoginChannelEvent(Login::LoginResponse(
+                                      login.requestUID, Login::LoginError::None, gameServer_)));
     }
     std::string gameServer_;
 };
@@ -89,7 +92,8 @@ class LoginServer final : public LoopbackServer {
 class GameServer final : public LoopbackServer {
   public:
     GameServer(const Net::ServerIdentity& identity, std::unique_ptr<AccountData> account)
-        : LoopbackServer(identity, Net::Transport::Tcp, PhotonClient::TCP_APPLICATION), account_(std::move(account)) {
+        : LoopbackServer(identity, Net::Transport::Tcp, PhotonClient::TCP_APPLICATION),
+          account_(std::move(account)) {
         account_->savedMissionId = 0;
     }
 
@@ -166,10 +170,12 @@ TEST_F(ConnectionLoopbackTest, ALoginServerThatDoesNotAnswerTimesOut) {
     login_.silent = true;
     ConnectionLogic::answerTimeout = 1.0f;
     Flow().OnReloginClick();
-    ASSERT_TRUE(FramesUntil([&] { return Screen().Visible() == std::vector{ConnectionDialog::ConnectionFailed}; }));
+    ASSERT_TRUE(
+        FramesUntil([&] { return Screen().Visible() == std::vector{ConnectionDialog::ConnectionFailed}; }));
     EXPECT_EQ(Screen().statusText, ConnectionLogic::CONNECTION_FAILED_TEXT);
     // The silent server is left, and leaving it shows nothing more.
-    ASSERT_TRUE(FramesUntil([&] { return ServerRequest::GetConnectionState() == PhotonClientState::Disconnected; }));
+    ASSERT_TRUE(
+        FramesUntil([&] { return ServerRequest::GetConnectionState() == PhotonClientState::Disconnected; }));
     EXPECT_EQ(Screen().Visible(), std::vector{ConnectionDialog::ConnectionFailed});
     EXPECT_TRUE(game_->DeviceIds().empty());
 }
