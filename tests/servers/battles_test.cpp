@@ -85,7 +85,8 @@ TEST_F(ServersTest, ACampaignStartPlaysTheMissionOnTheServerAndAClientThatComesB
 // The second player: a networking client of its own beside the facade's.
 class SecondClient {
   public:
-    explicit SecondClient(const Platform::Net::PublicKey& key) : client(listener, PhotonClient::RealPeers(key)) {}
+    explicit SecondClient(const Platform::Net::PublicKey& key)
+        : client(listener, PhotonClient::RealPeers(key)) {}
 
     RecordingListener listener;
     PhotonClient client;
@@ -134,7 +135,8 @@ TEST_F(RatedMatchTest, TheServerRefusesTheOtherTeamsUnitAndMovesRatingsByTheCalc
     Connect("ada");
     second_ = std::make_unique<SecondClient>(servers_->PublicKey());
     second_->client.Connect(servers_->GameAddress(), true);
-    ASSERT_TRUE(Until([&] { return second_->client.GetState() == PhotonClientState::EncryptionEstablished; }));
+    ASSERT_TRUE(
+        Until([&] { return second_->client.GetState() == PhotonClientState::EncryptionEstablished; }));
     AuthorizationRequest authorize;
     authorize.login = "bob";
     second_->client.ExecuteRequest(authorize);

@@ -1,13 +1,14 @@
 // The faulty link between plain sockets on 127.0.0.1: each UDP fault per datagram, the same seed
 // giving the same faults, and the TCP stall and reset.
 
+#include "servers/faulty_link.h"
+
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -17,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "servers/faulty_link.h"
 
 namespace BrasskeepTest {
 namespace {
@@ -75,7 +74,8 @@ std::optional<std::string> Receive(const Socket& socket, std::chrono::millisecon
     char buffer[2048];
     sockaddr_in sender{};
     socklen_t length = sizeof sender;
-    const ssize_t got = ::recvfrom(socket.Fd(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+    const ssize_t got =
+        ::recvfrom(socket.Fd(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
     if (got < 0) {
         return std::nullopt;
     }

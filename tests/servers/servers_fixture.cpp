@@ -61,14 +61,16 @@ std::optional<Operations::LoginResponse> ServersTest::LogIn(const std::string& l
     ServerRequest::isOfflinePlay = false;
     const std::size_t before = listener_.responses.size();
     ServerRequest::Login(login, "device-" + login, false);
-    if (!FramesUntil([&] { return listener_.responses.size() > before && Last(OperationCodes::Login) != nullptr; },
-                     limit)) {
+    if (!FramesUntil(
+            [&] { return listener_.responses.size() > before && Last(OperationCodes::Login) != nullptr; },
+            limit)) {
         return std::nullopt;
     }
     return *Last<Operations::LoginResponse>();
 }
 
-const AuthorizationResponse* ServersTest::Authorize(const std::string& login, const std::string& gameAddress) {
+const AuthorizationResponse* ServersTest::Authorize(const std::string& login,
+                                                    const std::string& gameAddress) {
     ServerRequest::Disconnect();
     if (!ReachState(PhotonClientState::Disconnected)) {
         return nullptr;

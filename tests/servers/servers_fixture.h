@@ -55,7 +55,7 @@ class ServersTest : public FacadeTest {
     // Then the disconnect, the game server over TCP and the authorization; the session takes the
     // answer's account. Null when no answer came.
     const BrasskeepServer::AuthorizationResponse* Authorize(const std::string& login,
-                                                             const std::string& gameAddress);
+                                                            const std::string& gameAddress);
     // Both, requiring success.
     void Connect(const std::string& login);
 

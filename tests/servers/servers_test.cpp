@@ -135,7 +135,8 @@ TEST_F(ServersTest, ErrorResponsesRefuseTheChosenRequestsOnly) {
     ServerRequest::GetDailyReward([&](const AbstractResponse&) { daily = true; });
     ASSERT_TRUE(FramesUntil([&] { return daily; }));
     bool crafted = false;
-    ServerRequest::CraftCard(AccountUtils::CraftLevel::Level1, true, [&](const AbstractResponse&) { crafted = true; });
+    ServerRequest::CraftCard(AccountUtils::CraftLevel::Level1, true,
+                             [&](const AbstractResponse&) { crafted = true; });
     ASSERT_TRUE(ReachState(PhotonClientState::Disconnected));
     EXPECT_FALSE(crafted);
     EXPECT_TRUE(LeftForConnectionScene(photonScenes_));
@@ -178,7 +179,8 @@ TEST_F(ServersTest, ARestartedGameServerDropsItsConnectionsAndKeepsTheAccounts) 
     ASSERT_TRUE(ReachState(PhotonClientState::EncryptionEstablished));
     const std::size_t before = listener_.responses.size();
     ServerRequest::Authorize("ada", "device-ada", "", true);
-    ASSERT_TRUE(FramesUntil([&] { return listener_.responses.size() > before || ServerRequest::IsAuthorized(); }));
+    ASSERT_TRUE(
+        FramesUntil([&] { return listener_.responses.size() > before || ServerRequest::IsAuthorized(); }));
     ASSERT_TRUE(ServerRequest::IsAuthorized());
     EXPECT_EQ(servers_->Game()->AccountOf("ada")->GetPref(5), 7);
 }
@@ -187,9 +189,9 @@ TEST_F(ServersTest, TheLoginGetsThroughALossyDoublingReorderingLinkWithinItsTime
     Servers::UdpLinkCounts total;
     for (const std::uint64_t seed : {11u, 12u, 13u}) {
         SCOPED_TRACE(seed);
-        Servers::UdpFaultyLink link("127.0.0.1", servers_->Login()->Port(), seed,
-                                    {.loss = 0.1, .duplication = 0.1, .reordering = 0.1, .latency = 2ms,
-                                     .jitter = 5ms});
+        Servers::UdpFaultyLink link(
+            "127.0.0.1", servers_->Login()->Port(), seed,
+            {.loss = 0.1, .duplication = 0.1, .reordering = 0.1, .latency = 2ms, .jitter = 5ms});
         const std::optional<Operations::LoginResponse> answer = LogIn("ada", link.Address(), 10s);
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->error, LoginError::None);
