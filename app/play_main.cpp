@@ -1,6 +1,6 @@
 // brasskeep_play: plays missions headless, the computer player on every team.
 //   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
-//                  [--online]
+//                  [--online [--pvp]]
 // One battle prints the readable battle; several print a progress line each and a summary. With
 // --check the client copy is compared with the authority throughout; the run tells which server
 // event kinds and card action types its battles played and which our content could produce but
@@ -8,7 +8,8 @@
 // plays every unit with the varied player, which also jumps, faces and plays the other cards.
 // --online starts the login server and the game server on 127.0.0.1, logs in through the
 // connection flow and plays against the game server over the network; a seed prints the same
-// battle as offline.
+// battle as offline. --online --pvp plays rated matches between two clients (each sending its own
+// team's requests) and prints the ratings after each.
 
 #include <chrono>
 #include <cstdint>
@@ -40,6 +41,7 @@ struct Arguments {
     bool check = false;
     bool varied = false;
     bool online = false;
+    bool pvp = false;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -91,13 +93,18 @@ Arguments Parse(int argc, char** argv) {
             arguments.varied = true;
         } else if (option == "--online") {
             arguments.online = true;
+        } else if (option == "--pvp") {
+            arguments.pvp = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
             throw std::invalid_argument("Unknown option " + std::string(option) +
                                         "; options: --mission ID, --seed N, --quiet, --battles N, --rounds "
-                                        "N, --check, --varied, --online");
+                                        "N, --check, --varied, --online, --pvp");
         }
+    }
+    if (arguments.pvp && !arguments.online) {
+        throw std::invalid_argument("--pvp plays online only: add --online");
     }
     return arguments;
 }
@@ -138,6 +145,7 @@ int main(int argc, char** argv) {
         if (arguments.online) {
             online = std::make_unique<BrasskeepApp::OnlineLink>();
             options.online = online.get();
+            options.ratedMatch = arguments.pvp;
         }
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;

@@ -17,6 +17,7 @@
 #include "foundation/serializer/serializer.h"
 #include "foundation/serializer/wire_bytes.h"
 #include "protocol/core/protocol_session.h"
+#include "protocol/events/battle_events.h"
 #include "protocol/events/lobby_events.h"
 #include "protocol/message_catalogue.h"
 #include "protocol/requests/account_requests.h"
@@ -574,6 +575,8 @@ void GameServer::EndRatedMatch(Battle& battle, std::int32_t winnerTeam) {
         MissionCompletedEvent::Reward reward;
         reward.ratingChange = deltas[team];
         SendEvent(players[team]->login, std::make_shared<MissionCompletedEvent>(reward, 0, 0, winnerTeam));
+        // The driver tells no side of a rated match's end: the server does, after the ratings.
+        SendEvent(players[team]->login, std::make_shared<GameEndedEvent>(winnerTeam));
         SaveAccount(*players[team]);
     }
     Log::Debug("Game server: rated match won by team " + std::to_string(winnerTeam));

@@ -26,7 +26,8 @@ struct BattleAuthority {
     std::function<void()> start;
     // One request as the authority receives it, and its answer; the server events it raised have
     // reached the copy when it returns. Null when the request failed.
-    std::function<std::unique_ptr<BrasskeepServer::AbstractResponse>(const BrasskeepServer::AbstractGameOperation&)>
+    std::function<std::unique_ptr<BrasskeepServer::AbstractResponse>(
+        const BrasskeepServer::AbstractGameOperation&)>
         send;
     // The authority's level, for the moments; null when it cannot be seen.
     std::function<const BrasskeepServer::LevelData*()> level;
@@ -36,8 +37,8 @@ struct BattleAuthority {
 std::filesystem::path MakeScratchDirectory(std::string_view prefix);
 
 // A server event as the copy takes it: heard, then played inside the options' client side.
-void DeliverToCopy(BrasskeepClient::HeadlessGameLogic& copy, const std::shared_ptr<BrasskeepServer::AbstractEvent>& e,
-                   const BattleOptions& options);
+void DeliverToCopy(BrasskeepClient::HeadlessGameLogic& copy,
+                   const std::shared_ptr<BrasskeepServer::AbstractEvent>& e, const BattleOptions& options);
 
 std::unique_ptr<BrasskeepClient::HeadlessGameLogic> MakeClientCopy(
     const BrasskeepServer::GameData::MissionData& mission, const std::vector<std::uint8_t>& levelBytes,
@@ -45,7 +46,8 @@ std::unique_ptr<BrasskeepClient::HeadlessGameLogic> MakeClientCopy(
     std::shared_ptr<const BrasskeepServer::TeamsHumanity> humanity);
 
 // Plays the battle out on the copy, printing it when the options ask.
-BattleOutcome PlayTurns(BrasskeepClient::HeadlessGameLogic& game, const BrasskeepServer::GameData::MissionData& mission,
-                        const BattleOptions& options, const BattleAuthority& authority);
+BattleOutcome PlayTurns(BrasskeepClient::HeadlessGameLogic& game,
+                        const BrasskeepServer::GameData::MissionData& mission, const BattleOptions& options,
+                        const BattleAuthority& authority);
 
 }  // namespace BrasskeepApp

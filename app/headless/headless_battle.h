@@ -94,6 +94,9 @@ struct BattleOptions {
     std::function<void(const BrasskeepServer::AbstractEvent&)> onServerEvent;
     // Plays against the game server of this link instead of the driver in process; looks only.
     OnlineLink* online = nullptr;
+    // Online only: a rated match between two clients of the link, each sending its own team's
+    // requests.
+    bool ratedMatch = false;
 };
 
 struct BattleOutcome {

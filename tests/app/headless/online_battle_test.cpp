@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "account/rating_calculator.h"
 #include "app/headless/headless_battle.h"
 #include "app/headless/online_link.h"
 #include "app/headless/replica_check.h"
+#include "servers/servers.h"
 #include "tests/app/headless/headless_fixture.h"
 
 namespace BrasskeepApp {
@@ -66,6 +69,42 @@ TEST_F(OnlineBattleTest, ACheckedOnlineBattleFindsTheCopyAlwaysEqualToTheServers
     const BattleOutcome outcome = PlayBattle(Game(), options);
     EXPECT_TRUE(outcome.ended);
     EXPECT_GT(moments, 10);
+}
+
+TEST_F(OnlineBattleTest, ARatedMatchBetweenTwoClientsEndsWithTheRatingsMovedByTheCalculator) {
+    BrasskeepServer::Servers::GameServer& server = *link_->Servers().Game();
+    const auto rating = [&](const std::string& login) {
+        const std::optional<BrasskeepServer::AccountData> account = server.AccountOf(login);
+        return account ? account->pvpRating : 0;  // a login not yet seen plays the packaged account
+    };
+    const std::int32_t before[2] = {rating(link_->Login()), rating(OnlineLink::RIVAL_LOGIN)};
+    std::ostringstream transcript;
+    BattleOptions options;
+    options.missionId = 1069;
+    options.seed = 4;
+    options.online = link_.get();
+    options.ratedMatch = true;
+    options.transcript = &transcript;
+    ReplicaCheck check;
+    check.Arm(options);
+    const BattleOutcome outcome = PlayBattle(Game(), options);
+    ASSERT_TRUE(outcome.ended);
+    ASSERT_TRUE(outcome.winnerTeam == 0 || outcome.winnerTeam == 1);
+    const std::int32_t winner = outcome.winnerTeam;
+    const std::int32_t loser = 1 - winner;
+    const BrasskeepServer::RatingCalculator calculator;
+    std::int32_t expected[2];
+    expected[winner] =
+        before[winner] + calculator.calcRatingDeltaForWinner(before[winner], before[loser], false);
+    expected[loser] =
+        before[loser] + calculator.calcRatingDeltaForLoser(before[winner], before[loser], false);
+    EXPECT_EQ(rating(link_->Login()), expected[0]);
+    EXPECT_EQ(rating(OnlineLink::RIVAL_LOGIN), expected[1]);
+    ASSERT_TRUE(outcome.reward.has_value());  // the first client's, team 0's
+    EXPECT_EQ(outcome.reward->ratingChange, expected[0] - before[0]);
+    EXPECT_NE(transcript.str().find("Ratings: team 0 " + std::to_string(expected[0]) + ", team 1 " +
+                                    std::to_string(expected[1])),
+              std::string::npos);
 }
 
 }  // namespace
