@@ -1,6 +1,7 @@
 #include "servers/game_server.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <stdexcept>
 #include <typeinfo>
@@ -43,11 +44,34 @@ struct GameServer::Connection {
 };
 
 struct GameServer::Player {
+    // The answers kept for requests sent again: a request held by a client while its link was down
+    // comes again after the reconnect, and may have run already.
+    static constexpr std::size_t REMEMBERED_ANSWERS = 64;
+
+    const Net::OperationResponse* AnswerTo(std::int64_t requestUID) const {
+        for (const auto& [uid, answer] : answered) {
+            if (uid == requestUID) {
+                return &answer;
+            }
+        }
+        return nullptr;
+    }
+    void Remember(std::int64_t requestUID, Net::OperationResponse answer) {
+        if (requestUID == 0) {
+            return;
+        }
+        answered.emplace_back(requestUID, std::move(answer));
+        if (answered.size() > REMEMBERED_ANSWERS) {
+            answered.pop_front();
+        }
+    }
+
     std::string login;
     std::unique_ptr<AccountData> account;
     std::optional<Net::ClientId> client;
     Battle* battle = nullptr;  // looks only: the server's list owns it
     std::int32_t team = 0;
+    std::deque<std::pair<std::int64_t, Net::OperationResponse>> answered;
 };
 
 struct GameServer::Battle {
@@ -267,6 +291,13 @@ void GameServer::Handle(Net::ClientId client, const Net::OperationRequest& reque
         Refuse(client, request.code, uid, "Not authorized");
         return;
     }
+    if (const Net::OperationResponse* again = player->AnswerTo(uid)) {
+        // Run once: the answer goes again, nothing is paid or played twice.
+        Log::Warning("Game server: request " + std::to_string(uid) + " of " + player->login +
+                     " came again; its answer is sent again");
+        peer_->SendResponse(client, *again);
+        return;
+    }
     if (faults.errorResponses.contains(static_cast<OperationCodes>(request.code))) {
         Refuse(client, request.code, uid, "Refused by the server");
         return;
@@ -359,11 +390,12 @@ void GameServer::Execute(Player& player, std::unique_ptr<AbstractOperation> requ
         *player.account = before;
         Log::Error("Game server: " + std::string(request->GetClassInfo().shortName) + " of " + player.login +
                    " failed: " + e.what());
-        Refuse(client, code, uid, e.what());
+        player.Remember(uid, Refuse(client, code, uid, e.what()));
         return;
     }
+    player.Remember(uid, WireResponse(*response));
     if (player.client == client) {
-        SendResponse(client, *response);
+        peer_->SendResponse(client, *player.AnswerTo(uid));
     }
     if (battle != nullptr && !retired_.empty()) {
         battle = nullptr;  // the request ended its battle
@@ -601,8 +633,8 @@ void GameServer::RetireBattle(Battle& battle) {
 
 void GameServer::SendEvent(const std::string& login, const std::shared_ptr<AbstractEvent>& e) {
     auto found = players_.find(login);
-    if (found == players_.end() || !found->second->client) {
-        return;
+    if (peer_ == nullptr || found == players_.end() || !found->second->client) {
+        return;  // no connection, or the server is going
     }
     peer_->SendEvent(*found->second->client,
                      {.code = static_cast<std::uint8_t>(e->id),
@@ -610,6 +642,10 @@ void GameServer::SendEvent(const std::string& login, const std::shared_ptr<Abstr
 }
 
 void GameServer::SendResponse(Net::ClientId client, const AbstractResponse& response) {
+    peer_->SendResponse(client, WireResponse(response));
+}
+
+Net::OperationResponse GameServer::WireResponse(const AbstractResponse& response) {
     // The client reads a response in the class of its code: a plain answer to a code that has a
     // class of its own (a refused card use) goes as that class with its defaults, or the client
     // could not read it and would drop the connection.
@@ -625,20 +661,20 @@ void GameServer::SendResponse(Net::ClientId client, const AbstractResponse& resp
         }
     }
     const std::optional<DataDictionary> parameters = Serializer::ToData(typed != nullptr ? *typed : response);
-    peer_->SendResponse(client, {.code = static_cast<std::uint8_t>(response.code),
-                                 .returnCode = 0,
-                                 .debugMessage = {},
-                                 .parameters = parameters ? WireBytes::Write(*parameters) : Net::Bytes{}});
+    return {.code = static_cast<std::uint8_t>(response.code),
+            .returnCode = 0,
+            .debugMessage = {},
+            .parameters = parameters ? WireBytes::Write(*parameters) : Net::Bytes{}};
 }
 
-void GameServer::Refuse(Net::ClientId client, std::uint8_t code, std::int64_t requestUID,
-                        const std::string& why) {
+Net::OperationResponse GameServer::Refuse(Net::ClientId client, std::uint8_t code, std::int64_t requestUID,
+                                          const std::string& why) {
     DataDictionary parameters;
     parameters.Set(AbstractOperation::KEY_REQUEST_UID, requestUID);
-    peer_->SendResponse(client, {.code = code,
-                                 .returnCode = REFUSED,
-                                 .debugMessage = why,
-                                 .parameters = WireBytes::Write(parameters)});
+    Net::OperationResponse refusal{
+        .code = code, .returnCode = REFUSED, .debugMessage = why, .parameters = WireBytes::Write(parameters)};
+    peer_->SendResponse(client, refusal);
+    return refusal;
 }
 
 void GameServer::SaveAccount(Player& player) {

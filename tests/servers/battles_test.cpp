@@ -21,6 +21,7 @@
 #include "protocol/responses/battle_responses.h"
 #include "rules/units/server_unit.h"
 #include "server/server_game_logic.h"
+#include "servers/faulty_link.h"
 #include "tests/servers/servers_fixture.h"
 
 namespace BrasskeepTest {
@@ -80,6 +81,54 @@ TEST_F(ServersTest, ACampaignStartPlaysTheMissionOnTheServerAndAClientThatComesB
     ServerRequest::AbortGame();
     ASSERT_TRUE(FramesUntil([&] { return servers_->Game()->BattleOf("ada") == nullptr; }));
     EXPECT_EQ(servers_->Game()->AccountOf("ada")->savedMissionId, 0);
+}
+
+TEST_F(ServersTest, ARequestHeldThroughAResetIsSentAgainOnceAndRunsOnce) {
+    Servers::TcpFaultyLink link("127.0.0.1", servers_->Game()->Port());
+    servers_->AdvertiseGameAddress(link.Address());
+    Connect("ada");
+    ServerRequest::StartGame(kCampaignMission, {}, AccountData::ArmorType::PowerArmor, false, {});
+    ASSERT_TRUE(FramesUntil([&] { return servers_->Game()->BattleOf("ada") != nullptr; }));
+    ServerRequest::SendGameReady();
+    // Its answer too: any answer ends the client's keeping of the request sent before it.
+    ASSERT_TRUE(FramesUntil([&] {
+        return Has(listener_.events, EventId::UnitTurn) && Last(OperationCodes::ClientReady) != nullptr;
+    }));
+    ServerGameLogic* battle = servers_->Game()->BattleOf("ada");
+    const ServerUnit* unit = battle->GetCurrentUnit();
+    ASSERT_NE(unit, nullptr);
+
+    // The end of the turn reaches the server, which runs it; its answer is caught in the link,
+    // which then resets.
+    int answers = 0;
+    auto request = std::make_unique<EndTurnRequest>();
+    request->unitId = unit->id;
+    ServerRequest::Execute(std::move(request), [&](const AbstractResponse&) { ++answers; });
+    const auto sent = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - sent < 300ms) {
+        ServerRequest::UpdateLink();  // the client sends; the server does not run yet
+        std::this_thread::sleep_for(5ms);
+    }
+    link.Stall();
+    ASSERT_TRUE(FramesUntil([&] { return battle->GetCurrentUnit() != unit; }));
+    const ServerUnit* next = battle->GetCurrentUnit();
+    link.ResetAll();
+    link.Resume();
+    ASSERT_TRUE(ReachState(PhotonClientState::ConnectionError));
+    EXPECT_EQ(answers, 0);
+
+    // The reconnect's authorization sends the held request again: it is answered, not run again.
+    ServerRequest::ConnectToServer(link.Address(), &listener_, true);
+    ASSERT_TRUE(ReachState(PhotonClientState::EncryptionEstablished));
+    ServerRequest::Authorize("ada", "device-ada", "", true);
+    ASSERT_TRUE(FramesUntil([&] { return answers > 0; }));
+    for (int i = 0; i < 20; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(battle->GetCurrentUnit(), next);
+    EXPECT_TRUE(log_.Contains("came again; its answer is sent again"));
+    EXPECT_TRUE(ServerRequest::IsAuthorized());
 }
 
 // The second player: a networking client of its own beside the facade's.
