@@ -237,6 +237,12 @@ void ConnectionLogic::Refuse(ConnectionDialog dialog) {
     ActivateDialog(dialog);
     _isLoginFailed = true;
     ServerRequest::Disconnect();
+    if (!InConnectionScene()) {
+        // A reconnect refused during play: the dialog is the connection scene's.
+        _isReconnecting = false;
+        _reconnectionAtempt = 0;
+        ServerRequest::LoadConnectionScene();
+    }
 }
 
 void ConnectionLogic::OnLoginResponse(const Operations::LoginResponse& response) {
@@ -327,6 +333,11 @@ IPhotonListener* ConnectionLogic::GetBattleListener() {
 std::size_t ConnectionLogic::HeldEvents() {
     const std::lock_guard lock(_eventsLock);
     return _eventsStack.size();
+}
+
+std::vector<std::shared_ptr<AbstractEvent>> ConnectionLogic::HeldEventList() {
+    const std::lock_guard lock(_eventsLock);
+    return {_eventsStack.begin(), _eventsStack.end()};
 }
 
 void ConnectionLogic::Deliver(IPhotonListener& driver, const std::shared_ptr<AbstractEvent>& e) {

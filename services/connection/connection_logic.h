@@ -9,8 +9,9 @@
 //   the settings store; nothing is built in.
 // - Refusals end the attempt without a retry: a login refused for an outdated client, for
 //   maintenance or for another reason, and an authorization refused for an outdated client, show
-//   their dialog and disconnect; that disconnect is expected and shows nothing more. An answer
-//   that does not come within `answerTimeout` is a failed connection.
+//   their dialog and disconnect; that disconnect is expected and shows nothing more. A reconnect
+//   refused so during play returns to the connection scene. An answer that does not come within
+//   `answerTimeout` is a failed connection.
 // - During play (outside the connection scene) a broken link is rebuilt: three connections to the
 //   game server, the second and third after RECONNECT_DELAY, each authorizing as a reconnect; the
 //   next failure, or any failure in PvP, returns to the connection scene. Failures count until
@@ -89,6 +90,8 @@ class ConnectionLogic final : public Platform::Component, public IPhotonListener
     static RecordedConnectionScreen& RecordedScreen();
 
     static std::size_t HeldEvents();
+    // The held events, oldest first.
+    static std::vector<std::shared_ptr<AbstractEvent>> HeldEventList();
     static const std::string& DeviceIdInUse() { return _deviceId; }
     bool IsReconnecting() const { return _isReconnecting; }
     std::int32_t ReconnectionAttempt() const { return _reconnectionAtempt; }

@@ -10,6 +10,7 @@
 #include "foundation/serializer/wire_bytes.h"
 #include "protocol/message_catalogue.h"
 #include "protocol/requests/account_requests.h"
+#include "protocol/responses/account_responses.h"
 #include "services/link/server_request.h"
 #include "services/login/protocol_converter.h"
 
@@ -257,6 +258,10 @@ void PhotonClient::Disconnect() {
 void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
     const bool isAuthorization = request.operationCode == OperationCodes::Authorize;
     if (_isReconnecting || !IsConnected()) {
+        if (_failedRequest && request.requestUID == failedRequestUID_) {
+            // The facade resending the held request: still one request, still held.
+            return;
+        }
         if (_failedRequest) {
             _disconnectedByRequest = true;
             _isReconnecting = false;
@@ -267,6 +272,7 @@ void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
         } else if (!isAuthorization) {
             // An authorization is never held: a later one would find it and give the link up.
             _failedRequest = ProtocolConverter::BeforeSendRequest(request);
+            failedRequestUID_ = request.requestUID;
         }
         return;
     }
@@ -282,6 +288,7 @@ void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
     Send(wire);
     if (!isAuthorization && request.operationCode != OperationCodes::Login) {
         _lastRequest = std::move(wire);
+        lastRequestUID_ = request.requestUID;
     }
 }
 
@@ -328,6 +335,7 @@ void PhotonClient::HandleStatusChanged(int statusCode) {
     }
     if (_lastRequest) {
         _failedRequest = std::move(_lastRequest);
+        failedRequestUID_ = lastRequestUID_;
         _lastRequest.reset();
     }
     CommonEnd(statusCode);
@@ -387,6 +395,14 @@ void PhotonClient::HandleResponse(std::uint8_t code, std::int16_t returnCode,
             DropConnection();
             return;
         }
+        std::optional<DataDictionary> read;
+        if (IsOutdatedClientAnswer(code, parameters, read)) {
+            // The servers are newer than this build: the session is not back, nothing held is
+            // sent, and the listener hears the answer as a first authorization's.
+            _failedRequest.reset();
+            HandleOperationResponse(code, returnCode, [&read] { return read; });
+            return;
+        }
         if (_failedRequest) {
             const OperationRequest held = std::move(*_failedRequest);
             _failedRequest.reset();
@@ -396,6 +412,21 @@ void PhotonClient::HandleResponse(std::uint8_t code, std::int16_t returnCode,
         return;
     }
     HandleOperationResponse(code, returnCode, parameters);
+}
+
+bool PhotonClient::IsOutdatedClientAnswer(std::uint8_t code, const ReadParameters& parameters,
+                                          std::optional<DataDictionary>& read) {
+    try {
+        read = parameters();
+        const std::unique_ptr<AbstractResponse> built = MessageCatalogue::ReadResponse(code, read);
+        const auto* authorization = dynamic_cast<const AuthorizationResponse*>(built.get());
+        return authorization != nullptr &&
+               authorization->error == AuthorizationResponse::AuthorizationError::ClientOutdated;
+    } catch (const std::exception& e) {
+        // Read no further than before: the reconnect completes on its return code alone.
+        Log::Error("PhotonClient: unreadable reconnect answer", &e);
+        return false;
+    }
 }
 
 void PhotonClient::HandleOperationResponse(std::uint8_t code, std::int16_t returnCode,

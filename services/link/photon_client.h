@@ -10,9 +10,11 @@
 //   peer replaced by a later Connect may still call back once; what it queued is dropped.
 // - Requests. The last request sent (other than a login or an authorization) is kept in its wire
 //   form for a bounded resend after send errors; one request is held while the link is down and
-//   sent again when a reconnect's authorization succeeds. Everything goes out sealed: the peer
-//   encrypts every frame after its key exchange. Every request goes through the login channel's
-//   converter, which records its id, so that a generic answer on the channel finds its code.
+//   sent again when a reconnect's authorization succeeds (the facade resending the held request
+//   while the link is down is the same request, not a second one that gives the link up). A
+//   reconnect answered with an outdated client is no reconnect: the listener hears that answer. Everything
+//   goes out sealed: the peer encrypts every frame after its key exchange. Every request goes through the
+//   login channel's converter, which records its id, so that a generic answer on the channel finds its code.
 // - The login channel: an event whose parameters hold key 127 is read by the converter on the
 //   network thread; an answer becomes an operation response handled like any other, what cannot
 //   be read is logged and dropped there.
@@ -117,6 +119,9 @@ class PhotonClient final : public INetworkClient {
     void HandleResponse(std::uint8_t code, std::int16_t returnCode, const ReadParameters& parameters);
     void HandleOperationResponse(std::uint8_t code, std::int16_t returnCode,
                                  const ReadParameters& parameters);
+    // A reconnect's authorization answered with an outdated client; `read` keeps what was read.
+    static bool IsOutdatedClientAnswer(std::uint8_t code, const ReadParameters& parameters,
+                                       std::optional<DataDictionary>& read);
     void DropConnection();
     void HandleEvent(DataDictionary parameters);
     void ShowServerMessage(std::shared_ptr<MessageFromServerEvent> e);
@@ -132,6 +137,9 @@ class PhotonClient final : public INetworkClient {
     std::optional<OperationRequest> _lastRequest;
     std::int32_t _sendRequestAttempts = 0;
     std::optional<OperationRequest> _failedRequest;
+    // The request ids of the two, so that a resend of the held request is known as the same one.
+    std::int64_t lastRequestUID_ = 0;
+    std::int64_t failedRequestUID_ = 0;
     std::shared_ptr<MessageFromServerEvent> _messageFromServer;
 
     // The queue's lock also guards the current connection and its generation.

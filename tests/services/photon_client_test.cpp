@@ -252,6 +252,28 @@ TEST_F(PhotonClientTest, WhileDownTheFirstRequestIsHeldAndTheSecondGivesTheLinkU
     EXPECT_EQ(client_->GetState(), State::Disconnected);
 }
 
+TEST_F(PhotonClientTest, TheHeldRequestResentWhileDownIsStillOneRequest) {
+    // Held from the last request when the link broke, and as the first one sent while down.
+    for (const bool sentBefore : {true, false}) {
+        TearDown();
+        SetUp();
+        const GetDailyRewardRequest held;
+        if (sentBefore) {
+            Reach(State::Authorized);
+            Execute(held);
+            Status(StatusCode::Timeout);
+        } else {
+            Reach(State::ConnectionError);
+            Execute(held);
+        }
+        Execute(held);  // the facade's resend countdown
+        Execute(held);
+        EXPECT_EQ(Peer().disconnects, 0) << sentBefore;
+        Execute(GetDailyRewardRequest());
+        EXPECT_EQ(Peer().disconnects, 1) << sentBefore;
+    }
+}
+
 TEST_F(PhotonClientTest, AnAuthorizationIsNeverHeld) {
     Reach(State::ConnectionError);
     Execute(*Authorization(false));

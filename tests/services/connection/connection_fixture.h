@@ -23,6 +23,7 @@ class RecordingDriver final : public BrasskeepServer::IPhotonListener {
   public:
     void OnServerEvent(const std::shared_ptr<BrasskeepServer::AbstractEvent>& e) override {
         lines.push_back("event " + std::string(EnumName(e->id)));
+        events.push_back(e);
     }
     void OnServerResponse(const BrasskeepServer::AbstractResponse& response) override {
         lines.push_back("response " + std::string(EnumName(response.code)));
@@ -30,6 +31,7 @@ class RecordingDriver final : public BrasskeepServer::IPhotonListener {
     void OnPhotonStateChanged(BrasskeepServer::PhotonClientState) override {}
 
     std::vector<std::string> lines;
+    std::vector<std::shared_ptr<BrasskeepServer::AbstractEvent>> events;
 };
 
 class ConnectionTest : public FacadeTest {

@@ -254,6 +254,25 @@ TEST_F(ReconnectTest, ARebuiltLinkAuthorizesAsAReconnectAndSendsTheHeldRequest) 
     EXPECT_TRUE(loadedScenes_.empty());  // the battle goes on
 }
 
+TEST_F(ReconnectTest, AReconnectRefusedForAnOutdatedClientReturnsToTheConnectionSceneForGood) {
+    Play();
+    Status(StatusCode::Timeout);
+    ServerRequest::GetDailyReward({});  // held
+    WaitForPeer();
+    Open();
+    AuthorizationResponse outdated;
+    outdated.error = AuthorizationResponse::AuthorizationError::ClientOutdated;
+    Respond(outdated);
+    EXPECT_EQ(Sent(), std::vector<OperationCodes>{OperationCodes::Authorize});  // nothing held is sent
+    EXPECT_EQ(Screen().Visible(), Dialogs{ConnectionDialog::WrongBuild});
+    EXPECT_EQ(loadedScenes_, std::vector<std::string>{"<connection>"});
+    EXPECT_EQ(Peer().disconnects, 1);
+    Status(StatusCode::Disconnected);
+    Frame(5.0f);
+    EXPECT_EQ(PeerCount(), 4u);  // no further reconnect
+    EXPECT_FALSE(Flow().IsReconnecting());
+}
+
 TEST_F(ReconnectTest, InPvpABrokenLinkReturnsToTheConnectionSceneAtOnce) {
     Play();
     ServerRequest::isPvp = true;
@@ -310,6 +329,18 @@ TEST_F(ConnectionTest, EventsWaitForTheBattleDriverAndKeepTheirOrder) {
     Frame();
     EXPECT_EQ(driver.lines.size(), 5u);
     EXPECT_EQ(ConnectionLogic::HeldEvents(), 1u);
+}
+
+TEST_F(ConnectionTest, AConnectionSceneLoadedAgainEndsTheKeptFlow) {
+    Flow().OnReloginClick();
+    ASSERT_EQ(ServerRequest::GetPhotonListener(), &Flow());
+    const Platform::ObjectRef<ConnectionLogic> kept = &Flow();
+    flow_ = &engine_->CreateObject("Connection").AddComponent<ConnectionLogic>();
+    Frame();
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(ServerRequest::GetPhotonListener(), nullptr);  // nothing forwards to the one gone
+    Flow().OnReloginClick();
+    EXPECT_EQ(ServerRequest::GetPhotonListener(), &Flow());
 }
 
 TEST_F(ConnectionTest, GameDataIsKeptOnlyWhenItIsWholeAndLoads) {

@@ -1,16 +1,15 @@
-// The connection flow with the real networking client and its network thread against a login
-// server (UDP) and a game server (TCP) of ours on 127.0.0.1, built on the platform's server end.
+// The connection flow with the real networking client and its network thread against the test
+// servers on 127.0.0.1 (the login server over UDP, the game server over TCP), pumped between the
+// client's frames, with the servers' scripted faults.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
-#include "foundation/serializer/wire_bytes.h"
-#include "platform/net/peer_server.h"
-#include "protocol/requests/account_requests.h"
+#include "foundation/gamedata/campaign/missions_db.h"
+#include "protocol/events/battle_events.h"
+#include "servers/servers.h"
 #include "services/connection/connection_logic.h"
 #include "tests/services/connection/connection_fixture.h"
 
@@ -19,116 +18,35 @@ namespace {
 
 using namespace BrasskeepServer;
 using namespace std::chrono_literals;
-namespace Net = Platform::Net;
+using Dialogs = std::vector<ConnectionDialog>;
 
-// One server application on loopback, serviced on its own thread; keeps the device ids it was
-// sent and answers each request as the test says.
-class LoopbackServer : public Net::IPeerServerListener {
-  public:
-    LoopbackServer(const Net::ServerIdentity& identity, Net::Transport transport,
-                   std::string_view application)
-        : server_(
-              *this,
-              {.transport = transport, .identity = identity, .applicationName = std::string(application)}),
-          thread_([this](std::stop_token stop) { server_.Run(stop); }) {}
-    ~LoopbackServer() override { thread_.request_stop(); }
-
-    std::string Address() const { return "127.0.0.1:" + std::to_string(server_.Port()); }
-    void DropEveryClient() {
-        for (Net::ClientId id = 1; id <= lastClient_; ++id) {
-            server_.DisconnectClient(id, Net::StatusCode::DisconnectedByServerLogic);
-        }
-    }
-    std::vector<std::string> DeviceIds() const {
-        const std::lock_guard lock(mutex_);
-        return deviceIds_;
-    }
-
-    void OnClientConnected(Net::ClientId client) override { lastClient_ = client; }
-    void OnClientDisconnected(Net::ClientId, Net::StatusCode) override {}
-    void OnOperationRequest(Net::ClientId client, const Net::OperationRequest& request) override {
-        const DataDictionary parameters = WireBytes::Read(request.parameters);
-        Answer(client, static_cast<OperationCodes>(request.code), parameters);
-    }
-
-    std::atomic<bool> silent = false;
-
-  protected:
-    virtual void Answer(Net::ClientId client, OperationCodes code, const DataDictionary& parameters) = 0;
-    void Keep(const std::optional<std::string>& deviceId) {
-        const std::lock_guard lock(mutex_);
-        deviceIds_.push_back(deviceId.value_or(""));
-    }
-    Net::PeerServer server_;
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> deviceIds_;
-    std::atomic<Net::ClientId> lastClient_ = 0;
-    std::jthread thread_;
-};
-
-class LoginServer final : public LoopbackServer {
-  public:
-    LoginServer(const Net::ServerIdentity& identity, std::string gameServer)
-        : LoopbackServer(identity, Net::Transport::Udp, PhotonClient::UDP_APPLICATION),
-          gameServer_(std::move(gameServer)) {}
-
-  private:
-    void Answer(Net::ClientId client, OperationCodes code, const DataDictionary& parameters) override {
-        if (code != OperationCodes::Login || silent) {
-            return;
-        }
-        LoginRequest login;
-        Serializer::FromData(parameters, login);
-        Keep(login.deviceId);
-        namespace Login = BrasskeepCommon::Login;
-        server_.SendEvent(client, LoginChannelEvent(Login::LoginResponse(
-                                      login.requestUID, Login::LoginError::None, gameServer_)));
-    }
-    std::string gameServer_;
-};
-
-class GameServer final : public LoopbackServer {
-  public:
-    GameServer(const Net::ServerIdentity& identity, std::unique_ptr<AccountData> account)
-        : LoopbackServer(identity, Net::Transport::Tcp, PhotonClient::TCP_APPLICATION),
-          account_(std::move(account)) {
-        account_->savedMissionId = 0;
-    }
-
-  private:
-    void Answer(Net::ClientId client, OperationCodes code, const DataDictionary& parameters) override {
-        if (code != OperationCodes::Authorize || silent) {
-            return;
-        }
-        AuthorizationRequest authorization;
-        Serializer::FromData(parameters, authorization);
-        Keep(authorization.deviceId);
-        AuthorizationResponse answer;
-        answer.requestUID = authorization.requestUID;
-        answer.account = std::make_unique<AccountData>(*account_);
-        server_.SendResponse(client, {.code = static_cast<std::uint8_t>(code),
-                                      .parameters = WireBytes::Write(Serializer::ToData(answer).value())});
-    }
-    std::unique_ptr<AccountData> account_;
-};
-
-class ConnectionLoopbackTest : public ConnectionTest {
+class ConnectionServersTest : public ConnectionTest {
   protected:
     void SetUp() override {
         ConnectionTest::SetUp();
-        ConnectionLogic::serverConnectionAdress = login_.Address();
+        Servers::ServersSettings settings;
+        settings.dataFolder = data_.Path() / "servers";
+        servers_ = std::make_unique<Servers::Servers>(std::move(settings));
+        servers_->Start();
+        ConnectionLogic::serverConnectionAdress = servers_->LoginAddress();
+    }
+    void TearDown() override {
+        ConnectionTest::TearDown();
+        servers_.reset();
     }
     std::unique_ptr<INetworkClient> MakeClient(IPhotonListener& facade) override {
-        return PhotonClient::Factory(identity_.publicKey)(facade);
+        return PhotonClient::Factory(servers_->PublicKey())(facade);
     }
 
-    // Frames of `seconds` of engine time until `done`, for at most 10 s of real time.
+    // Frames of `seconds` of engine time, the servers serviced between them, until `done`; at most
+    // 10 s of real time.
     template <class Done>
     bool FramesUntil(Done done, float seconds = 0.02f) {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (std::chrono::steady_clock::now() < deadline) {
+            if (servers_) {
+                servers_->Service();
+            }
             Frame(seconds);
             if (done()) {
                 return true;
@@ -137,74 +55,157 @@ class ConnectionLoopbackTest : public ConnectionTest {
         }
         return false;
     }
-    bool InLobby() const { return loadedScenes_ == std::vector<std::string>{"Lobby"}; }
-    void LoseTheGameServer(bool stop);
+    // n frames, the servers serviced between them.
+    void Pump(int frames, float seconds = 0.02f) {
+        for (int i = 0; i < frames; ++i) {
+            servers_->Service();
+            Frame(seconds);
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    void Faults(const std::function<void(Servers::ServerFaults&)>& change) {
+        Servers::ServerFaults faults = servers_->Faults();
+        change(faults);
+        servers_->SetFaults(faults);
+    }
+    bool InScene(const std::string& scene) const { return loadedScenes_ == std::vector<std::string>{scene}; }
+    void ReachTheLobby() {
+        Flow().OnReloginClick();
+        ASSERT_TRUE(FramesUntil([&] { return InScene("Lobby"); }));
+    }
+    // The next start of the same install: a new process, the same data folder.
+    void StartAgain() {
+        ServerRequest::ResetForTests();
+        ConnectionLogic::ResetForTests();
+        ConnectionLogic::serverConnectionAdress = servers_->LoginAddress();
+        loadedScenes_.clear();
+        Start();
+    }
+    // From the lobby into a campaign battle on the server, the client's scene loaded and ready.
+    void StartABattle() {
+        const AccountData& account = *ServerRequest::account;
+        ServerRequest::StartGame(1, account.selectedMates, account.selectedArmor, false, {});
+        const std::string scene = GameData::MissionsDB::GetShared(1)->sceneName;
+        ASSERT_TRUE(FramesUntil([&] { return loadedScenes_.size() == 2 && loadedScenes_[1] == scene; }));
+        ServerRequest::SendGameReady();
+    }
 
-    const Net::ServerIdentity identity_ = Net::ServerIdentity::Generate();
-    std::unique_ptr<GameServer> game_ = std::make_unique<GameServer>(identity_, PackagedAccount());
-    LoginServer login_{identity_, game_->Address()};
+    std::unique_ptr<Servers::Servers> servers_;
 };
 
-TEST_F(ConnectionLoopbackTest, AFreshInstallReachesTheLobbyAndItsSecondStartLogsInAsTheSamePlayer) {
-    Flow().OnReloginClick();
-    ASSERT_TRUE(FramesUntil([&] { return InLobby(); }));
+TEST_F(ConnectionServersTest, AFreshInstallReachesTheLobbyAndItsSecondStartIsTheSamePlayer) {
+    ReachTheLobby();
     EXPECT_EQ(ServerRequest::GetConnectionState(), PhotonClientState::Authorized);
-    ASSERT_NE(ServerRequest::account, nullptr);
+    const std::string id = ConnectionLogic::DeviceIdInUse();
+    ASSERT_TRUE(servers_->Game()->AccountOf(id).has_value());
+    EXPECT_EQ(ServerRequest::account->name, servers_->Game()->AccountOf(id)->name);
+    EXPECT_EQ(Screen().shown, Dialogs{ConnectionDialog::Status});
 
-    // The next start of the same install: a new process, the same settings store.
-    ServerRequest::ResetForTests();
-    ConnectionLogic::ResetForTests();
-    ConnectionLogic::serverConnectionAdress = login_.Address();
-    loadedScenes_.clear();
-    Start();
-    Flow().OnReloginClick();
-    ASSERT_TRUE(FramesUntil([&] { return InLobby(); }));
-
-    const std::vector<std::string> logins = login_.DeviceIds();
-    ASSERT_EQ(logins.size(), 2u);
-    EXPECT_EQ(logins[0], logins[1]);
-    EXPECT_EQ(game_->DeviceIds(), logins);
+    StartAgain();
+    ReachTheLobby();
+    EXPECT_EQ(ConnectionLogic::DeviceIdInUse(), id);
+    EXPECT_EQ(servers_->Login()->LoginsReceived(), 2);
 }
 
-TEST_F(ConnectionLoopbackTest, ALoginServerThatDoesNotAnswerTimesOut) {
-    login_.silent = true;
+TEST_F(ConnectionServersTest, AnInterruptedBattleIsResumedIntoItsMission) {
+    ReachTheLobby();
+    StartABattle();
+    StartAgain();
+    Flow().OnReloginClick();
+    const std::string scene = GameData::MissionsDB::GetShared(1)->sceneName;
+    ASSERT_TRUE(FramesUntil([&] { return !loadedScenes_.empty(); }));
+    EXPECT_EQ(loadedScenes_, std::vector<std::string>{scene});
+    EXPECT_FALSE(ConnectionLogic::savedGame.empty());
+    EXPECT_EQ(ServerRequest::account->savedMissionId, 1);
+    EXPECT_FALSE(ServerRequest::isPvp);
+}
+
+TEST_F(ConnectionServersTest, AnOutdatedClientIsRefusedAtTheLoginAndAtTheAuthorization) {
+    for (const bool atLogin : {true, false}) {
+        TearDown();
+        SetUp();
+        if (atLogin) {
+            Faults([](Servers::ServerFaults& f) { f.outdatedClient = true; });
+        }
+        Flow().OnReloginClick();
+        ASSERT_TRUE(FramesUntil([&] {
+            if (!atLogin && servers_->Game()->ClientCount() > 0) {
+                Faults([](Servers::ServerFaults& f) { f.outdatedClient = true; });
+            }
+            return ServerRequest::GetConnectionState() == PhotonClientState::Disconnected &&
+                   Screen().Visible() == Dialogs{ConnectionDialog::WrongBuild};
+        })) << atLogin;
+        Pump(10, 0.5f);
+        EXPECT_EQ(Screen().shown, (Dialogs{ConnectionDialog::Status, ConnectionDialog::WrongBuild}))
+            << atLogin;
+        EXPECT_EQ(ServerRequest::account, nullptr) << atLogin;
+        EXPECT_TRUE(loadedScenes_.empty()) << atLogin;
+        EXPECT_EQ(servers_->Login()->LoginsReceived(), 1) << atLogin;  // never retried
+    }
+}
+
+TEST_F(ConnectionServersTest, TheGameServerRefusingTheAuthorizationLeavesTheClientDisconnected) {
+    Faults([](Servers::ServerFaults& f) { f.refuseAuthorization = true; });
+    Flow().OnReloginClick();
+    ASSERT_TRUE(
+        FramesUntil([&] { return Screen().Visible() == Dialogs{ConnectionDialog::DisconnectedFromServer}; }));
+    EXPECT_EQ(ServerRequest::GetConnectionState(), PhotonClientState::Disconnected);
+    EXPECT_EQ(ServerRequest::account, nullptr);
+    EXPECT_TRUE(loadedScenes_.empty());
+}
+
+TEST_F(ConnectionServersTest, ALoginServerThatDoesNotAnswerTimesOut) {
+    Faults([](Servers::ServerFaults& f) { f.loginStopsAnswering = true; });
     ConnectionLogic::answerTimeout = 1.0f;
     Flow().OnReloginClick();
     ASSERT_TRUE(
-        FramesUntil([&] { return Screen().Visible() == std::vector{ConnectionDialog::ConnectionFailed}; }));
+        FramesUntil([&] { return Screen().Visible() == Dialogs{ConnectionDialog::ConnectionFailed}; }));
     EXPECT_EQ(Screen().statusText, ConnectionLogic::CONNECTION_FAILED_TEXT);
+    EXPECT_EQ(servers_->Login()->LoginsReceived(), 1);
     // The silent server is left, and leaving it shows nothing more.
     ASSERT_TRUE(
         FramesUntil([&] { return ServerRequest::GetConnectionState() == PhotonClientState::Disconnected; }));
-    EXPECT_EQ(Screen().Visible(), std::vector{ConnectionDialog::ConnectionFailed});
-    EXPECT_TRUE(game_->DeviceIds().empty());
+    EXPECT_EQ(Screen().Visible(), Dialogs{ConnectionDialog::ConnectionFailed});
 }
 
-// In a battle, the game server drops the client and answers no authorization again.
-void ConnectionLoopbackTest::LoseTheGameServer(bool stop) {
-    Flow().OnReloginClick();
-    ASSERT_TRUE(FramesUntil([&] { return InLobby(); }));
-    sceneName_ = "foundry_gate";
-    loadedScenes_.clear();
-    ConnectionLogic::answerTimeout = 1.0f;
-    game_->silent = true;
-    game_->DropEveryClient();
-    ASSERT_TRUE(FramesUntil([&] { return Flow().IsReconnecting(); }));
-    if (stop) {
-        game_.reset();
+TEST_F(ConnectionServersTest, ALinkLostDuringPlayIsRebuiltThreeTimesThenTheConnectionSceneLoads) {
+    // Stopped: the connections are refused. Dropping: each is taken, then dropped at its first request.
+    for (const bool stopped : {true, false}) {
+        TearDown();
+        SetUp();
+        ReachTheLobby();
+        sceneName_ = "foundry_gate";
+        loadedScenes_.clear();
+        Faults([](Servers::ServerFaults& f) { f.dropAfterMessages = 0; });
+        ServerRequest::GetDailyReward({});
+        ASSERT_TRUE(FramesUntil([&] { return Flow().IsReconnecting(); })) << stopped;
+        if (stopped) {
+            servers_->Stop();
+        }
+        // The reconnect delays are engine time.
+        ASSERT_TRUE(FramesUntil([&] { return !loadedScenes_.empty(); }, 0.1f)) << stopped;
+        EXPECT_EQ(loadedScenes_, std::vector<std::string>{"<connection>"}) << stopped;
+        EXPECT_FALSE(Flow().IsReconnecting()) << stopped;
     }
-    // The reconnect delays are engine time.
-    ASSERT_TRUE(FramesUntil([&] { return !loadedScenes_.empty(); }, 0.1f));
-    EXPECT_EQ(loadedScenes_, std::vector<std::string>{"<connection>"});
-    EXPECT_FALSE(Flow().IsReconnecting());
 }
 
-TEST_F(ConnectionLoopbackTest, AStoppedGameServerIsTriedThreeTimesThenTheConnectionSceneLoads) {
-    LoseTheGameServer(true);
-}
+TEST_F(ConnectionServersTest, BattleEventsBeforeTheDriverReachItInOrderOnceItIsThere) {
+    ReachTheLobby();
+    StartABattle();
+    ASSERT_TRUE(FramesUntil([&] { return ConnectionLogic::HeldEvents() == 1; }));  // the first turn
+    const std::shared_ptr<AbstractEvent> first = ConnectionLogic::HeldEventList()[0];
+    ASSERT_EQ(first->id, EventId::UnitTurn);
+    ServerRequest::EndTurn(static_cast<const UnitTurnEvent&>(*first).unitId, true);
+    ASSERT_TRUE(FramesUntil([&] { return ConnectionLogic::HeldEvents() == 2; }));  // the next one
+    const std::vector<std::shared_ptr<AbstractEvent>> held = ConnectionLogic::HeldEventList();
+    EXPECT_EQ(held[0], first);
 
-TEST_F(ConnectionLoopbackTest, AGameServerThatNoLongerAuthorizesIsTriedThreeTimesToo) {
-    LoseTheGameServer(false);
+    RecordingDriver driver;
+    ConnectionLogic::SetPhotonListener(&driver);
+    Frame();
+    EXPECT_EQ(driver.events, held);
+    EXPECT_EQ(ConnectionLogic::HeldEvents(), 0u);
+    ConnectionLogic::SetPhotonListener(nullptr);
 }
 
 }  // namespace
