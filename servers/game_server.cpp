@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "account/account_utils.h"
 #include "account/rating_calculator.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
@@ -593,15 +594,13 @@ void GameServer::EndRatedMatch(Battle& battle, std::int32_t winnerTeam) {
     std::vector<std::int32_t> deltas(players.size(), 0);
     if (winnerTeam >= 0 && winnerTeam < static_cast<std::int32_t>(players.size()) && players.size() == 2) {
         const std::int32_t loserTeam = 1 - winnerTeam;
-        AccountData& winner = *players[static_cast<std::size_t>(winnerTeam)]->account;
-        AccountData& loser = *players[static_cast<std::size_t>(loserTeam)]->account;
+        const AccountData& winner = *players[static_cast<std::size_t>(winnerTeam)]->account;
+        const AccountData& loser = *players[static_cast<std::size_t>(loserTeam)]->account;
         const RatingCalculator calculator;
         deltas[static_cast<std::size_t>(winnerTeam)] =
             calculator.calcRatingDeltaForWinner(winner.pvpRating, loser.pvpRating, false);
         deltas[static_cast<std::size_t>(loserTeam)] =
             calculator.calcRatingDeltaForLoser(winner.pvpRating, loser.pvpRating, false);
-        winner.pvpRating += deltas[static_cast<std::size_t>(winnerTeam)];
-        loser.pvpRating += deltas[static_cast<std::size_t>(loserTeam)];
     }
     for (std::size_t team = 0; team < players.size(); ++team) {
         MissionCompletedEvent::Reward reward;
@@ -633,6 +632,18 @@ void GameServer::RetireBattle(Battle& battle) {
 
 void GameServer::SendEvent(const std::string& login, const std::shared_ptr<AbstractEvent>& e) {
     auto found = players_.find(login);
+    if (found != players_.end() && e->id == EventId::MissionCompleted) {
+        // The server's account earns what the client is told it earned: the same grant the
+        // client makes on its own copy (experience, currency, cards, challenges, rating).
+        if (const auto* completed = dynamic_cast<const MissionCompletedEvent*>(e.get())) {
+            try {
+                AccountUtils::GrantReward(*found->second->account, completed->reward);
+                SaveAccount(*found->second);
+            } catch (const std::exception& error) {
+                Log::Error("Game server: the reward of " + login + " was not granted: " + error.what());
+            }
+        }
+    }
     if (peer_ == nullptr || found == players_.end() || !found->second->client) {
         return;  // no connection, or the server is going
     }

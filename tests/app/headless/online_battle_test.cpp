@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "account/account_utils.h"
 #include "account/rating_calculator.h"
 #include "app/headless/headless_battle.h"
 #include "app/headless/online_link.h"
@@ -66,9 +67,20 @@ TEST_F(OnlineBattleTest, ACheckedOnlineBattleFindsTheCopyAlwaysEqualToTheServers
         ++moments;
         checked(moment);
     };
+    BrasskeepServer::Servers::GameServer& server = *link_->Servers().Game();
+    const std::optional<BrasskeepServer::AccountData> before = server.AccountOf(link_->Login());
+    ASSERT_TRUE(before.has_value());
     const BattleOutcome outcome = PlayBattle(Game(), options);
     EXPECT_TRUE(outcome.ended);
     EXPECT_GT(moments, 10);
+
+    // The server's account earned what the client was told it earned.
+    ASSERT_TRUE(outcome.reward.has_value());
+    BrasskeepServer::AccountData expected = *before;
+    expected.savedMissionId = 0;
+    BrasskeepServer::AccountUtils::GrantReward(expected, *outcome.reward);
+    EXPECT_EQ(BrasskeepServer::Servers::AccountStore::Bytes(*server.AccountOf(link_->Login())),
+              BrasskeepServer::Servers::AccountStore::Bytes(expected));
 }
 
 TEST_F(OnlineBattleTest, ARatedMatchBetweenTwoClientsEndsWithTheRatingsMovedByTheCalculator) {
