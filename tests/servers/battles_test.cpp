@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "account/rating_calculator.h"
+#include "foundation/io/binary_reader.h"
 #include "foundation/io/binary_writer.h"
 #include "protocol/events/battle_events.h"
 #include "protocol/events/lobby_events.h"
@@ -22,6 +24,7 @@
 #include "rules/units/server_unit.h"
 #include "server/server_game_logic.h"
 #include "servers/faulty_link.h"
+#include "services/connection/connection_logic.h"
 #include "tests/servers/servers_fixture.h"
 
 namespace BrasskeepTest {
@@ -129,6 +132,54 @@ TEST_F(ServersTest, ARequestHeldThroughAResetIsSentAgainOnceAndRunsOnce) {
     EXPECT_EQ(battle->GetCurrentUnit(), next);
     EXPECT_TRUE(log_.Contains("came again; its answer is sent again"));
     EXPECT_TRUE(ServerRequest::IsAuthorized());
+}
+
+TEST_F(ServersTest, AServerStoppedMidBattleSendsTheClientBackToTheConnectionSceneWithItsAccountFileIntact) {
+    // The real connection flow on the test's engine, with the listener as the battle driver.
+    ConnectionLogic::ResetForTests();
+    ConnectionLogic::serverConnectionAdress = servers_->LoginAddress();
+    sceneName_ = std::string(ConnectionLogic::SCENE_NAME);
+    ConnectionLogic& flow = engine_->CreateObject("Connection").AddComponent<ConnectionLogic>();
+    ConnectionLogic::SetPhotonListener(&listener_);
+    struct Reset {
+        ~Reset() {
+            ConnectionLogic::SetPhotonListener(nullptr);
+            ConnectionLogic::ResetForTests();
+        }
+    } reset;
+    const auto until = [&](auto done, float seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            servers_->Service();
+            engine_->Step(seconds);
+            std::this_thread::sleep_for(2ms);
+            if (done()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    flow.OnReloginClick();
+    ASSERT_TRUE(until([&] { return !loadedScenes_.empty() && loadedScenes_.back() == "Lobby"; }, 0.02f));
+    sceneName_ = "Lobby";
+    const AccountData& account = *ServerRequest::account;
+    ServerRequest::StartGame(kCampaignMission, account.selectedMates, account.selectedArmor, false, {});
+    ASSERT_TRUE(until([&] { return !photonScenes_.empty(); }, 0.02f));
+    sceneName_ = photonScenes_.back();
+    ServerRequest::SendGameReady();
+    ASSERT_TRUE(until([&] { return Has(listener_.events, EventId::UnitTurn); }, 0.02f));
+    const std::optional<std::vector<std::uint8_t>> file = FileBytes("account");
+    ASSERT_TRUE(file.has_value());
+
+    servers_->Stop();
+    // Three reconnections, the reconnect delays in engine time, then the connection scene.
+    ASSERT_TRUE(until([&] { return loadedScenes_.back() == "<connection>"; }, 0.5f));
+    EXPECT_FALSE(flow.IsReconnecting());
+    EXPECT_EQ(FileBytes("account"), file);
+    BinaryReader reader(*file);
+    const AccountData reread(reader);
+    EXPECT_EQ(reread.name, account.name);
+    EXPECT_EQ(reread.cash, account.cash);
 }
 
 // The second player: a networking client of its own beside the facade's.
