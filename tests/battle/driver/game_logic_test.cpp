@@ -335,6 +335,60 @@ TEST_F(GameLogicTest, TheServersUnitRecordsWinOnTheCopyAndUnknownOnesAreOnlyLogg
     EXPECT_TRUE(log_.Contains("!!! SYNC_GAME: Removed zombie unit #" + std::to_string(zombie)));
 }
 
+TEST_F(GameLogicTest, ResponsesOutsideTheComputersTurnAreLoggedByWhatTheyAre) {
+    GameLogic& driver = Started();
+    struct Case {
+        OperationCodes code;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {OperationCodes::ChangeUnitDirection, "No current logic to handle response: ChangeUnitDirection"},
+        {OperationCodes::Login, "Invalid operation response while in game: Login"},
+        {OperationCodes::ClientReady, nullptr},
+        {OperationCodes::UseCard, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(EnumName(c.code)));
+        log_.Clear();
+        driver.OnServerResponse(AbstractResponse(c.code));
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log_.Contains(c.logged));
+        } else {
+            EXPECT_TRUE(log_.Errors().empty());
+        }
+    }
+}
+
+TEST_F(GameLogicTest, ADeadHeroStaysRegisteredWhileAnotherRemovedCurrentUnitLeavesTheTurnOpen) {
+    GameLogic& driver = Started();
+    IUnit* hero = nullptr;
+    for (IUnit* view : driver.GetUnitViews()) {
+        if (view->IsMainHero()) {
+            hero = view;
+        }
+    }
+    ASSERT_NE(hero, nullptr);
+    driver.RemoveUnit(hero);
+    EXPECT_EQ(driver.GetDiedHero(), hero);
+    EXPECT_EQ(driver.FindUnit(hero->GetId()), hero) << "kept for a revive";
+
+    IUnit* current = nullptr;
+    for (IUnit* view : driver.GetUnitViews()) {
+        if (!driver.IsOurTeam(view->GetTeam()) && !view->IsMainHero()) {
+            current = view;
+        }
+    }
+    ASSERT_NE(current, nullptr);
+    const std::int32_t id = current->GetId();
+    driver.SetCurrentUnit(id, false);
+    ASSERT_EQ(driver.GetCurrentUnit(), current);
+    driver.RemoveUnit(current);
+    EXPECT_EQ(driver.GetCurrentUnit(), nullptr);
+    EXPECT_TRUE(driver.IsWaitingForTurn());
+    EXPECT_EQ(driver.FindUnit(id), nullptr);
+    EXPECT_EQ(driver.GetLevel().FindUnit(id), nullptr);
+}
+
 // A driver whose battle has started, idle between events, for the queue's cases.
 class HeldEventsTest : public GameLogicTest {
   protected:
