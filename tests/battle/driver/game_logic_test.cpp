@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "account/account_utils.h"
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
 #include "battle/logic/game_actions.h"
@@ -387,6 +388,62 @@ TEST_F(GameLogicTest, ADeadHeroStaysRegisteredWhileAnotherRemovedCurrentUnitLeav
     EXPECT_TRUE(driver.IsWaitingForTurn());
     EXPECT_EQ(driver.FindUnit(id), nullptr);
     EXPECT_EQ(driver.GetLevel().FindUnit(id), nullptr);
+}
+
+TEST_F(GameLogicTest, AMissionsRewardIsGrantedAndARandomMissionLeavesTheList) {
+    struct Case {
+        const char* name;
+        bool mainMission;
+        std::int32_t missionId;
+        std::vector<std::int32_t> randomAfter;
+    };
+    const Case cases[] = {
+        {"main mission", true, 5, {5, 9}},
+        {"random mission in the list", false, 5, {9}},
+        {"random mission not in the list", false, 7, {5, 9}},
+        {"mission 0", false, 0, {5, 9}},
+    };
+    GameLogic& driver = LoadTutorial();
+    Step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountData& account = *ServerRequest::account;
+        account.randomMissions = {5, 9};
+        const std::int32_t credits = account.cash ? (*account.cash)[0] : 0;
+        auto mission = std::make_shared<GameData::MissionData>(*mission_);
+        mission->isMainMission = c.mainMission;
+        mission->id = c.missionId;
+        ServerRequest::missionData = mission;
+        const int granted = driver.RewardsGranted();
+
+        MissionCompletedEvent::Reward reward;
+        reward.cash = std::vector<std::int32_t>{10, 0, 0, 0, 0};
+        driver.OnServerEvent(std::make_shared<MissionCompletedEvent>(reward, 12, 0, 0), true);
+
+        EXPECT_EQ(driver.RewardsGranted(), granted + 1);
+        EXPECT_EQ((*account.cash)[0], credits + 10);
+        EXPECT_EQ(account.randomMissions, c.randomAfter);
+        EXPECT_EQ(account.legendaryLadderPlace, 12);
+        BinaryWriter saved;
+        account.Write(saved);
+        EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), saved.Bytes()) << "saved at once";
+    }
+}
+
+TEST_F(GameLogicTest, ARatedWinAsksTheServerForTheSkullAndNeverCreditsItItself) {
+    GameLogic& driver = LoadTutorial();
+    Step();
+    ServerRequest::isPvp = true;
+    const auto skulls = static_cast<std::int32_t>(AccountData::PlayerRating::SkullsPvpWins);
+    const std::int32_t before = AccountUtils::GetAccountRating(*ServerRequest::account, skulls);
+    const std::size_t queued = ServerRequest::LocalQueueSize();
+    driver.OnServerEvent(std::make_shared<MissionCompletedEvent>(std::nullopt, 0, 0, driver.GetUserTeam()),
+                         true);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), queued + 1) << "the rating request";
+    EXPECT_EQ(AccountUtils::GetAccountRating(*ServerRequest::account, skulls), before);
+    // A loss asks nothing.
+    driver.OnServerEvent(std::make_shared<MissionCompletedEvent>(std::nullopt, 0, 0, 1), true);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), queued + 1);
 }
 
 // A driver whose battle has started, idle between events, for the queue's cases.
