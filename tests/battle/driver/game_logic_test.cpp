@@ -51,7 +51,8 @@ class GameLogicTest : public BrasskeepTest::FacadeTest {
         engine_ = std::make_unique<Platform::Engine>(Platform::EngineConfig{
             .packagedDir = Platform::DefaultPackagedDirectory(), .dataDir = data_.Path(), .screen = {}});
         RegisterLevelSceneTypes(*engine_);
-        engine_->scenes().RegisterSceneFile(kTutorialScene, std::string("Scenes/") + kTutorialScene + ".json");
+        engine_->scenes().RegisterSceneFile(kTutorialScene,
+                                            std::string("Scenes/") + kTutorialScene + ".json");
         ServerRequest::SetSceneHooks(LevelSceneHooks(
             *engine_, [this](const std::string& scene) { loadedScenes_.push_back(scene); },
             [this] { loadedScenes_.push_back("<connection>"); }));
@@ -162,18 +163,19 @@ TEST_F(GameLogicTest, TheTutorialPlaysToItsEndWithTheCopyAgreeingAfterEverySyncA
         }
     }
 
-    ASSERT_TRUE(driver.IsGameFinished()) << "round " << driver.GetLevel().GetCurrentTurn() << " current "
-                                         << (driver.GetCurrentUnit() ? driver.GetCurrentUnit()->GetId() : -1)
-                                         << " waiting " << driver.IsWaitingForTurn() << " ai " << driver.IsAiTurn()
-                                         << " working " << driver.GetLogicProcessor()->IsWorking() << " logic "
-                                         << driver.GetLogicProcessor()->HasLogic() << " queue "
-                                         << ServerRequest::LocalQueueSize() << " held " << driver.HeldEventsCount()
-                                         << " starting " << driver.IsMissionStarting() << " endturn "
-                                         << driver.IsWaitingEndTurnResponse() << "\n" << [this] {
-                                                std::string all;
-                                                for (const auto& line : log_.Errors()) all += line + "\n";
-                                                return all;
-                                            }();
+    ASSERT_TRUE(driver.IsGameFinished())
+        << "round " << driver.GetLevel().GetCurrentTurn() << " current "
+        << (driver.GetCurrentUnit() ? driver.GetCurrentUnit()->GetId() : -1) << " waiting "
+        << driver.IsWaitingForTurn() << " ai " << driver.IsAiTurn() << " working "
+        << driver.GetLogicProcessor()->IsWorking() << " logic " << driver.GetLogicProcessor()->HasLogic()
+        << " queue " << ServerRequest::LocalQueueSize() << " held " << driver.HeldEventsCount()
+        << " starting " << driver.IsMissionStarting() << " endturn " << driver.IsWaitingEndTurnResponse()
+        << "\n"
+        << [this] {
+               std::string all;
+               for (const auto& line : log_.Errors()) all += line + "\n";
+               return all;
+           }();
     EXPECT_TRUE(computerPlayed);
     EXPECT_GT(checkedSyncs, 0);
     EXPECT_EQ(driver.GetWinnerTeam(), 0);
@@ -325,7 +327,8 @@ TEST_F(GameLogicTest, TheMissionStartWaitLastsASecondOfflineAndSixInARatedMatch)
         bool pvp;
         float atLeast;
     };
-    for (const Case c : {Case{false, GameLogic::MISSION_START_TIME}, Case{true, GameLogic::PVP_MISSION_START_TIME}}) {
+    for (const Case c :
+         {Case{false, GameLogic::MISSION_START_TIME}, Case{true, GameLogic::PVP_MISSION_START_TIME}}) {
         SCOPED_TRACE(c.pvp ? "rated" : "offline");
         ServerRequest::isPvp = c.pvp;
         ServerRequest::SetPhotonListener(&listener_);  // the previous case's driver is gone

@@ -11,7 +11,8 @@ namespace {
 class GameSpeedTest : public ::testing::Test {
   protected:
     BrasskeepTest::ScopedDataDir data_;
-    Platform::Engine engine_{Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}}};
+    Platform::Engine engine_{
+        Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}}};
     GameSpeed& speed_ = engine_.CreateObject("Speed").AddComponent<GameSpeed>();
 
     // Frames of 0.02 s of real time until the change is over; how many it took.
