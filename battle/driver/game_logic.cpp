@@ -160,6 +160,9 @@ void GameLogic::Create() {
     _level = std::move(level);
     models_ = std::make_unique<RangeModels>(*_level);
     _brain = std::make_unique<Brain>(*_level, *models_);
+    // The range model measures straight distance where the rules count steps: checked against the
+    // rules' targeting, the brain chooses no attack the server would refuse.
+    _brain->SetCheckRulesTargeting(true);
     _level->AddGameEventsListener(this);
     listening_ = true;
 

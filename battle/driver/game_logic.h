@@ -315,6 +315,7 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     float _missionStartingTimer = 0.0f;
     bool _isAiTurn = false;
     bool _waitingAiTurnEnd = false;
+    bool aiRefused_ = false;  // the server refused the brain's last operation
     std::int32_t _winnerTeam = 0;
     bool _missionEnded = false;
     std::optional<BrasskeepServer::SavedGame::SavedGameData> _savedData;

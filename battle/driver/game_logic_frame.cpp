@@ -269,6 +269,10 @@ void GameLogic::OnServerResponse(const AbstractResponse& response) {
             OnHeroRevived();
         } else {
             _waitingAiTurnEnd = false;
+            // A refused card use keeps the plain response. The brain would choose the same again
+            // on an unchanged copy, so the unit's turn ends instead.
+            aiRefused_ =
+                code == OperationCodes::UseCard && dynamic_cast<const UseCardResponse*>(&response) == nullptr;
         }
         return;
     }
@@ -283,6 +287,7 @@ void GameLogic::OnServerResponse(const AbstractResponse& response) {
             OnHeroRevived();
             return;
         case OperationCodes::SyncGame:
+            ++syncResponses_;
             OnSyncGame(dynamic_cast<const SyncGameResponse*>(&response));
             return;
         case OperationCodes::ChangeUnitDirection:
@@ -413,7 +418,12 @@ bool GameLogic::UpdateWaitingForTurn() {
         CheckGameEnded(false);
         CheckBattleTheme();
     } else if (!_logicProcessor->HasGameActions() && _isAiTurn && !_waitingAiTurnEnd) {
-        if (std::unique_ptr<UseCardRequest> op = _brain->Think()) {
+        std::unique_ptr<UseCardRequest> op = aiRefused_ ? nullptr : _brain->Think();
+        if (aiRefused_) {
+            Log::Warning("The server refused the computer's card use: its unit's turn ends");
+            aiRefused_ = false;
+        }
+        if (op != nullptr) {
             _waitingAiTurnEnd = true;
             ServerRequest::ExecuteGameOperation(std::move(op));
         } else {

@@ -167,7 +167,6 @@ void GameLogic::OnSyncGame(const SyncGameResponse* response) {
     if (response == nullptr || response->units.empty()) {
         return;
     }
-    ++syncResponses_;
     for (const SyncGameResponse::UnitInfo& info : response->units) {
         if (IUnit* view = FindUnit(info.id)) {
             SyncUnit(*view, info);

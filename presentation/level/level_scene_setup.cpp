@@ -4,11 +4,13 @@
 
 #include "battle/ai/ai_haste_manager.h"
 #include "battle/driver/game_logic.h"
+#include "battle/input/unit_turn_controller.h"
 #include "battle/views/mission_params.h"
 #include "platform/core/engine.h"
 #include "presentation/effects/effects_manager.h"
 #include "presentation/level/game_events_handler.h"
 #include "presentation/sound/sound_manager.h"
+#include "presentation/units/unit.h"
 #include "presentation/units/units_blood_manager.h"
 #include "presentation/units/units_manager.h"
 #include "presentation/weapons/weapon.h"
@@ -42,6 +44,10 @@ GameLogic& AddBattleDriver(Platform::Engine& engine) {
     }
     Ensure<GameEventsHandler>(*driver);
     Ensure<AIHasteManager>(*driver);
+    Ensure<UnitTurnController>(*driver);
+    for (Unit* view : engine.FindObjectsOfType<Unit>(true)) {
+        CompleteUnitView(*view);
+    }
     return Ensure<GameLogic>(*driver);
 }
 

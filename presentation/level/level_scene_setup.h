@@ -1,7 +1,8 @@
 #pragma once
 // What a level scene needs for a battle besides what the level tool writes: the scene's battle
-// managers (sound, effects, weapons, unit views, blood, the client side of level scripting) put
-// on the "GameLogic" object, then the battle driver itself, which builds the client's copy of the
+// managers (sound, effects, weapons, unit views, blood, the client side of level scripting, the
+// computer's pacing) put on the "GameLogic" object, the placed views' health display and
+// animation, then the battle driver itself, which builds the client's copy of the
 // battle at once. And the request facade's hooks onto the level scenes.
 
 #include <functional>

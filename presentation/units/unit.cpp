@@ -380,15 +380,33 @@ Unit* CreateUnitView(Platform::Engine& engine, std::int32_t unitDataId, const st
     Platform::GameObject& object = engine.CreateObject(name);
     object.SetLayer(LEVEL_UNITS_LAYER);
     Unit& view = object.AddComponent<Unit>();
-    object.AddComponent<Health>();
-    object.AddComponent<UnitAnimation>();
     auto& collider = object.AddComponent<Platform::CapsuleCollider>();
     collider.center = {0.0f, 1.0f, 0.0f};
     collider.radius = 0.4f;
-    Platform::GameObject& chest = object.AddChild("ChestPoint");
-    chest.transform().SetLocalPosition({0.0f, 1.2f, 0.0f});
-    object.AddChild(Unit::WEAPON_HOLDER);
+    CompleteUnitView(view);
     return &view;
+}
+
+void CompleteUnitView(Unit& view) {
+    Platform::GameObject& object = view.gameObject();
+    if (object.GetComponent<Health>() == nullptr) {
+        object.AddComponent<Health>();
+    }
+    if (object.GetComponentInChildren<UnitAnimation>(true) == nullptr) {
+        object.AddComponent<UnitAnimation>();
+    }
+    bool chest = false;
+    bool holder = false;
+    for (std::size_t k = 0; k < object.childCount(); ++k) {
+        chest = chest || object.child(k).name() == "ChestPoint";
+        holder = holder || object.child(k).name() == Unit::WEAPON_HOLDER;
+    }
+    if (!chest) {
+        object.AddChild("ChestPoint").transform().SetLocalPosition({0.0f, 1.2f, 0.0f});
+    }
+    if (!holder) {
+        object.AddChild(Unit::WEAPON_HOLDER);
+    }
 }
 
 }  // namespace BrasskeepClient

@@ -162,5 +162,7 @@ class Unit final : public Platform::Component,
 // display, its animation, a collider on the "Units" layer, a chest point and a weapon holder.
 // Null when the units table has no such template.
 Unit* CreateUnitView(Platform::Engine& engine, std::int32_t unitDataId, const std::string& name);
+// Gives a view the parts it lacks of the above (a placed view carries only its scene fields).
+void CompleteUnitView(Unit& view);
 
 }  // namespace BrasskeepClient

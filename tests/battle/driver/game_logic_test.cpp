@@ -17,6 +17,8 @@
 #include "battle/cells/cell_map.h"
 #include "battle/logic/game_actions.h"
 #include "battle/logic/logic_processor.h"
+#include "battle/views/health.h"
+#include "battle/views/unit.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/seeded_random.h"
 #include "foundation/files/account_files.h"
@@ -106,6 +108,22 @@ class GameLogicTest : public BrasskeepTest::FacadeTest {
         ServerRequest::ExecuteGameOperation(std::move(request));
     }
 
+    // The player's first turn, once its opening playback and sync are done: nothing else is
+    // on its way.
+    GameLogic& Started() {
+        GameLogic& driver = LoadTutorial();
+        for (int frame = 0; frame < 400 && !PlayersMove(driver); ++frame) {
+            Step();
+        }
+        EXPECT_TRUE(PlayersMove(driver));
+        return driver;
+    }
+    static bool PlayersMove(const GameLogic& driver) {
+        return driver.IsMissionStarted() && !driver.IsMissionStarting() && !driver.IsWaitingForTurn() &&
+               !driver.GetLogicProcessor()->IsWorking() && ServerRequest::LocalQueueSize() == 0 &&
+               driver.SyncResponsesHandled() > 0;
+    }
+
     std::shared_ptr<const GameData::MissionData> mission_;
     IUnit* armed_ = nullptr;
     int actions_ = 0;
@@ -149,6 +167,7 @@ TEST_F(GameLogicTest, TheTutorialPlaysToItsEndWithTheCopyAgreeingAfterEverySyncA
     }
 
     Brain player(driver.GetLevel(), *driver.GetRangeModels());
+    player.SetCheckRulesTargeting(true);
     int checkedSyncs = 0;
     bool computerPlayed = false;
     for (int frame = 0; frame < 40000 && !driver.IsGameFinished(); ++frame) {
@@ -177,6 +196,7 @@ TEST_F(GameLogicTest, TheTutorialPlaysToItsEndWithTheCopyAgreeingAfterEverySyncA
                return all;
            }();
     EXPECT_TRUE(computerPlayed);
+
     EXPECT_GT(checkedSyncs, 0);
     EXPECT_EQ(driver.GetWinnerTeam(), 0);
     EXPECT_EQ(driver.RewardsGranted(), 1);
@@ -260,24 +280,64 @@ TEST_F(GameLogicTest, ASavedGameWhoseSpawnedUnitsGetNoViewAbortsToTheLobby) {
     EXPECT_EQ(loadedScenes_.back(), "Lobby");
 }
 
+// A sync answer that carries the server's units makes them win on the views and on the copy's
+// rules units alike, and removes the views the server no longer has.
+TEST_F(GameLogicTest, TheServersUnitRecordsWinOnTheCopyAndUnknownOnesAreOnlyLogged) {
+    GameLogic& driver = Started();
+    const LevelData& authority = *ServerRequest::GetLocalGame()->GetLevel();
+    ASSERT_FALSE(LevelDifference(authority, driver.GetLevel(), kIgnored).has_value());
+
+    // One enemy drifted on the client: health, defence, facing and cell.
+    IUnit* drifted = nullptr;
+    for (IUnit* view : driver.GetUnitViews()) {
+        if (!driver.IsOurTeam(view->GetTeam()) && !view->IsDead() && view->IsMovable()) {
+            drifted = view;
+            break;
+        }
+    }
+    ASSERT_NE(drifted, nullptr);
+    ServerUnit& copy = *drifted->GetServerUnit();
+    copy.health -= 3;
+    copy.IncreaseDefence(2, false);
+    copy.SetDirection(copy.direction == UnitDirection::Up ? UnitDirection::Down : UnitDirection::Up);
+    const CellData& from = *copy.GetCell();
+    Cell* free = nullptr;
+    for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        Cell* cell = driver.Map()->GetCell(from.i + di, from.j + dj);
+        if (free == nullptr && cell != nullptr && cell->data() != nullptr && !cell->data()->IsBusy()) {
+            free = cell;
+        }
+    }
+    ASSERT_NE(free, nullptr);
+    drifted->SetCell(free);
+    ASSERT_TRUE(LevelDifference(authority, driver.GetLevel(), kIgnored).has_value());
+
+    SyncGameResponse answer;
+    for (const ServerUnit* unit : authority.GetUnits()) {
+        answer.units.emplace_back(*unit);
+    }
+    answer.units.emplace_back().id = 999;
+    driver.OnServerResponse(answer);
+
+    const std::optional<std::string> difference = LevelDifference(authority, driver.GetLevel(), kIgnored);
+    EXPECT_FALSE(difference.has_value()) << *difference;
+    EXPECT_EQ(drifted->GetHealth()->GetDisplayedHealth(), copy.health);
+    EXPECT_TRUE(log_.Contains("!!! SYNC_GAME: Updated unit #" + std::to_string(copy.id) + " health: "));
+    EXPECT_TRUE(log_.Contains("SYNC_GAME: Error. unit not found: id:999"));
+
+    // A unit the answer leaves out is a zombie: its view and its rules unit go.
+    const std::int32_t zombie = copy.id;
+    std::erase_if(answer.units,
+                  [zombie](const SyncGameResponse::UnitInfo& info) { return info.id == zombie; });
+    driver.OnServerResponse(answer);
+    EXPECT_EQ(driver.FindUnit(zombie), nullptr);
+    EXPECT_EQ(driver.GetLevel().FindUnit(zombie), nullptr);
+    EXPECT_TRUE(log_.Contains("!!! SYNC_GAME: Removed zombie unit #" + std::to_string(zombie)));
+}
+
 // A driver whose battle has started, idle between events, for the queue's cases.
 class HeldEventsTest : public GameLogicTest {
   protected:
-    // The player's first turn, once its opening playback and sync are done: nothing else is
-    // on its way.
-    GameLogic& Started() {
-        GameLogic& driver = LoadTutorial();
-        for (int frame = 0; frame < 400 && !PlayersMove(driver); ++frame) {
-            Step();
-        }
-        EXPECT_TRUE(PlayersMove(driver));
-        return driver;
-    }
-    static bool PlayersMove(const GameLogic& driver) {
-        return driver.IsMissionStarted() && !driver.IsMissionStarting() && !driver.IsWaitingForTurn() &&
-               !driver.GetLogicProcessor()->IsWorking() && ServerRequest::LocalQueueSize() == 0 &&
-               driver.SyncResponsesHandled() > 0;
-    }
     // Keeps the processor working for that long.
     static void Busy(GameLogic& driver, float seconds) {
         driver.GetLogicProcessor()->AddGameAction(std::make_unique<TimerGameAction>(driver, seconds), -1);
