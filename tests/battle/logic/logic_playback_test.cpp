@@ -44,14 +44,19 @@ constexpr int kGun = 20;
 constexpr int kMoveCard = 12;
 constexpr float kFrame = 0.1f;
 
-// A weapon with an attack animation and no projectiles.
+// A weapon with an attack animation; its projectiles, if it fires any, fly for flightTime.
 class MeleeWeapon final : public IWeapon {
   public:
     bool HasAnimationType() const override { return hasAnimation; }
     IWeaponFxHolder* GetWeaponFx() override { return nullptr; }
     bool OnHitEffectsInAnimation() const override { return false; }
-    float SpawnBullet(Platform::Vector3 /*target*/, bool /*alignHeight*/) override { return 0.0f; }
+    float SpawnBullet(Platform::Vector3 /*target*/, bool /*alignHeight*/) override {
+        ++bullets;
+        return flightTime;
+    }
     bool hasAnimation = true;
+    float flightTime = 0.0f;
+    int bullets = 0;
 };
 
 // Writes down, for each zone entry on the copy, where the entering unit stood.
@@ -584,6 +589,89 @@ TEST_F(LogicPlaybackTest, AQuestEquipCommandEquipsTheLivingUnitsOfItsQuestObject
     ASSERT_NE(alive.GetServerUnit()->GetEquipment()[2].card, nullptr);
     EXPECT_EQ(alive.GetServerUnit()->GetEquipment()[2].card->id, kGun);
     EXPECT_EQ(dead.GetServerUnit()->GetEquipment()[2].card, nullptr);
+}
+
+TEST_F(LogicPlaybackTest, ARangedAttackIsReplayedWhenItsProjectileArrivesNotAtTheShot) {
+    FakeUnit& user = Place(0, 0);
+    FakeUnit& target = Place(2, 1);
+    MeleeWeapon weapon;
+    weapon.flightTime = 0.25f;
+    host.weapon = &weapon;
+    user.weapon = &weapon;
+    user.animation->attackLength = 2.0f;
+    const int before = target.GetServerUnit()->health;
+    processor.Add(DecidedShot(2), true, false);
+    while (frame < 100 && !user.animation->IsAttack()) {
+        Frame();
+    }
+    Frame();
+    processor.OnEvent(GameLogicEvents::HitSpawnBullet, &user);  // the shot
+    EXPECT_EQ(weapon.bullets, 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(target.GetServerUnit()->health, before);  // 0.2 s into a 0.25 s flight
+    Frame();
+    EXPECT_EQ(target.GetServerUnit()->health, before - 3);
+    EXPECT_EQ(target.health.shown, (std::vector<int>{3}));
+    EXPECT_NE(PlayOut(), -1);
+}
+
+TEST_F(LogicPlaybackTest, AReloadReloadsTheEventsSlotPlaysItsSoundAndEndsOnceTheDelayIsPassed) {
+    FakeUnit& unit = Place(0, 0);
+    ServerUnit* rules = unit.GetServerUnit();
+    rules->Equip(GameData::CardsDB::Get(kGun), 1);
+    rules->SetAmmo(1, 0);
+    const auto reload = std::make_shared<CardUsedEvent>(unit.GetId(), kGun, 0, 0, nullptr,
+                                                        UseCardRequest::ACTION_RELOAD, 1, 1, 1);
+    host.deltaTime = 0.125f;  // sums exactly
+    processor.Add(reload, true, false);
+    const int frames = PlayOut();
+    EXPECT_EQ(rules->GetEquipment()[1].ammoCapacity, GameData::CardsDB::Get(kGun)->ammoCapacity);
+    EXPECT_EQ(host.sounds, (std::vector<std::string>{"weapons_reload"}));
+    // Lock, change, then the first frame whose summed time exceeds 0.7 s (0.75 s).
+    EXPECT_EQ(frames, 2 + 6);
+}
+
+TEST_F(LogicPlaybackTest, ALogicPreparedForAUnitTakesOverItsCurrentLogicLinkAndClearingDropsIt) {
+    FakeUnit& unit = Place(0, 0);
+    const auto first = std::make_shared<CardUsedEvent>(unit.GetId(), kGun, 0, 0, nullptr,
+                                                       UseCardRequest::ACTION_RELOAD, 1, 1, 1);
+    processor.Add(first, true, false);
+    AbstractLogic* running = processor.GetLogic();
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(unit.GetCurrentLogic(), running);
+    processor.Clear();
+    EXPECT_EQ(unit.GetCurrentLogic(), nullptr);
+    EXPECT_FALSE(processor.HasLogic());
+}
+
+TEST_F(LogicPlaybackTest, ACardUseForAUnitTheClientDoesNotHaveEndsWithoutReplaying) {
+    const int before = [&] {
+        Place(0, 0);
+        return Place(2, 1).GetServerUnit()->health;
+    }();
+    const std::shared_ptr<CardUsedEvent> shot = DecidedShot(2);
+    shot->unitId = 77;
+    processor.Add(shot, true, false);
+    EXPECT_EQ(PlayOut(), 1);
+    EXPECT_EQ(views[1]->GetServerUnit()->health, before);
+}
+
+TEST_F(LogicPlaybackTest, AMoveTheCopyFindsNoPathForPutsTheUnitOnItsEndCellAndEnds) {
+    FakeUnit& walker = Place(0, 0);
+    Place(2, 1);  // blocks the only row
+    processor.Add(DecidedMove(4), true, false);
+    EXPECT_NE(PlayOut(), -1);
+    EXPECT_EQ(walker.GetCell(), map->GetCell(4, 0));
+    EXPECT_EQ(walker.GetServerUnit()->GetCell(), copy->GetCell(4, 0));
+}
+
+TEST_F(LogicPlaybackTest, AMoveToItsOwnCellWalksNowhereAndEnds) {
+    FakeUnit& walker = Place(1, 0);
+    processor.Add(DecidedMove(1), true, false);
+    EXPECT_NE(PlayOut(), -1);
+    EXPECT_EQ(walker.cellChanges, 0);
+    EXPECT_NE(std::find(host.sent.begin(), host.sent.end(), GameLogicEvents::EndMove), host.sent.end());
 }
 
 }  // namespace
