@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "battle/cells/cell.h"
 #include "battle/cells/cell_map.h"
@@ -16,6 +17,7 @@
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
 #include "battle/ranges/range_models.h"
+#include "battle/views/camera_movement.h"
 #include "battle/views/unit.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/seeded_random.h"
@@ -59,6 +61,10 @@ class TurnByInput : public BrasskeepTest::FacadeTest {
         ASSERT_NE(object, nullptr);
         object->AddComponent<InputManager>();
         controller_ = &object->AddComponent<UnitTurnController>();
+    }
+    // The driver, with the player's stored control scheme.
+    void Start(int scheme) {
+        engine_->settings().SetInt(UnitTurnController::CONTROLS_SCHEME_KEY, scheme);
         driver_ = &AddBattleDriver(*engine_);
     }
     void TearDown() override {
@@ -101,6 +107,17 @@ class TurnByInput : public BrasskeepTest::FacadeTest {
             }
         }
         return false;
+    }
+    Platform::Vector2 ScreenPoint(const Cell& cell) const {
+        const Platform::Vector3 at = Platform::Camera::main(*engine_)->WorldToScreenPoint(cell.position);
+        return {at.x, at.y};
+    }
+    // Down on one cell, six frames of movement, up where the finger ended.
+    void Drag(Platform::Vector2 from, Platform::Vector2 to) {
+        Platform::TouchFrames::Queue(engine_->input(), Platform::TouchFrames::Drag({{0, from, to}}, 6));
+        for (int frame = 0; frame < 9; ++frame) {
+            Step();
+        }
     }
     BrasskeepServer::ServerUnit* ServerSide(const IUnit& view) const {
         return ServerRequest::GetLocalGame()->GetLevel()->FindUnit(view.GetId());
@@ -154,6 +171,8 @@ Cell* StepTowardEnemies(GameLogic& driver, IUnit& unit) {
 }
 
 TEST_F(TurnByInput, TapsSelectTheUnitMoveItAndAttackAnEnemyAndTheBattleGoesOn) {
+    Start(0);  // the tap scheme
+    ASSERT_EQ(controller_->GetCurrentInputType(), EUnitInputType::Click);
     ASSERT_TRUE(UntilPlayerMayAct());
     IUnit* unit = driver_->GetCurrentUnit();
     CellMap* map = driver_->Map();
@@ -202,6 +221,68 @@ TEST_F(TurnByInput, TapsSelectTheUnitMoveItAndAttackAnEnemyAndTheBattleGoesOn) {
     ASSERT_TRUE(UntilPlayerMayAct());
     EXPECT_FALSE(driver_->IsGameFinished());
     EXPECT_FALSE(driver_->IsInErrorState());
+}
+
+TEST_F(TurnByInput, ADragFromTheUnitMovesItWhereItsOffsetPointsAndADragFromElsewhereSendsNothing) {
+    Start(1);  // the drag scheme: it aims above the finger
+    ASSERT_EQ(controller_->GetCurrentInputType(), EUnitInputType::Drag);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    IUnit* unit = driver_->GetCurrentUnit();
+    Cell* start = unit->GetCell();
+    const int points = ServerSide(*unit)->GetActionPoints();
+    const ICameraMovement* camera = driver_->GetGameCameraController();
+    ASSERT_NE(camera, nullptr);
+
+    // From an enemy's cell: nothing is commanded and the camera stays free to pan.
+    IUnit* enemy = nullptr;
+    for (IUnit* other : driver_->GetUnitViews()) {
+        if (other->IsEnemy() && other->GetCell() != nullptr && enemy == nullptr) {
+            enemy = other;
+        }
+    }
+    ASSERT_NE(enemy, nullptr);
+    const Platform::Vector2 onEnemy = ScreenPoint(*enemy->GetCell());
+    Platform::TouchFrames::Queue(engine_->input(), {Platform::TouchFrames::Tap(onEnemy)[0]});
+    Step();
+    EXPECT_EQ(controller_->StartCell(), nullptr);
+    EXPECT_FALSE(camera->IsLockInput());
+    Platform::TouchFrames::Queue(engine_->input(), {Platform::TouchFrames::Tap(onEnemy)[1]});
+    Step();
+    Step();
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points);
+
+    // From the unit to a cell and back onto its own: nothing is sent.
+    const float offset = 0.08f * static_cast<float>(engine_->screen().height);
+    Cell* target = StepTowardEnemies(*driver_, *unit);
+    ASSERT_NE(target, nullptr);
+    const Platform::Vector2 aimAt = ScreenPoint(*target) - Platform::Vector2(0, offset);
+    const Platform::Vector2 backHome = ScreenPoint(*start) - Platform::Vector2(0, offset);
+    std::vector<Platform::InputFrame> out = Platform::TouchFrames::Drag({{0, ScreenPoint(*start), aimAt}}, 6);
+    std::vector<Platform::InputFrame> back = Platform::TouchFrames::Drag({{0, aimAt, backHome}}, 6);
+    out.pop_back();  // the finger stays down
+    for (std::size_t k = 1; k < back.size(); ++k) {
+        out.push_back(back[k]);
+    }
+    Platform::TouchFrames::Queue(engine_->input(), out);
+    for (int frame = 0; frame < 7; ++frame) {
+        Step();
+    }
+    EXPECT_TRUE(camera->IsLockInput());  // while the unit is dragged, the camera keeps still
+    EXPECT_EQ(controller_->LastEndValidCell(), target);
+    for (int frame = 0; frame < 9; ++frame) {
+        Step();
+    }
+    EXPECT_FALSE(camera->IsLockInput());
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points);
+
+    // From the unit to the cell: one move there.
+    Drag(ScreenPoint(*start), aimAt);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    EXPECT_EQ(ServerSide(*unit)->GetCell()->i, target->i);
+    EXPECT_EQ(ServerSide(*unit)->GetCell()->j, target->j);
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points - 1);
 }
 
 }  // namespace
