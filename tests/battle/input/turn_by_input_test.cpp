@@ -1,0 +1,289 @@
+// The player's turn in the tutorial scene played by touches alone: the scene as the level tool
+// wrote it, the battle driver with the turn controller beside it, the offline local server behind
+// the request facade. Taps go in as input frames; what the local server's level then holds shows
+// which requests reached it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/cells/cell.h"
+#include "battle/cells/cell_map.h"
+#include "battle/driver/game_logic.h"
+#include "battle/input/input_manager.h"
+#include "battle/input/unit_turn_controller.h"
+#include "battle/ranges/range_models.h"
+#include "battle/views/camera_movement.h"
+#include "battle/views/unit.h"
+#include "foundation/core/game_utils.h"
+#include "foundation/core/seeded_random.h"
+#include "foundation/gamedata/campaign/missions_db.h"
+#include "platform/core/engine.h"
+#include "platform/input/touch_frames.h"
+#include "platform/scene/camera.h"
+#include "presentation/level/level_scene_components.h"
+#include "presentation/level/level_scene_setup.h"
+#include "server/server_game_logic.h"
+#include "services/link/server_request.h"
+#include "tests/services/facade_fixture.h"
+
+namespace BrasskeepClient {
+namespace {
+
+using BrasskeepServer::ServerRequest;
+
+class TurnByInput : public BrasskeepTest::FacadeTest {
+  protected:
+    void SetUp() override {
+        FacadeTest::SetUp();
+        // A battle draws many numbers: from a seeded sequence, the same on every compiler, as the
+        // offline battle's test does.
+        previousRandom_ = BrasskeepServer::GameUtils::SetRandomGenerator(
+            std::make_unique<BrasskeepServer::SeededRandom>(7));
+        const auto mission = BrasskeepServer::GameData::MissionsDB::GetShared(1);
+        ServerRequest::missionData = mission;
+        ServerRequest::isTutorial = true;
+        ServerRequest::account = PackagedAccount();
+
+        engine_ = std::make_unique<Platform::Engine>(
+            Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}});
+        engine_->input().SetPlatform(Platform::RuntimePlatform::Android);
+        RegisterLevelSceneTypes(*engine_);
+        ServerRequest::SetSceneHooks(LevelSceneHooks(
+            *engine_, [](const std::string&) {}, [] {}));
+        engine_->scenes().RegisterSceneFile(mission->sceneName, "Scenes/" + mission->sceneName + ".json");
+        engine_->scenes().LoadScene(mission->sceneName);
+        Platform::GameObject* object = engine_->Find("GameLogic");
+        ASSERT_NE(object, nullptr);
+        object->AddComponent<InputManager>();
+        controller_ = &object->AddComponent<UnitTurnController>();
+    }
+    // The driver, with the player's stored control scheme.
+    void Start(int scheme) {
+        engine_->settings().SetInt(UnitTurnController::CONTROLS_SCHEME_KEY, scheme);
+        driver_ = &AddBattleDriver(*engine_);
+    }
+    void TearDown() override {
+        engine_.reset();
+        BrasskeepServer::GameUtils::SetRandomGenerator(std::move(previousRandom_));
+        FacadeTest::TearDown();
+    }
+
+    void Step() {
+        frameSeconds_ = 0.02f;
+        engine_->Step(0.02f);
+    }
+    // Frames until the player may command a unit again (at most a minute of play).
+    bool UntilPlayerMayAct() {
+        for (int frame = 0; frame < 3000; ++frame) {
+            Step();
+            IUnit* current = driver_->GetCurrentUnit();
+            if (current != nullptr && driver_->IsOurTeam(current->GetTeam()) &&
+                !driver_->LogicProcessorIsWorking() && ServerRequest::LocalQueueSize() == 0 &&
+                controller_->GetActiveUnit() == current && !driver_->IsWaitingForTurn()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void Tap(const Cell& cell) {
+        const Platform::Vector3 at = Platform::Camera::main(*engine_)->WorldToScreenPoint(cell.position);
+        Platform::TouchFrames::Queue(engine_->input(), Platform::TouchFrames::Tap({at.x, at.y}));
+        Step();
+        Step();
+        Step();
+    }
+    // Taps the cell until the controller has armed it for confirmation (a tap right after an
+    // automatic camera move is swallowed), at most three times.
+    bool TapUntilArmed(const Cell& cell) {
+        for (int k = 0; k < 3; ++k) {
+            Tap(cell);
+            if (controller_->ConfirmCell() == &cell) {
+                return true;
+            }
+        }
+        return false;
+    }
+    Platform::Vector2 ScreenPoint(const Cell& cell) const {
+        const Platform::Vector3 at = Platform::Camera::main(*engine_)->WorldToScreenPoint(cell.position);
+        return {at.x, at.y};
+    }
+    // Down on one cell, six frames of movement, up where the finger ended.
+    void Drag(Platform::Vector2 from, Platform::Vector2 to) {
+        Platform::TouchFrames::Queue(engine_->input(), Platform::TouchFrames::Drag({{0, from, to}}, 6));
+        for (int frame = 0; frame < 9; ++frame) {
+            Step();
+        }
+    }
+    BrasskeepServer::ServerUnit* ServerSide(const IUnit& view) const {
+        return ServerRequest::GetLocalGame()->GetLevel()->FindUnit(view.GetId());
+    }
+
+    std::unique_ptr<BrasskeepServer::RandomGenerator> previousRandom_;
+    GameLogic* driver_ = nullptr;
+    UnitTurnController* controller_ = nullptr;
+};
+
+// The cell of the unit's reach (one action point away) nearest to a unit it could shoot at, on a
+// path that crosses no other unit (a mine would stop the walk on its cell).
+Cell* StepTowardEnemies(GameLogic& driver, IUnit& unit) {
+    RangeModels& models = *driver.GetRangeModels();
+    const auto& valid = models.moveRange.GetValidCells();
+    Cell* best = nullptr;
+    int bestDistance = 0;
+    for (std::size_t k = 0; k < valid.size(); ++k) {
+        Cell* cell = driver.Map()->GetCell(valid[k]->i, valid[k]->j);
+        if (cell == nullptr || cell == unit.GetCell() || models.moveRange.GetCellsCost()[k] != 1) {
+            continue;
+        }
+        models.movePath.UpdatePath(valid[k]);
+        const auto& path = models.movePath.GetPath();
+        const std::vector<IUnit*> views = driver.GetUnitViews();
+        const bool crossesUnit =
+            std::any_of(path.begin(), path.end(), [&](const BrasskeepServer::CellData* c) {
+                return std::any_of(views.begin(), views.end(), [&](IUnit* v) {
+                    return v != &unit && v->GetCell() != nullptr && v->GetCell()->i == c->i &&
+                           v->GetCell()->j == c->j;
+                });
+            });
+        if (crossesUnit) {
+            continue;
+        }
+        for (IUnit* other : driver.GetUnitViews()) {
+            const BrasskeepServer::ServerUnit* rules = other->GetServerUnit();
+            if (!other->IsEnemy() || rules == nullptr || !rules->IsTargetable() ||
+                other->GetCell() == nullptr) {
+                continue;
+            }
+            const int di = other->GetCell()->i - cell->i;
+            const int dj = other->GetCell()->j - cell->j;
+            if (best == nullptr || di * di + dj * dj < bestDistance) {
+                best = cell;
+                bestDistance = di * di + dj * dj;
+            }
+        }
+    }
+    return best;
+}
+
+TEST_F(TurnByInput, TapsSelectTheUnitMoveItAndAttackAnEnemyAndTheBattleGoesOn) {
+    Start(0);  // the tap scheme
+    ASSERT_EQ(controller_->GetCurrentInputType(), EUnitInputType::Click);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    IUnit* unit = driver_->GetCurrentUnit();
+    CellMap* map = driver_->Map();
+    RangeModels* models = driver_->GetRangeModels();
+
+    // Tap the unit: it is commanded, nothing is sent.
+    ASSERT_TRUE(TapUntilArmed(*unit->GetCell()));
+    EXPECT_EQ(controller_->GetActiveUnit(), unit);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+
+    // Move cells, tapped twice each, turn after turn, until an enemy is in reach; then tap it
+    // twice: the attack.
+    int moves = 0;
+    for (int step = 0; step < 12 && models->attackRange.GetValidCells().empty(); ++step) {
+        unit = driver_->GetCurrentUnit();
+        Cell* target = StepTowardEnemies(*driver_, *unit);
+        ASSERT_NE(target, nullptr);
+        const int points = ServerSide(*unit)->GetActionPoints();
+        ASSERT_TRUE(TapUntilArmed(*target));
+        EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points);  // the first tap only shows the path
+        Tap(*target);
+        ASSERT_TRUE(UntilPlayerMayAct());
+        EXPECT_EQ(ServerSide(*unit)->GetCell()->i, target->i);
+        EXPECT_EQ(ServerSide(*unit)->GetCell()->j, target->j);
+        EXPECT_EQ(unit->GetCell(), target);  // the client's view followed
+        ++moves;
+    }
+    ASSERT_GT(moves, 0);
+    ASSERT_FALSE(models->attackRange.GetValidCells().empty());
+
+    unit = driver_->GetCurrentUnit();
+    const BrasskeepServer::CellData* enemyCell = models->attackRange.GetValidCells().begin()->first;
+    const int enemyId = enemyCell->GetOccupant()->id;
+    const int enemyHealth = ServerRequest::GetLocalGame()->GetLevel()->FindUnit(enemyId)->health;
+    Cell* enemy = map->GetCell(enemyCell->i, enemyCell->j);
+    ASSERT_TRUE(TapUntilArmed(*enemy));
+    Tap(*enemy);
+    for (int frame = 0; frame < 600 && ServerSide(*unit)->GetActionPoints() > 0; ++frame) {
+        Step();
+    }
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), 0);  // an attack takes every point left
+    const BrasskeepServer::ServerUnit* struck = ServerRequest::GetLocalGame()->GetLevel()->FindUnit(enemyId);
+    EXPECT_TRUE(struck == nullptr || struck->health < enemyHealth);
+
+    // The battle goes on: the player gets to command a unit again.
+    ASSERT_TRUE(UntilPlayerMayAct());
+    EXPECT_FALSE(driver_->IsGameFinished());
+    EXPECT_FALSE(driver_->IsInErrorState());
+}
+
+TEST_F(TurnByInput, ADragFromTheUnitMovesItWhereItsOffsetPointsAndADragFromElsewhereSendsNothing) {
+    Start(1);  // the drag scheme: it aims above the finger
+    ASSERT_EQ(controller_->GetCurrentInputType(), EUnitInputType::Drag);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    IUnit* unit = driver_->GetCurrentUnit();
+    Cell* start = unit->GetCell();
+    const int points = ServerSide(*unit)->GetActionPoints();
+    const ICameraMovement* camera = driver_->GetGameCameraController();
+    ASSERT_NE(camera, nullptr);
+
+    // From an enemy's cell: nothing is commanded and the camera stays free to pan.
+    IUnit* enemy = nullptr;
+    for (IUnit* other : driver_->GetUnitViews()) {
+        if (other->IsEnemy() && other->GetCell() != nullptr && enemy == nullptr) {
+            enemy = other;
+        }
+    }
+    ASSERT_NE(enemy, nullptr);
+    const Platform::Vector2 onEnemy = ScreenPoint(*enemy->GetCell());
+    Platform::TouchFrames::Queue(engine_->input(), {Platform::TouchFrames::Tap(onEnemy)[0]});
+    Step();
+    EXPECT_EQ(controller_->StartCell(), nullptr);
+    EXPECT_FALSE(camera->IsLockInput());
+    Platform::TouchFrames::Queue(engine_->input(), {Platform::TouchFrames::Tap(onEnemy)[1]});
+    Step();
+    Step();
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points);
+
+    // From the unit to a cell and back onto its own: nothing is sent.
+    const float offset = 0.08f * static_cast<float>(engine_->screen().height);
+    Cell* target = StepTowardEnemies(*driver_, *unit);
+    ASSERT_NE(target, nullptr);
+    const Platform::Vector2 aimAt = ScreenPoint(*target) - Platform::Vector2(0, offset);
+    const Platform::Vector2 backHome = ScreenPoint(*start) - Platform::Vector2(0, offset);
+    std::vector<Platform::InputFrame> out = Platform::TouchFrames::Drag({{0, ScreenPoint(*start), aimAt}}, 6);
+    std::vector<Platform::InputFrame> back = Platform::TouchFrames::Drag({{0, aimAt, backHome}}, 6);
+    out.pop_back();  // the finger stays down
+    for (std::size_t k = 1; k < back.size(); ++k) {
+        out.push_back(back[k]);
+    }
+    Platform::TouchFrames::Queue(engine_->input(), out);
+    for (int frame = 0; frame < 7; ++frame) {
+        Step();
+    }
+    EXPECT_TRUE(camera->IsLockInput());  // while the unit is dragged, the camera keeps still
+    EXPECT_EQ(controller_->LastEndValidCell(), target);
+    for (int frame = 0; frame < 9; ++frame) {
+        Step();
+    }
+    EXPECT_FALSE(camera->IsLockInput());
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points);
+
+    // From the unit to the cell: one move there.
+    Drag(ScreenPoint(*start), aimAt);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    EXPECT_EQ(ServerSide(*unit)->GetCell()->i, target->i);
+    EXPECT_EQ(ServerSide(*unit)->GetCell()->j, target->j);
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points - 1);
+}
+
+}  // namespace
+}  // namespace BrasskeepClient
