@@ -481,6 +481,32 @@ TEST_F(HeldEventsTest, ATurnArrivingDuringPlaybackIsReleasedOnlyAfterTheIdleWait
     EXPECT_TRUE(driver.IsMissionEnded()) << "the events behind the turn were released in order";
 }
 
+TEST_F(HeldEventsTest, AReleasedFacingChangeStopsTheReleaseForThatFrame) {
+    GameLogic& driver = Started();
+    IUnit* current = driver.GetCurrentUnit();
+    ASSERT_NE(current, nullptr);
+    const UnitDirection turned =
+        current->GetDirection() == UnitDirection::Up ? UnitDirection::Down : UnitDirection::Up;
+    Busy(driver, 0.2f);
+    driver.OnServerEvent(TurnOf(driver));
+    driver.OnServerEvent(std::make_shared<UnitChangedDirectionEvent>(turned));
+    driver.OnServerEvent(std::make_shared<GameEndedEvent>(5));
+    while (driver.GetLogicProcessor()->IsWorking()) {
+        Step();
+    }
+    Step();
+    EXPECT_EQ(current->GetDirection(), turned) << "released up to the facing change";
+    EXPECT_EQ(driver.HeldEventsCount(), 1u) << "the lock stops the rest";
+    // The turn's playback runs first; the rest waits until the processor is idle again.
+    for (int frame = 0; frame < 100 && driver.GetLogicProcessor()->IsWorking(); ++frame) {
+        Step();
+        EXPECT_EQ(driver.HeldEventsCount(), 1u);
+    }
+    Step();
+    EXPECT_EQ(driver.HeldEventsCount(), 0u);
+    EXPECT_TRUE(driver.IsMissionEnded());
+}
+
 TEST_F(HeldEventsTest, AGameInterruptedEventDropsTheHeldEvents) {
     GameLogic& driver = Started();
     Busy(driver, 0.2f);
