@@ -281,6 +281,30 @@ TEST_F(GameLogicTest, ASavedGameWhoseSpawnedUnitsGetNoViewAbortsToTheLobby) {
     EXPECT_EQ(loadedScenes_.back(), "Lobby");
 }
 
+TEST_F(GameLogicTest, AResumedBattleGivesEverySavedUnitAViewAndRestoresTheCurrentUnit) {
+    GameLogic& first = Started();
+    const std::int32_t currentId = first.GetCurrentUnit()->GetId();
+    ServerRequest::SaveGame();
+    engine_->DestroyImmediate(*engine_->Find("GameLogic"));
+
+    ServerRequest::SetPhotonListener(&listener_);
+    GameLogic& driver = LoadTutorial();
+    ASSERT_TRUE(driver.IsGameFromSave());
+    Step();
+    EXPECT_FALSE(driver.IsInErrorState());
+    const LevelData& authority = *ServerRequest::GetLocalGame()->GetLevel();
+    EXPECT_EQ(driver.GetUnits().size(), authority.GetUnits().size());
+    for (const ServerUnit* unit : authority.GetUnits()) {
+        IUnit* view = driver.FindUnit(unit->id);
+        ASSERT_NE(view, nullptr) << unit->id;
+        EXPECT_EQ(view->GetCell(), driver.Map()->GetCell(unit->GetCell()->i, unit->GetCell()->j));
+    }
+    ASSERT_NE(driver.GetCurrentUnit(), nullptr);
+    EXPECT_EQ(driver.GetCurrentUnit()->GetId(), currentId);
+    EXPECT_TRUE(driver.IsMissionStarting()) << "a restored current unit starts the wait";
+    EXPECT_FALSE(LevelDifference(authority, driver.GetLevel(), kIgnored).has_value());
+}
+
 // A sync answer that carries the server's units makes them win on the views and on the copy's
 // rules units alike, and removes the views the server no longer has.
 TEST_F(GameLogicTest, TheServersUnitRecordsWinOnTheCopyAndUnknownOnesAreOnlyLogged) {
