@@ -360,6 +360,35 @@ TEST_F(GameLogicTest, TheServersUnitRecordsWinOnTheCopyAndUnknownOnesAreOnlyLogg
     EXPECT_TRUE(log_.Contains("!!! SYNC_GAME: Removed zombie unit #" + std::to_string(zombie)));
 }
 
+TEST_F(GameLogicTest, ServerEventsNamingWhatTheClientLacksAreLoggedAndSkipped) {
+    GameLogic& driver = Started();
+    const std::size_t units = driver.GetUnits().size();
+    auto spawn = std::make_shared<SpawnEvent>();
+    spawn->unitId = 500;
+    spawn->spawnerId = 99;
+    auto use = std::make_shared<CardUsedEvent>();
+    use->unitId = 999;
+    auto removal = std::make_shared<RemoveStatusEvent>();
+    removal->unitId = 999;
+    struct Case {
+        std::shared_ptr<AbstractEvent> event;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {spawn, "Not found spawner: id=99, spawnersCount=3 for unit id=500"},
+        {use, "RROR: OnCardUsed: Can't find card user unit with id=999"},
+        {removal, "Can't find card user unit with id=999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        log_.Clear();
+        EXPECT_NO_THROW(driver.OnServerEvent(c.event, true));
+        EXPECT_TRUE(log_.Contains(c.logged));
+    }
+    EXPECT_EQ(driver.GetUnits().size(), units);
+    EXPECT_EQ(driver.FindUnit(500), nullptr);
+}
+
 TEST_F(GameLogicTest, ResponsesOutsideTheComputersTurnAreLoggedByWhatTheyAre) {
     GameLogic& driver = Started();
     struct Case {
