@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
 #include "battle/ranges/range_models.h"
+#include "battle/selection/cell_select_logic.h"
+#include "battle/selection/unit_select_logic.h"
 #include "battle/views/camera_movement.h"
 #include "battle/views/unit.h"
 #include "foundation/core/game_utils.h"
@@ -119,6 +122,18 @@ class TurnByInput : public BrasskeepTest::FacadeTest {
             Step();
         }
     }
+
+  public:
+    // Arms the cell with a tap, confirms it with a second, and waits for the player's next turn.
+    bool TapTwiceAndWait(const Cell& cell) {
+        if (!TapUntilArmed(cell)) {
+            return false;
+        }
+        Tap(cell);
+        return UntilPlayerMayAct();
+    }
+
+  protected:
     BrasskeepServer::ServerUnit* ServerSide(const IUnit& view) const {
         return ServerRequest::GetLocalGame()->GetLevel()->FindUnit(view.GetId());
     }
@@ -283,6 +298,92 @@ TEST_F(TurnByInput, ADragFromTheUnitMovesItWhereItsOffsetPointsAndADragFromElsew
     EXPECT_EQ(ServerSide(*unit)->GetCell()->i, target->i);
     EXPECT_EQ(ServerSide(*unit)->GetCell()->j, target->j);
     EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points - 1);
+}
+
+// Taps the way toward the enemies, one action point a move, until the weapon of the unit whose turn
+// it is reaches one; false when none is reached within twelve moves.
+bool WalkIntoReach(TurnByInput& test, GameLogic& driver) {
+    for (int step = 0; step < 12; ++step) {
+        if (!driver.GetRangeModels()->attackRange.GetValidCells().empty()) {
+            return true;
+        }
+        Cell* target = StepTowardEnemies(driver, *driver.GetCurrentUnit());
+        if (target == nullptr || !test.TapTwiceAndWait(*target)) {
+            return false;
+        }
+    }
+    return !driver.GetRangeModels()->attackRange.GetValidCells().empty();
+}
+
+TEST_F(TurnByInput, AUnitSelectionFindsTheWeaponsTargetsAndAClickOnTheChosenOneConfirmsIt) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    ASSERT_TRUE(WalkIntoReach(*this, *driver_));
+    IUnit* unit = driver_->GetCurrentUnit();
+    const IUnit::CardRecord card = unit->GetCardFromEquipment(unit->GetCurrentWeaponSlot());
+    ASSERT_NE(card, nullptr);
+    std::unique_ptr<SelectLogic> select = SelectLogicFactory::Create(card->selectionType);
+    auto* units = dynamic_cast<UnitSelectLogic*>(select.get());
+    ASSERT_NE(units, nullptr);
+    select->Init(unit);
+    select->PrepareCellMaterials(Cell::Materials::TargetNormal, Cell::Materials::TargetSelected,
+                                 Cell::Materials::TargetRange, Cell::Materials::TargetRadius);
+    select->PrepareShowRange(card.get(), 0, card->range, true, true, !card->IsJump());
+
+    const BrasskeepServer::CellData* aimed =
+        driver_->GetRangeModels()->attackRange.GetValidCells().begin()->first;
+    IUnit* enemy = driver_->FindUnit(aimed->GetOccupant()->id);
+    const std::vector<IUnit*> targets = units->Targets();
+    ASSERT_NE(std::find(targets.begin(), targets.end(), enemy), targets.end());
+
+    // The finger on the enemy: it is the selected target, painted so; the attack's range is not.
+    Platform::TouchFrames::Queue(engine_->input(),
+                                 {Platform::TouchFrames::Tap(ScreenPoint(*enemy->GetCell()))[0]});
+    Step();
+    EXPECT_TRUE(select->UpdateTargetSelection());
+    EXPECT_EQ(units->Target(), enemy);
+    EXPECT_EQ(select->GetTarget(), enemy->GetCell());
+    EXPECT_EQ(enemy->GetCell()->CurrentMaterialId(), Cell::Materials::TargetSelected);
+    EXPECT_TRUE(enemy->GetCell()->IsDrawn());  // a target shows on a busy cell
+    EXPECT_TRUE(select->ValidCells().empty());
+    // Lifting it clicks the chosen target: the choice is made.
+    Platform::TouchFrames::Queue(engine_->input(),
+                                 {Platform::TouchFrames::Tap(ScreenPoint(*enemy->GetCell()))[1]});
+    Step();
+    EXPECT_FALSE(select->UpdateTargetSelection());
+    EXPECT_TRUE(units->TargetSelected());
+    EXPECT_TRUE(select->GetTargets().empty());  // one unit affected: the caller takes the target's
+
+    select->Clear();
+    EXPECT_FALSE(enemy->GetCell()->IsDrawn());
+    EXPECT_TRUE(units->Targets().empty());
+}
+
+TEST_F(TurnByInput, AWalkingRangeOfOnePaintsTheUnitsCellAndTheStraightNeighboursItMayStandOn) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    IUnit* unit = driver_->GetCurrentUnit();
+    const IUnit::CardRecord moveCard = unit->GetCardFromEquipment(0);
+    ASSERT_NE(moveCard, nullptr);
+    CellSelectLogic select;
+    select.Init(unit);
+    select.PrepareShowRange(moveCard.get(), 0, 1, true, false, false);
+    select.ShowRange(true);
+    const std::vector<Cell*> painted = select.ValidCells();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), unit->GetCell());
+    EXPECT_TRUE(unit->GetCell()->IsDrawn());  // its own cell shows although the unit stands there
+    EXPECT_LE(painted.size(), 5u);
+    for (std::size_t k = 1; k < painted.size(); ++k) {
+        EXPECT_EQ(std::abs(painted[k]->i - unit->GetCell()->i) + std::abs(painted[k]->j - unit->GetCell()->j),
+                  1);
+        EXPECT_EQ(painted[k]->CurrentMaterialId(), Cell::Materials::TargetRange);
+        EXPECT_FALSE(painted[k]->isBusy);
+    }
+    select.ShowRange(false);
+    for (const Cell* cell : painted) {
+        EXPECT_FALSE(cell->IsDrawn());
+    }
 }
 
 }  // namespace
