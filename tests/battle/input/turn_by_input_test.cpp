@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@
 #include "battle/driver/game_logic.h"
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
+#include "battle/overlays/unit_action_view_settings.h"
+#include "battle/overlays/unit_actions_view.h"
+#include "battle/overlays/unit_move_range_view.h"
+#include "battle/overlays/unit_path_views.h"
+#include "battle/overlays/unit_target_cell_view.h"
 #include "battle/ranges/range_models.h"
 #include "battle/selection/cell_select_logic.h"
 #include "battle/selection/unit_select_logic.h"
@@ -30,6 +36,8 @@
 #include "platform/scene/camera.h"
 #include "presentation/level/level_scene_components.h"
 #include "presentation/level/level_scene_setup.h"
+#include "presentation/units/unit.h"
+#include "platform/render/line_renderer.h"
 #include "server/server_game_logic.h"
 #include "services/link/server_request.h"
 #include "tests/services/facade_fixture.h"
@@ -384,6 +392,95 @@ TEST_F(TurnByInput, AWalkingRangeOfOnePaintsTheUnitsCellAndTheStraightNeighbours
     for (const Cell* cell : painted) {
         EXPECT_FALSE(cell->IsDrawn());
     }
+}
+
+// The overlays of the scene: the facade and its five views, their markers and lines made from
+// bare objects.
+struct SceneOverlays {
+    explicit SceneOverlays(Platform::Engine& engine) {
+        Platform::GameObject& root = engine.CreateObject("Overlays");
+        actions = &root.AddComponent<UnitActionsView>();
+        range = &root.AddComponent<UnitMoveRangeView>();
+        targets = &root.AddComponent<UnitAttackRangeView>();
+        auto kinds = [](std::initializer_list<UnitActionViewSettings::ActionType> types) {
+            std::vector<UnitActionViewSettings> list;
+            for (const auto type : types) {
+                UnitActionViewSettings s;
+                s.actionType = type;
+                list.push_back(s);
+            }
+            return list;
+        };
+        Platform::GameObject& paths = engine.CreateObject("Paths");
+        paths.AddComponent<UnitActionsViewSettingsContainer>().settings =
+            kinds({UnitActionViewSettings::ActionType::NearMove, UnitActionViewSettings::ActionType::FarMove});
+        path = &paths.AddComponent<UnitMovePathView>();
+        Platform::GameObject& markers = engine.CreateObject("Markers");
+        markers.AddComponent<UnitActionsViewSettingsContainer>().settings =
+            kinds({UnitActionViewSettings::ActionType::NearMove, UnitActionViewSettings::ActionType::FarMove,
+                   UnitActionViewSettings::ActionType::Attack});
+        marker = &markers.AddComponent<UnitTargetCellView>();
+        line = &engine.CreateObject("AttackLine").AddComponent<UnitAttackLineView>();
+        actions->unitMoveRangeView = range;
+        actions->unitMovePathView = path;
+        actions->unitAttackRangeView = targets;
+        actions->unitAttackLineView = line;
+        actions->unitTargetCellView = marker;
+    }
+    bool Shown(const Platform::Component& view, UnitActionViewSettings::ActionType type) const {
+        const auto* found = view.GetComponent<UnitActionsViewSettingsContainer>()->Find(type);
+        return found != nullptr && found->gameObject->activeSelf();
+    }
+    bool OutlineShown() const {
+        const auto lines = range->BorderViews();
+        return !lines.empty() && lines.front()->gameObject().activeSelf();
+    }
+
+    UnitActionsView* actions;
+    UnitMoveRangeView* range;
+    UnitAttackRangeView* targets;
+    UnitMovePathView* path;
+    UnitTargetCellView* marker;
+    UnitAttackLineView* line;
+};
+
+TEST_F(TurnByInput, TheOverlaysShowTheReachTheTargetsAndThePreviewUnderTheFingerAndHideWhenTheActionStarts) {
+    SceneOverlays overlays(*engine_);
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    EXPECT_TRUE(overlays.OutlineShown());
+    ASSERT_TRUE(WalkIntoReach(*this, *driver_));
+    EXPECT_TRUE(overlays.OutlineShown());  // offered again after every move
+
+    const BrasskeepServer::CellData* aimed = driver_->GetRangeModels()->attackRange.GetValidCells().begin()->first;
+    auto* enemy = dynamic_cast<Unit*>(driver_->FindUnit(aimed->GetOccupant()->id));
+    ASSERT_NE(enemy, nullptr);
+    const std::vector<IUnit*> marked = overlays.targets->UnitsInRange();
+    EXPECT_NE(std::find(marked.begin(), marked.end(), enemy), marked.end());
+    EXPECT_TRUE(enemy->IsShownAsTarget());
+
+    // One tap on the enemy previews the attack: its marker and the line, no path.
+    ASSERT_TRUE(TapUntilArmed(*enemy->GetCell()));
+    EXPECT_TRUE(overlays.Shown(*overlays.marker, UnitActionViewSettings::ActionType::Attack));
+    EXPECT_TRUE(overlays.line->Line()->gameObject().activeSelf());
+    EXPECT_EQ(overlays.actions->CurrentTargetUnit(), enemy);
+
+    // One tap on a move cell previews the move instead.
+    IUnit* unit = driver_->GetCurrentUnit();
+    Cell* step = StepTowardEnemies(*driver_, *unit);
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(TapUntilArmed(*step));
+    EXPECT_FALSE(overlays.Shown(*overlays.marker, UnitActionViewSettings::ActionType::Attack));
+    EXPECT_FALSE(overlays.line->Line()->gameObject().activeSelf());
+    EXPECT_TRUE(overlays.Shown(*overlays.path, UnitActionViewSettings::ActionType::NearMove) ||
+                overlays.Shown(*overlays.path, UnitActionViewSettings::ActionType::FarMove));
+
+    // The second tap starts the move: everything is hidden while it plays.
+    Tap(*step);
+    EXPECT_FALSE(overlays.OutlineShown());
+    EXPECT_FALSE(enemy->IsShownAsTarget());
+    EXPECT_FALSE(overlays.Shown(*overlays.path, UnitActionViewSettings::ActionType::NearMove));
+    EXPECT_FALSE(overlays.Shown(*overlays.marker, UnitActionViewSettings::ActionType::NearMove));
 }
 
 }  // namespace
