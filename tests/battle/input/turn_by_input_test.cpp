@@ -18,6 +18,7 @@
 #include "battle/driver/game_logic.h"
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
+#include "battle/overlays/show_units_controller.h"
 #include "battle/overlays/unit_action_view_settings.h"
 #include "battle/overlays/unit_actions_view.h"
 #include "battle/overlays/unit_move_range_view.h"
@@ -33,11 +34,11 @@
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "platform/core/engine.h"
 #include "platform/input/touch_frames.h"
+#include "platform/render/line_renderer.h"
 #include "platform/scene/camera.h"
 #include "presentation/level/level_scene_components.h"
 #include "presentation/level/level_scene_setup.h"
 #include "presentation/units/unit.h"
-#include "platform/render/line_renderer.h"
 #include "server/server_game_logic.h"
 #include "services/link/server_request.h"
 #include "tests/services/facade_fixture.h"
@@ -412,8 +413,8 @@ struct SceneOverlays {
             return list;
         };
         Platform::GameObject& paths = engine.CreateObject("Paths");
-        paths.AddComponent<UnitActionsViewSettingsContainer>().settings =
-            kinds({UnitActionViewSettings::ActionType::NearMove, UnitActionViewSettings::ActionType::FarMove});
+        paths.AddComponent<UnitActionsViewSettingsContainer>().settings = kinds(
+            {UnitActionViewSettings::ActionType::NearMove, UnitActionViewSettings::ActionType::FarMove});
         path = &paths.AddComponent<UnitMovePathView>();
         Platform::GameObject& markers = engine.CreateObject("Markers");
         markers.AddComponent<UnitActionsViewSettingsContainer>().settings =
@@ -452,7 +453,8 @@ TEST_F(TurnByInput, TheOverlaysShowTheReachTheTargetsAndThePreviewUnderTheFinger
     ASSERT_TRUE(WalkIntoReach(*this, *driver_));
     EXPECT_TRUE(overlays.OutlineShown());  // offered again after every move
 
-    const BrasskeepServer::CellData* aimed = driver_->GetRangeModels()->attackRange.GetValidCells().begin()->first;
+    const BrasskeepServer::CellData* aimed =
+        driver_->GetRangeModels()->attackRange.GetValidCells().begin()->first;
     auto* enemy = dynamic_cast<Unit*>(driver_->FindUnit(aimed->GetOccupant()->id));
     ASSERT_NE(enemy, nullptr);
     const std::vector<IUnit*> marked = overlays.targets->UnitsInRange();
@@ -481,6 +483,56 @@ TEST_F(TurnByInput, TheOverlaysShowTheReachTheTargetsAndThePreviewUnderTheFinger
     EXPECT_FALSE(enemy->IsShownAsTarget());
     EXPECT_FALSE(overlays.Shown(*overlays.path, UnitActionViewSettings::ActionType::NearMove));
     EXPECT_FALSE(overlays.Shown(*overlays.marker, UnitActionViewSettings::ActionType::NearMove));
+}
+
+TEST_F(TurnByInput, ASlotTheUnitLacksKeepsItsWeaponAndAFullMainWeaponIsNotReloaded) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    IUnit* unit = controller_->GetActiveUnit();
+    ASSERT_NE(unit, nullptr);
+    const int slot = controller_->GetActiveWeaponSlot();
+    controller_->SetActiveWeaponSlot(7);
+    EXPECT_EQ(controller_->GetActiveWeaponSlot(), slot);
+    ASSERT_FALSE(unit->CanReloadMainWeapon());  // the turn starts with a full weapon
+    const int points = ServerSide(*unit)->GetActionPoints();
+    controller_->TryToReloadMainWeapon();
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+    Step();
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points);
+}
+
+TEST_F(TurnByInput, SpawnedUnitsAreShownWithTheCameraLookingAtOneOrAtTheMiddleOfTheGroup) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    ShowUnitsController presenter(driver_->GetGameCameraController());
+    EXPECT_TRUE(presenter.HasCameraMovement());
+    presenter.Init({}, true, true);
+    EXPECT_FALSE(presenter.Update());
+
+    // One unit, no camera track: the camera would look at the unit itself; no focus object.
+    IUnit* first = driver_->GetUnitViews().at(0);
+    IUnit* second = driver_->GetUnitViews().at(1);
+    presenter.Init({first->GetId(), 999}, false, false);  // an id without a view is left out
+    EXPECT_EQ(presenter.CalculatePosition(), &first->GetTransform());
+    int steps = 0;
+    while (presenter.Update() && steps < 20) {
+        ++steps;
+    }
+    EXPECT_EQ(presenter.GetState(), ShowUnitsController::State::None);
+    EXPECT_EQ(presenter.FocusObject(), nullptr);
+
+    // Two units with the camera's track: a focus at the middle of the two, gone at the end.
+    presenter.Init({first->GetId(), second->GetId()}, true, false);
+    Platform::Transform* focus = presenter.CalculatePosition();
+    ASSERT_NE(focus, nullptr);
+    const Platform::Vector3 middle =
+        (first->GetTransform().position() + second->GetTransform().position()) * 0.5f;
+    EXPECT_NEAR((focus->position() - middle).magnitude(), 0.0f, 1e-4f);
+    for (steps = 0; presenter.Update() && steps < 500; ++steps) {
+        Step();
+    }
+    EXPECT_EQ(presenter.GetState(), ShowUnitsController::State::None);
+    EXPECT_EQ(presenter.FocusObject(), nullptr);
 }
 
 }  // namespace
