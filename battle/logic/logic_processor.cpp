@@ -234,8 +234,10 @@ void LogicProcessor::UpdateRemoveUnits() {
         return;
     }
     for (auto it = _unitsToRemove.begin(); it != _unitsToRemove.end();) {
-        IUnit* unit = *it;
-        if (IsDeathOver(*unit)) {
+        IUnit* unit = it->Get();
+        if (unit == nullptr) {
+            it = _unitsToRemove.erase(it);
+        } else if (IsDeathOver(*unit)) {
             it = _unitsToRemove.erase(it);
             host_.RemoveUnit(*unit);
         } else {
@@ -398,7 +400,9 @@ void LogicProcessor::HandleGameEvent(const GameEventPtr& e) {
             if (const auto* died = e->As<GameEvents::GameUnitEvent>();
                 died != nullptr && died->unit != nullptr) {
                 if (IUnit* unit = host_.FindUnit(died->unit->id)) {
-                    _unitsToRemove.push_back(unit);
+                    if (std::ranges::find(_unitsToRemove, ViewRef<IUnit>(unit)) == _unitsToRemove.end()) {
+                        _unitsToRemove.emplace_back(unit);
+                    }
                 } else {
                     Log::Error("GameLogic: Can't find unit with id " + std::to_string(died->unit->id));
                 }

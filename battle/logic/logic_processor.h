@@ -28,6 +28,7 @@
 #include "battle/logic/abstract_logic.h"
 #include "battle/logic/game_actions.h"
 #include "battle/logic/game_logic_events.h"
+#include "battle/views/view_ref.h"
 #include "protocol/core/abstract_event.h"
 
 namespace BrasskeepServer {
@@ -129,7 +130,8 @@ class LogicProcessor {
     std::vector<std::shared_ptr<BrasskeepServer::SpawnEvent>> _spawnedUnits;
     std::vector<KillEvent> _killedUnitsEvents;
     std::vector<KillEvent> _invalidKilledUnitsEvents;
-    std::vector<IUnit*> _unitsToRemove;
+    // Looked at across frames: a view destroyed meanwhile reads null and is dropped.
+    std::vector<ViewRef<IUnit>> _unitsToRemove;
     std::vector<std::unique_ptr<AbstractGameAction>> _gameActions;
     bool _ignoreGameEventsDelay = false;
     bool _cameraInputLockPrevState = false;
