@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +18,15 @@
 #include "battle/driver/game_logic.h"
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
+#include "battle/overlays/show_units_controller.h"
+#include "battle/overlays/unit_action_view_settings.h"
+#include "battle/overlays/unit_actions_view.h"
+#include "battle/overlays/unit_move_range_view.h"
+#include "battle/overlays/unit_path_views.h"
+#include "battle/overlays/unit_target_cell_view.h"
 #include "battle/ranges/range_models.h"
+#include "battle/selection/cell_select_logic.h"
+#include "battle/selection/unit_select_logic.h"
 #include "battle/views/camera_movement.h"
 #include "battle/views/unit.h"
 #include "foundation/core/game_utils.h"
@@ -24,9 +34,11 @@
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "platform/core/engine.h"
 #include "platform/input/touch_frames.h"
+#include "platform/render/line_renderer.h"
 #include "platform/scene/camera.h"
 #include "presentation/level/level_scene_components.h"
 #include "presentation/level/level_scene_setup.h"
+#include "presentation/units/unit.h"
 #include "server/server_game_logic.h"
 #include "services/link/server_request.h"
 #include "tests/services/facade_fixture.h"
@@ -119,6 +131,18 @@ class TurnByInput : public BrasskeepTest::FacadeTest {
             Step();
         }
     }
+
+  public:
+    // Arms the cell with a tap, confirms it with a second, and waits for the player's next turn.
+    bool TapTwiceAndWait(const Cell& cell) {
+        if (!TapUntilArmed(cell)) {
+            return false;
+        }
+        Tap(cell);
+        return UntilPlayerMayAct();
+    }
+
+  protected:
     BrasskeepServer::ServerUnit* ServerSide(const IUnit& view) const {
         return ServerRequest::GetLocalGame()->GetLevel()->FindUnit(view.GetId());
     }
@@ -283,6 +307,232 @@ TEST_F(TurnByInput, ADragFromTheUnitMovesItWhereItsOffsetPointsAndADragFromElsew
     EXPECT_EQ(ServerSide(*unit)->GetCell()->i, target->i);
     EXPECT_EQ(ServerSide(*unit)->GetCell()->j, target->j);
     EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points - 1);
+}
+
+// Taps the way toward the enemies, one action point a move, until the weapon of the unit whose turn
+// it is reaches one; false when none is reached within twelve moves.
+bool WalkIntoReach(TurnByInput& test, GameLogic& driver) {
+    for (int step = 0; step < 12; ++step) {
+        if (!driver.GetRangeModels()->attackRange.GetValidCells().empty()) {
+            return true;
+        }
+        Cell* target = StepTowardEnemies(driver, *driver.GetCurrentUnit());
+        if (target == nullptr || !test.TapTwiceAndWait(*target)) {
+            return false;
+        }
+    }
+    return !driver.GetRangeModels()->attackRange.GetValidCells().empty();
+}
+
+TEST_F(TurnByInput, AUnitSelectionFindsTheWeaponsTargetsAndAClickOnTheChosenOneConfirmsIt) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    ASSERT_TRUE(WalkIntoReach(*this, *driver_));
+    IUnit* unit = driver_->GetCurrentUnit();
+    const IUnit::CardRecord card = unit->GetCardFromEquipment(unit->GetCurrentWeaponSlot());
+    ASSERT_NE(card, nullptr);
+    std::unique_ptr<SelectLogic> select = SelectLogicFactory::Create(card->selectionType);
+    auto* units = dynamic_cast<UnitSelectLogic*>(select.get());
+    ASSERT_NE(units, nullptr);
+    select->Init(unit);
+    select->PrepareCellMaterials(Cell::Materials::TargetNormal, Cell::Materials::TargetSelected,
+                                 Cell::Materials::TargetRange, Cell::Materials::TargetRadius);
+    select->PrepareShowRange(card.get(), 0, card->range, true, true, !card->IsJump());
+
+    const BrasskeepServer::CellData* aimed =
+        driver_->GetRangeModels()->attackRange.GetValidCells().begin()->first;
+    IUnit* enemy = driver_->FindUnit(aimed->GetOccupant()->id);
+    const std::vector<IUnit*> targets = units->Targets();
+    ASSERT_NE(std::find(targets.begin(), targets.end(), enemy), targets.end());
+
+    // The finger on the enemy: it is the selected target, painted so; the attack's range is not.
+    Platform::TouchFrames::Queue(engine_->input(),
+                                 {Platform::TouchFrames::Tap(ScreenPoint(*enemy->GetCell()))[0]});
+    Step();
+    EXPECT_TRUE(select->UpdateTargetSelection());
+    EXPECT_EQ(units->Target(), enemy);
+    EXPECT_EQ(select->GetTarget(), enemy->GetCell());
+    EXPECT_EQ(enemy->GetCell()->CurrentMaterialId(), Cell::Materials::TargetSelected);
+    EXPECT_TRUE(enemy->GetCell()->IsDrawn());  // a target shows on a busy cell
+    EXPECT_TRUE(select->ValidCells().empty());
+    // Lifting it clicks the chosen target: the choice is made.
+    Platform::TouchFrames::Queue(engine_->input(),
+                                 {Platform::TouchFrames::Tap(ScreenPoint(*enemy->GetCell()))[1]});
+    Step();
+    EXPECT_FALSE(select->UpdateTargetSelection());
+    EXPECT_TRUE(units->TargetSelected());
+    EXPECT_TRUE(select->GetTargets().empty());  // one unit affected: the caller takes the target's
+
+    select->Clear();
+    EXPECT_FALSE(enemy->GetCell()->IsDrawn());
+    EXPECT_TRUE(units->Targets().empty());
+}
+
+TEST_F(TurnByInput, AWalkingRangeOfOnePaintsTheUnitsCellAndTheStraightNeighboursItMayStandOn) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    IUnit* unit = driver_->GetCurrentUnit();
+    const IUnit::CardRecord moveCard = unit->GetCardFromEquipment(0);
+    ASSERT_NE(moveCard, nullptr);
+    CellSelectLogic select;
+    select.Init(unit);
+    select.PrepareShowRange(moveCard.get(), 0, 1, true, false, false);
+    select.ShowRange(true);
+    const std::vector<Cell*> painted = select.ValidCells();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), unit->GetCell());
+    EXPECT_TRUE(unit->GetCell()->IsDrawn());  // its own cell shows although the unit stands there
+    EXPECT_LE(painted.size(), 5u);
+    for (std::size_t k = 1; k < painted.size(); ++k) {
+        EXPECT_EQ(std::abs(painted[k]->i - unit->GetCell()->i) + std::abs(painted[k]->j - unit->GetCell()->j),
+                  1);
+        EXPECT_EQ(painted[k]->CurrentMaterialId(), Cell::Materials::TargetRange);
+        EXPECT_FALSE(painted[k]->isBusy);
+    }
+    select.ShowRange(false);
+    for (const Cell* cell : painted) {
+        EXPECT_FALSE(cell->IsDrawn());
+    }
+}
+
+// The overlays of the scene: the facade and its five views, their markers and lines made from
+// bare objects.
+struct SceneOverlays {
+    explicit SceneOverlays(Platform::Engine& engine) {
+        Platform::GameObject& root = engine.CreateObject("Overlays");
+        actions = &root.AddComponent<UnitActionsView>();
+        range = &root.AddComponent<UnitMoveRangeView>();
+        targets = &root.AddComponent<UnitAttackRangeView>();
+        auto kinds = [](std::initializer_list<UnitActionViewSettings::ActionType> types) {
+            std::vector<UnitActionViewSettings> list;
+            for (const auto type : types) {
+                UnitActionViewSettings s;
+                s.actionType = type;
+                list.push_back(s);
+            }
+            return list;
+        };
+        Platform::GameObject& paths = engine.CreateObject("Paths");
+        paths.AddComponent<UnitActionsViewSettingsContainer>().settings = kinds(
+            {UnitActionViewSettings::ActionType::NearMove, UnitActionViewSettings::ActionType::FarMove});
+        path = &paths.AddComponent<UnitMovePathView>();
+        Platform::GameObject& markers = engine.CreateObject("Markers");
+        markers.AddComponent<UnitActionsViewSettingsContainer>().settings =
+            kinds({UnitActionViewSettings::ActionType::NearMove, UnitActionViewSettings::ActionType::FarMove,
+                   UnitActionViewSettings::ActionType::Attack});
+        marker = &markers.AddComponent<UnitTargetCellView>();
+        line = &engine.CreateObject("AttackLine").AddComponent<UnitAttackLineView>();
+        actions->unitMoveRangeView = range;
+        actions->unitMovePathView = path;
+        actions->unitAttackRangeView = targets;
+        actions->unitAttackLineView = line;
+        actions->unitTargetCellView = marker;
+    }
+    bool Shown(const Platform::Component& view, UnitActionViewSettings::ActionType type) const {
+        const auto* found = view.GetComponent<UnitActionsViewSettingsContainer>()->Find(type);
+        return found != nullptr && found->gameObject->activeSelf();
+    }
+    bool OutlineShown() const {
+        const auto lines = range->BorderViews();
+        return !lines.empty() && lines.front()->gameObject().activeSelf();
+    }
+
+    UnitActionsView* actions;
+    UnitMoveRangeView* range;
+    UnitAttackRangeView* targets;
+    UnitMovePathView* path;
+    UnitTargetCellView* marker;
+    UnitAttackLineView* line;
+};
+
+TEST_F(TurnByInput, TheOverlaysShowTheReachTheTargetsAndThePreviewUnderTheFingerAndHideWhenTheActionStarts) {
+    SceneOverlays overlays(*engine_);
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    EXPECT_TRUE(overlays.OutlineShown());
+    ASSERT_TRUE(WalkIntoReach(*this, *driver_));
+    EXPECT_TRUE(overlays.OutlineShown());  // offered again after every move
+
+    const BrasskeepServer::CellData* aimed =
+        driver_->GetRangeModels()->attackRange.GetValidCells().begin()->first;
+    auto* enemy = dynamic_cast<Unit*>(driver_->FindUnit(aimed->GetOccupant()->id));
+    ASSERT_NE(enemy, nullptr);
+    const std::vector<IUnit*> marked = overlays.targets->UnitsInRange();
+    EXPECT_NE(std::find(marked.begin(), marked.end(), enemy), marked.end());
+    EXPECT_TRUE(enemy->IsShownAsTarget());
+
+    // One tap on the enemy previews the attack: its marker and the line, no path.
+    ASSERT_TRUE(TapUntilArmed(*enemy->GetCell()));
+    EXPECT_TRUE(overlays.Shown(*overlays.marker, UnitActionViewSettings::ActionType::Attack));
+    EXPECT_TRUE(overlays.line->Line()->gameObject().activeSelf());
+    EXPECT_EQ(overlays.actions->CurrentTargetUnit(), enemy);
+
+    // One tap on a move cell previews the move instead.
+    IUnit* unit = driver_->GetCurrentUnit();
+    Cell* step = StepTowardEnemies(*driver_, *unit);
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(TapUntilArmed(*step));
+    EXPECT_FALSE(overlays.Shown(*overlays.marker, UnitActionViewSettings::ActionType::Attack));
+    EXPECT_FALSE(overlays.line->Line()->gameObject().activeSelf());
+    EXPECT_TRUE(overlays.Shown(*overlays.path, UnitActionViewSettings::ActionType::NearMove) ||
+                overlays.Shown(*overlays.path, UnitActionViewSettings::ActionType::FarMove));
+
+    // The second tap starts the move: everything is hidden while it plays.
+    Tap(*step);
+    EXPECT_FALSE(overlays.OutlineShown());
+    EXPECT_FALSE(enemy->IsShownAsTarget());
+    EXPECT_FALSE(overlays.Shown(*overlays.path, UnitActionViewSettings::ActionType::NearMove));
+    EXPECT_FALSE(overlays.Shown(*overlays.marker, UnitActionViewSettings::ActionType::NearMove));
+}
+
+TEST_F(TurnByInput, ASlotTheUnitLacksKeepsItsWeaponAndAFullMainWeaponIsNotReloaded) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    IUnit* unit = controller_->GetActiveUnit();
+    ASSERT_NE(unit, nullptr);
+    const int slot = controller_->GetActiveWeaponSlot();
+    controller_->SetActiveWeaponSlot(7);
+    EXPECT_EQ(controller_->GetActiveWeaponSlot(), slot);
+    ASSERT_FALSE(unit->CanReloadMainWeapon());  // the turn starts with a full weapon
+    const int points = ServerSide(*unit)->GetActionPoints();
+    controller_->TryToReloadMainWeapon();
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+    Step();
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points);
+}
+
+TEST_F(TurnByInput, SpawnedUnitsAreShownWithTheCameraLookingAtOneOrAtTheMiddleOfTheGroup) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    ShowUnitsController presenter(driver_->GetGameCameraController());
+    EXPECT_TRUE(presenter.HasCameraMovement());
+    presenter.Init({}, true, true);
+    EXPECT_FALSE(presenter.Update());
+
+    // One unit, no camera track: the camera would look at the unit itself; no focus object.
+    IUnit* first = driver_->GetUnitViews().at(0);
+    IUnit* second = driver_->GetUnitViews().at(1);
+    presenter.Init({first->GetId(), 999}, false, false);  // an id without a view is left out
+    EXPECT_EQ(presenter.CalculatePosition(), &first->GetTransform());
+    int steps = 0;
+    while (presenter.Update() && steps < 20) {
+        ++steps;
+    }
+    EXPECT_EQ(presenter.GetState(), ShowUnitsController::State::None);
+    EXPECT_EQ(presenter.FocusObject(), nullptr);
+
+    // Two units with the camera's track: a focus at the middle of the two, gone at the end.
+    presenter.Init({first->GetId(), second->GetId()}, true, false);
+    Platform::Transform* focus = presenter.CalculatePosition();
+    ASSERT_NE(focus, nullptr);
+    const Platform::Vector3 middle =
+        (first->GetTransform().position() + second->GetTransform().position()) * 0.5f;
+    EXPECT_NEAR((focus->position() - middle).magnitude(), 0.0f, 1e-4f);
+    for (steps = 0; presenter.Update() && steps < 500; ++steps) {
+        Step();
+    }
+    EXPECT_EQ(presenter.GetState(), ShowUnitsController::State::None);
+    EXPECT_EQ(presenter.FocusObject(), nullptr);
 }
 
 }  // namespace
