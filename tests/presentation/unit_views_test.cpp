@@ -38,8 +38,10 @@ class UnitViewsTest : public BrasskeepTest::RulesTables {
         // The scene's grid over the level's cells, bound as the driver binds it.
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 2; ++j) {
-                Platform::GameObject& tile = engine_.CreateObject("Cell_" + std::to_string(i) + "_" + std::to_string(j));
-                tile.transform().SetPosition({static_cast<float>(i) + 0.5f, 0.0f, static_cast<float>(j) + 0.5f});
+                Platform::GameObject& tile =
+                    engine_.CreateObject("Cell_" + std::to_string(i) + "_" + std::to_string(j));
+                tile.transform().SetPosition(
+                    {static_cast<float>(i) + 0.5f, 0.0f, static_cast<float>(j) + 0.5f});
                 tile.AddComponent<Cell>();
             }
         }
@@ -68,7 +70,8 @@ class UnitViewsTest : public BrasskeepTest::RulesTables {
     }
 
     BrasskeepTest::ScopedDataDir data_;
-    Platform::Engine engine_{Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}}};
+    Platform::Engine engine_{
+        Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}}};
     std::unique_ptr<LevelData> level_;
     CellMap* map_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "account/account_utils.h"
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
 #include "battle/logic/game_actions.h"
@@ -26,6 +27,7 @@
 #include "foundation/io/binary_writer.h"
 #include "platform/core/data_paths.h"
 #include "platform/core/engine.h"
+#include "platform/scene/camera.h"
 #include "presentation/level/level_scene_components.h"
 #include "presentation/level/level_scene_setup.h"
 #include "presentation/sound/sound_manager.h"
@@ -280,6 +282,30 @@ TEST_F(GameLogicTest, ASavedGameWhoseSpawnedUnitsGetNoViewAbortsToTheLobby) {
     EXPECT_EQ(loadedScenes_.back(), "Lobby");
 }
 
+TEST_F(GameLogicTest, AResumedBattleGivesEverySavedUnitAViewAndRestoresTheCurrentUnit) {
+    GameLogic& first = Started();
+    const std::int32_t currentId = first.GetCurrentUnit()->GetId();
+    ServerRequest::SaveGame();
+    engine_->DestroyImmediate(*engine_->Find("GameLogic"));
+
+    ServerRequest::SetPhotonListener(&listener_);
+    GameLogic& driver = LoadTutorial();
+    ASSERT_TRUE(driver.IsGameFromSave());
+    Step();
+    EXPECT_FALSE(driver.IsInErrorState());
+    const LevelData& authority = *ServerRequest::GetLocalGame()->GetLevel();
+    EXPECT_EQ(driver.GetUnits().size(), authority.GetUnits().size());
+    for (const ServerUnit* unit : authority.GetUnits()) {
+        IUnit* view = driver.FindUnit(unit->id);
+        ASSERT_NE(view, nullptr) << unit->id;
+        EXPECT_EQ(view->GetCell(), driver.Map()->GetCell(unit->GetCell()->i, unit->GetCell()->j));
+    }
+    ASSERT_NE(driver.GetCurrentUnit(), nullptr);
+    EXPECT_EQ(driver.GetCurrentUnit()->GetId(), currentId);
+    EXPECT_TRUE(driver.IsMissionStarting()) << "a restored current unit starts the wait";
+    EXPECT_FALSE(LevelDifference(authority, driver.GetLevel(), kIgnored).has_value());
+}
+
 // A sync answer that carries the server's units makes them win on the views and on the copy's
 // rules units alike, and removes the views the server no longer has.
 TEST_F(GameLogicTest, TheServersUnitRecordsWinOnTheCopyAndUnknownOnesAreOnlyLogged) {
@@ -335,6 +361,168 @@ TEST_F(GameLogicTest, TheServersUnitRecordsWinOnTheCopyAndUnknownOnesAreOnlyLogg
     EXPECT_TRUE(log_.Contains("!!! SYNC_GAME: Removed zombie unit #" + std::to_string(zombie)));
 }
 
+TEST_F(GameLogicTest, ServerEventsNamingWhatTheClientLacksAreLoggedAndSkipped) {
+    GameLogic& driver = Started();
+    const std::size_t units = driver.GetUnits().size();
+    auto spawn = std::make_shared<SpawnEvent>();
+    spawn->unitId = 500;
+    spawn->spawnerId = 99;
+    auto use = std::make_shared<CardUsedEvent>();
+    use->unitId = 999;
+    auto removal = std::make_shared<RemoveStatusEvent>();
+    removal->unitId = 999;
+    struct Case {
+        std::shared_ptr<AbstractEvent> event;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {spawn, "Not found spawner: id=99, spawnersCount=3 for unit id=500"},
+        {use, "RROR: OnCardUsed: Can't find card user unit with id=999"},
+        {removal, "Can't find card user unit with id=999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        log_.Clear();
+        EXPECT_NO_THROW(driver.OnServerEvent(c.event, true));
+        EXPECT_TRUE(log_.Contains(c.logged));
+    }
+    EXPECT_EQ(driver.GetUnits().size(), units);
+    EXPECT_EQ(driver.FindUnit(500), nullptr);
+}
+
+TEST_F(GameLogicTest, PickingFindsTheCellAndTheUnitUnderThePointer) {
+    GameLogic& driver = Started();
+    const Platform::Camera* camera = driver.GetMainCamera();
+    ASSERT_NE(camera, nullptr);
+    IUnit* unit = driver.GetCurrentUnit();
+    ASSERT_NE(unit, nullptr);
+    const Cell* under = unit->GetCell();
+    ASSERT_NE(under, nullptr);
+    const auto point = [&](Platform::Vector3 world) {
+        const Platform::Vector3 screen = camera->WorldToScreenPoint(world);
+        Platform::InputFrame frame;
+        frame.mousePosition = {screen.x, screen.y, 0.0f};
+        engine_->input().Queue(frame);
+        Step();
+    };
+    point(under->position);
+    EXPECT_EQ(driver.GetCellUnderCursor({0.0f, 0.0f}), under);
+    EXPECT_EQ(driver.GetCellUnderCursor({-100000.0f, -100000.0f}), nullptr) << "no cell there";
+    point(ViewObject(unit)->transform().position() + Platform::Vector3{0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(driver.GetUnitUnderCursor({0.0f, 0.0f}), unit);
+    EXPECT_EQ(driver.GetUnitUnderCursor({-100000.0f, -100000.0f}), nullptr);
+}
+
+TEST_F(GameLogicTest, ResponsesOutsideTheComputersTurnAreLoggedByWhatTheyAre) {
+    GameLogic& driver = Started();
+    struct Case {
+        OperationCodes code;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {OperationCodes::ChangeUnitDirection, "No current logic to handle response: ChangeUnitDirection"},
+        {OperationCodes::Login, "Invalid operation response while in game: Login"},
+        {OperationCodes::ClientReady, nullptr},
+        {OperationCodes::UseCard, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(EnumName(c.code)));
+        log_.Clear();
+        driver.OnServerResponse(AbstractResponse(c.code));
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log_.Contains(c.logged));
+        } else {
+            EXPECT_TRUE(log_.Errors().empty());
+        }
+    }
+}
+
+TEST_F(GameLogicTest, ADeadHeroStaysRegisteredWhileAnotherRemovedCurrentUnitLeavesTheTurnOpen) {
+    GameLogic& driver = Started();
+    IUnit* hero = nullptr;
+    for (IUnit* view : driver.GetUnitViews()) {
+        if (view->IsMainHero()) {
+            hero = view;
+        }
+    }
+    ASSERT_NE(hero, nullptr);
+    driver.RemoveUnit(hero);
+    EXPECT_EQ(driver.GetDiedHero(), hero);
+    EXPECT_EQ(driver.FindUnit(hero->GetId()), hero) << "kept for a revive";
+
+    IUnit* current = nullptr;
+    for (IUnit* view : driver.GetUnitViews()) {
+        if (!driver.IsOurTeam(view->GetTeam()) && !view->IsMainHero()) {
+            current = view;
+        }
+    }
+    ASSERT_NE(current, nullptr);
+    const std::int32_t id = current->GetId();
+    driver.SetCurrentUnit(id, false);
+    ASSERT_EQ(driver.GetCurrentUnit(), current);
+    driver.RemoveUnit(current);
+    EXPECT_EQ(driver.GetCurrentUnit(), nullptr);
+    EXPECT_TRUE(driver.IsWaitingForTurn());
+    EXPECT_EQ(driver.FindUnit(id), nullptr);
+    EXPECT_EQ(driver.GetLevel().FindUnit(id), nullptr);
+}
+
+TEST_F(GameLogicTest, AMissionsRewardIsGrantedAndARandomMissionLeavesTheList) {
+    struct Case {
+        const char* name;
+        bool mainMission;
+        std::int32_t missionId;
+        std::vector<std::int32_t> randomAfter;
+    };
+    const Case cases[] = {
+        {"main mission", true, 5, {5, 9}},
+        {"random mission in the list", false, 5, {9}},
+        {"random mission not in the list", false, 7, {5, 9}},
+        {"mission 0", false, 0, {5, 9}},
+    };
+    GameLogic& driver = LoadTutorial();
+    Step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountData& account = *ServerRequest::account;
+        account.randomMissions = {5, 9};
+        const std::int32_t credits = account.cash ? (*account.cash)[0] : 0;
+        auto mission = std::make_shared<GameData::MissionData>(*mission_);
+        mission->isMainMission = c.mainMission;
+        mission->id = c.missionId;
+        ServerRequest::missionData = mission;
+        const int granted = driver.RewardsGranted();
+
+        MissionCompletedEvent::Reward reward;
+        reward.cash = std::vector<std::int32_t>{10, 0, 0, 0, 0};
+        driver.OnServerEvent(std::make_shared<MissionCompletedEvent>(reward, 12, 0, 0), true);
+
+        EXPECT_EQ(driver.RewardsGranted(), granted + 1);
+        EXPECT_EQ((*account.cash)[0], credits + 10);
+        EXPECT_EQ(account.randomMissions, c.randomAfter);
+        EXPECT_EQ(account.legendaryLadderPlace, 12);
+        BinaryWriter saved;
+        account.Write(saved);
+        EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), saved.Bytes()) << "saved at once";
+    }
+}
+
+TEST_F(GameLogicTest, ARatedWinAsksTheServerForTheSkullAndNeverCreditsItItself) {
+    GameLogic& driver = LoadTutorial();
+    Step();
+    ServerRequest::isPvp = true;
+    const auto skulls = static_cast<std::int32_t>(AccountData::PlayerRating::SkullsPvpWins);
+    const std::int32_t before = AccountUtils::GetAccountRating(*ServerRequest::account, skulls);
+    const std::size_t queued = ServerRequest::LocalQueueSize();
+    driver.OnServerEvent(std::make_shared<MissionCompletedEvent>(std::nullopt, 0, 0, driver.GetUserTeam()),
+                         true);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), queued + 1) << "the rating request";
+    EXPECT_EQ(AccountUtils::GetAccountRating(*ServerRequest::account, skulls), before);
+    // A loss asks nothing.
+    driver.OnServerEvent(std::make_shared<MissionCompletedEvent>(std::nullopt, 0, 0, 1), true);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), queued + 1);
+}
+
 // A driver whose battle has started, idle between events, for the queue's cases.
 class HeldEventsTest : public GameLogicTest {
   protected:
@@ -368,6 +556,32 @@ TEST_F(HeldEventsTest, ATurnArrivingDuringPlaybackIsReleasedOnlyAfterTheIdleWait
     Step();
     EXPECT_EQ(driver.HeldEventsCount(), 0u);
     EXPECT_TRUE(driver.IsMissionEnded()) << "the events behind the turn were released in order";
+}
+
+TEST_F(HeldEventsTest, AReleasedFacingChangeStopsTheReleaseForThatFrame) {
+    GameLogic& driver = Started();
+    IUnit* current = driver.GetCurrentUnit();
+    ASSERT_NE(current, nullptr);
+    const UnitDirection turned =
+        current->GetDirection() == UnitDirection::Up ? UnitDirection::Down : UnitDirection::Up;
+    Busy(driver, 0.2f);
+    driver.OnServerEvent(TurnOf(driver));
+    driver.OnServerEvent(std::make_shared<UnitChangedDirectionEvent>(turned));
+    driver.OnServerEvent(std::make_shared<GameEndedEvent>(5));
+    while (driver.GetLogicProcessor()->IsWorking()) {
+        Step();
+    }
+    Step();
+    EXPECT_EQ(current->GetDirection(), turned) << "released up to the facing change";
+    EXPECT_EQ(driver.HeldEventsCount(), 1u) << "the lock stops the rest";
+    // The turn's playback runs first; the rest waits until the processor is idle again.
+    for (int frame = 0; frame < 100 && driver.GetLogicProcessor()->IsWorking(); ++frame) {
+        Step();
+        EXPECT_EQ(driver.HeldEventsCount(), 1u);
+    }
+    Step();
+    EXPECT_EQ(driver.HeldEventsCount(), 0u);
+    EXPECT_TRUE(driver.IsMissionEnded());
 }
 
 TEST_F(HeldEventsTest, AGameInterruptedEventDropsTheHeldEvents) {
