@@ -169,19 +169,23 @@ void GameLogic::OnServerEvent(const Event& e, bool force) {
     if (e == nullptr || _level == nullptr) {
         return;
     }
-    if (force) {
+    if (!force) {
+        if (e->id == EventId::GameInterrupted) {
+            _delayedEvents.clear();
+        }
+        if (_isWaitingEndTurnResponse || _eventsLock || !_delayedEvents.empty() ||
+            (IsProcessorWorking() && IsDelayable(e->id))) {
+            _delayedEvents.push_back(e);
+            return;
+        }
+    }
+    // Offline this runs inside the local server's own call: a failure of the client's handling is
+    // the client's, logged here, and must not unwind the server's operation half way.
+    try {
         HandleServerEvent(e);
-        return;
+    } catch (const std::exception& failure) {
+        Log::Error("GameLogic: " + std::string(EnumName(e->id)) + " not handled: " + failure.what());
     }
-    if (e->id == EventId::GameInterrupted) {
-        _delayedEvents.clear();
-    }
-    if (_isWaitingEndTurnResponse || _eventsLock || !_delayedEvents.empty() ||
-        (IsProcessorWorking() && IsDelayable(e->id))) {
-        _delayedEvents.push_back(e);
-        return;
-    }
-    HandleServerEvent(e);
 }
 
 void GameLogic::HandleServerEvent(const Event& e) {

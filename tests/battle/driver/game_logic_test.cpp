@@ -27,6 +27,7 @@
 #include "foundation/io/binary_writer.h"
 #include "platform/core/data_paths.h"
 #include "platform/core/engine.h"
+#include "platform/scene/camera.h"
 #include "presentation/level/level_scene_components.h"
 #include "presentation/level/level_scene_setup.h"
 #include "presentation/sound/sound_manager.h"
@@ -281,6 +282,30 @@ TEST_F(GameLogicTest, ASavedGameWhoseSpawnedUnitsGetNoViewAbortsToTheLobby) {
     EXPECT_EQ(loadedScenes_.back(), "Lobby");
 }
 
+TEST_F(GameLogicTest, AResumedBattleGivesEverySavedUnitAViewAndRestoresTheCurrentUnit) {
+    GameLogic& first = Started();
+    const std::int32_t currentId = first.GetCurrentUnit()->GetId();
+    ServerRequest::SaveGame();
+    engine_->DestroyImmediate(*engine_->Find("GameLogic"));
+
+    ServerRequest::SetPhotonListener(&listener_);
+    GameLogic& driver = LoadTutorial();
+    ASSERT_TRUE(driver.IsGameFromSave());
+    Step();
+    EXPECT_FALSE(driver.IsInErrorState());
+    const LevelData& authority = *ServerRequest::GetLocalGame()->GetLevel();
+    EXPECT_EQ(driver.GetUnits().size(), authority.GetUnits().size());
+    for (const ServerUnit* unit : authority.GetUnits()) {
+        IUnit* view = driver.FindUnit(unit->id);
+        ASSERT_NE(view, nullptr) << unit->id;
+        EXPECT_EQ(view->GetCell(), driver.Map()->GetCell(unit->GetCell()->i, unit->GetCell()->j));
+    }
+    ASSERT_NE(driver.GetCurrentUnit(), nullptr);
+    EXPECT_EQ(driver.GetCurrentUnit()->GetId(), currentId);
+    EXPECT_TRUE(driver.IsMissionStarting()) << "a restored current unit starts the wait";
+    EXPECT_FALSE(LevelDifference(authority, driver.GetLevel(), kIgnored).has_value());
+}
+
 // A sync answer that carries the server's units makes them win on the views and on the copy's
 // rules units alike, and removes the views the server no longer has.
 TEST_F(GameLogicTest, TheServersUnitRecordsWinOnTheCopyAndUnknownOnesAreOnlyLogged) {
@@ -334,6 +359,58 @@ TEST_F(GameLogicTest, TheServersUnitRecordsWinOnTheCopyAndUnknownOnesAreOnlyLogg
     EXPECT_EQ(driver.FindUnit(zombie), nullptr);
     EXPECT_EQ(driver.GetLevel().FindUnit(zombie), nullptr);
     EXPECT_TRUE(log_.Contains("!!! SYNC_GAME: Removed zombie unit #" + std::to_string(zombie)));
+}
+
+TEST_F(GameLogicTest, ServerEventsNamingWhatTheClientLacksAreLoggedAndSkipped) {
+    GameLogic& driver = Started();
+    const std::size_t units = driver.GetUnits().size();
+    auto spawn = std::make_shared<SpawnEvent>();
+    spawn->unitId = 500;
+    spawn->spawnerId = 99;
+    auto use = std::make_shared<CardUsedEvent>();
+    use->unitId = 999;
+    auto removal = std::make_shared<RemoveStatusEvent>();
+    removal->unitId = 999;
+    struct Case {
+        std::shared_ptr<AbstractEvent> event;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {spawn, "Not found spawner: id=99, spawnersCount=3 for unit id=500"},
+        {use, "RROR: OnCardUsed: Can't find card user unit with id=999"},
+        {removal, "Can't find card user unit with id=999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        log_.Clear();
+        EXPECT_NO_THROW(driver.OnServerEvent(c.event, true));
+        EXPECT_TRUE(log_.Contains(c.logged));
+    }
+    EXPECT_EQ(driver.GetUnits().size(), units);
+    EXPECT_EQ(driver.FindUnit(500), nullptr);
+}
+
+TEST_F(GameLogicTest, PickingFindsTheCellAndTheUnitUnderThePointer) {
+    GameLogic& driver = Started();
+    const Platform::Camera* camera = driver.GetMainCamera();
+    ASSERT_NE(camera, nullptr);
+    IUnit* unit = driver.GetCurrentUnit();
+    ASSERT_NE(unit, nullptr);
+    const Cell* under = unit->GetCell();
+    ASSERT_NE(under, nullptr);
+    const auto point = [&](Platform::Vector3 world) {
+        const Platform::Vector3 screen = camera->WorldToScreenPoint(world);
+        Platform::InputFrame frame;
+        frame.mousePosition = {screen.x, screen.y, 0.0f};
+        engine_->input().Queue(frame);
+        Step();
+    };
+    point(under->position);
+    EXPECT_EQ(driver.GetCellUnderCursor({0.0f, 0.0f}), under);
+    EXPECT_EQ(driver.GetCellUnderCursor({-100000.0f, -100000.0f}), nullptr) << "no cell there";
+    point(ViewObject(unit)->transform().position() + Platform::Vector3{0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(driver.GetUnitUnderCursor({0.0f, 0.0f}), unit);
+    EXPECT_EQ(driver.GetUnitUnderCursor({-100000.0f, -100000.0f}), nullptr);
 }
 
 TEST_F(GameLogicTest, ResponsesOutsideTheComputersTurnAreLoggedByWhatTheyAre) {
