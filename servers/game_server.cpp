@@ -663,7 +663,8 @@ Net::OperationResponse GameServer::WireResponse(const AbstractResponse& response
     std::unique_ptr<AbstractResponse> typed;
     if (typeid(response) == typeid(AbstractResponse)) {
         typed = MessageCatalogue::CreateResponse(response.code);
-        if (typeid(*typed) != typeid(AbstractResponse)) {
+        const AbstractResponse& created = *typed;
+        if (typeid(created) != typeid(AbstractResponse)) {
             typed->triggeredEvents = response.triggeredEvents;
             typed->requestUID = response.requestUID;
             typed->serverTimestampUTC = response.serverTimestampUTC;
