@@ -24,13 +24,14 @@ for b in build/release/bench/bench_*; do
   [[ "$b" == */bench_net ]] && cores="$core,$((core + 1))"
   taskset -c "$cores" "$b" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, '$1 ~ /_median"?$/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-                                 print name "\t" (name ~ /\/real_time$/ ? $3 : $4) }'
+    awk -F, '$1 ~ /_(median|max)"?$/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+                                       print name "\t" (name ~ /\/real_time$/ ? $3 : $4) }'
 done >"$out/cpu"
 scripts/bench_instructions.sh | awk 'NR > 1 { print $1 "\t" $2 }' >"$out/ir"
 
 # name  numerator  denominator  goal; "per second" as the denominator turns the numerator's time per
-# item (nanoseconds) into items per second
+# item (nanoseconds) into items per second; "time" shows the numerator's own time (in its
+# benchmark's unit; "..._max" is the slowest repetition)
 cat >"$out/goals" <<'EOF'
 FindPath/TunedAStar coal_yards size 1	FindPath/coal_yards_32x32/size1	TunedAStar/coal_yards_32x32/size1	<= 1
 FindPath/TunedAStar coal_yards size 2	FindPath/coal_yards_32x32/size2	TunedAStar/coal_yards_32x32/size2	<= 1
@@ -42,6 +43,9 @@ wire round trip / flatbuffers	WireRoundTrip/ours_moving	WireRoundTrip/flatbuffer
 line of fire: first / today's trace	LineOfFire/first_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1.5
 --check / unchecked battle, tutorial	TutorialBattles/checked	TutorialBattles/one_battle_per_seed	<= 2
 --check / unchecked battle, mission 2	Mission2Battles/checked	Mission2Battles/one_battle_per_seed	<= 2
+brain worst decision 128x128 near, us	Brain/Think/128x128_32_units_near/repeats:9_max	time	<= 2000
+brain worst decision 128x128 far, us	Brain/Think/128x128_32_units_far/repeats:9_max	time	<= 2000
+brain worst decision 128x128 scattered, us	Brain/Think/128x128_32_units_scattered/repeats:9_max	time	<= 2000
 battles per second, tutorial	TutorialBattles/one_battle_per_seed	per second	>= 1000
 battles per second, mission 2	Mission2Battles/one_battle_per_seed	per second	>= 1000
 round trip TCP: ours / Asio echo	RoundTrip/tcp_ours_sealed/real_time	RoundTrip/tcp_plain_asio_echo/real_time	<= 1.25
@@ -54,6 +58,11 @@ awk -F'\t' -v cpu="$out/cpu" -v ir="$out/ir" '
     while ((getline line < cpu) > 0) { split(line, f, "\t"); t[f[1]] = f[2] }
     while ((getline line < ir) > 0) { split(line, f, "\t"); n[f[1]] = f[2] }
     printf "%-40s %10s %14s  %s\n", "ratio", "cpu time", "instructions", "goal"
+  }
+  $3 == "time" {
+    c = ($2 in t) ? sprintf("%.0f", t[$2]) : "-"
+    printf "%-40s %10s %14s  %s\n", $1, c, "-", $4
+    next
   }
   $3 == "per second" {
     c = ($2 in t && t[$2] > 0) ? sprintf("%.0f", 1e9 / t[$2]) : "-"

@@ -8,6 +8,7 @@ void CellData::SetOccupant(ServerUnit* unit) {
     } else if (!_occupantsStack.empty()) {
         _occupantsStack.pop_back();
     }
+    Changed();
     SetBusy(!_occupantsStack.empty());
 }
 

@@ -46,6 +46,10 @@ class CellMapData {
     std::size_t CellCount() const { return _cellCount; }
     // Distinct for every map the program makes, never 0 (the MapId of a cell no map owns).
     std::uint32_t Id() const { return _id; }
+    // Counts every change of the grid's slots and of the state of a cell the map owns (see
+    // CellData): two reads that agree saw the same grid, so a comparison made after every step of
+    // a battle walks a grid only when it changed.
+    std::uint64_t CellChanges() const { return cellChanges_; }
 
     // Null outside the map, on an unbuilt grid or where no cell is. In line: every trace and path
     // search asks it per cell.
@@ -122,6 +126,8 @@ class CellMapData {
     CellData* Place(CellData* cell) {
         cell->_mapId = _id;
         cell->_indexInMap = static_cast<std::uint32_t>(_cellCount++);
+        cell->changes_ = &cellChanges_;
+        ++cellChanges_;
         if (IsBuilt() && !OutOfMap(cell->i, cell->j)) {
             _map[static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(cellNumJ) +
                  static_cast<std::size_t>(cell->j)] = cell;
@@ -132,6 +138,7 @@ class CellMapData {
     static std::int64_t Span(const RangeBounds& bounds, std::int64_t di);
 
     std::uint32_t _id;
+    std::uint64_t cellChanges_ = 0;
     std::vector<CellData*> _map;                    // cellNumI x cellNumJ slots, row-major by i
     std::vector<std::unique_ptr<CellData>> _cells;  // those handed over by AddCellData
     // Reserved slots, in blocks that never move; a block's first `used` slots hold cells.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rules/cells/grid_utils.h"
 #include "rules/level/level_data.h"
 #include "rules/level/level_file.h"
 #include "tests/rules/support/rules_fixtures.h"
@@ -311,6 +313,64 @@ TEST_F(PathFinderTest, ALargeUnitPassesOnlyWhereItsWholeSquareFits) {
         ASSERT_NE(path, nullptr);
         EXPECT_EQ(Positions(path->GetCells()), *c.route);
     }
+}
+
+TEST_F(PathFinderTest, LeastCostsBoundEverySearchAndKnowWhereNoneEnds) {
+    // An enemy walls off the right-hand part for a size-1 unit; an ally on the way is passed; the
+    // blocked cells keep a size-2 unit off most squares.
+    const char* drawing =
+        "......\n"
+        ".X..X.\n"
+        "..X...\n"
+        "......";
+    for (const int size : {1, 2}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        auto level = MakeLevel(drawing);
+        ServerUnit* unit =
+            level->CreateUnit(0, MakeUnitData(1, UnitType::Unit, size), 0, 1, ServerUnit::PLAYER_DECK_ID);
+        unit->SetCell(level->GetCell(0, 0));
+        Place(*level, 3, 0, 1);
+        Place(*level, 3, 3, 1);
+        Place(*level, 1, 3, 0);
+        std::vector<float> costs;
+        ASSERT_TRUE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs));
+        ASSERT_EQ(costs.size(), level->map.CellCount());
+        int reached = 0;
+        for (CellData* cell : level->map.Slots()) {
+            SCOPED_TRACE(cell->ToString());
+            const float least = costs[cell->IndexInMap()];
+            const auto path = PathFinder::FindPath(*level, *unit, unit->GetCell(), cell, false, -1);
+            if (path != nullptr) {
+                ++reached;
+                EXPECT_LE(least, path->GetTotalCost());
+                EXPECT_FLOAT_EQ(least, path->GetTotalCost());
+            } else if (GridUtils::CanUnitOccupyCell(cell, *unit)) {
+                EXPECT_EQ(least, std::numeric_limits<float>::infinity());
+            }
+        }
+        EXPECT_GT(reached, 1);
+    }
+}
+
+TEST_F(PathFinderTest, LeastCostsRefuseWhatTheyCannotTellByCell) {
+    auto level = MakeLevel("...");
+    ServerUnit* unit = Place(*level, 0, 0);
+    std::vector<float> costs{1.0f};
+    EXPECT_FALSE(PathFinder::LeastCosts(*level, *unit, nullptr, costs));
+    EXPECT_TRUE(costs.empty());
+    CellData stray(0, 0);
+    EXPECT_FALSE(PathFinder::LeastCosts(*level, *unit, &stray, costs));
+    // A link to a cell of no map.
+    CellData bridge(1, 0);
+    level->GetCell(0, 0)->neighbours = {&bridge};
+    EXPECT_FALSE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs));
+    EXPECT_TRUE(costs.empty());
+    level->GetCell(0, 0)->neighbours = {level->GetCell(1, 0)};
+    ASSERT_TRUE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs));
+    // A second cell at a taken position: the first one leaves the grid but not the map.
+    level->map.AddCellData(std::make_unique<CellData>(2, 0));
+    EXPECT_FALSE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs));
+    EXPECT_TRUE(costs.empty());
 }
 
 TEST_F(PathFinderTest, CellPathSharesItsBeginningAndDistanceIsEuclidean) {
