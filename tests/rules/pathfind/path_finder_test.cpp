@@ -316,22 +316,22 @@ TEST_F(PathFinderTest, ALargeUnitPassesOnlyWhereItsWholeSquareFits) {
 }
 
 TEST_F(PathFinderTest, LeastCostsBoundEverySearchAndKnowWhereNoneEnds) {
-    // An enemy walls off the right-hand part for a size-1 unit; an ally on the way is passed; the
-    // blocked cells keep a size-2 unit off most squares.
+    // Blocked cells and enemies in the way, an ally on it; a size-2 unit fits on fewer squares.
     const char* drawing =
-        "......\n"
-        ".X..X.\n"
-        "..X...\n"
-        "......";
+        "........\n"
+        "........\n"
+        "..X..X..\n"
+        "........\n"
+        ".....X..";
     for (const int size : {1, 2}) {
         SCOPED_TRACE("size " + std::to_string(size));
         auto level = MakeLevel(drawing);
         ServerUnit* unit =
             level->CreateUnit(0, MakeUnitData(1, UnitType::Unit, size), 0, 1, ServerUnit::PLAYER_DECK_ID);
         unit->SetCell(level->GetCell(0, 0));
-        Place(*level, 3, 0, 1);
-        Place(*level, 3, 3, 1);
-        Place(*level, 1, 3, 0);
+        Place(*level, 4, 0, 1);
+        Place(*level, 4, 3, 1);
+        Place(*level, 2, 3, 0);
         std::vector<float> costs;
         ASSERT_TRUE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs));
         ASSERT_EQ(costs.size(), level->map.CellCount());
@@ -348,7 +348,7 @@ TEST_F(PathFinderTest, LeastCostsBoundEverySearchAndKnowWhereNoneEnds) {
                 EXPECT_EQ(least, std::numeric_limits<float>::infinity());
             }
         }
-        EXPECT_GT(reached, 1);
+        EXPECT_GT(reached, 4);  // the fixture leaves paths to check
     }
 }
 
