@@ -33,14 +33,21 @@ scripts/bench_instructions.sh | awk 'NR > 1 { print $1 "\t" $2 }' >"$out/ir"
 # item (nanoseconds) into items per second; "time" shows the numerator's own time (in its
 # benchmark's unit; "..._max" is the slowest repetition)
 cat >"$out/goals" <<'EOF'
-FindPath/TunedAStar coal_yards size 1	FindPath/coal_yards_32x32/size1	TunedAStar/coal_yards_32x32/size1	<= 1
-FindPath/TunedAStar coal_yards size 2	FindPath/coal_yards_32x32/size2	TunedAStar/coal_yards_32x32/size2	<= 1
-FindPath/TunedAStar 64x64 size 1	FindPath/generated_64x64/size1	TunedAStar/generated_64x64/size1	<= 1
-FindPath/TunedAStar 64x64 size 2	FindPath/generated_64x64/size2	TunedAStar/generated_64x64/size2	<= 1
+FindPath/FlatAStar coal_yards size 1	FindPath/coal_yards_32x32/size1	FlatAStar/coal_yards_32x32/size1	<= 1
+FindPath/FlatAStar coal_yards size 2	FindPath/coal_yards_32x32/size2	FlatAStar/coal_yards_32x32/size2	<= 1
+FindPath/FlatAStar 64x64 size 1	FindPath/generated_64x64/size1	FlatAStar/generated_64x64/size1	<= 1
+FindPath/FlatAStar 64x64 size 2	FindPath/generated_64x64/size2	FlatAStar/generated_64x64/size2	<= 1
+FindPath/FlatAStar 128x128 size 1	FindPath/generated_128x128/size1	FlatAStar/generated_128x128/size1	<= 1
+FindPath/FlatAStar 128x128 size 2	FindPath/generated_128x128/size2	FlatAStar/generated_128x128/size2	<= 1
+FindPath/FlatAStar 256x256 size 1	FindPath/generated_256x256/size1	FlatAStar/generated_256x256/size1	<= 1
+FindPath/FlatAStar 256x256 size 2	FindPath/generated_256x256/size2	FlatAStar/generated_256x256/size2	<= 1
 full load / plain read	DataLoad/full_load_of_the_packaged_data	DataLoad/plain_read_of_the_same_files	<= 3
+full load / openat read	DataLoad/full_load_of_the_packaged_data	DataLoad/openat_read_of_the_same_files	<= 3
 wire round trip / msgpack fast	WireRoundTrip/ours_moving	WireRoundTrip/msgpack_fast	<= 0.5
 wire round trip / flatbuffers	WireRoundTrip/ours_moving	WireRoundTrip/flatbuffers_object_api	<= 1
 line of fire: first / today's trace	LineOfFire/first_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1.5
+line of fire: flat predicate / today's	LineOfFire/flat_predicate_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1
+line of fire: band trace / today's	LineOfFire/band_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1
 --check / unchecked battle, tutorial	TutorialBattles/checked	TutorialBattles/one_battle_per_seed	<= 2
 --check / unchecked battle, mission 2	Mission2Battles/checked	Mission2Battles/one_battle_per_seed	<= 2
 brain worst decision 128x128 near, us	Brain/Think/128x128_32_units_near/repeats:9_max	time	<= 2000
