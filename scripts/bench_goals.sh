@@ -44,6 +44,7 @@ FindPath/FlatAStar 256x256 size 2	FindPath/generated_256x256/size2	FlatAStar/gen
 full load / plain read	DataLoad/full_load_of_the_packaged_data	DataLoad/plain_read_of_the_same_files	<= 3
 full load / openat read	DataLoad/full_load_of_the_packaged_data	DataLoad/openat_read_of_the_same_files	<= 3
 wire round trip / msgpack fast	WireRoundTrip/ours_moving	WireRoundTrip/msgpack_fast	<= 0.5
+wire round trip / msgpack visitor	WireRoundTrip/ours_moving	WireRoundTrip/msgpack_visitor	<= 0.5
 wire round trip / flatbuffers	WireRoundTrip/ours_moving	WireRoundTrip/flatbuffers_object_api	<= 1
 line of fire: first / today's trace	LineOfFire/first_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1.5
 line of fire: flat predicate / today's	LineOfFire/flat_predicate_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1
