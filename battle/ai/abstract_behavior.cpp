@@ -656,6 +656,19 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::ClosingInChoice(const 
         return least == std::numeric_limits<float>::infinity() ? -std::numeric_limits<float>::infinity()
                                                                : CostBound(least, value);
     };
+    // A move closing in weighs value / cost, so beyond most / heaviest (with room for rounding) no
+    // firing cell can beat the heaviest so far: the flood need not settle costs that high. Its
+    // figures stay lower bounds whatever the horizon, so the choice is the same.
+    const auto floodHorizon = [&] {
+        float mostOnAny = 0.0f;
+        for (const Enemy& enemy : byBound) {
+            mostOnAny = std::max(mostOnAny, enemy.most);
+        }
+        if (!best.found || best.weight <= 0.0f || mostOnAny == std::numeric_limits<float>::infinity()) {
+            return std::numeric_limits<float>::infinity();
+        }
+        return mostOnAny / best.weight * 1.01f + 1.0f;
+    };
     const auto byBoundThenOrder = [](const Entry& a, const Entry& b) {
         return a.bound > b.bound || (a.bound == b.bound && a.order < b.order);
     };
@@ -694,9 +707,10 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::ClosingInChoice(const 
             if (searched) {
                 if (flood == Flood::NotYet && ++searches > SEARCHES_BEFORE_FLOOD) {
                     paths.erase(it);
-                    flood = PathFinder::LeastCosts(*_level, *_unit, _unit->GetCell(), leastCosts_)
-                                ? Flood::Done
-                                : Flood::Failed;
+                    flood =
+                        PathFinder::LeastCosts(*_level, *_unit, _unit->GetCell(), leastCosts_, floodHorizon())
+                            ? Flood::Done
+                            : Flood::Failed;
                     if (flood == Flood::Done) {
                         // The entries not weighed yet take the tighter bounds, and this one again.
                         for (std::size_t y = x; y < entries.size(); ++y) {

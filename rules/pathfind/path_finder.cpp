@@ -444,8 +444,12 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
 
 // Search<false, false> without a destination: every cell reached, each at the least cost of a path
 // there that crosses only cells the unit may pass. Such a cell is queued at that cost; one it may
-// not pass is only costed, as a destination would be. False when a cell links to another map's.
-bool Flood(Scratch& scratch, const ServerUnit& unit, CellData* start) {
+// not pass is only costed, as a destination would be. It stops before expanding a cell that costs
+// more than `horizon`, answering that cost in `frontier` (infinity when it reached everything):
+// every path to a cell it did not settle passes a queued cell, so costs at least that much. False
+// when a cell links to another map's.
+bool Flood(Scratch& scratch, const ServerUnit& unit, CellData* start, float horizon, float& frontier) {
+    frontier = std::numeric_limits<float>::infinity();
     const GridUtils::Availability<ServerUnit> canPass(unit.GetLevelData().map, unit, false);
     std::vector<Node>& nodes = scratch.nodes;
     const Scratch::SlotCosts slotCosts = scratch.OfSlots();
@@ -460,6 +464,10 @@ bool Flood(Scratch& scratch, const ServerUnit& unit, CellData* start) {
         Costs& own = slotCosts(Scratch::SlotOf(*p.cell));
         if (own.expanded <= p.cost) {
             continue;
+        }
+        if (p.cost > horizon) {
+            frontier = p.cost;
+            return true;
         }
         own.expanded = p.cost;
         const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell);
@@ -491,7 +499,7 @@ bool Flood(Scratch& scratch, const ServerUnit& unit, CellData* start) {
 }  // namespace
 
 bool PathFinder::LeastCosts(const LevelData& level, const ServerUnit& unit, CellData* start,
-                            std::vector<float>& costs) {
+                            std::vector<float>& costs, float horizon) {
     costs.clear();
     const CellMapData& map = level.map;
     if (start == nullptr || start->MapId() != map.Id() || map.OutOfMap(start)) {
@@ -506,10 +514,16 @@ bool PathFinder::LeastCosts(const LevelData& level, const ServerUnit& unit, Cell
     }
     Scratch& scratch = ThreadScratch();
     scratch.Begin(map);
-    if (!Flood(scratch, unit, start)) {
+    float frontier = 0.0f;
+    if (!Flood(scratch, unit, start, horizon, frontier)) {
         return false;
     }
     scratch.CopyQueued(map.CellCount(), costs);
+    if (frontier != std::numeric_limits<float>::infinity()) {
+        for (float& cost : costs) {
+            cost = std::min(cost, frontier);
+        }
+    }
     return true;
 }
 

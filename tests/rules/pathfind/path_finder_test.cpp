@@ -332,23 +332,35 @@ TEST_F(PathFinderTest, LeastCostsBoundEverySearchAndKnowWhereNoneEnds) {
         Place(*level, 4, 0, 1);
         Place(*level, 4, 3, 1);
         Place(*level, 2, 3, 0);
-        std::vector<float> costs;
-        ASSERT_TRUE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs));
-        ASSERT_EQ(costs.size(), level->map.CellCount());
-        int reached = 0;
-        for (CellData* cell : level->map.Slots()) {
-            SCOPED_TRACE(cell->ToString());
-            const float least = costs[cell->IndexInMap()];
-            const auto path = PathFinder::FindPath(*level, *unit, unit->GetCell(), cell, false, -1);
-            if (path != nullptr) {
-                ++reached;
-                EXPECT_LE(least, path->GetTotalCost());
-                EXPECT_FLOAT_EQ(least, path->GetTotalCost());
-            } else if (GridUtils::CanUnitOccupyCell(cell, *unit)) {
-                EXPECT_EQ(least, std::numeric_limits<float>::infinity());
+        // A flood that stops past a horizon is exact below it and still never above a path's cost.
+        for (const float horizon : {std::numeric_limits<float>::infinity(), 2.5f}) {
+            SCOPED_TRACE("horizon " + std::to_string(horizon));
+            std::vector<float> costs;
+            ASSERT_TRUE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs, horizon));
+            ASSERT_EQ(costs.size(), level->map.CellCount());
+            int reached = 0;
+            int beyond = 0;
+            for (CellData* cell : level->map.Slots()) {
+                SCOPED_TRACE(cell->ToString());
+                const float least = costs[cell->IndexInMap()];
+                const auto path = PathFinder::FindPath(*level, *unit, unit->GetCell(), cell, false, -1);
+                if (path != nullptr) {
+                    ++reached;
+                    EXPECT_LE(least, path->GetTotalCost());
+                    if (path->GetTotalCost() <= horizon) {
+                        EXPECT_FLOAT_EQ(least, path->GetTotalCost());
+                    } else {
+                        ++beyond;
+                    }
+                } else if (GridUtils::CanUnitOccupyCell(cell, *unit) && horizon > 100.0f) {
+                    EXPECT_EQ(least, std::numeric_limits<float>::infinity());
+                }
+            }
+            EXPECT_GT(reached, 4);  // the fixture leaves paths to check
+            if (horizon < 100.0f) {
+                EXPECT_GT(beyond, 0);
             }
         }
-        EXPECT_GT(reached, 4);  // the fixture leaves paths to check
     }
 }
 
@@ -376,8 +388,8 @@ TEST_F(PathFinderTest, LeastCostsRefuseWhatTheyCannotTellByCell) {
 TEST_F(PathFinderTest, CellPathSharesItsBeginningAndDistanceIsEuclidean) {
     auto level = MakeLevel("....");
     auto start = std::make_shared<const CellPath>(level->GetCell(0, 0));
-    const auto a = start->AddStep(level->GetCell(1, 0), 1.0f);
-    const auto b = start->AddStep(level->GetCell(0, 0), 0.5f);
+    const auto a = CellPath::AddStep(start, level->GetCell(1, 0), 1.0f);
+    const auto b = CellPath::AddStep(start, level->GetCell(0, 0), 0.5f);
     EXPECT_EQ(a->PreviousSteps(), start);
     EXPECT_EQ(b->PreviousSteps(), start);
     EXPECT_EQ(a->GetTotalCostInt(), 1);
@@ -390,7 +402,7 @@ TEST_F(PathFinderTest, LongPathsAreReleasedWithoutDeepRecursion) {
     auto level = MakeLevel(".");
     std::shared_ptr<const CellPath> path = std::make_shared<const CellPath>(level->GetCell(0, 0));
     for (int k = 0; k < 200000; ++k) {
-        path = path->AddStep(level->GetCell(0, 0), 1.0f);
+        path = CellPath::AddStep(path, level->GetCell(0, 0), 1.0f);
     }
     EXPECT_EQ(path->Length(), 200001u);
     path.reset();
