@@ -106,6 +106,9 @@ class CellData {
     void SetCoverType(CoverType coverType) {
         _coverType = coverType;
         Changed();
+        if (owner_ != nullptr) {
+            TellOwnerCover();
+        }
         if (listener != nullptr) {
             listener->SetCoverType(coverType);
         }
@@ -166,8 +169,12 @@ class CellData {
         }
     }
 
+    // The owning map keeps a shootable byte per grid slot.
+    void TellOwnerCover() const;
+
     bool alwaysBusy_ = false;
     std::uint64_t* changes_ = nullptr;  // the owning map's count, null until a map owns the cell
+    CellMapData* owner_ = nullptr;
     bool _isBusy = false;
     bool _canJumpOver = false;
     CoverType _coverType = CoverType::None;

@@ -70,10 +70,21 @@ class CellMapData {
                static_cast<unsigned>(j) >= static_cast<unsigned>(cellNumJ) || _map.empty();
     }
 
-    // False only where a cell with full cover exists.
+    // False only where a cell with full cover exists. From a byte per slot, kept as cells are placed
+    // and their cover set: every line of fire asks it of each cell along the line.
     bool IsShootable(int i, int j) const {
-        const CellData* cell = GetCellData(i, j);
-        return cell == nullptr || cell->GetCoverType() != CoverType::Full;
+        return OutOfMap(i, j) || _shootable[static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) +
+                                            static_cast<std::size_t>(j)] != 0;
+    }
+    // A cell's cover was set: its slot's byte follows when the cell is the one the grid holds there.
+    void CoverChanged(const CellData& cell) {
+        if (!OutOfMap(cell.i, cell.j)) {
+            const std::size_t k = static_cast<std::size_t>(cell.i) * static_cast<std::size_t>(cellNumJ) +
+                                  static_cast<std::size_t>(cell.j);
+            if (_map[k] == &cell) {
+                _shootable[k] = cell.GetCoverType() != CoverType::Full ? 1 : 0;
+            }
+        }
     }
     bool IsExist(int i, int j) const { return GetCellData(i, j) != nullptr; }
     bool IsExistAndCanJumpOver(int i, int j) const;
@@ -127,10 +138,13 @@ class CellMapData {
         cell->_mapId = _id;
         cell->_indexInMap = static_cast<std::uint32_t>(_cellCount++);
         cell->changes_ = &cellChanges_;
+        cell->owner_ = this;
         ++cellChanges_;
         if (IsBuilt() && !OutOfMap(cell->i, cell->j)) {
-            _map[static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(cellNumJ) +
-                 static_cast<std::size_t>(cell->j)] = cell;
+            const std::size_t k = static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(cellNumJ) +
+                                  static_cast<std::size_t>(cell->j);
+            _map[k] = cell;
+            _shootable[k] = cell->GetCoverType() != CoverType::Full ? 1 : 0;
         }
         return cell;
     }
@@ -140,6 +154,7 @@ class CellMapData {
     std::uint32_t _id;
     std::uint64_t cellChanges_ = 0;
     std::vector<CellData*> _map;                    // cellNumI x cellNumJ slots, row-major by i
+    std::vector<std::uint8_t> _shootable;           // per slot: 0 where its cell has full cover
     std::vector<std::unique_ptr<CellData>> _cells;  // those handed over by AddCellData
     // Reserved slots, in blocks that never move; a block's first `used` slots hold cells.
     struct Block {
