@@ -22,7 +22,9 @@ for b in build/release/bench/bench_*; do
   cores="$core"
   # The round trips' two sides spin on two cores.
   [[ "$b" == */bench_net ]] && cores="$core,$((core + 1))"
-  taskset -c "$cores" "$b" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+  # The peak-memory run reports a counter no other run has, which the CSV form refuses.
+  taskset -c "$cores" "$b" --benchmark_filter=-PeakMemory --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, '$1 ~ /_(median|max)"?$/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
                                        print name "\t" (name ~ /\/real_time$/ ? $3 : $4) }'
