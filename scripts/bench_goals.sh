@@ -22,12 +22,17 @@ for b in build/release/bench/bench_*; do
   cores="$core"
   # The round trips' two sides spin on two cores.
   [[ "$b" == */bench_net ]] && cores="$core,$((core + 1))"
-  # The peak-memory run reports a counter no other run has, which the CSV form refuses.
-  taskset -c "$cores" "$b" --benchmark_filter=-PeakMemory --benchmark_repetitions="$repetitions" \
-    --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, '$1 ~ /_(median|max)"?$/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-                                       print name "\t" (name ~ /\/real_time$/ ? $3 : $4) }'
+  # JSON, not CSV: the CSV form refuses runs whose counters differ (peak memory, queue bytes).
+  taskset -c "$cores" "$b" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+    python3 -c '
+import json, sys
+for run in json.load(sys.stdin)["benchmarks"]:
+    name = run["name"]
+    if run.get("aggregate_name") not in ("median", "max"):
+        continue
+    name = name[: -len("_median")] if name.endswith("_median") else name
+    print(name + "\t" + str(run["real_time"] if name.endswith("/real_time") else run["cpu_time"]))'
 done >"$out/cpu"
 scripts/bench_instructions.sh | awk 'NR > 1 { print $1 "\t" $2 }' >"$out/ir"
 
