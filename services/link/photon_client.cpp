@@ -110,7 +110,14 @@ PhotonClient::PhotonClient(IPhotonListener& listener, PeerFactory factory, bool 
     if (networkThread) {
         networkThread_ = std::jthread([this](std::stop_token stop) {
             while (!stop.stop_requested()) {
-                std::this_thread::sleep_for(SERVICE_PERIOD);
+                // Wakes for what arrives and what the main thread sends, so a response waits for
+                // no timer; the period still bounds the gap between services.
+                if (const std::shared_ptr<Connection> connection = CurrentConnection();
+                    connection && connection->peer) {
+                    connection->peer->Wait(SERVICE_PERIOD);
+                } else {
+                    std::this_thread::sleep_for(SERVICE_PERIOD);
+                }
                 Service();
             }
         });
