@@ -1,10 +1,15 @@
-// brasskeep_play: plays offline missions headless, the computer player on every team.
+// brasskeep_play: plays missions headless, the computer player on every team.
 //   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
+//                  [--online [--pvp]]
 // One battle prints the readable battle; several print a progress line each and a summary. With
 // --check the client copy is compared with the authority throughout; the run tells which server
 // event kinds and card action types its battles played and which our content could produce but
 // none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
 // plays every unit with the varied player, which also jumps, faces and plays the other cards.
+// --online starts the login server and the game server on 127.0.0.1, logs in through the
+// connection flow and plays against the game server over the network; a seed prints the same
+// battle as offline. --online --pvp plays rated matches between two clients (each sending its own
+// team's requests) and prints the ratings after each.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +17,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -20,6 +26,7 @@
 
 #include "app/headless/battle_coverage.h"
 #include "app/headless/headless_battle.h"
+#include "app/headless/online_link.h"
 #include "app/headless/replica_check.h"
 #include "platform/core/log_sink.h"
 
@@ -33,6 +40,8 @@ struct Arguments {
     std::int32_t rounds = 60;
     bool check = false;
     bool varied = false;
+    bool online = false;
+    bool pvp = false;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -82,13 +91,20 @@ Arguments Parse(int argc, char** argv) {
             arguments.check = true;
         } else if (option == "--varied") {
             arguments.varied = true;
+        } else if (option == "--online") {
+            arguments.online = true;
+        } else if (option == "--pvp") {
+            arguments.pvp = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
-            throw std::invalid_argument(
-                "Unknown option " + std::string(option) +
-                "; options: --mission ID, --seed N, --quiet, --battles N, --rounds N, --check, --varied");
+            throw std::invalid_argument("Unknown option " + std::string(option) +
+                                        "; options: --mission ID, --seed N, --quiet, --battles N, --rounds "
+                                        "N, --check, --varied, --online, --pvp");
         }
+    }
+    if (arguments.pvp && !arguments.online) {
+        throw std::invalid_argument("--pvp plays online only: add --online");
     }
     return arguments;
 }
@@ -125,6 +141,12 @@ int main(int argc, char** argv) {
         options.missionId = arguments.missionId;
         options.roundLimit = arguments.rounds;
         options.variedPlayer = arguments.varied;
+        std::unique_ptr<BrasskeepApp::OnlineLink> online;
+        if (arguments.online) {
+            online = std::make_unique<BrasskeepApp::OnlineLink>();
+            options.online = online.get();
+            options.ratedMatch = arguments.pvp;
+        }
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;
         // One battle, checked when asked; a difference is told and counted, and ends that battle; a

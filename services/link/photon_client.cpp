@@ -11,6 +11,7 @@
 #include "protocol/message_catalogue.h"
 #include "protocol/requests/account_requests.h"
 #include "services/link/server_request.h"
+#include "services/login/protocol_converter.h"
 
 namespace BrasskeepServer {
 
@@ -48,7 +49,7 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
         Log::Warning("DebugReturn: " + message);
     }
     void OnOperationResponse(const Platform::Net::OperationResponse& response) override {
-        owner_.Queue(generation_, [owner = &owner_, response] { owner->HandleResponse(response); });
+        owner_.Queue(generation_, [owner = &owner_, response] { owner->HandleRawResponse(response); });
     }
     void OnStatusChanged(StatusCode statusCode) override {
         const int code = static_cast<int>(statusCode);
@@ -65,9 +66,26 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
             return;
         }
         if (parameters.Contains(LOGIN_CHANNEL_KEY)) {
-            // The login channel's messages have no reader on this connection.
-            Log::Warning("PhotonClient: login channel message dropped");
-            return;
+            // The login channel: the converter is safe on this thread, and what it cannot read is
+            // logged and dropped there.
+            const EventData data{.code = eventData.code, .parameters = std::move(parameters)};
+            const std::unique_ptr<BrasskeepCommon::IMessage> message = ProtocolConverter::GetMessage(data);
+            if (const auto* answer = dynamic_cast<const BrasskeepCommon::IResponse*>(message.get())) {
+                if (std::optional<OperationResponse> converted = ProtocolConverter::ConvertResponse(answer)) {
+                    owner_.Queue(generation_, [owner = &owner_, r = std::move(*converted)]() mutable {
+                        owner->HandleResponse(std::move(r));
+                    });
+                }
+                return;
+            }
+            const auto* event = dynamic_cast<const BrasskeepCommon::IEvent*>(message.get());
+            if (event == nullptr) {
+                if (message != nullptr) {
+                    Log::Error("PhotonClient: a login channel message that is no answer or event dropped");
+                }
+                return;
+            }
+            parameters = ProtocolConverter::ConvertEvent(*event).parameters;
         }
         owner_.Queue(generation_, [owner = &owner_, p = std::move(parameters)]() mutable {
             owner->HandleEvent(std::move(p));
@@ -226,8 +244,20 @@ void PhotonClient::Connect(std::string_view serverAdress, bool isTcp) {
 
 void PhotonClient::Disconnect() {
     _disconnectedByRequest = true;
-    if (const std::shared_ptr<Connection> connection = CurrentConnection(); connection && connection->peer) {
+    const std::shared_ptr<Connection> connection = CurrentConnection();
+    if (connection && connection->peer) {
         connection->peer->Disconnect();
+    }
+    if (_state == PhotonClientState::ConnectionError && connection) {
+        // A broken link has nothing left to close and its peer reports nothing more; the disconnect
+        // asked for is reported all the same, so whoever waits for it goes on.
+        std::uint64_t generation = 0;
+        {
+            const std::lock_guard lock(actionsLock_);
+            generation = generation_;
+        }
+        const int code = static_cast<int>(StatusCode::Disconnected);
+        Queue(generation, [this, code] { HandleStatusChanged(code); });
     }
 }
 
@@ -243,7 +273,7 @@ void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
             }
         } else if (!isAuthorization) {
             // An authorization is never held: a later one would find it and give the link up.
-            _failedRequest = request.ToClientRequest();
+            _failedRequest = ProtocolConverter::BeforeSendRequest(request);
         }
         return;
     }
@@ -255,7 +285,7 @@ void PhotonClient::ExecuteRequest(const AbstractOperation& request) {
             _lastRequest.reset();
         }
     }
-    OperationRequest wire = request.ToClientRequest();
+    OperationRequest wire = ProtocolConverter::BeforeSendRequest(request);
     Send(wire);
     if (!isAuthorization && request.operationCode != OperationCodes::Login) {
         _lastRequest = std::move(wire);
@@ -335,15 +365,30 @@ void PhotonClient::LoadConnectionSceneIfAway() {
     }
 }
 
-void PhotonClient::HandleResponse(const Platform::Net::OperationResponse& response) {
+void PhotonClient::HandleRawResponse(const Platform::Net::OperationResponse& response) {
+    HandleResponse(response.code, response.returnCode, [&response]() -> std::optional<DataDictionary> {
+        if (response.parameters.empty()) {
+            return std::nullopt;
+        }
+        return WireBytes::Read(response.parameters);
+    });
+}
+
+void PhotonClient::HandleResponse(OperationResponse response) {
+    HandleResponse(response.operationCode, response.returnCode,
+                   [&response] { return std::move(response.parameters); });
+}
+
+void PhotonClient::HandleResponse(std::uint8_t code, std::int16_t returnCode,
+                                  const ReadParameters& parameters) {
     _lastRequest.reset();
     _sendRequestAttempts = 0;
-    if (_isReconnecting && response.code == static_cast<std::uint8_t>(OperationCodes::Authorize)) {
+    if (_isReconnecting && code == static_cast<std::uint8_t>(OperationCodes::Authorize)) {
         _isReconnecting = false;
-        if (response.returnCode == 2) {
+        if (returnCode == 2) {
             _failedRequest.reset();
         }
-        if (response.returnCode != 0) {
+        if (returnCode != 0) {
             // A refused reconnect is a failed response: the session is not back.
             ServerRequest::ClearOneTimeResponseListener();
             DropConnection();
@@ -357,25 +402,21 @@ void PhotonClient::HandleResponse(const Platform::Net::OperationResponse& respon
         SetState(PhotonClientState::Authorized);
         return;
     }
-    HandleOperationResponse(response);
+    HandleOperationResponse(code, returnCode, parameters);
 }
 
-void PhotonClient::HandleOperationResponse(const Platform::Net::OperationResponse& response) {
-    if (response.returnCode != 0) {
+void PhotonClient::HandleOperationResponse(std::uint8_t code, std::int16_t returnCode,
+                                           const ReadParameters& parameters) {
+    if (returnCode != 0) {
         ServerRequest::ClearOneTimeResponseListener();
         DropConnection();
         return;
     }
-    if (response.code == static_cast<std::uint8_t>(OperationCodes::Authorize)) {
+    if (code == static_cast<std::uint8_t>(OperationCodes::Authorize)) {
         SetState(PhotonClientState::Authorized);
     }
     try {
-        std::optional<DataDictionary> parameters;
-        if (!response.parameters.empty()) {
-            parameters = WireBytes::Read(response.parameters);
-        }
-        const std::unique_ptr<AbstractResponse> built =
-            MessageCatalogue::ReadResponse(response.code, parameters);
+        const std::unique_ptr<AbstractResponse> built = MessageCatalogue::ReadResponse(code, parameters());
         _listener.OnServerResponse(*built);
     } catch (const std::exception& e) {
         Log::Error(e);

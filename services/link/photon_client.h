@@ -11,7 +11,13 @@
 // - Requests. The last request sent (other than a login or an authorization) is kept in its wire
 //   form for a bounded resend after send errors; one request is held while the link is down and
 //   sent again when a reconnect's authorization succeeds. Everything goes out sealed: the peer
-//   encrypts every frame after its key exchange.
+//   encrypts every frame after its key exchange. Every request goes through the login channel's
+//   converter, which records its id, so that a generic answer on the channel finds its code.
+// - The login channel: an event whose parameters hold key 127 is read by the converter on the
+//   network thread; an answer becomes an operation response handled like any other, what cannot
+//   be read is logged and dropped there.
+// - A disconnect asked for while the link is already broken is reported as Disconnected all the
+//   same (the dead peer reports nothing), so the connection flow's reconnect goes on.
 // - What the server sends is hostile: parameters that do not decode, or a response the catalogue
 //   cannot build, are logged; a response's failure drops the connection and returns to the
 //   connection scene, an event's is dropped alone.
@@ -30,6 +36,7 @@
 
 #include "platform/net/peer.h"
 #include "protocol/core/abstract_operation.h"
+#include "protocol/core/network_messages.h"
 #include "protocol/events/lobby_events.h"
 #include "services/link/photon_listener.h"
 
@@ -103,8 +110,14 @@ class PhotonClient final : public INetworkClient {
     void Send(const OperationRequest& request);
     void HandleStatusChanged(int statusCode);
     void CommonEnd(int statusCode);
-    void HandleResponse(const Platform::Net::OperationResponse& response);
-    void HandleOperationResponse(const Platform::Net::OperationResponse& response);
+    // Reads a response's parameters (throws on bytes that do not decode).
+    using ReadParameters = std::function<std::optional<DataDictionary>()>;
+    void HandleRawResponse(const Platform::Net::OperationResponse& response);
+    // A login channel answer, already converted.
+    void HandleResponse(OperationResponse response);
+    void HandleResponse(std::uint8_t code, std::int16_t returnCode, const ReadParameters& parameters);
+    void HandleOperationResponse(std::uint8_t code, std::int16_t returnCode,
+                                 const ReadParameters& parameters);
     void DropConnection();
     void HandleEvent(DataDictionary parameters);
     void ShowServerMessage(std::shared_ptr<MessageFromServerEvent> e);

@@ -154,6 +154,10 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static void Disconnect();
     // Disconnects and leaves for the connection scene: the battle's state cannot be restored.
     static void OnCriticalError();
+    // Through the installed scene hook; fails without one.
+    static void LoadConnectionScene();
+    // The loaded scene's name through the installed hook; empty without one.
+    static std::string LoadedLevelName();
     // Arms the watchdog: unless a response with that code arrives within the game parameter
     // applicationBlockTime (ms of scaled time), the link is dropped and the game returns to the
     // connection scene.
@@ -342,7 +346,6 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static Platform::Routine TryToReconnectGame();
     static Platform::Routine DeviceWakeupFromSleepTimer();
     static void SetDeviceWakeupFromSleep(bool value);
-    static void LoadConnectionScene();
     static std::int64_t MonotonicNow();
     static float InstalledFrameTime();
     static DeviceDescription InstalledDeviceDescription();
@@ -350,7 +353,6 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     // Runs one offline request whose delay has run out; false when it failed (logged).
     static bool ExecuteLocalRequest(std::unique_ptr<AbstractOperation> request);
     static void SaveChangedAccount(const std::string& what);
-    static std::string LoadedLevelName();
     static std::string SavedGameName();
     // A builder's account change, held under its request id until the answer.
     struct AccountChange {

@@ -12,7 +12,9 @@
 #include "foundation/serializer/wire_bytes.h"
 #include "protocol/message_catalogue.h"
 #include "protocol/requests/account_requests.h"
+#include "protocol/responses/account_responses.h"
 #include "tests/services/facade_fixture.h"
+#include "tests/services/scripted_peer.h"
 
 namespace BrasskeepTest {
 namespace {
@@ -20,38 +22,6 @@ namespace {
 using namespace BrasskeepServer;
 using Platform::Net::StatusCode;
 using State = PhotonClientState;
-
-class ScriptedPeer final : public Platform::Net::IPeer {
-  public:
-    ScriptedPeer(Platform::Net::IPeerListener& l, Platform::Net::Transport t) : listener(l), transport(t) {}
-
-    bool Connect(const std::string& a, const std::string& application) override {
-        address = a;
-        applicationName = application;
-        return true;
-    }
-    bool EstablishEncryption() override {
-        ++encryptionStarts;
-        return true;
-    }
-    bool SendOperation(const Platform::Net::OperationRequest& request, std::uint8_t) override {
-        sent.push_back(request.code);
-        sentParameters.push_back(request.parameters);
-        return true;
-    }
-    void Disconnect() override { ++disconnects; }
-    int PingInterval() const override { return 250; }
-    void Service() override {}
-
-    Platform::Net::IPeerListener& listener;
-    Platform::Net::Transport transport;
-    std::string address;
-    std::string applicationName;
-    int encryptionStarts = 0;
-    int disconnects = 0;
-    std::vector<std::uint8_t> sent;
-    std::vector<Platform::Net::Bytes> sentParameters;
-};
 
 class PhotonClientTest : public FacadeTest {
   protected:
@@ -71,14 +41,7 @@ class PhotonClientTest : public FacadeTest {
             .canShowMessageBox = [this] { return canShow_; },
             .showMessageBox = [this](const std::string& text) { shown_.push_back(text); },
         });
-        client_ = std::make_unique<PhotonClient>(
-            listener_,
-            [this](Platform::Net::IPeerListener& l, Platform::Net::Transport t) {
-                auto peer = std::make_unique<ScriptedPeer>(l, t);
-                peers_.push_back(peer.get());
-                return peer;
-            },
-            false);
+        client_ = std::make_unique<PhotonClient>(listener_, ScriptedPeers(peers_), false);
     }
     void TearDown() override {
         client_.reset();
@@ -468,6 +431,50 @@ TEST_F(PhotonClientTest, TenCallbacksTakeTenFrames) {
         client_->Update();
         EXPECT_EQ(listener_.events.size(), frame);
     }
+}
+
+TEST_F(PhotonClientTest, LoginChannelAnswersAreHandledAsResponses) {
+    using BrasskeepCommon::ErrorResponse;
+    using BrasskeepCommon::SuccessResponse;
+    namespace Login = BrasskeepCommon::Login;
+    ProtocolConverter::ResetForTests();
+
+    // A login answer reaches the listener as the login response.
+    Reach(State::EncryptionEstablished);
+    Peer().listener.OnEvent(
+        LoginChannelEvent(Login::LoginResponse(0, Login::LoginError::None, "127.0.0.1:6000")));
+    client_->Update();
+    ASSERT_EQ(listener_.responses.size(), 1u);
+    const auto& login = dynamic_cast<const Operations::LoginResponse&>(*listener_.responses[0]);
+    EXPECT_EQ(login.gameServerAdress, "127.0.0.1:6000");
+
+    // Every request sent is recorded, so a generic answer finds its code.
+    const GetDailyRewardRequest answered;
+    Execute(answered);
+    Peer().listener.OnEvent(LoginChannelEvent(SuccessResponse(answered.requestUID)));
+    client_->Update();
+    ASSERT_EQ(listener_.responses.size(), 2u);
+    EXPECT_EQ(listener_.responses[1]->code, OperationCodes::GetDailyReward);
+    EXPECT_EQ(listener_.responses[1]->requestUID, answered.requestUID);
+
+    // An error answer is a failed response; one for an unknown request is dropped alone.
+    Peer().listener.OnEvent(LoginChannelEvent(ErrorResponse(answered.requestUID + 1000, "no such request")));
+    client_->Update();
+    EXPECT_EQ(Peer().disconnects, 0);
+    const GetDailyRewardRequest refused;
+    Execute(refused);
+    Peer().listener.OnEvent(LoginChannelEvent(ErrorResponse(refused.requestUID, "refused")));
+    client_->Update();
+    EXPECT_EQ(listener_.responses.size(), 2u);
+    EXPECT_EQ(Peer().disconnects, 1);
+}
+
+TEST_F(PhotonClientTest, ADisconnectAskedForOnABrokenLinkIsReported) {
+    Reach(State::ConnectionError);
+    client_->Disconnect();
+    client_->Update();
+    EXPECT_EQ(client_->GetState(), State::Disconnected);
+    EXPECT_EQ(listener_.states.back(), State::Disconnected);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// The game server's accounts: one file per login in the server's own data folder, in the account
+// file's format. A file is named after the login's bytes in hex, so no login can reach outside
+// the folder; every write replaces the file atomically, so a server stopped mid-write leaves the
+// account as it was before. A new login starts with the packaged account. Not thread-safe: the
+// game server's one thread uses it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/account_data.h"
+
+namespace BrasskeepServer::Servers {
+
+class AccountStore {
+  public:
+    // Creates the folder when it is missing.
+    explicit AccountStore(std::filesystem::path folder);
+
+    // The stored account of the login, or a fresh copy of the packaged one (not stored until
+    // saved). A damaged file throws.
+    std::unique_ptr<AccountData> Load(const std::string& login) const;
+    void Save(const std::string& login, const AccountData& account) const;
+    bool Exists(const std::string& login) const;
+    std::filesystem::path PathOf(const std::string& login) const;
+    const std::filesystem::path& Folder() const { return folder_; }
+
+    // The account file's bytes, by which the server tells whether a request changed an account.
+    static std::vector<std::uint8_t> Bytes(const AccountData& account);
+
+  private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace BrasskeepServer::Servers
