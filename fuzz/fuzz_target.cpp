@@ -11,6 +11,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"animator", FuzzAnimatorController},
         {"buff", FuzzBuffSavedForm},
         {"game_parameters", FuzzGameParameters},
+        {"game_server", FuzzGameServer},
         {"level", FuzzLevelFile},
         {"level_save", FuzzLevelSave},
         {"loader", FuzzLoaderArchives},

@@ -44,6 +44,7 @@ void FuzzAccountFile(Input input);
 void FuzzAnimatorController(Input input);
 void FuzzBuffSavedForm(Input input);
 void FuzzGameParameters(Input input);
+void FuzzGameServer(Input input);
 void FuzzLevelFile(Input input);
 void FuzzLevelSave(Input input);
 void FuzzLoaderArchives(Input input);

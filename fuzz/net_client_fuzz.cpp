@@ -31,8 +31,9 @@ namespace Net = Platform::Net;
 namespace {
 
 constexpr Net::StatusCode kStatuses[] = {
-    Net::StatusCode::Connected,     Net::StatusCode::EncryptionEstablished, Net::StatusCode::SendError,
-    Net::StatusCode::Disconnected,  Net::StatusCode::Timeout,               Net::StatusCode::DisconnectedByServer,
+    Net::StatusCode::Connected,        Net::StatusCode::EncryptionEstablished,
+    Net::StatusCode::SendError,        Net::StatusCode::Disconnected,
+    Net::StatusCode::Timeout,          Net::StatusCode::DisconnectedByServer,
     Net::StatusCode::EncryptionFailed, Net::StatusCode::QueueIncomingReliableWarning,
 };
 

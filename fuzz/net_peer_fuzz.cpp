@@ -72,7 +72,8 @@ Script ReadScript(Input input) {
         // A datagram past the cap is never acknowledged, so its connection stalls until the
         // timeout; the byte stream carries lengths past the cap.
         if (script.transport == Transport::Udp) {
-            record.bytes.resize(std::min(record.bytes.size(), kCap - (record.sealed ? SecureChannel::kOverhead : 0)));
+            record.bytes.resize(
+                std::min(record.bytes.size(), kCap - (record.sealed ? SecureChannel::kOverhead : 0)));
         }
         script.records.push_back(std::move(record));
     }
@@ -182,7 +183,8 @@ class RawTcpServer {
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
         if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(listener_, 4) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            listen(listener_, 4) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
             throw std::runtime_error("net_peer: no TCP listener");
         }
         port = ntohs(address.sin_port);
@@ -190,8 +192,10 @@ class RawTcpServer {
 
     void Play(const Script& script, Peer& peer, Recorder& recorder) {
         peer.Connect("127.0.0.1:" + std::to_string(port), "Game");
-        ServiceUntil(peer, "an accepted connection", [&] { return Accept(); }, [] {});
-        ServiceUntil(peer, "its connection", [&] { return recorder.Has(StatusCode::Connected); }, [] {});
+        ServiceUntil(
+            peer, "an accepted connection", [&] { return Accept(); }, [] {});
+        ServiceUntil(
+            peer, "its connection", [&] { return recorder.Has(StatusCode::Connected); }, [] {});
         std::optional<SecureChannel> channel;
         if (script.stage != Stage::BeforeExchange) {
             peer.EstablishEncryption();
@@ -206,15 +210,18 @@ class RawTcpServer {
             }
         }
         for (const Record& record : script.records) {
-            Queue(channel && record.sealed ? StreamFramer::Prefix(channel->Seal(record.bytes)) : record.bytes);
+            Queue(channel && record.sealed ? StreamFramer::Prefix(channel->Seal(record.bytes))
+                                           : record.bytes);
         }
-        ServiceUntil(peer, "its end", [&] { return recorder.ended; }, [&] {
-            Pump();
-            if (pending_.empty() && !shut_) {
-                shutdown(connection_, SHUT_WR);
-                shut_ = true;
-            }
-        });
+        ServiceUntil(
+            peer, "its end", [&] { return recorder.ended; },
+            [&] {
+                Pump();
+                if (pending_.empty() && !shut_) {
+                    shutdown(connection_, SHUT_WR);
+                    shut_ = true;
+                }
+            });
         close(connection_);
         connection_ = -1;
     }
@@ -255,7 +262,8 @@ class RawTcpServer {
         Bytes got;
         const auto whole = [&] {
             return got.size() >= kFrameHeaderBytes &&
-                   got.size() == kFrameHeaderBytes + (got[0] | (got[1] << 8) | (got[2] << 16) | (got[3] << 24));
+                   got.size() ==
+                       kFrameHeaderBytes + (got[0] | (got[1] << 8) | (got[2] << 16) | (got[3] << 24));
         };
         ServiceUntil(peer, "its hello", whole, [&] {
             std::uint8_t byte = 0;
@@ -297,7 +305,8 @@ class RawUdpServer {
         std::optional<SecureChannel> channel;
         if (script.stage != Stage::BeforeExchange) {
             peer.EstablishEncryption();
-            ServiceUntil(peer, "its hello", [&] { return received_.has_value(); }, [&] { Pump(); });
+            ServiceUntil(
+                peer, "its hello", [&] { return received_.has_value(); }, [&] { Pump(); });
             if (script.stage == Stage::AfterExchange) {
                 ServerHandshake::Result answer = ServerHandshake::Answer(Identity(), *received_);
                 Send(answer.reply);
@@ -315,7 +324,8 @@ class RawUdpServer {
             }
         }
         enet_peer_disconnect_later(client_, 0);
-        ServiceUntil(peer, "its end", [&] { return recorder.ended; }, [&] { Pump(); });
+        ServiceUntil(
+            peer, "its end", [&] { return recorder.ended; }, [&] { Pump(); });
         for (std::size_t i = 0; i < host_->peerCount; ++i) {
             enet_peer_reset(&host_->peers[i]);
         }
@@ -382,8 +392,9 @@ void FuzzNetPeer(Input input) {
     }
     const std::vector<Handed> expected = established ? Expected(script) : std::vector<Handed>{};
     if (recorder.handed != expected) {
-        throw FuzzFinding("The peer handed on " + std::to_string(recorder.handed.size()) + " frames, not the " +
-                          std::to_string(expected.size()) + " that opened and decoded before the first that did not");
+        throw FuzzFinding("The peer handed on " + std::to_string(recorder.handed.size()) +
+                          " frames, not the " + std::to_string(expected.size()) +
+                          " that opened and decoded before the first that did not");
     }
 }
 
