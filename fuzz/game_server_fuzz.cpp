@@ -40,7 +40,9 @@ constexpr int kRounds = 400;
 class Counter final : public Net::IPeerListener {
   public:
     void DebugReturn(Net::DebugLevel, const std::string&) override {}
-    void OnOperationResponse(const Net::OperationResponse& response) override { responses.push_back(response); }
+    void OnOperationResponse(const Net::OperationResponse& response) override {
+        responses.push_back(response);
+    }
     void OnStatusChanged(Net::StatusCode status) override { statuses.push_back(status); }
     void OnEvent(const Net::EventData&) override {}
 
@@ -56,9 +58,9 @@ class Counter final : public Net::IPeerListener {
 class Client {
   public:
     Client(Servers::GameServer& server, const Net::PublicKey& key)
-        : server_(server),
-          peer_(counter_, {.transport = Net::Transport::Tcp, .serverKey = key}) {
-        peer_.Connect("127.0.0.1:" + std::to_string(server.Port()), std::string(PhotonClient::TCP_APPLICATION));
+        : server_(server), peer_(counter_, {.transport = Net::Transport::Tcp, .serverKey = key}) {
+        peer_.Connect("127.0.0.1:" + std::to_string(server.Port()),
+                      std::string(PhotonClient::TCP_APPLICATION));
         if (!Pump([&] { return counter_.Has(Net::StatusCode::Connected); }, 20 * kRounds)) {
             throw std::runtime_error("game_server: no connection");
         }
@@ -135,7 +137,8 @@ void Play(Input input, const std::filesystem::path& folder) {
         hostile.Close();
     }
     Client witness(server, Identity().publicKey);
-    if (!witness.Send(static_cast<std::uint8_t>(OperationCodes::Authorize), Authorization(kWitness), 20 * kRounds) ||
+    if (!witness.Send(static_cast<std::uint8_t>(OperationCodes::Authorize), Authorization(kWitness),
+                      20 * kRounds) ||
         witness.Heard().responses.back().returnCode != 0) {
         throw FuzzFinding("After a hostile client the game server no longer authorizes another");
     }

@@ -33,9 +33,12 @@ ENetAddress MakeAddress(const std::string& host, std::uint16_t port) {
     return address;
 }
 
+// Received data waits for the poll's dispatch only within one service, which takes in up to 256
+// datagrams: room for all of them beside frames being assembled, since what does not fit is
+// refused unacknowledged and waits for the sender's retransmission.
 void Configure(ENetHost* host, const LinkSettings& settings) {
     host->maximumPacketSize = settings.maxFrameBytes;
-    host->maximumWaitingData = settings.maxFrameBytes * 4;
+    host->maximumWaitingData = settings.maxFrameBytes * 4 + 256 * ENET_PROTOCOL_MAXIMUM_MTU;
 }
 
 // Twice the link's timeout: the peer's own silence check, which knows the cause, comes first.

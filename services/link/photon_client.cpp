@@ -440,6 +440,22 @@ void PhotonClient::HandleEvent(DataDictionary parameters) {
         Log::Error("PhotonClient: unreadable event dropped", &error);
         return;
     }
+    // The class comes from key 255 and the id from key 254: a server may send them apart, and the
+    // cases below take the event as its id's class.
+    const bool ofItsClass = [&] {
+        switch (e->id) {
+            case EventId::GameReady:
+                return dynamic_cast<const GameReadyEvent*>(e.get()) != nullptr;
+            case EventId::MessageFromServer:
+                return dynamic_cast<const MessageFromServerEvent*>(e.get()) != nullptr;
+            default:
+                return true;
+        }
+    }();
+    if (!ofItsClass) {
+        Log::Error("PhotonClient: event " + std::string(EnumName(e->id)) + " of another class dropped");
+        return;
+    }
     const PhotonClientHooks& hooks = InstalledHooks();
     switch (e->id) {
         case EventId::Deauthorized:

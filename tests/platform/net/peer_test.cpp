@@ -302,6 +302,24 @@ TEST_P(PeerTest, WaitingThreadsWakeForEverySendAndArrival) {
     network.join();
 }
 
+// A fresh connection's burst of frames near the cap: the client once refused over UDP what did not
+// fit four frames' worth of received data waiting in one service, leaving the rest to the
+// sender's retransmissions, which a new connection spaces half a second and more apart.
+TEST_P(PeerTest, ABurstOfLargeFramesArrivesWithoutWaitingForRetransmissions) {
+    TestServer server(GetParam(), identity);
+    server.Start(0ms);
+    Client client(GetParam(), identity.publicKey);
+    ASSERT_TRUE(client.ConnectAndExchange(server.Address()));
+    ASSERT_TRUE(server.WaitFor([&] { return server.connected.size() == 1; }));
+    const auto sent = std::chrono::steady_clock::now();
+    for (std::uint8_t code = 1; code <= 40; ++code) {
+        ASSERT_TRUE(
+            server.server.SendEvent(server.connected[0], {.code = code, .parameters = Bytes(1000, code)}));
+    }
+    ASSERT_TRUE(client.recorder.WaitFor([](const Recorder& r) { return r.events_.size() == 40; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 250ms);
+}
+
 TEST_P(PeerTest, AServerDisconnectReportsTheServersReasonAndLaterSendsFail) {
     const StatusCode reasons[] = {StatusCode::DisconnectedByServer, StatusCode::DisconnectedByServerUserLimit,
                                   StatusCode::DisconnectedByServerLogic};
