@@ -106,12 +106,12 @@ class EchoServer final : public IPeerServerListener {
 class Collector final : public IPeerListener {
   public:
     void DebugReturn(DebugLevel, const std::string&) override {}
-    void OnOperationResponse(const OperationResponse& response) override {
+    void OnOperationResponse(const Net::OperationResponse& response) override {
         last = response.parameters;
         ++responses;
     }
     void OnStatusChanged(StatusCode code) override { status = code; }
-    void OnEvent(const EventData&) override {}
+    void OnEvent(const Net::EventData&) override {}
 
     std::optional<StatusCode> status;
     std::uint64_t responses = 0;
