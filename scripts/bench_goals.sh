@@ -22,10 +22,14 @@ for b in build/release/bench/bench_*; do
   cores="$core"
   # The round trips' two sides spin on two cores.
   [[ "$b" == */bench_net ]] && cores="$core,$((core + 1))"
+  # JSON: the CSV reporter refuses benchmarks of one binary that report different counters.
   taskset -c "$cores" "$b" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, '$1 ~ /_median"?$/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-                                 print name "\t" (name ~ /\/real_time$/ ? $3 : $4) }'
+    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+    python3 -c 'import json, sys
+for b in json.load(sys.stdin)["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        n = b["run_name"]
+        print(n + "\t" + str(b["real_time"] if n.endswith("/real_time") else b["cpu_time"]))'
 done >"$out/cpu"
 scripts/bench_instructions.sh | awk 'NR > 1 { print $1 "\t" $2 }' >"$out/ir"
 
