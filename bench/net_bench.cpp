@@ -3,7 +3,10 @@
 //   against a plain echo of the same bytes on the same kind of socket pair: standalone Asio over
 //   TCP (length-prefixed, TCP_NODELAY) and ENet's reliable channel over UDP. Every side spins on
 //   its socket, as our peer is serviced here, so that no contender waits for a timer or a wakeup.
-//   Wall-clock times: the other side runs on its own thread.
+//   Wall-clock times: the other side runs on its own thread. The "waiting" ones are the same with
+//   every side blocked on its socket until something arrives, as the game's network threads wait
+//   (Peer::Wait, PeerServer::Run) beside blocking echoes; they wake twice per round trip each, and
+//   their instructions can be counted.
 // - Sealing: the four seals and opens one round trip does, for what encryption adds.
 // - ClientReceive: sealed small events opened, decoded and queued for the main thread by the
 //   networking client, as its network thread does, with the queue's heap bytes per event.
@@ -44,6 +47,8 @@ namespace Net = Platform::Net;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kPatience{5};
+// How long a waiting side blocks at most before it looks again.
+constexpr std::chrono::milliseconds kWaitPeriod{50};
 
 // Spins on `ready` until it holds; a benchmark never hangs on a lost reply.
 template <typename Ready, typename Step>
@@ -74,9 +79,13 @@ void Check(bool same, const char* what) {
 // Our server answering every request with its own parameters.
 class EchoServer final : public IPeerServerListener {
   public:
-    explicit EchoServer(Transport transport, const ServerIdentity& identity)
+    EchoServer(Transport transport, const ServerIdentity& identity, bool waiting)
         : server_(*this, {.transport = transport, .identity = identity, .applicationName = "bench"}),
-          thread_([this](const std::stop_token& stop) {
+          thread_([this, waiting](const std::stop_token& stop) {
+              if (waiting) {
+                  server_.Run(stop, kWaitPeriod);
+                  return;
+              }
               while (!stop.stop_requested()) {
                   server_.Service();
               }
@@ -97,12 +106,12 @@ class EchoServer final : public IPeerServerListener {
 class Collector final : public IPeerListener {
   public:
     void DebugReturn(DebugLevel, const std::string&) override {}
-    void OnOperationResponse(const OperationResponse& response) override {
+    void OnOperationResponse(const Net::OperationResponse& response) override {
         last = response.parameters;
         ++responses;
     }
     void OnStatusChanged(StatusCode code) override { status = code; }
-    void OnEvent(const EventData&) override {}
+    void OnEvent(const Net::EventData&) override {}
 
     std::optional<StatusCode> status;
     std::uint64_t responses = 0;
@@ -111,18 +120,18 @@ class Collector final : public IPeerListener {
 
 class OurRoundTrip {
   public:
-    explicit OurRoundTrip(Transport transport)
+    OurRoundTrip(Transport transport, bool waiting)
         : identity_(ServerIdentity::Generate()),
-          server_(std::make_unique<EchoServer>(transport, identity_)),
-          peer_(collector_, {.transport = transport, .serverKey = identity_.publicKey}) {
+          server_(std::make_unique<EchoServer>(transport, identity_, waiting)),
+          peer_(collector_, {.transport = transport, .serverKey = identity_.publicKey}),
+          waiting_(waiting) {
         peer_.Connect("127.0.0.1:" + std::to_string(server_->Port()), "bench");
         SpinUntil(
-            "connection", [&] { return collector_.status == StatusCode::Connected; },
-            [&] { peer_.Service(); });
+            "connection", [&] { return collector_.status == StatusCode::Connected; }, [&] { Step(); });
         peer_.EstablishEncryption();
         SpinUntil(
             "key exchange", [&] { return collector_.status == StatusCode::EncryptionEstablished; },
-            [&] { peer_.Service(); });
+            [&] { Step(); });
         RoundTrip();
         Check(collector_.last == request_.parameters, "our server");
     }
@@ -135,22 +144,31 @@ class OurRoundTrip {
         const std::uint64_t before = collector_.responses;
         peer_.SendOperation(request_);
         SpinUntil(
-            "response", [&] { return collector_.responses != before; }, [&] { peer_.Service(); });
+            "response", [&] { return collector_.responses != before; }, [&] { Step(); });
         return 1;
     }
 
   private:
+    void Step() {
+        if (waiting_) {
+            peer_.Wait(kWaitPeriod);
+        }
+        peer_.Service();
+    }
+
     ServerIdentity identity_;
     std::unique_ptr<EchoServer> server_;
     Collector collector_;
     Peer peer_;
+    bool waiting_;
     Net::OperationRequest request_ = BattleRequest();
 };
 
 // A competent user's TCP echo: a length header and the body, gathered in one write.
 class AsioRoundTrip {
   public:
-    AsioRoundTrip() : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), client_(io_) {
+    explicit AsioRoundTrip(bool blocking)
+        : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), client_(io_), blocking_(blocking) {
         thread_ = std::jthread([this] {
             asio::ip::tcp::socket socket = acceptor_.accept();
             Prepare(socket);
@@ -182,9 +200,9 @@ class AsioRoundTrip {
     }
 
   private:
-    static void Prepare(asio::ip::tcp::socket& socket) {
+    void Prepare(asio::ip::tcp::socket& socket) const {
         socket.set_option(asio::ip::tcp::no_delay(true));
-        socket.non_blocking(true);
+        socket.non_blocking(!blocking_);
     }
     static bool ReadExactly(asio::ip::tcp::socket& socket, std::uint8_t* data, std::size_t size,
                             asio::error_code& error) {
@@ -229,13 +247,15 @@ class AsioRoundTrip {
     asio::io_context io_;
     asio::ip::tcp::acceptor acceptor_;
     asio::ip::tcp::socket client_;
+    bool blocking_;
     std::jthread thread_;
 };
 
 // A competent user's ENet echo on the reliable channel, each side flushing what it sends at once.
 class EnetRoundTrip {
   public:
-    EnetRoundTrip() {
+    // With `waitMs`, each side blocks in the service call for at most that long.
+    explicit EnetRoundTrip(enet_uint32 waitMs) : waitMs_(waitMs) {
         if (enet_initialize() != 0) {
             throw std::runtime_error("net_bench: ENet did not start");
         }
@@ -250,7 +270,8 @@ class EnetRoundTrip {
         thread_ = std::jthread([this](const std::stop_token& stop) {
             ENetEvent event;
             while (!stop.stop_requested()) {
-                if (enet_host_service(server_, &event, 0) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (enet_host_service(server_, &event, waitMs_) > 0 &&
+                    event.type == ENET_EVENT_TYPE_RECEIVE) {
                     enet_peer_send(event.peer, 0,
                                    enet_packet_create(event.packet->data, event.packet->dataLength,
                                                       ENET_PACKET_FLAG_RELIABLE));
@@ -287,7 +308,8 @@ class EnetRoundTrip {
             "ENet reply", [&] { return received; },
             [&] {
                 ENetEvent event;
-                if (enet_host_service(client_, &event, 0) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (enet_host_service(client_, &event, waitMs_) > 0 &&
+                    event.type == ENET_EVENT_TYPE_RECEIVE) {
                     reply_.assign(event.packet->data, event.packet->data + event.packet->dataLength);
                     enet_packet_destroy(event.packet);
                     received = true;
@@ -302,6 +324,7 @@ class EnetRoundTrip {
     ENetHost* server_ = nullptr;
     ENetHost* client_ = nullptr;
     ENetPeer* peer_ = nullptr;
+    enet_uint32 waitMs_;
     std::jthread thread_;
 };
 
@@ -426,25 +449,40 @@ const bool registered = [] {
             benchmark::DoNotOptimize(f->RoundTrip().data());
             return std::int64_t{1};
         });
+    const auto roundTrip = [](auto& f) { return f->RoundTrip(); };
+    Register(
+        "RoundTrip/tcp_ours_waiting", [] { return std::make_unique<OurRoundTrip>(Transport::Tcp, true); },
+        roundTrip)
+        ->UseRealTime();
+    Register(
+        "RoundTrip/tcp_plain_asio_blocking_echo", [] { return std::make_unique<AsioRoundTrip>(true); },
+        roundTrip)
+        ->UseRealTime();
+    Register(
+        "RoundTrip/udp_ours_waiting", [] { return std::make_unique<OurRoundTrip>(Transport::Udp, true); },
+        roundTrip)
+        ->UseRealTime();
+    Register(
+        "RoundTrip/udp_plain_enet_blocking_echo",
+        [] { return std::make_unique<EnetRoundTrip>(kWaitPeriod.count()); }, roundTrip)
+        ->UseRealTime();
     // Spinning waits make instruction counts meaningless, and valgrind runs one thread at a time.
     if (RUNNING_ON_VALGRIND) {
         return true;
     }
     Register(
-        "RoundTrip/tcp_ours_sealed", [] { return std::make_unique<OurRoundTrip>(Transport::Tcp); },
-        [](auto& f) { return f->RoundTrip(); })
+        "RoundTrip/tcp_ours_sealed", [] { return std::make_unique<OurRoundTrip>(Transport::Tcp, false); },
+        roundTrip)
         ->UseRealTime();
     Register(
-        "RoundTrip/tcp_plain_asio_echo", [] { return std::make_unique<AsioRoundTrip>(); },
-        [](auto& f) { return f->RoundTrip(); })
+        "RoundTrip/tcp_plain_asio_echo", [] { return std::make_unique<AsioRoundTrip>(false); }, roundTrip)
         ->UseRealTime();
     Register(
-        "RoundTrip/udp_ours_sealed", [] { return std::make_unique<OurRoundTrip>(Transport::Udp); },
-        [](auto& f) { return f->RoundTrip(); })
+        "RoundTrip/udp_ours_sealed", [] { return std::make_unique<OurRoundTrip>(Transport::Udp, false); },
+        roundTrip)
         ->UseRealTime();
     Register(
-        "RoundTrip/udp_plain_enet_echo", [] { return std::make_unique<EnetRoundTrip>(); },
-        [](auto& f) { return f->RoundTrip(); })
+        "RoundTrip/udp_plain_enet_echo", [] { return std::make_unique<EnetRoundTrip>(0); }, roundTrip)
         ->UseRealTime();
     return true;
 }();

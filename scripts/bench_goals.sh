@@ -3,7 +3,7 @@
 # benchmarks run interleaved on one pinned core (wall-clock medians for the ".../real_time" ones,
 # whose other side runs on a second thread and core), and callgrind's instructions per item (steady
 # when the machine is busy; no help for the data load, whose time is mostly system calls, nor for
-# the round trips, which spin while they wait).
+# the round trips that spin while they wait: only the waiting ones are counted).
 # Usage: scripts/bench_goals.sh [core, default 2 (and the next for the network)] [repetitions, default 9]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,6 +65,8 @@ battles per second, tutorial	TutorialBattles/one_battle_per_seed	per second	>= 1
 battles per second, mission 2	Mission2Battles/one_battle_per_seed	per second	>= 1000
 round trip TCP: ours / Asio echo	RoundTrip/tcp_ours_sealed/real_time	RoundTrip/tcp_plain_asio_echo/real_time	<= 1.25
 round trip UDP: ours / ENet echo	RoundTrip/udp_ours_sealed/real_time	RoundTrip/udp_plain_enet_echo/real_time	<= 1.25
+round trip TCP waiting: ours / Asio	RoundTrip/tcp_ours_waiting/real_time	RoundTrip/tcp_plain_asio_blocking_echo/real_time	reported
+round trip UDP waiting: ours / ENet	RoundTrip/udp_ours_waiting/real_time	RoundTrip/udp_plain_enet_blocking_echo/real_time	reported
 sealing / round trip TCP	Sealing/one_round_trip	RoundTrip/tcp_ours_sealed/real_time	<= 0.1
 EOF
 
@@ -86,6 +88,8 @@ awk -F'\t' -v cpu="$out/cpu" -v ir="$out/ir" '
   }
   {
     c = ($2 in t && $3 in t && t[$3] > 0) ? sprintf("%.2f", t[$2] / t[$3]) : "-"
-    i = ($2 in n && $3 in n && n[$3] > 0) ? sprintf("%.2f", n[$2] / n[$3]) : "-"
+    # callgrind names a loop without the wall-clock suffix
+    a = $2; b = $3; sub(/\/real_time$/, "", a); sub(/\/real_time$/, "", b)
+    i = (a in n && b in n && n[b] > 0) ? sprintf("%.2f", n[a] / n[b]) : "-"
     printf "%-40s %10s %14s  %s\n", $1, c, i, $4
   }' "$out/goals"

@@ -9,10 +9,13 @@
 // CachedBlockAllocator<T> takes single objects from it, e.g. for std::allocate_shared. Under
 // AddressSanitizer a cached block is poisoned whole, and a block in use past the bytes it was taken
 // for, so a use after it was given back and an overrun past what was asked for are reported as
-// they would be for a block of the heap's own.
+// they would be for a block of the heap's own. The leak checker reads no poisoned bytes, so it
+// would lose the list past its head: the cache then also keeps its blocks in a plain array.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -56,6 +59,9 @@ class BlockCache {
             cache.head = head->next;
             --cache.count;
             block = head;
+#ifdef BK_BLOCK_CACHE_POISON
+            cache.reachable[cache.count] = nullptr;
+#endif
         } else {
             block = ::operator new(Size);
         }
@@ -74,6 +80,9 @@ class BlockCache {
             Release();
         }
         cache.head = ::new (block) FreeBlock{cache.head};
+#ifdef BK_BLOCK_CACHE_POISON
+        cache.reachable[cache.count] = block;
+#endif
         ++cache.count;
         block_cache_detail::Poison(block, Size);
     }
@@ -89,6 +98,9 @@ class BlockCache {
         std::uint32_t count = 0;
         bool releasing = false;  // the thread's Releaser exists
         bool closed = false;     // the Releaser is gone: blocks given back go to the heap
+#ifdef BK_BLOCK_CACHE_POISON
+        void* reachable[MaxCached] = {};  // the list's blocks, in list order from the tail
+#endif
     };
 
     // Frees the thread's blocks when the thread ends; made with the first block cached.
@@ -103,6 +115,9 @@ class BlockCache {
                 cache.head = block->next;
                 ::operator delete(block);
             }
+#ifdef BK_BLOCK_CACHE_POISON
+            std::fill(std::begin(cache.reachable), std::end(cache.reachable), nullptr);
+#endif
             cache.count = 0;
             cache.closed = true;
         }

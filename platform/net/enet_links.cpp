@@ -33,9 +33,12 @@ ENetAddress MakeAddress(const std::string& host, std::uint16_t port) {
     return address;
 }
 
+// Received data waits for the poll's dispatch only within one service, which takes in up to 256
+// datagrams: room for all of them beside frames being assembled, since what does not fit is
+// refused unacknowledged and waits for the sender's retransmission.
 void Configure(ENetHost* host, const LinkSettings& settings) {
     host->maximumPacketSize = settings.maxFrameBytes;
-    host->maximumWaitingData = settings.maxFrameBytes * 4;
+    host->maximumWaitingData = settings.maxFrameBytes * 4 + 256 * ENET_PROTOCOL_MAXIMUM_MTU;
 }
 
 // Twice the link's timeout: the peer's own silence check, which knows the cause, comes first.
@@ -127,8 +130,12 @@ class EnetClientLink final : public ClientLink {
     }
 
     void Poll(std::vector<LinkEvent>& out) override {
+        if (peer_ == nullptr) {
+            return;
+        }
         ENetEvent event;
-        while (peer_ != nullptr && enet_host_service(host_, &event, 0) > 0) {
+        for (int got = enet_host_service(host_, &event, 0); got > 0 && peer_ != nullptr;
+             got = enet_host_check_events(host_, &event)) {
             switch (event.type) {
                 case ENET_EVENT_TYPE_CONNECT:
                     connected_ = true;
@@ -148,7 +155,14 @@ class EnetClientLink final : public ClientLink {
                     break;
             }
         }
-        enet_host_flush(host_);
+    }
+
+    void Flush() override { enet_host_flush(host_); }
+
+    void WaitHandles(std::vector<WaitHandle>& out) override {
+        if (peer_ != nullptr) {
+            out.push_back({.fd = static_cast<int>(host_->socket)});
+        }
     }
 
   private:
@@ -210,7 +224,10 @@ class EnetServerLinks final : public ServerLinks {
             return;
         }
         ENetEvent event;
-        while (enet_host_service(host_, &event, 0) > 0) {
+        // One service takes in every datagram waiting; what it queued is handed out without more
+        // I/O, so that the acknowledgements leave with the answers (Flush).
+        for (int got = enet_host_service(host_, &event, 0); got > 0;
+             got = enet_host_check_events(host_, &event)) {
             switch (event.type) {
                 case ENET_EVENT_TYPE_CONNECT: {
                     const std::uint32_t id = nextId_++;
@@ -240,7 +257,18 @@ class EnetServerLinks final : public ServerLinks {
                     break;
             }
         }
-        enet_host_flush(host_);
+    }
+
+    void Flush() override {
+        if (host_ != nullptr) {
+            enet_host_flush(host_);
+        }
+    }
+
+    void WaitHandles(std::vector<WaitHandle>& out) override {
+        if (host_ != nullptr) {
+            out.push_back({.fd = static_cast<int>(host_->socket)});
+        }
     }
 
   private:

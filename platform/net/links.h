@@ -1,8 +1,9 @@
 #pragma once
 // The transports under a peer: TCP (standalone Asio) and UDP with a reliable sequenced channel
 // (ENet). A link moves whole frame bodies and knows nothing of their content. It is not
-// thread-safe: its owner calls it from one thread at a time, and Poll does all the I/O, without
-// blocking, handing out what happened since the last poll.
+// thread-safe: its owner calls it from one thread at a time. Poll does the I/O without blocking
+// and hands out what happened since the last poll; a send may go out at once, and Flush sends
+// what is still queued, with the acknowledgements of what the poll received.
 
 #include <chrono>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/net/net_types.h"
+#include "platform/net/waker.h"
 
 namespace Platform::Net {
 
@@ -40,6 +42,9 @@ class ClientLink {
     // With `flush`, frames already sent go out first, waiting a short bounded time at most.
     virtual void Close(bool flush) = 0;
     virtual void Poll(std::vector<LinkEvent>& out) = 0;
+    virtual void Flush() = 0;
+    // The sockets whose readiness the next poll would act on.
+    virtual void WaitHandles(std::vector<WaitHandle>& out) = 0;
 };
 
 class ServerLinks {
@@ -50,6 +55,8 @@ class ServerLinks {
     virtual bool Send(std::uint32_t link, Bytes body) = 0;
     virtual void Close(std::uint32_t link, bool flush) = 0;
     virtual void Poll(std::vector<LinkEvent>& out) = 0;
+    virtual void Flush() = 0;
+    virtual void WaitHandles(std::vector<WaitHandle>& out) = 0;
 };
 
 std::unique_ptr<ClientLink> MakeClientLink(Transport transport, const LinkSettings& settings);

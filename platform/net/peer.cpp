@@ -53,6 +53,7 @@ bool Peer::Connect(const std::string& address, const std::string& applicationNam
     link_->Connect(endpoint->host, endpoint->port);
     state_ = State::Connecting;
     lastReceived_ = Clock::now();
+    waker_.Wake();
     return true;
 }
 
@@ -63,6 +64,7 @@ bool Peer::EstablishEncryption() {
     }
     state_ = State::Exchanging;
     lastSent_ = Clock::now();
+    waker_.Wake();
     return true;
 }
 
@@ -93,8 +95,9 @@ bool Peer::SendOperation(const OperationRequest& request, std::uint8_t channel) 
         return false;
     }();
     if (!carried) {
-        Report(StatusCode::SendError);
+        Record(StatusCode::SendError);
     }
+    waker_.Wake();
     return carried;
 }
 
@@ -102,6 +105,7 @@ void Peer::Disconnect() {
     const std::lock_guard lock(mutex_);
     if (state_ != State::Idle && state_ != State::Closed) {
         state_ = State::Closing;
+        waker_.Wake();
     }
 }
 
@@ -136,18 +140,35 @@ void Peer::Service() {
         if (state_ == State::Established && now - lastSent_ >= settings_.pingInterval) {
             SendSealed({.kind = FrameKind::Ping});
         }
+    }
+    Deliver(out);
+    // What the frames above and the listener sent leaves now, with the acknowledgements of what
+    // arrived, rather than at the next service.
+    const std::lock_guard lock(mutex_);
+    if (link_) {
+        link_->Flush();
+    }
+    waker_.Serviced();
+}
+
+void Peer::Wait(std::chrono::milliseconds timeout) {
+    std::vector<WaitHandle> handles;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!reported_.empty() || state_ == State::Closing) {
+            return;
+        }
+        if (!waker_.Arm()) {
+            return;
+        }
         if (link_ && state_ != State::Closed) {
-            // Sends the frames queued above now rather than at the next service.
-            std::vector<LinkEvent> events;
-            link_->Poll(events);
-            for (LinkEvent& event : events) {
-                if (state_ == State::Closed) {
-                    break;
-                }
-                HandleLinkEvent(event, out);
-            }
+            link_->WaitHandles(handles);
         }
     }
+    waker_.Wait(handles, timeout);
+}
+
+void Peer::Deliver(std::vector<Callback>& out) {
     for (Callback& callback : out) {
         std::visit(
             [&](auto& what) {
@@ -276,7 +297,7 @@ void Peer::End(StatusCode status, bool tellServer, std::vector<Callback>& out) {
     out.push_back({status});
 }
 
-void Peer::Report(StatusCode status) {
+void Peer::Record(StatusCode status) {
     reported_.push_back({status});
 }
 

@@ -2,8 +2,9 @@
 // The client end of a connection to one server application. Design note.
 //
 // - Main thread: Connect, EstablishEncryption, SendOperation and Disconnect only record what to
-//   do under the peer's lock; they never wait on the network. The network thread runs Service
-//   (every 50 ms), which does all the I/O, checks the timers and then calls the listener, outside
+//   do under the peer's lock (a send may leave at once); they never wait on the network, and they
+//   wake the network thread. That thread waits (Wait) on the connection's socket, at most 50 ms,
+//   then runs Service, which does the I/O, checks the timers and then calls the listener, outside
 //   the lock, with everything that happened since the last call, in order.
 // - Connection: the transport comes up (Connected), the owner starts the key exchange
 //   (EncryptionEstablished, or EncryptionFailed when the server is not the one whose key is
@@ -23,11 +24,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/links.h"
 #include "platform/net/net_types.h"
 #include "platform/net/secure_channel.h"
+#include "platform/net/waker.h"
 
 namespace Platform::Net {
 
@@ -61,6 +64,8 @@ class IPeer {
     virtual void Disconnect() = 0;
     virtual int PingInterval() const = 0;
     virtual void Service() = 0;
+    // Until there is work for Service, or `timeout` passes; a peer without sockets only sleeps.
+    virtual void Wait(std::chrono::milliseconds timeout) { std::this_thread::sleep_for(timeout); }
 };
 
 class Peer final : public IPeer {
@@ -89,6 +94,8 @@ class Peer final : public IPeer {
     std::chrono::milliseconds DisconnectTimeout() const { return settings_.disconnectTimeout; }
 
     void Service() override;
+    // Until a socket of the connection is ready, a call above recorded work, or `timeout` passes.
+    void Wait(std::chrono::milliseconds timeout) override;
 
   private:
     struct Callback;
@@ -98,7 +105,10 @@ class Peer final : public IPeer {
     void HandleFrame(const Bytes& body, std::vector<Callback>& out);
     bool SendSealed(const Frame& frame);
     void End(StatusCode status, bool tellServer, std::vector<Callback>& out);
-    void Report(StatusCode status);
+    // Outside the lock.
+    void Deliver(std::vector<Callback>& out);
+    // A status for the next service to report.
+    void Record(StatusCode status);
 
     IPeerListener& listener_;
     const PeerSettings settings_;
@@ -107,6 +117,7 @@ class Peer final : public IPeer {
     std::unique_ptr<ClientLink> link_;
     std::unique_ptr<ClientHandshake> handshake_;
     SecureChannel channel_;
+    Waker waker_;
     bool sealed_ = false;
     std::vector<OperationRequest> waiting_;
     std::vector<Callback> reported_;

@@ -1,6 +1,5 @@
 #include "platform/net/peer_server.h"
 
-#include <thread>
 #include <utility>
 #include <variant>
 
@@ -96,10 +95,28 @@ void PeerServer::Service() {
         for (const ClientId id : silent) {
             Drop(id, StatusCode::Timeout, false, out);
         }
-        // Sends what the frames above queued now; whatever arrived meanwhile is handled too, as a
-        // frame left out here would be lost and break the sealing order of its connection.
-        Poll(out);
     }
+    Deliver(out);
+    // What the frames above and the listener sent leaves now, with the acknowledgements of what
+    // arrived.
+    const std::lock_guard lock(mutex_);
+    links_->Flush();
+    waker_.Serviced();
+}
+
+void PeerServer::Wait(std::chrono::milliseconds timeout) {
+    std::vector<WaitHandle> handles;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!waker_.Arm()) {
+            return;
+        }
+        links_->WaitHandles(handles);
+    }
+    waker_.Wait(handles, timeout);
+}
+
+void PeerServer::Deliver(const std::vector<Callback>& out) {
     for (const Callback& callback : out) {
         switch (callback.kind) {
             case Callback::Kind::Connected:
@@ -139,9 +156,13 @@ void PeerServer::Poll(std::vector<Callback>& out) {
 }
 
 void PeerServer::Run(std::stop_token stop, std::chrono::milliseconds period) {
+    const std::stop_callback wake(stop, [this] {
+        const std::lock_guard lock(mutex_);
+        waker_.Wake();
+    });
     while (!stop.stop_requested()) {
         Service();
-        std::this_thread::sleep_for(period);
+        Wait(period);
     }
 }
 
@@ -200,6 +221,8 @@ bool PeerServer::SendSealed(ClientId id, Client& client, const std::vector<std::
     if (body.size() + SecureChannel::kOverhead > settings_.maxFrameBytes) {
         return false;
     }
+    // A send from another thread while Run waits is flushed by the service it wakes.
+    waker_.Wake();
     return links_->Send(id, client.channel.Seal(body));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The server end: accepts connections on one port, answers each client's key exchange with the
 // server's signing key, then carries sealed requests in and responses and events out, with the
-// same frames, cap and silence check as the client's peer (peer.h). Service does all the I/O and
-// calls the listener outside the lock; sends may come from any thread.
+// same frames, cap and silence check as the client's peer (peer.h). Service does the I/O and
+// calls the listener outside the lock; sends may come from any thread, and wake Run's wait.
 
 #include <chrono>
 #include <cstddef>
@@ -17,6 +17,7 @@
 #include "platform/net/links.h"
 #include "platform/net/net_types.h"
 #include "platform/net/secure_channel.h"
+#include "platform/net/waker.h"
 
 namespace Platform::Net {
 
@@ -60,7 +61,9 @@ class PeerServer {
     std::size_t ClientCount() const;
 
     void Service();
-    // Services every `period` until stop is requested.
+    // Until a socket is ready, a send from another thread is waiting, or `timeout` passes.
+    void Wait(std::chrono::milliseconds timeout);
+    // Services whenever Wait returns, at least every `period`, until stop is requested.
     void Run(std::stop_token stop, std::chrono::milliseconds period = std::chrono::milliseconds(5));
 
   private:
@@ -73,6 +76,8 @@ class PeerServer {
     void HandleFrame(ClientId id, Client& client, const Bytes& body, std::vector<Callback>& out);
     bool SendSealed(ClientId id, Client& client, const std::vector<std::uint8_t>& body);
     void Drop(ClientId id, StatusCode reason, bool flush, std::vector<Callback>& out);
+    // Outside the lock.
+    void Deliver(const std::vector<Callback>& out);
 
     IPeerServerListener& listener_;
     const PeerServerSettings settings_;
@@ -80,6 +85,7 @@ class PeerServer {
     std::unique_ptr<ServerLinks> links_;
     std::uint16_t port_ = 0;
     std::map<ClientId, Client> clients_;
+    Waker waker_;
 };
 
 }  // namespace Platform::Net

@@ -29,24 +29,65 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
           framer_(settings.maxFrameBytes),
           events_(events) {}
 
-    void Start() {
+    // With `direct`, the owner reads the socket itself at each poll (ReadNow) instead of waiting
+    // for the reactor: one system call per poll for a client's single connection, where the
+    // reactor would add its own before each read.
+    void Start(bool direct) {
         socket_.set_option(asio::ip::tcp::no_delay(true));
-        Read();
+        socket_.non_blocking(true);
+        direct_ = direct;
+        if (!direct_) {
+            Read();
+        }
+    }
+
+    void ReadNow() {
+        while (open_) {
+            asio::error_code error;
+            const std::size_t n = socket_.read_some(asio::buffer(buffer_), error);
+            if (error == asio::error::would_block || error == asio::error::try_again) {
+                return;
+            }
+            if (!Take(error, n) || n < buffer_.size()) {
+                return;
+            }
+        }
     }
 
     bool Send(Bytes body) {
         if (!open_ || body.empty() || body.size() > maxFrameBytes_) {
             return false;
         }
-        writes_.push_back(StreamFramer::Prefix(body));
+        Bytes frame = StreamFramer::Prefix(body);
+        if (writes_.empty()) {
+            // Written at once when the socket takes it all, so no completion waits for a poll; what
+            // is left (or an error, which the poll reports) goes the asynchronous way.
+            asio::error_code error;
+            const std::size_t written = socket_.write_some(asio::buffer(frame), error);
+            if (!error && written == frame.size()) {
+                return true;
+            }
+            frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(error ? 0 : written));
+        }
+        writes_.push_back(std::move(frame));
         if (writes_.size() == 1) {
             Write();
         }
         return true;
     }
 
+    // Reads again unless a read is under way. The owner calls it before each poll rather than the
+    // read's handler at once: a new read first tries the socket, which is empty right after a
+    // read, and that system call would come before the answer to what was just read.
+    void Rearm() {
+        if (open_ && !reading_ && !direct_) {
+            Read();
+        }
+    }
+
     bool Writing() const { return open_ && !writes_.empty(); }
     bool Open() const { return open_; }
+    WaitHandle Handle() { return {.fd = socket_.native_handle(), .write = Writing()}; }
 
     // Silent: the owner asked for it and reports it itself.
     void Close() {
@@ -62,27 +103,32 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
 
   private:
     void Read() {
-        socket_.async_read_some(asio::buffer(buffer_), [self = shared_from_this()](asio::error_code error,
-                                                                                   std::size_t n) {
-            if (!self->open_) {
-                return;
+        reading_ = true;
+        socket_.async_read_some(asio::buffer(buffer_),
+                                [self = shared_from_this()](asio::error_code error, std::size_t n) {
+                                    self->reading_ = false;
+                                    if (self->open_) {
+                                        self->Take(error, n);
+                                    }
+                                });
+    }
+
+    // What one read brought; false when it ended the stream.
+    bool Take(asio::error_code error, std::size_t n) {
+        if (error) {
+            Fail(error == asio::error::eof ? StatusCode::DisconnectedByServer : StatusCode::ReceiveException);
+            return false;
+        }
+        try {
+            framer_.Feed(std::span(buffer_.data(), n));
+            while (auto body = framer_.Next()) {
+                Emit({.type = LinkEvent::Type::Frame, .link = id_, .body = std::move(*body)});
             }
-            if (error) {
-                self->Fail(error == asio::error::eof ? StatusCode::DisconnectedByServer
-                                                     : StatusCode::ReceiveException);
-                return;
-            }
-            try {
-                self->framer_.Feed(std::span(self->buffer_.data(), n));
-                while (auto body = self->framer_.Next()) {
-                    self->Emit({.type = LinkEvent::Type::Frame, .link = self->id_, .body = std::move(*body)});
-                }
-            } catch (const FrameError&) {
-                self->Fail(StatusCode::ReceiveException);
-                return;
-            }
-            self->Read();
-        });
+        } catch (const FrameError&) {
+            Fail(StatusCode::ReceiveException);
+            return false;
+        }
+        return true;
     }
 
     void Write() {
@@ -122,6 +168,8 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
     std::array<std::uint8_t, 16 * 1024> buffer_{};
     std::deque<Bytes> writes_;
     bool open_ = true;
+    bool reading_ = false;
+    bool direct_ = false;
 };
 
 void RunUntil(asio::io_context& io, const auto& done) {
@@ -138,6 +186,13 @@ class TcpClientLink final : public ClientLink {
     ~TcpClientLink() override { Close(false); }
 
     void Connect(const std::string& host, std::uint16_t port) override {
+        asio::error_code notNumeric;
+        const asio::ip::address address = asio::ip::make_address(host, notNumeric);
+        if (!notNumeric) {
+            // No resolver thread, whose answer no socket wait would notice.
+            socket_.async_connect({address, port}, [this](asio::error_code error) { OnConnected(error); });
+            return;
+        }
         resolver_.async_resolve(
             host, std::to_string(port),
             [this](asio::error_code error, asio::ip::tcp::resolver::results_type results) {
@@ -170,9 +225,25 @@ class TcpClientLink final : public ClientLink {
 
     void Poll(std::vector<LinkEvent>& out) override {
         events_ = &out;
+        if (stream_) {
+            stream_->ReadNow();
+        }
         io_.restart();
         io_.poll();
         events_ = nullptr;
+    }
+
+    // Writes start as they are queued.
+    void Flush() override {}
+
+    void WaitHandles(std::vector<WaitHandle>& out) override {
+        if (stream_) {
+            if (stream_->Open()) {
+                out.push_back(stream_->Handle());
+            }
+        } else if (socket_.is_open()) {
+            out.push_back({.fd = socket_.native_handle(), .write = true});
+        }
     }
 
   private:
@@ -184,7 +255,7 @@ class TcpClientLink final : public ClientLink {
             return;
         }
         stream_ = std::make_shared<TcpStream>(std::move(socket_), 0, settings_, events_);
-        stream_->Start();
+        stream_->Start(true);
         Emit({.type = LinkEvent::Type::Connected});
     }
 
@@ -247,11 +318,27 @@ class TcpServerLinks final : public ServerLinks {
         std::move(deferred_.begin(), deferred_.end(), std::back_inserter(out));
         deferred_.clear();
         events_ = &out;
+        for (auto& [id, stream] : streams_) {
+            stream->Rearm();
+        }
         io_.restart();
         io_.poll();
         events_ = nullptr;
         for (auto it = streams_.begin(); it != streams_.end();) {
             it = it->second->Open() ? std::next(it) : streams_.erase(it);
+        }
+    }
+
+    void Flush() override {}
+
+    void WaitHandles(std::vector<WaitHandle>& out) override {
+        if (acceptor_.is_open()) {
+            out.push_back({.fd = acceptor_.native_handle()});
+        }
+        for (const auto& [id, stream] : streams_) {
+            if (stream->Open()) {
+                out.push_back(stream->Handle());
+            }
         }
     }
 
@@ -266,7 +353,7 @@ class TcpServerLinks final : public ServerLinks {
             }
             const std::uint32_t id = nextId_++;
             auto stream = std::make_shared<TcpStream>(std::move(socket), id, settings_, events_);
-            stream->Start();
+            stream->Start(false);
             streams_.emplace(id, std::move(stream));
             if (events_ != nullptr) {
                 events_->push_back({.type = LinkEvent::Type::Connected, .link = id});

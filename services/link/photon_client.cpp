@@ -129,7 +129,14 @@ PhotonClient::PhotonClient(IPhotonListener& listener, PeerFactory factory, bool 
     if (networkThread) {
         networkThread_ = std::jthread([this](std::stop_token stop) {
             while (!stop.stop_requested()) {
-                std::this_thread::sleep_for(SERVICE_PERIOD);
+                // Wakes for what arrives and what the main thread sends, so a response waits for
+                // no timer; the period still bounds the gap between services.
+                if (const std::shared_ptr<Connection> connection = CurrentConnection();
+                    connection && connection->peer) {
+                    connection->peer->Wait(SERVICE_PERIOD);
+                } else {
+                    std::this_thread::sleep_for(SERVICE_PERIOD);
+                }
                 Service();
             }
         });
@@ -462,6 +469,22 @@ void PhotonClient::HandleEvent(DataDictionary parameters) {
         e = MessageCatalogue::ReadEvent(std::move(parameters));
     } catch (const std::exception& error) {
         Log::Error("PhotonClient: unreadable event dropped", &error);
+        return;
+    }
+    // The class comes from key 255 and the id from key 254: a server may send them apart, and the
+    // cases below take the event as its id's class.
+    const bool ofItsClass = [&] {
+        switch (e->id) {
+            case EventId::GameReady:
+                return dynamic_cast<const GameReadyEvent*>(e.get()) != nullptr;
+            case EventId::MessageFromServer:
+                return dynamic_cast<const MessageFromServerEvent*>(e.get()) != nullptr;
+            default:
+                return true;
+        }
+    }();
+    if (!ofItsClass) {
+        Log::Error("PhotonClient: event " + std::string(EnumName(e->id)) + " of another class dropped");
         return;
     }
     const PhotonClientHooks& hooks = InstalledHooks();

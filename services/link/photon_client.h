@@ -3,7 +3,7 @@
 //
 // - One client per process, made by the facade's networking-client factory. It owns a peer (a
 //   fresh one for each Connect; platform/net/peer.h) and the network thread that services it
-//   every 50 ms.
+//   whenever the peer's socket or a send wakes it, and at least every 50 ms.
 // - Threads. The peer calls back on the network thread; each callback only queues an action
 //   under the queue's lock. Update, on the main thread, runs at most one action per frame, in
 //   arrival order: every state change, listener call, resend and scene load happens there. A
@@ -75,7 +75,8 @@ class PhotonClient final : public INetworkClient {
     static std::function<std::unique_ptr<INetworkClient>(IPhotonListener& facade)> Factory(
         const Platform::Net::PublicKey& serverKey);
 
-    // With `networkThread`, a thread services the peer every SERVICE_PERIOD until the client dies;
+    // With `networkThread`, a thread services the peer when it wakes, at least every SERVICE_PERIOD,
+    // until the client dies;
     // without, the owner calls Service.
     PhotonClient(IPhotonListener& listener, PeerFactory factory, bool networkThread = true);
     ~PhotonClient() override;

@@ -387,6 +387,20 @@ TEST_F(PhotonClientTest, AnUndecodableEventIsDroppedAlone) {
     EXPECT_EQ(log_.Errors().size(), 2u);
 }
 
+// The id the client dispatches on and the class it builds come from two keys; an event with the
+// id of a game-ready or server message but another class was once taken for one.
+TEST_F(PhotonClientTest, AnEventOfAnotherClassThanItsIdIsDroppedAlone) {
+    Reach(State::Authorized);
+    for (const EventId id : {EventId::GameReady, EventId::MessageFromServer}) {
+        Event(AbstractEvent(id));
+    }
+    EXPECT_TRUE(listener_.events.empty());
+    EXPECT_TRUE(loadedScenes_.empty());
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(log_.Errors().size(), 2u);
+    EXPECT_EQ(client_->GetState(), State::Authorized);
+}
+
 TEST_F(PhotonClientTest, EventsForTheWholeApplicationStayWithTheClient) {
     Reach(State::Authorized);
     Event(AbstractEvent(EventId::Deauthorized));

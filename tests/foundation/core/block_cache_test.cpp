@@ -9,6 +9,10 @@
 #include "foundation/serializer/class_info.h"
 #include "foundation/serializer/data_dictionary.h"
 
+#ifdef BK_BLOCK_CACHE_POISON
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace BrasskeepServer {
 namespace {
 
@@ -86,6 +90,31 @@ TEST_F(BlockCacheDeathTest, AnOverrunIntoABlocksSpareBytesIsCaught) {
                 "use-after-poison");
         }
     }
+}
+
+// The leak checker skips poisoned bytes, so it once lost a cached list past its head and reported
+// every other cached block as leaked (each fuzz target that finds a path did so at once).
+#ifdef BK_BLOCK_CACHE_POISON
+using Cache88 = BlockCache<88>;
+
+// In a frame of its own, so that no pointer to the blocks stays on the checked stack.
+[[gnu::noinline]] void CacheThreeBlocks() {
+    void* blocks[3] = {Cache88::Take(), Cache88::Take(), Cache88::Take()};
+    for (void* block : blocks) {
+        Cache88::Give(block);
+    }
+    std::memset(static_cast<void*>(blocks), 0, sizeof blocks);
+    asm volatile("" : : "r"(blocks) : "memory");
+}
+#endif
+
+TEST(BlockCacheLeakTest, CachedBlocksStayReachable) {
+#ifdef BK_BLOCK_CACHE_POISON
+    CacheThreeBlocks();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+    GTEST_SKIP() << "the cache poisons its blocks only under AddressSanitizer";
+#endif
 }
 
 // The poisoning reports nothing that is allowed: a block asked for in part and then whole, a block

@@ -265,6 +265,61 @@ TEST_P(PeerTest, EveryRequestReachesAServerServicedWithoutPause) {
     EXPECT_EQ(client.peer.GetState(), Peer::State::Established);
 }
 
+// Both ends' threads wait on their sockets with periods longer than the whole test may take: every
+// step (connect, key exchange, each request, an event sent from another thread) must wake them.
+TEST_P(PeerTest, WaitingThreadsWakeForEverySendAndArrival) {
+    TestServer server(GetParam(), identity);
+    server.Start(2s);
+    Recorder recorder;
+    Peer peer(recorder, {.transport = GetParam(), .maxFrameBytes = 4096, .serverKey = identity.publicKey});
+    std::jthread network([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            peer.Wait(2s);
+            peer.Service();
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(peer.Connect(server.Address(), "Game"));
+    ASSERT_TRUE(recorder.WaitForStatus(StatusCode::Connected));
+    ASSERT_TRUE(peer.EstablishEncryption());
+    ASSERT_TRUE(recorder.WaitForStatus(StatusCode::EncryptionEstablished));
+    std::vector<OperationResponse> expected;
+    for (std::uint8_t code = 1; code <= 10; ++code) {
+        ASSERT_TRUE(peer.SendOperation({.code = code, .parameters = {code}}));
+        expected.push_back({.code = code, .parameters = {code}});
+        ASSERT_TRUE(recorder.WaitFor([&](const Recorder& r) { return r.responses_.size() == code; }));
+    }
+    ASSERT_TRUE(server.WaitFor([&] { return server.connected.size() == 1; }));
+    ASSERT_TRUE(server.server.SendEvent(server.connected[0], {.code = 4, .parameters = {4}}));
+    ASSERT_TRUE(recorder.WaitFor([](const Recorder& r) { return r.events_.size() == 1; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+    EXPECT_EQ(recorder.Responses(), expected);
+    peer.Disconnect();
+    EXPECT_TRUE(recorder.WaitForStatus(StatusCode::Disconnected));
+    network.request_stop();
+    // A send the closed peer refuses wakes the thread, to see the stop.
+    EXPECT_FALSE(peer.SendOperation({.code = 1}));
+    network.join();
+}
+
+// A fresh connection's burst of frames near the cap: the client once refused over UDP what did not
+// fit four frames' worth of received data waiting in one service, leaving the rest to the
+// sender's retransmissions, which a new connection spaces half a second and more apart.
+TEST_P(PeerTest, ABurstOfLargeFramesArrivesWithoutWaitingForRetransmissions) {
+    TestServer server(GetParam(), identity);
+    server.Start(0ms);
+    Client client(GetParam(), identity.publicKey);
+    ASSERT_TRUE(client.ConnectAndExchange(server.Address()));
+    ASSERT_TRUE(server.WaitFor([&] { return server.connected.size() == 1; }));
+    const auto sent = std::chrono::steady_clock::now();
+    for (std::uint8_t code = 1; code <= 40; ++code) {
+        ASSERT_TRUE(
+            server.server.SendEvent(server.connected[0], {.code = code, .parameters = Bytes(1000, code)}));
+    }
+    ASSERT_TRUE(client.recorder.WaitFor([](const Recorder& r) { return r.events_.size() == 40; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 250ms);
+}
+
 TEST_P(PeerTest, AServerDisconnectReportsTheServersReasonAndLaterSendsFail) {
     const StatusCode reasons[] = {StatusCode::DisconnectedByServer, StatusCode::DisconnectedByServerUserLimit,
                                   StatusCode::DisconnectedByServerLogic};
