@@ -394,10 +394,12 @@ void GameServer::Execute(Player& player, std::unique_ptr<AbstractOperation> requ
         player.Remember(uid, Refuse(client, code, uid, e.what()));
         return;
     }
-    player.Remember(uid, WireResponse(*response));
+    Net::OperationResponse answer = WireResponse(*response);
     if (player.client == client) {
-        peer_->SendResponse(client, *player.AnswerTo(uid));
+        peer_->SendResponse(client, answer);
     }
+    // A request without an id is answered but not kept: nothing could ask for it again.
+    player.Remember(uid, std::move(answer));
     if (battle != nullptr && !retired_.empty()) {
         battle = nullptr;  // the request ended its battle
     }
