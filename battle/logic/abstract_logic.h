@@ -55,6 +55,9 @@ class AbstractLogic {
     virtual bool CanBeCanceled() const = 0;
     virtual void OnServerResponse(const BrasskeepServer::AbstractResponse& response) = 0;
     virtual void OnServerEvent(const BrasskeepServer::AbstractEvent& e) = 0;
+    // Ended having only sent its request: what it asked for plays from the server's answer, so
+    // nothing has been played yet when it leaves.
+    virtual bool HandedOver() const { return false; }
 
     bool IsEnd() const { return _isEnd; }
     void ForceEnd() { _isEnd = true; }

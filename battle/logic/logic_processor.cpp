@@ -64,6 +64,7 @@ void LogicProcessor::AddGameAction(std::unique_ptr<AbstractGameAction> gameActio
     if (gameAction == nullptr) {
         throw std::invalid_argument("gameAction");
     }
+    _handedOver = false;  // whatever comes next plays something
     if (_gameActions.empty()) {
         _gameActions.push_back(std::move(gameAction));
         return;
@@ -140,7 +141,15 @@ bool LogicProcessor::Update() {
         }
         blocked = true;
     }
-    return _gameActions.empty();
+    if (!_gameActions.empty()) {
+        return false;
+    }
+    // A queue that emptied because a logic handed its action over to the server's answer has
+    // played nothing yet: the driver's after-action steps (its state sync above all) wait for the
+    // answer's playback, as they do for a request sent without a logic.
+    const bool handedOver = _handedOver;
+    _handedOver = false;
+    return !handedOver;
 }
 
 void LogicProcessor::Clear() {
@@ -214,6 +223,7 @@ bool LogicProcessor::UpdateLogics() {
     }
     for (auto it = _logics.begin(); it != _logics.end();) {
         if ((*it)->IsEnd()) {
+            _handedOver = (*it)->HandedOver();
             (*it)->Clear();
             it = _logics.erase(it);
         } else {

@@ -72,7 +72,8 @@ class LogicProcessor {
     // at that index (appended into an empty queue). A null action is refused.
     void AddGameAction(std::unique_ptr<AbstractGameAction> gameAction, std::int32_t insertPosition);
 
-    // One frame; true only in the update in which the queue became empty.
+    // One frame; true only in the update in which the queue became empty, unless what left last
+    // was a logic that only sent its request (its answer plays later).
     bool Update();
     // The driver's cancel: clears the current logic and drops every logic; the queue stays.
     void Clear();
@@ -137,6 +138,7 @@ class LogicProcessor {
     bool _cameraInputLockPrevState = false;
     bool _cameraInputLockWasSet = false;
     bool _needUnlockCameraInput = false;
+    bool _handedOver = false;  // the last logic to leave only sent its request
 };
 
 }  // namespace BrasskeepClient

@@ -6,13 +6,12 @@
 #include "battle/cells/cell.h"
 #include "battle/cells/cell_map.h"
 #include "battle/logic/logic_host.h"
+#include "battle/selection/select_logic.h"
 #include "battle/views/unit.h"
 #include "battle/views/unit_animation.h"
 #include "battle/views/weapon.h"
 #include "foundation/client/direction_utils.h"
-#include "protocol/core/operation_codes.h"
 #include "protocol/events/battle_events.h"
-#include "protocol/responses/battle_responses.h"
 #include "rules/cards/use_card_processor.h"
 #include "rules/level/level_data.h"
 #include "services/link/server_request.h"
@@ -35,9 +34,23 @@ void UseCardLogic::Prepare(IUnit* unit, Card card, std::int32_t cardIndex, bool 
     }
     _unitAnimation = _unit->GetAnimation();
     _state = State::SelectTarget;
-    // The player's own choice of a target comes with the target selection; a logic started from
-    // a local card without one ends in SelectTarget.
+    PrepareSelection();
     _isEnd = false;
+}
+
+void UseCardLogic::PrepareSelection() {
+    using Materials = Cell::Materials;
+    _select = SelectLogicFactory::Create(_card->selectionType);
+    if (_select == nullptr) {
+        return;  // a local logic without a selection ends in SelectTarget
+    }
+    const bool ally = _card->targetType == BrasskeepServer::GameData::CardData::TargetType::Ally;
+    _select->Init(_unit);
+    _select->PrepareCellMaterials(
+        Materials::TargetNormal, ally ? Materials::TargetSelectedFriend : Materials::TargetSelected,
+        Materials::TargetRange, ally ? Materials::TargetRadiusFriend : Materials::TargetRadius);
+    _select->PrepareShowRange(_card.get(), 0, static_cast<int>(_card->GetRange()), true, true,
+                              !_card->IsJump());
 }
 
 void UseCardLogic::Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>& e, bool isMainLogic) {
@@ -57,6 +70,9 @@ void UseCardLogic::Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>
     _prepareFromServerEvent = true;
     _targetCell = map->GetCell(e->targetI, e->targetJ);
     _targetCellData = host_.GetLevel().GetCell(e->targetI, e->targetJ);
+    if (_select != nullptr) {
+        _select->SetTargetCell(_targetCell);
+    }
     GrabTargets();
     if (_targets.empty() && _card->IsUseOnSelf()) {
         _targets.push_back(_unit);
@@ -73,13 +89,9 @@ void UseCardLogic::PrepareActions(std::shared_ptr<UseCardProcessor> processor) {
     _paramsCalculated = true;
 }
 
-void UseCardLogic::OnServerResponse(const BrasskeepServer::AbstractResponse& response) {
-    if (response.code != BrasskeepServer::OperationCodes::UseCard) {
-        return;
-    }
-    if (const auto* use = dynamic_cast<const BrasskeepServer::UseCardResponse*>(&response)) {
-        PrepareActions(use->useCardProcessor);
-    }
+void UseCardLogic::OnServerResponse(const BrasskeepServer::AbstractResponse& /*response*/) {
+    // The answer's decided use is the one its card-used event carries, and that event plays it:
+    // preparing it here as well would replay one use twice on the copy.
 }
 
 bool UseCardLogic::NeedUseWeapon() const {
@@ -111,6 +123,41 @@ void UseCardLogic::GrabTargets() {
     }
 }
 
+void UseCardLogic::GrabSelectedTargets() {
+    _targets.clear();
+    if (_select == nullptr || _targetCell == nullptr) {
+        return;
+    }
+    _targets = _select->GetTargets();
+    if (_targets.empty()) {
+        if (IUnit* onCell = host_.FindUnit(_targetCell)) {
+            _targets.push_back(onCell);
+        }
+    }
+}
+
+void UseCardLogic::UpdateSelectTarget() {
+    if (_select == nullptr) {
+        _isEnd = true;
+        return;
+    }
+    if (_select->UpdateTargetSelection()) {
+        return;
+    }
+    _targetCell = _select->GetTarget();
+    if (_targetCell == nullptr) {
+        _isEnd = true;  // a choice without a cell has nothing to send
+        return;
+    }
+    _targetCellData = host_.GetLevel().GetCell(_targetCell->i, _targetCell->j);
+    using SelectionType = BrasskeepServer::GameData::CardData::SelectionType;
+    if (_card->selectionType == SelectionType::Unit || _card->selectionType == SelectionType::Self) {
+        GrabSelectedTargets();
+    }
+    host_.SetUnitControlsVisible(false);
+    StartRotateToTarget();
+}
+
 void UseCardLogic::StartRotateToTarget() {
     if (NeedRotateToTarget()) {
         IUnit* onCell = _targetCellData != nullptr && _targetCellData->GetOccupant() != nullptr
@@ -126,6 +173,10 @@ void UseCardLogic::StartRotateToTarget() {
         BrasskeepServer::ServerRequest::UseCard(
             _cardIndex, _card != nullptr ? _card->id : -1, _targetCell->i, _targetCell->j, false,
             _unit->GetServerUnit() != nullptr ? _unit->GetServerUnit()->id : 0, 1);
+        _requestSent = true;
+    }
+    if (_select != nullptr) {
+        _select->Clear();
     }
     host_.SetUnitsHighlightVisible(false);
 }
@@ -136,7 +187,7 @@ void UseCardLogic::Update() {
     }
     switch (_state) {
         case State::SelectTarget:
-            _isEnd = true;  // no target selection in this client yet
+            UpdateSelectTarget();
             break;
         case State::RotateToTarget:
             if (!_unit->IsRotate()) {
@@ -144,11 +195,18 @@ void UseCardLogic::Update() {
             }
             break;
         case State::MoveCamera:
+            if (_select != nullptr) {
+                _select->Clear();
+            }
             _state = State::ReadyToUse;
             break;
         case State::ReadyToUse:
             if (_paramsCalculated) {
                 Use();
+            } else if (_requestSent) {
+                // Handed over: the use plays from its card-used event. Waiting for it here would
+                // hold it back, since the driver keeps card uses waiting while a logic runs.
+                _isEnd = true;
             }
             break;
         case State::Using:
@@ -256,6 +314,9 @@ void UseCardLogic::OnEvent(GameLogicEvents eventId, const GameLogicEventArgs& ar
 
 void UseCardLogic::Clear() {
     AbstractLogic::Clear();
+    if (_select != nullptr) {
+        _select->Clear();
+    }
     if (_state == State::SelectTarget && NeedUseWeapon()) {
         _unit->EndUseWeapon();
     }

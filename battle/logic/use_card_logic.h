@@ -6,6 +6,12 @@
 // client's copy of the level, so damage, deaths and statuses appear when the blow lands. It ends
 // when the attack and every take-damage or death animation it caused are over; a use whose
 // animation never hits is replayed once the attack animation has ended.
+//
+// Started from a card the player prepares, the logic first runs the card's target selection and
+// then sends the use request itself. The server answers it with the same card-use event that
+// every other use arrives as, and that event's logic plays it: the local logic ends once its
+// request is out, so one use is replayed on the copy once, and the event (which the driver holds
+// back while a logic runs) is not kept waiting behind it.
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +19,7 @@
 
 #include "battle/logic/abstract_logic.h"
 #include "battle/logic/use_effects_controller.h"
+#include "battle/selection/select_logic.h"
 
 namespace BrasskeepServer {
 class CellData;
@@ -48,16 +55,23 @@ class UseCardLogic final : public AbstractLogic {
     bool CanBeCanceled() const override { return _state == State::SelectTarget; }
     void OnServerResponse(const BrasskeepServer::AbstractResponse& response) override;
     void OnServerEvent(const BrasskeepServer::AbstractEvent& /*e*/) override {}
+    bool HandedOver() const override { return _isEnd && _requestSent && !_paramsCalculated; }
 
     State GetCurrentState() const { return _state; }
     const std::vector<IUnit*>& GetTargets() const { return _targets; }
     bool IsReplayed() const { return _replayed; }
+    SelectLogic* GetSelectLogic() const { return _select.get(); }
+    // The local form's use request has gone out.
+    bool IsRequestSent() const { return _requestSent; }
 
   private:
     bool NeedUseWeapon() const;
     bool NeedRotateToTarget() const;
     void PrepareActions(std::shared_ptr<BrasskeepServer::UseCardProcessor> processor);
+    void PrepareSelection();
+    void UpdateSelectTarget();
     void GrabTargets();
+    void GrabSelectedTargets();
     void StartRotateToTarget();
     void Use();
     void UpdateUse();
@@ -73,6 +87,8 @@ class UseCardLogic final : public AbstractLogic {
     Cell* _targetCell = nullptr;
     BrasskeepServer::CellData* _targetCellData = nullptr;
     State _state = State::SelectTarget;
+    std::unique_ptr<SelectLogic> _select;
+    bool _requestSent = false;
     UseEffectsController _effectsController;
     bool _isProcessingUse = false;
 };

@@ -18,6 +18,8 @@
 #include "battle/driver/game_logic.h"
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
+#include "battle/logic/logic_processor.h"
+#include "battle/logic/use_card_logic.h"
 #include "battle/overlays/show_units_controller.h"
 #include "battle/overlays/unit_action_view_settings.h"
 #include "battle/overlays/unit_actions_view.h"
@@ -39,6 +41,7 @@
 #include "presentation/level/level_scene_components.h"
 #include "presentation/level/level_scene_setup.h"
 #include "presentation/units/unit.h"
+#include "protocol/requests/battle_requests.h"
 #include "server/server_game_logic.h"
 #include "services/link/server_request.h"
 #include "tests/services/facade_fixture.h"
@@ -517,6 +520,139 @@ TEST_F(TurnByInput, TwoTapsOnACellNoMoveReachesSendNothingAfterAReachableOneWasA
     EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
     EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points);
     EXPECT_EQ(unit->GetCell(), start);
+}
+
+// A weapon card the player prepares for the current unit, once an enemy is in its reach: the
+// driver's local use of the unit's current weapon slot.
+struct PreparedUse {
+    IUnit* unit = nullptr;
+    IUnit* enemy = nullptr;
+    UseCardLogic* logic = nullptr;
+};
+
+PreparedUse PrepareWeaponUse(GameLogic& driver) {
+    PreparedUse use;
+    use.unit = driver.GetCurrentUnit();
+    const BrasskeepServer::CellData* aimed =
+        driver.GetRangeModels()->attackRange.GetValidCells().begin()->first;
+    use.enemy = driver.FindUnit(aimed->GetOccupant()->id);
+    driver.UseEquip(use.unit->GetCurrentWeaponSlot(), BrasskeepServer::UseCardRequest::ACTION_USE);
+    use.logic = dynamic_cast<UseCardLogic*>(driver.GetLogicProcessor()->GetLogic());
+    return use;
+}
+
+// The tap scheme's battle, the first unit walked into reach of an enemy, its weapon prepared.
+class PreparedWeapon : public TurnByInput {
+  protected:
+    void SetUp() override {
+        TurnByInput::SetUp();
+        Start(0);
+        ASSERT_TRUE(UntilPlayerMayAct());
+        ASSERT_TRUE(WalkIntoReach(*this, *driver_));
+        use = PrepareWeaponUse(*driver_);
+        ASSERT_NE(use.logic, nullptr);
+        ASSERT_NE(use.enemy, nullptr);
+    }
+
+    PreparedUse use;
+};
+
+TEST_F(PreparedWeapon, ItIsAimedByTappingTheEnemyAndSendsOneUseThatThePlaybackPlaysOnce) {
+    ASSERT_NE(dynamic_cast<UnitSelectLogic*>(use.logic->GetSelectLogic()), nullptr);
+    const std::int32_t unitId = use.unit->GetId();
+    const std::int32_t enemyId = use.enemy->GetId();
+    const int points = ServerSide(*use.unit)->GetActionPoints();
+    const int syncs = driver_->SyncResponsesHandled();
+    LogicProcessor& processor = *driver_->GetLogicProcessor();
+
+    // Choosing takes as long as the player likes: nothing goes out, and the turn controller leaves
+    // the taps to the selection.
+    for (int frame = 0; frame < 10; ++frame) {
+        Step();
+    }
+    ASSERT_EQ(processor.GetLogic(), use.logic);
+    EXPECT_EQ(use.logic->GetCurrentState(), UseCardLogic::State::SelectTarget);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+
+    // Down on the enemy selects it, lifting the finger confirms it: the request goes out at once.
+    Platform::TouchFrames::Queue(engine_->input(),
+                                 Platform::TouchFrames::Tap(ScreenPoint(*use.enemy->GetCell())));
+    bool sent = false;
+    for (int frame = 0; frame < 3 && !sent; ++frame) {
+        Step();
+        sent = processor.GetLogic() == use.logic && use.logic->IsRequestSent();
+    }
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 1u);
+    EXPECT_FALSE(use.logic->CanBeCanceled());
+    EXPECT_EQ(use.logic->GetTargets(), std::vector<IUnit*>{use.enemy});
+    EXPECT_FALSE(use.enemy->GetCell()->IsDrawn());  // the selection's paint is gone
+
+    // The server's card-used event plays it: the use the request asked for, by this unit with this
+    // card on the enemy, once.
+    const IUnit::CardRecord card = use.unit->GetCardFromEquipment(use.unit->GetCurrentWeaponSlot());
+    int playedFromEvent = 0;
+    const AbstractLogic* seen = nullptr;
+    bool mayAct = false;
+    for (int frame = 0; frame < 3000 && !mayAct; ++frame) {
+        Step();
+        EXPECT_LE(ServerRequest::LocalQueueSize(), 1u);
+        const auto* playing = dynamic_cast<const UseCardLogic*>(processor.GetLogic());
+        if (playing != nullptr && playing != seen && playing->IsPreparedFromServerEvent()) {
+            seen = playing;
+            ++playedFromEvent;
+            // No state sync in between: the server's values would land on the copy before the
+            // use that produced them is replayed there.
+            EXPECT_EQ(driver_->SyncResponsesHandled(), syncs);
+            EXPECT_EQ(playing->GetUnit()->GetId(), unitId);
+            EXPECT_EQ(playing->GetCard()->id, card->id);
+            ASSERT_FALSE(playing->GetTargets().empty());
+            EXPECT_EQ(playing->GetTargets().front()->GetId(), enemyId);
+        }
+        IUnit* current = driver_->GetCurrentUnit();
+        mayAct = current != nullptr && driver_->IsOurTeam(current->GetTeam()) &&
+                 !driver_->LogicProcessorIsWorking() && ServerRequest::LocalQueueSize() == 0 &&
+                 driver_->HeldEventsCount() == 0 && !driver_->IsWaitingForTurn() &&
+                 controller_->GetActiveUnit() == current;
+    }
+    EXPECT_EQ(playedFromEvent, 1);
+    EXPECT_EQ(driver_->SyncResponsesHandled(), syncs + 1);  // the one after the playback
+    // One use of one action point; the copy holds what the server holds (a second replay would
+    // have hit the enemy twice on the copy).
+    IUnit* user = driver_->FindUnit(unitId);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(ServerSide(*user)->GetActionPoints(), points - 1);
+    EXPECT_EQ(user->GetServerUnit()->GetActionPoints(), points - 1);
+    const BrasskeepServer::ServerUnit* enemyOnServer =
+        ServerRequest::GetLocalGame()->GetLevel()->FindUnit(enemyId);
+    if (IUnit* enemy = driver_->FindUnit(enemyId); enemy != nullptr && enemyOnServer != nullptr) {
+        EXPECT_EQ(enemy->GetServerUnit()->health, enemyOnServer->health);
+    }
+}
+
+TEST_F(PreparedWeapon, CancelledWhileItsTargetIsChosenItSendsNothingAndLeavesNoPaint) {
+    const int points = ServerSide(*use.unit)->GetActionPoints();
+
+    // The finger down on the enemy: selected and painted so, not yet confirmed.
+    Platform::TouchFrames::Queue(engine_->input(),
+                                 {Platform::TouchFrames::Tap(ScreenPoint(*use.enemy->GetCell()))[0]});
+    Step();
+    Step();
+    ASSERT_EQ(use.logic->GetCurrentState(), UseCardLogic::State::SelectTarget);
+    EXPECT_EQ(use.enemy->GetCell()->CurrentMaterialId(), Cell::Materials::TargetSelected);
+    ASSERT_TRUE(driver_->CancelCurrentLogic());
+    EXPECT_FALSE(driver_->GetLogicProcessor()->HasLogic());
+    EXPECT_FALSE(use.enemy->GetCell()->IsDrawn());
+
+    // Lifting the finger afterwards only reaches the turn controller, which arms the cell.
+    Platform::TouchFrames::Queue(engine_->input(),
+                                 {Platform::TouchFrames::Tap(ScreenPoint(*use.enemy->GetCell()))[1]});
+    for (int frame = 0; frame < 20; ++frame) {
+        Step();
+        EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+    }
+    EXPECT_EQ(ServerSide(*use.unit)->GetActionPoints(), points);
+    EXPECT_FALSE(driver_->CancelCurrentLogic());  // nothing left to cancel
 }
 
 TEST_F(TurnByInput, ASlotTheUnitLacksKeepsItsWeaponAndAFullMainWeaponIsNotReloaded) {

@@ -12,6 +12,7 @@
 #include "battle/logic/kill_units_logic.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/logic/move_logic.h"
+#include "battle/logic/use_card_logic.h"
 #include "battle/views/game_events_handler.h"
 #include "battle/views/weapon.h"
 #include "foundation/gamedata/battle/battle_tables.h"
@@ -24,6 +25,8 @@
 #include "rules/cards/use_card_processor.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/level/level_data.h"
+#include "rules/level/level_file.h"
+#include "services/link/server_request.h"
 #include "tests/battle/logic/fake_logic_host.h"
 #include "tests/battle/logic/fake_views.h"
 #include "tests/battle/support/battle_fixtures.h"
@@ -428,6 +431,124 @@ TEST_F(LogicPlaybackTest, TriggeredEventsWaitForTheirCounterpartOrQueueTheirPlay
     EXPECT_EQ(views[1]->GetServerUnit()->GetEquipment()[1].ammoCapacity, 4);
 }
 
+// A row of five cells whose last two belong to the spawner with quest object id 30, the copy's
+// only spawner (id 0).
+std::unique_ptr<LevelData> SpawnerRow() {
+    LevelFile file;
+    file.cellNumI = 5;
+    file.cellNumJ = 1;
+    for (std::uint8_t i = 0; i < 5; ++i) {
+        file.cells.push_back({i, 0, false, CoverType::None, false});
+        if (i + 1 < 5) {
+            file.links.push_back({i, 0, static_cast<std::uint8_t>(i + 1), 0});
+        }
+    }
+    LevelFile::Spawner spawner;
+    spawner.questObjectId = 30;
+    spawner.team = 1;
+    spawner.unitsQuestObjectId = 31;
+    spawner.spawnUnitsCount = 1;
+    spawner.cells = {{3, 0, UnitDirection::Left}, {4, 0, UnitDirection::Left}};
+    spawner.units = {1};
+    spawner.unitsLevel = {0};
+    spawner.unitsWeight = {1};
+    file.spawners = {spawner};
+    auto level = std::make_unique<LevelData>(false);
+    level->Init(file, false);
+    return level;
+}
+
+std::shared_ptr<GameEvents::GameEvent> SpawnUnitsOf(std::int32_t questObjectId) {
+    return std::make_shared<GameEvents::GameQuestObjectEvent>(GameEventType::SpawnUnits, questObjectId, -1,
+                                                              -1);
+}
+
+TEST_F(LogicPlaybackTest,
+       ASpawnersSpawnGoesToTheDriverAtOnceOnlyAfterTheStartOtherwiseWaitsForItsSpawnEvent) {
+    struct Case {
+        const char* what;
+        bool spawnsOnStart;
+        bool missionStarting;
+        bool logicRunning;
+        bool atOnce;
+    };
+    const std::vector<Case> cases = {
+        {"a spawner of the start, once the mission runs", true, false, false, true},
+        {"a spawner of the start while the mission starts", true, true, false, false},
+        {"a spawner that spawns when its script says so", false, false, false, false},
+        {"a spawner of the start while a logic plays", true, false, true, false},
+    };
+    const std::unique_ptr<LevelData> spawning = SpawnerRow();
+    ASSERT_EQ(spawning->GetSpawners().size(), 1u);
+    FakeUnit& user = Place(0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.serverEvents.clear();
+        host.spawnsOnStart = c.spawnsOnStart;
+        host.missionStarting = c.missionStarting;
+        LogicProcessor routed{host};
+        host.processor = &routed;
+        if (c.logicRunning) {
+            routed.Add(&user, GameData::CardsDB::Get(kGun), 1, 1, UseCardRequest::ACTION_USE);
+        }
+        host.level = spawning.get();
+        const std::size_t queuedBefore = routed.GetGameActions().size();
+        UnitTurnEvent turn;
+        turn.triggeredEvents.emplace();
+        const auto spawn = std::make_shared<SpawnEvent>(40, 0, 0, 0, 0, 0, 3, 0);
+        turn.triggeredEvents->push_back(spawn);
+        routed.Add(turn);
+        EXPECT_EQ(routed.GetGameActions().size(), queuedBefore);
+        if (c.atOnce) {
+            ASSERT_EQ(host.serverEvents.size(), 1u);
+            EXPECT_EQ(host.serverEvents[0].e, spawn);
+            EXPECT_FALSE(host.serverEvents[0].force);
+        } else {
+            EXPECT_TRUE(host.serverEvents.empty());
+            // Another spawner's spawn event leaves it waiting; its own queues it, to be handed over
+            // forced when its turn in the queue comes.
+            routed.OnGameEvent(SpawnUnitsOf(99));
+            EXPECT_EQ(routed.GetGameActions().size(), queuedBefore);
+            routed.OnGameEvent(SpawnUnitsOf(30));
+            EXPECT_EQ(routed.GetGameActions().size(), queuedBefore + 1);
+            routed.Clear();
+            host.level = copy.get();
+            for (int frame = 0; frame < 3 && host.serverEvents.empty(); ++frame) {
+                routed.Update();
+            }
+            ASSERT_EQ(host.serverEvents.size(), 1u);
+            EXPECT_EQ(host.serverEvents[0].e, spawn);
+            EXPECT_TRUE(host.serverEvents[0].force);
+        }
+        routed.Clear();
+        host.level = copy.get();
+        host.processor = &processor;
+    }
+}
+
+TEST_F(LogicPlaybackTest, ASpawnEventOfASpawnerWithNothingWaitingFailsOnlyWhileTheSpawnerHasRoom) {
+    const std::unique_ptr<LevelData> spawning = SpawnerRow();
+    host.level = spawning.get();
+    LogicProcessor routed{host};
+    EXPECT_THROW(
+        {
+            try {
+                routed.OnGameEvent(SpawnUnitsOf(30));
+            } catch (const std::runtime_error& failure) {
+                EXPECT_STREQ(failure.what(), "GameEvent for Spawner 30 can't find spawned units");
+                throw;
+            }
+        },
+        std::runtime_error);
+    for (const CellData* cell : spawning->GetSpawners()[0].cells) {
+        spawning->map.GetCellData(cell->i, cell->j)->SetBusy(true);
+    }
+    EXPECT_NO_THROW(routed.OnGameEvent(SpawnUnitsOf(30)));
+    EXPECT_FALSE(routed.HasGameActions());
+    EXPECT_TRUE(host.serverEvents.empty());
+    host.level = copy.get();
+}
+
 TEST_F(LogicPlaybackTest, GameEventsOfTheCopyBecomeMessagesKillsDamageAndRemovals) {
     using E = GameEvents::GameEvent;
     auto message = [](GameEventType id, float delay = 0.0f) {
@@ -655,6 +776,34 @@ TEST_F(LogicPlaybackTest, ACardUseForAUnitTheClientDoesNotHaveEndsWithoutReplayi
     processor.Add(shot, true, false);
     EXPECT_EQ(PlayOut(), 1);
     EXPECT_EQ(views[1]->GetServerUnit()->health, before);
+}
+
+TEST_F(LogicPlaybackTest, APreparedCardEndsUnsentWithoutASelectionOfItsKindOrWhenCancelledWhileChoosing) {
+    FakeUnit& unit = Place(0, 0);
+    Place(2, 1);
+    const GameData::CardsDB::Record gun = GameData::CardsDB::Get(kGun);
+    auto unknown = std::make_shared<GameData::CardData>(*gun);
+    unknown->selectionType = static_cast<GameData::CardData::SelectionType>(3);
+
+    // No selection for the kind: it ends in its first frame, having asked for nothing.
+    processor.Add(&unit, unknown, 1, 1, UseCardRequest::ACTION_USE);
+    const auto* lone = dynamic_cast<const UseCardLogic*>(processor.GetLogic());
+    ASSERT_NE(lone, nullptr);
+    EXPECT_EQ(lone->GetSelectLogic(), nullptr);
+    EXPECT_EQ(PlayOut(), 1);
+
+    // Its target still being chosen: it may be cancelled, and then asks for nothing either.
+    processor.Add(&unit, gun, 1, 1, UseCardRequest::ACTION_USE);
+    const auto* choosing = dynamic_cast<const UseCardLogic*>(processor.GetLogic());
+    ASSERT_NE(choosing, nullptr);
+    EXPECT_NE(choosing->GetSelectLogic(), nullptr);
+    EXPECT_EQ(PlayOut(5), -1);
+    EXPECT_EQ(choosing->GetCurrentState(), UseCardLogic::State::SelectTarget);
+    EXPECT_TRUE(processor.CanBeCanceled());
+    processor.Clear();
+    EXPECT_EQ(unit.GetCurrentLogic(), nullptr);
+    EXPECT_EQ(PlayOut(), 1);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
 }
 
 TEST_F(LogicPlaybackTest, AMoveTheCopyFindsNoPathForPutsTheUnitOnItsEndCellAndEnds) {

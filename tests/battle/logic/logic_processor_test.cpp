@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "protocol/events/battle_events.h"
 #include "tests/battle/logic/fake_logic_host.h"
 
 namespace {
 
 using BrasskeepClient::AbstractGameAction;
+using BrasskeepClient::AbstractLogic;
 using BrasskeepClient::LogicProcessor;
 
 // An action that runs for a scripted number of updates and records each update by its name.
@@ -58,6 +60,26 @@ std::string Names(const LogicProcessor& processor) {
     }
     return names;
 }
+
+// A logic that ends in its first update, either having played its action or having only sent the
+// request for it.
+class EndingLogic final : public AbstractLogic {
+  public:
+    EndingLogic(BrasskeepClient::ILogicHost& host, LogicProcessor& processor, bool handsOver)
+        : AbstractLogic(host, processor), handsOver_(handsOver) {}
+    void Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>& /*e*/,
+                 bool /*isMainLogic*/) override {}
+    void Update() override { _isEnd = true; }
+    void OnEvent(BrasskeepClient::GameLogicEvents /*eventId*/,
+                 const BrasskeepClient::GameLogicEventArgs& /*args*/) override {}
+    bool CanBeCanceled() const override { return false; }
+    void OnServerResponse(const BrasskeepServer::AbstractResponse& /*response*/) override {}
+    void OnServerEvent(const BrasskeepServer::AbstractEvent& /*e*/) override {}
+    bool HandedOver() const override { return handsOver_; }
+
+  private:
+    bool handsOver_;
+};
 
 class LogicProcessorTest : public testing::Test {
   protected:
@@ -114,6 +136,34 @@ TEST_F(LogicProcessorTest, UpdateTellsOnceThatTheQueueEmptied) {
     EXPECT_TRUE(processor.Update());
     EXPECT_FALSE(processor.Update());
     EXPECT_EQ(log, "AA");
+}
+
+TEST_F(LogicProcessorTest, AQueueEmptiedByALogicThatOnlySentItsRequestIsNotReportedAsPlayed) {
+    struct Case {
+        const char* what;
+        bool handsOver;
+        bool actionAfter;  // an action queued once the logic has left
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {"a logic that played its action", false, false, true},
+        {"a logic that handed its action over", true, false, false},
+        {"an action played after the hand-over", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogicProcessor played{host};
+        played.AddLogic(std::make_unique<EndingLogic>(host, played, c.handsOver), nullptr);
+        bool reported = played.Update();
+        EXPECT_FALSE(played.IsWorking());
+        if (c.actionAfter) {
+            EXPECT_FALSE(reported);
+            played.AddGameAction(Make({'A', 0}, log), -1);
+            reported = played.Update();
+        }
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_FALSE(played.Update());
+    }
 }
 
 TEST_F(LogicProcessorTest, InsertionLandsInFrontOfTrailingAlwaysLastActions) {
