@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "battle/ai/ai_haste_manager.h"
 #include "battle/ai/brain.h"
@@ -31,6 +32,7 @@
 #include "quests/quest_effect.h"
 #include "quests/quest_event_manager.h"
 #include "rules/level/spawn_utils.h"
+#include "services/connection/connection_logic.h"
 #include "services/link/server_request.h"
 
 namespace BrasskeepClient {
@@ -65,8 +67,20 @@ std::string CellText(const IUnit& view) {
 GameLogic::GameLogic() = default;
 
 GameLogic::~GameLogic() {
+    // A driver that dies without its teardown (its engine going first) still leaves no listener.
+    StopListeningToTheLink();
     if (listening_ && _level != nullptr) {
         _level->RemoveGameEventsListener(this);
+    }
+}
+
+void GameLogic::StopListeningToTheLink() {
+    if (ServerRequest::GetPhotonListener() == this) {
+        ServerRequest::SetPhotonListener(nullptr);
+    }
+    // Only our own registration: a later scene's driver may have taken the flow's events already.
+    if (ConnectionLogic::GetBattleListener() == this) {
+        ConnectionLogic::SetPhotonListener(nullptr);
     }
 }
 
@@ -135,6 +149,9 @@ void GameLogic::Create() {
             Log::Debug("Saved Game " + std::to_string(savedGame->size()));
         }
         ServerRequest::SetPhotonListener(this);
+    } else if (!ConnectionLogic::savedGame.empty()) {
+        // The interrupted battle the connection flow brought back: this driver resumes it.
+        savedGame = std::exchange(ConnectionLogic::savedGame, {});
     }
 
     {
@@ -197,6 +214,9 @@ Platform::Routine GameLogic::StartUp() {
     }
     _errorState = false;
     LinkGameObjects();
+    // From now on the connection flow hands over its held server events, oldest first, and
+    // forwards live ones and the in-battle responses; the views are bound by now.
+    ConnectionLogic::SetPhotonListener(this);
     SendGameReadyEvent();
     SetMainHeroCanRevive(!ServerRequest::isTutorial && !ServerRequest::isPvp);
     if (_errorState) {
@@ -562,9 +582,7 @@ IWeapon* GameLogic::GetWeaponById(std::int32_t id) {
 // ---- Teardown
 
 void GameLogic::OnDestroy() {
-    if (ServerRequest::GetPhotonListener() == this) {
-        ServerRequest::SetPhotonListener(nullptr);
-    }
+    StopListeningToTheLink();
     if (listening_ && _level != nullptr) {
         _level->RemoveGameEventsListener(this);
         listening_ = false;

@@ -5,12 +5,18 @@
 //   created it builds the client's own copy of the battle (a LevelData read from the same level
 //   file, quest file or saved game as the server side), and its start routine binds the scene's
 //   cells, spawners and unit views to that copy and tells the server side the client is ready.
+// - Online a resumed battle (the connection flow's reconnect answer) is the flow's saved game,
+//   taken at creation as the offline one is read from its file. The driver is the listener of
+//   the offline facade and of the connection flow only while it lives: its teardown, or its
+//   destructor when the engine goes first, unregisters it.
 // - Ownership: the driver owns the client level, the range models, the brain and the logic
 //   processor; all die with the scene. Views, spawners, cells and the camera rig belong to the
 //   scene: the driver keeps them as ViewRefs (read null once their object is gone) and reaches
 //   them only through the interfaces of battle/views.
 // - The server side decides. Server events arrive on OnServerEvent (offline inside the request
-//   facade's LocalUpdate, at the start of the driver's frame) and are handled at once or held:
+//   facade's LocalUpdate, at the start of the driver's frame; online from the connection flow,
+//   which holds them until the start routine has linked the scene and registered the driver, then
+//   hands them over in arrival order) and are handled at once or held:
 //   while an end-turn answer is awaited, after a lock event, behind an event already held, and,
 //   for the delayable ids, while the logic processor works. Held events are released in arrival
 //   order once the processor has been idle for more than DELAY_TIME.
@@ -234,6 +240,8 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
 
     // Creation and start-up.
     void Create();
+    // Off the request facade and the connection flow, where this driver is their listener.
+    void StopListeningToTheLink();
     Platform::Routine StartUp();
     void RestoreSavedGame();
     void LinkSavedUnits(const std::vector<IUnit*>& views);

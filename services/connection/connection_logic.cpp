@@ -8,6 +8,7 @@
 #include "foundation/files/account_files.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
 #include "platform/core/engine.h"
+#include "platform/scene/component_types.h"
 #include "protocol/core/abstract_event.h"
 #include "services/connection/device_id.h"
 #include "services/link/photon_client.h"
@@ -424,6 +425,11 @@ void ConnectionLogic::ResetForTests() {
     const std::lock_guard lock(_eventsLock);
     _gameLogicListener = nullptr;
     _eventsStack.clear();
+}
+
+void RegisterConnectionSceneTypes(Platform::ComponentTypes& types) {
+    // The dialogs reach the flow through its screen (connection_screen.h), not as fields.
+    types.Register<ConnectionLogic>("ConnectionLogic", {});
 }
 
 }  // namespace BrasskeepServer

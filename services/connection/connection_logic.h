@@ -44,6 +44,10 @@
 #include "services/connection/connection_screen.h"
 #include "services/link/photon_listener.h"
 
+namespace Platform {
+class ComponentTypes;
+}
+
 namespace BrasskeepServer {
 
 class ConnectionLogic final : public Platform::Component, public IPhotonListener {
@@ -141,5 +145,9 @@ class ConnectionLogic final : public Platform::Component, public IPhotonListener
     bool _isLoginFailed = false;
     Platform::RoutineHandle answerTimer_;
 };
+
+// The component types a connection scene names ("ConnectionLogic"); call once per engine before
+// loading one.
+void RegisterConnectionSceneTypes(Platform::ComponentTypes& types);
 
 }  // namespace BrasskeepServer

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +20,6 @@
 #include "battle/views/health.h"
 #include "battle/views/unit.h"
 #include "foundation/core/game_utils.h"
-#include "foundation/core/seeded_random.h"
 #include "foundation/files/account_files.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/io/binary_writer.h"
@@ -35,6 +33,7 @@
 #include "rules/level/level_compare.h"
 #include "server/server_game_logic.h"
 #include "services/link/server_request.h"
+#include "tests/battle/driver/driver_fixture.h"
 #include "tests/services/facade_fixture.h"
 #include "tests/support/error_of.h"
 
@@ -45,8 +44,8 @@ using namespace BrasskeepServer;
 
 constexpr const char* kTutorialScene = "foundry_gate";
 constexpr float kFrame = 0.05f;
-// What the client's copy does not keep by design (as the headless replica check leaves out).
-constexpr std::array<std::string_view, 3> kIgnored{"next unit id", "spawner unit index", "deck"};
+constexpr auto& kIgnored = BrasskeepTest::kCopyIgnores;
+using BrasskeepTest::SeededBattle;
 
 class GameLogicTest : public BrasskeepTest::FacadeTest {
   protected:
@@ -94,20 +93,9 @@ class GameLogicTest : public BrasskeepTest::FacadeTest {
             driver.GetLogicProcessor()->IsWorking() || ServerRequest::LocalQueueSize() > 0) {
             return;
         }
-        if (current != armed_) {
-            armed_ = current;
-            actions_ = 0;
-            brain.SetUnitForPlayer(current->GetServerUnit());
+        if (std::unique_ptr<UseCardRequest> request = player_.Next(driver, brain)) {
+            ServerRequest::ExecuteGameOperation(std::move(request));
         }
-        std::unique_ptr<UseCardRequest> request = actions_ < 16 ? brain.Think() : nullptr;
-        if (request == nullptr) {
-            armed_ = nullptr;
-            brain.SetUnit(nullptr);
-            driver.PassTurn(false);
-            return;
-        }
-        ++actions_;
-        ServerRequest::ExecuteGameOperation(std::move(request));
     }
 
     // The player's first turn, once its opening playback and sync are done: nothing else is
@@ -127,22 +115,7 @@ class GameLogicTest : public BrasskeepTest::FacadeTest {
     }
 
     std::shared_ptr<const GameData::MissionData> mission_;
-    IUnit* armed_ = nullptr;
-    int actions_ = 0;
-};
-
-// A seeded sequence for a whole battle, as the headless battles draw (hundreds of draws cannot be
-// scripted); the same on every compiler.
-class SeededBattle {
-  public:
-    explicit SeededBattle(std::uint64_t seed)
-        : previous_(GameUtils::SetRandomGenerator(std::make_unique<SeededRandom>(seed))) {}
-    ~SeededBattle() { GameUtils::SetRandomGenerator(std::move(previous_)); }
-    SeededBattle(const SeededBattle&) = delete;
-    SeededBattle& operator=(const SeededBattle&) = delete;
-
-  private:
-    std::unique_ptr<RandomGenerator> previous_;
+    BrasskeepTest::BrainPlayer player_;
 };
 
 TEST_F(GameLogicTest, TheTutorialPlaysToItsEndWithTheCopyAgreeingAfterEverySyncAndTheRewardGrantedOnce) {
