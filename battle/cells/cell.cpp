@@ -2,18 +2,32 @@
 
 #include <algorithm>
 
+#include "battle/cells/material_manager.h"
 #include "foundation/core/log.h"
 #include "platform/core/engine.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 
 namespace BrasskeepClient {
 
+namespace {
+
+bool IsTargetHighlight(Cell::Materials matId) {
+    const int v = static_cast<int>(matId);
+    return v >= static_cast<int>(Cell::Materials::TargetNormal) &&
+           v <= static_cast<int>(Cell::Materials::TargetRadiusFriend);
+}
+
+}  // namespace
+
 void Cell::Awake() {
     position = transform().position();
+    SetVisible(false, false);
 }
 
 void Cell::OnDestroy() {
+    SetData(nullptr);
     for (const Platform::ObjectRef<Cell>& n : neighbours) {
         if (Cell* other = n.Get()) {
             other->RemoveNeighbour(this);
@@ -21,6 +35,53 @@ void Cell::OnDestroy() {
             BrasskeepServer::Log::Debug("Cell null neighbour " + gameObject().name() + " Apllication " +
                                         engine().scenes().GetActiveScene().name());
         }
+    }
+}
+
+void Cell::SetData(BrasskeepServer::CellData* data) {
+    if (data_ != nullptr && data_->GetListener() == this) {
+        data_->SetListener(nullptr);
+    }
+    data_ = data;
+    if (data_ == nullptr) {
+        return;
+    }
+    data_->SetListener(this);
+    isBusy = data_->IsBusy();
+    coverType = data_->GetCoverType();
+    canJumpOver = data_->CanJumpOver();
+}
+
+void Cell::SetMaterial(Materials matId, bool alwaysShowBusy) {
+    const MaterialManager* manager = MaterialManager::IsExists() ? MaterialManager::Instance() : nullptr;
+    const std::shared_ptr<Platform::Material>* material = manager != nullptr ? manager->Find(matId) : nullptr;
+    if (matId == Materials::None && (material == nullptr || *material == nullptr)) {
+        SetVisible(false, false);
+    }
+    const int v = static_cast<int>(matId);
+    if (v >= static_cast<int>(Materials::None) && v <= static_cast<int>(Materials::ExtendedRange)) {
+        materialId_ = matId;
+        material_ = material != nullptr ? material->get() : nullptr;
+        if (auto* renderer = GetComponent<Platform::Renderer>()) {
+            renderer->sharedMaterials.assign(1, material != nullptr ? *material : nullptr);
+        }
+    }
+    if (matId != Materials::None || visibleGrid) {
+        SetVisible(true, alwaysShowBusy || IsTargetHighlight(matId));
+    } else {
+        SetVisible(false, false);
+    }
+}
+
+void Cell::SetVisibleGrid(bool value) {
+    visibleGrid = value;
+    SetMaterial(Materials::None, false);
+}
+
+void Cell::SetVisible(bool visible, bool showBusy) {
+    drawn_ = visible && (showBusy || !isBusy);
+    if (auto* renderer = GetComponent<Platform::Renderer>()) {
+        renderer->SetEnabled(drawn_);
     }
 }
 

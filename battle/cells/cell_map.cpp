@@ -1,5 +1,6 @@
 #include "battle/cells/cell_map.h"
 
+#include "battle/cells/material_manager.h"
 #include "foundation/core/log.h"
 #include "platform/core/engine.h"
 #include "platform/scene/component_types.h"
@@ -16,13 +17,19 @@ void CellMap::BuildMap() {
     map_.assign(
         static_cast<std::size_t>(std::max(cellNumX, 0)) * static_cast<std::size_t>(std::max(cellNumZ, 0)),
         {});
-    cells_ = engine().FindObjectsOfType<Cell>();
-    for (Cell* cell : cells_) {
-        const int i = static_cast<int>(cell->position.x / cellSize);
-        const int j = static_cast<int>(cell->position.z / cellSize);
+    const std::vector<Cell*> found = engine().FindObjectsOfType<Cell>();
+    cells_.assign(found.begin(), found.end());
+    for (Cell* cell : found) {
+        if (!(cellSize > 0.0f)) {
+            // No size, no place for any tile: every one is out of the grid.
+            BrasskeepServer::Log::Error("Cell out of bound : " + cell->gameObject().name());
+            continue;
+        }
+        const int i = ToIndex(cell->position.x);
+        const int j = ToIndex(cell->position.z);
         if (OutOfMap(i, j)) {
             BrasskeepServer::Log::Error("Cell out of bound : " + cell->gameObject().name());
-            break;
+            continue;
         }
         map_[static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumZ) + static_cast<std::size_t>(j)] =
             cell;
@@ -44,12 +51,54 @@ Cell* CellMap::GetCell(int i, int j) const {
         .Get();
 }
 
+int CellMap::ToIndex(float coordinate) const {
+    if (!(cellSize > 0.0f)) {
+        return -1;
+    }
+    const float index = coordinate / cellSize;
+    // Truncated toward zero; what no int holds (or NaN) lies outside every grid.
+    if (!(index > -2147483648.0f && index < 2147483648.0f)) {
+        return -1;
+    }
+    return static_cast<int>(index);
+}
+
 Cell* CellMap::FindCell(Platform::Vector3 position) const {
-    return GetCell(static_cast<int>(position.x / cellSize), static_cast<int>(position.z / cellSize));
+    return GetCell(ToIndex(position.x), ToIndex(position.z));
 }
 
 bool CellMap::IsExist(int i, int j) const {
     return GetCell(i, j) != nullptr;
+}
+
+bool CellMap::IsExistAndCanJumpOver(int i, int j) const {
+    const Cell* cell = GetCell(i, j);
+    return cell != nullptr && cell->canJumpOver;
+}
+
+bool CellMap::IsShootable(int i, int j) const {
+    const Cell* cell = GetCell(i, j);
+    return cell == nullptr || cell->IsShootable();
+}
+
+void CellMap::UpdateGrid() {
+    for (const Platform::ObjectRef<Cell>& ref : cells_) {
+        if (Cell* cell = ref.Get()) {
+            cell->visibleGrid = false;
+            cell->SetMaterial(Cell::Materials::None, false);
+        }
+    }
+}
+
+Platform::Vector3 CellMap::CalculateUnitPosition(int unitSize, const Cell& cell) const {
+    if (unitSize <= 1) {
+        return cell.position;
+    }
+    const Cell* last = GetCell(cell.i + unitSize - 1, cell.j + unitSize - 1);
+    if (last == nullptr) {
+        return cell.position;
+    }
+    return (cell.position + last->position) * 0.5f;
 }
 
 void RegisterCellTypes(Platform::ComponentTypes& types) {
@@ -74,6 +123,7 @@ void RegisterCellTypes(Platform::ComponentTypes& types) {
         }};
     types.Register<Cell>("Cell",
                          {Field("visibleGrid", &Cell::visibleGrid), Field("size", &Cell::size), neighbours});
+    types.Register<MaterialManager>("MaterialManager", {});
     types.Register<CellMap>("CellMap",
                             {Field("cellSize", &CellMap::cellSize), Field("cellNumX", &CellMap::cellNumX),
                              Field("cellNumZ", &CellMap::cellNumZ)});

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "account/account_data.h"
+#include "battle/driver/client_replay.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "protocol/core/operation_codes.h"
@@ -251,23 +252,13 @@ void HeadlessGameLogic::OnUnitTurn(const UnitTurnEvent& e) {
         Log::Error("Get OnUnitTurn while in error state!");
         return;
     }
-    // The authority puts a unit that gives up its turn with points left on overwatch and tells
-    // nobody, before the next turn is prepared; the copy follows the same rule, so that it agrees until the
-    // unit's next turn.
-    if (_currentUnit != nullptr && _currentUnit->GetActionPoints() >= 1 &&
-        _currentUnit->GetOverwatchState() == ServerUnit::OverwatchState::None) {
-        _currentUnit->StartOverwatch();
-    }
+    ClientReplay::EndOfTurnOverwatch(_currentUnit);
     ParseTriggeredEvents(e.triggeredEvents);
     if (e.nextPhase) {
         level_->NewTurn();
     }
     if (!_isMissionStarted) {
-        // The authority puts its units in turn order before the mission starts; the copy follows,
-        // so that everything that walks the units walks them in the same order on both sides.
-        const std::shared_ptr<const TeamsHumanity>& teams = level_->GetTeamsHumanity();
-        level_->OrderUnitsByTeam(teams != nullptr ? static_cast<std::int32_t>(teams->size()) : 0);
-        level_->StartMission();
+        ClientReplay::StartMission(*level_);
     }
     if (e.team >= 0) {
         // A copy: preparing a unit may change the list.

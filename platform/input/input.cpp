@@ -34,6 +34,21 @@ float Input::GetAxis(std::string_view axis) const {
     return 0.0f;
 }
 
+int Input::AddUiElement(ScreenRect area) {
+    const int id = nextUiElementId_++;
+    uiElements_.push_back({id, area});
+    return id;
+}
+
+void Input::RemoveUiElement(int id) {
+    std::erase_if(uiElements_, [id](const UiElement& e) { return e.id == id; });
+}
+
+bool Input::IsOverUiElement(Vector2 point) const {
+    return std::any_of(uiElements_.begin(), uiElements_.end(),
+                       [point](const UiElement& e) { return e.area.Contains(point); });
+}
+
 bool Input::HasKey(const InputFrame& f, const std::string& key) {
     return std::find(f.keysHeld.begin(), f.keysHeld.end(), key) != f.keysHeld.end();
 }

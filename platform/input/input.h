@@ -3,6 +3,10 @@
 // bridge) queued; with nothing queued the last state holds (buttons stay held, touches that ended
 // are gone and the others become stationary). Down and up are derived from the held state of the
 // previous frame.
+//
+// Beside the frames: which kind of player the game runs in (phones take touches only, the editor
+// mouse only), and the screen rectangles that the second UI system's elements cover, so that a
+// press on one of them can be told from a press on the scene. Both are plain state the host sets.
 
 #include <array>
 #include <deque>
@@ -15,6 +19,17 @@
 namespace Platform {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+enum class RuntimePlatform { Desktop, Android, IPhone, WindowsEditor, MacEditor };
+
+// Screen pixels, origin at the bottom left; the edges at x + width and y + height are outside.
+struct ScreenRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+};
 
 struct Touch {
     int fingerId = 0;
@@ -49,6 +64,16 @@ class Input {
     bool GetKeyDown(const std::string& key) const { return HasKey(current_, key) && !HasKey(previous_, key); }
     bool GetKeyUp(const std::string& key) const { return !HasKey(current_, key) && HasKey(previous_, key); }
 
+    RuntimePlatform platform() const { return platform_; }
+    void SetPlatform(RuntimePlatform platform) { platform_ = platform; }
+
+    // The second UI system's elements that take the pointer: each added rectangle until removed by
+    // the id it was given (ids are never reused).
+    int AddUiElement(ScreenRect area);
+    void RemoveUiElement(int id);
+    // Whether a screen point lies on one of those elements.
+    bool IsOverUiElement(Vector2 point) const;
+
   private:
     friend class Engine;
     void BeginFrame();
@@ -57,7 +82,15 @@ class Input {
     }
     static bool HasKey(const InputFrame& f, const std::string& key);
 
+    struct UiElement {
+        int id;
+        ScreenRect area;
+    };
+
     std::deque<InputFrame> queued_;
+    std::vector<UiElement> uiElements_;
+    int nextUiElementId_ = 1;
+    RuntimePlatform platform_ = RuntimePlatform::Desktop;
     InputFrame previous_;
     InputFrame current_;
 };

@@ -3,6 +3,15 @@
 #include "battle/cells/cell_map.h"
 #include "platform/core/engine.h"
 #include "platform/scene/component_types.h"
+#include "presentation/effects/effects_manager.h"
+#include "presentation/level/game_events_handler.h"
+#include "presentation/level/quest_object.h"
+#include "presentation/sound/sound_manager.h"
+#include "presentation/units/health.h"
+#include "presentation/units/unit_animation.h"
+#include "presentation/units/units_blood_manager.h"
+#include "presentation/units/units_manager.h"
+#include "presentation/weapons/weapon.h"
 
 namespace BrasskeepClient {
 
@@ -30,14 +39,30 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
                     Field("spawnUnitDataIds", &Spawner::spawnUnitDataIds),
                     Field("spawnUnitLevels", &Spawner::spawnUnitLevels),
                     Field("spawnUnitWeights", &Spawner::spawnUnitWeights)});
-    types.Register<Unit>("Unit", {Field("questObjectId", &Unit::questObjectId), Field("team", &Unit::team)});
+    types.Register<Unit>("Unit", {Field("questObjectId", &Unit::questObjectId), Field("team", &Unit::team),
+                                  Field("autoTakeDamage", &Unit::autoTakeDamage),
+                                  Field("dontDestroyModelAfterDeath", &Unit::dontDestroyModelAfterDeath)});
+    types.Register<Health>("Health", {Field("showNumbers", &Health::showNumbers)});
+    types.Register<UnitAnimation>("UnitAnimation", {Field("moveSpeed", &UnitAnimation::moveSpeed),
+                                                    Field("jumpTime", &UnitAnimation::jumpTime),
+                                                    Field("rotateTime", &UnitAnimation::rotateTime),
+                                                    Field("fullRotateTime", &UnitAnimation::fullRotateTime)});
+    types.Register<QuestObject>("QuestObject", {Field("questObjectId", &QuestObject::questObjectId)});
+    types.Register<SoundManager>("SoundManager", {});
+    types.Register<EffectsManager>("EffectsManager", {});
+    types.Register<WeaponManager>("WeaponManager", {});
+    types.Register<UnitsManager>("UnitsManager", {});
+    types.Register<UnitsBloodManager>("UnitsBloodManager",
+                                      {Field("levelName", &UnitsBloodManager::levelName)});
+    types.Register<GameEventsHandler>("GameEventsHandler", {});
     types.Register<UnitParams>(
         "UnitParams", {Field("dataId", &UnitParams::dataId), Field("creepGroup", &UnitParams::creepGroup),
                        Field("aiBehavior", &UnitParams::aiBehavior)});
-    types.Register<CameraMovement>("CameraMovement", {Field("allowZoom", &CameraMovement::allowZoom),
-                                                      Field("allowRotation", &CameraMovement::allowRotation),
-                                                      Field("minZoom", &CameraMovement::minZoom),
-                                                      Field("maxZoom", &CameraMovement::maxZoom)});
+    types.Register<CameraMovement>(
+        "CameraMovement",
+        {Field("allowZoom", &CameraMovement::allowZoom),
+         Field("allowRotation", &CameraMovement::allowRotation), Field("minZoom", &CameraMovement::minZoom),
+         Field("maxZoom", &CameraMovement::maxZoom), Field("moveSpeed", &CameraMovement::moveSpeed)});
 }
 
 }  // namespace BrasskeepClient

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "battle/cells/cell_generator.h"
+#include "battle/cells/material_manager.h"
 #include "platform/core/engine.h"
+#include "platform/render/renderer.h"
 #include "tests/support/capture_log.h"
 
 namespace BrasskeepClient {
@@ -48,7 +50,7 @@ TEST_F(Grid, TilesLandInTheColumnAndRowTheirCentreTruncatesTo) {
     EXPECT_EQ(map.cellsCount(), 2);
 }
 
-TEST_F(Grid, ATileOutsideTheGridStopsPlacingTheRest) {
+TEST_F(Grid, ATileOutsideTheGridIsLeftOutAndTheTilesAfterItAreStillPlaced) {
     AddCell("inside", {0.5f, 0, 0.5f});
     AddCell("outside", {5.5f, 0, 0.5f});
     AddCell("after", {1.5f, 0, 0.5f});
@@ -56,7 +58,7 @@ TEST_F(Grid, ATileOutsideTheGridStopsPlacingTheRest) {
     const CellMap& map = AddMap(2, 1);
     EXPECT_TRUE(log.Contains("Cell out of bound : outside"));
     EXPECT_TRUE(map.IsExist(0, 0));
-    EXPECT_FALSE(map.IsExist(1, 0));
+    EXPECT_TRUE(map.IsExist(1, 0));
     EXPECT_EQ(map.cellsCount(), 3);
 }
 
@@ -79,6 +81,120 @@ TEST_F(Grid, GeneratorLinksTheEightTilesAroundAndADestroyedTileLeavesItsNeighbou
     EXPECT_EQ(a.neighbours.size(), 1u);
     engine.DestroyImmediate(b.gameObject());
     EXPECT_TRUE(a.neighbours.empty());
+}
+
+class Highlights : public Grid {
+  protected:
+    Highlights() {
+        Platform::GameObject& o = engine.CreateObject("Materials");
+        materials = &o.AddComponent<MaterialManager>();
+        materials->cellTargetSelected = std::make_shared<Platform::Material>();
+        materials->cellTargetRange = std::make_shared<Platform::Material>();
+    }
+    MaterialManager* materials = nullptr;
+};
+
+TEST_F(Highlights, TargetHighlightsShowOnBusyCellsOthersOnlyWhenAskedAndNoneOnlyWithTheGrid) {
+    struct Case {
+        Cell::Materials matId;
+        bool alwaysShowBusy;
+        bool visibleGrid;
+        bool busy;
+        bool drawn;
+    };
+    using M = Cell::Materials;
+    const Case cases[] = {
+        {M::TargetSelected, false, false, true, true},
+        {M::TargetRange, false, false, true, false},
+        {M::TargetRange, true, false, true, true},
+        {M::TargetRange, false, false, false, true},
+        {M::None, false, false, false, false},
+        {M::None, false, true, false, true},
+        {M::None, false, true, true, false},
+        {M::MoveNear, false, false, false, true},
+        {static_cast<M>(12), false, false, false, true},
+    };
+    Cell& cell = AddCell("c", {0.5f, 0, 0.5f});
+    EXPECT_FALSE(cell.IsDrawn());  // hidden from the start
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.matId));
+        cell.isBusy = c.busy;
+        cell.visibleGrid = c.visibleGrid;
+        cell.SetMaterial(c.matId, c.alwaysShowBusy);
+        EXPECT_EQ(cell.IsDrawn(), c.drawn);
+    }
+    cell.SetMaterial(M::TargetSelected, false);
+    EXPECT_EQ(cell.CurrentMaterial(), materials->cellTargetSelected.get());
+    cell.SetMaterial(static_cast<M>(12), false);  // no material for it: the last one stays
+    EXPECT_EQ(cell.CurrentMaterial(), materials->cellTargetSelected.get());
+    cell.SetMaterial(M::None, false);
+    EXPECT_EQ(cell.CurrentMaterial(), materials->cellGrid.get());  // the made-up grid look
+    ASSERT_NE(materials->cellGrid, nullptr);
+}
+
+TEST_F(Highlights, UpdateGridHidesEveryCellAndClearsTheGridLook) {
+    Cell& a = AddCell("a", {0.5f, 0, 0.5f});
+    Cell& b = AddCell("b", {1.5f, 0, 0.5f});
+    CellMap& map = AddMap(2, 1);
+    a.SetVisibleGrid(true);
+    b.SetMaterial(Cell::Materials::TargetSelected, false);
+    EXPECT_TRUE(a.IsDrawn() && b.IsDrawn());
+    engine.DestroyImmediate(b.gameObject());  // a cell gone since the build is skipped
+    map.UpdateGrid();
+    EXPECT_FALSE(a.IsDrawn());
+    EXPECT_FALSE(a.visibleGrid);
+}
+
+TEST_F(Grid, TheBoundRulesCellPushesItsStateAndIsLetGoWhenTheTileDies) {
+    Cell& cell = AddCell("c", {0.5f, 0, 0.5f});
+    Cell& full = AddCell("full", {1.5f, 0, 0.5f});
+    const CellMap& map = AddMap(3, 1);
+    BrasskeepServer::CellData data(0, 0);
+    data.SetCoverType(BrasskeepServer::CoverType::Low);
+    data.SetCanJumpOver(false);
+    cell.SetData(&data);
+    EXPECT_EQ(cell.coverType, BrasskeepServer::CoverType::Low);
+    EXPECT_FALSE(cell.canJumpOver);
+    EXPECT_FALSE(map.IsExistAndCanJumpOver(0, 0));
+    data.SetCoverType(BrasskeepServer::CoverType::High);
+    data.SetBusy(true);
+    EXPECT_EQ(cell.coverType, BrasskeepServer::CoverType::High);
+    EXPECT_TRUE(cell.isBusy);
+    EXPECT_FALSE(cell.IsDrawn());  // nothing repainted
+
+    full.coverType = BrasskeepServer::CoverType::Full;
+    EXPECT_FALSE(map.IsShootable(1, 0));
+    EXPECT_TRUE(map.IsShootable(0, 0));
+    EXPECT_TRUE(map.IsShootable(2, 0));   // no tile
+    EXPECT_TRUE(map.IsShootable(-1, 0));  // off the grid
+    EXPECT_TRUE(map.IsExistAndCanJumpOver(1, 0));
+
+    engine.DestroyImmediate(cell.gameObject());
+    EXPECT_EQ(data.GetListener(), nullptr);
+    data.SetBusy(false);  // would reach a dead tile otherwise
+}
+
+TEST_F(Grid, ALargeUnitStandsBetweenItsFirstAndLastCell) {
+    AddCell("a", {3.5f, 0, 4.5f});
+    AddCell("b", {4.5f, 2, 5.5f});
+    const CellMap& map = AddMap(6, 6);
+    const Cell& corner = *map.GetCell(3, 4);
+    EXPECT_EQ(map.CalculateUnitPosition(1, corner), corner.position);
+    EXPECT_EQ(map.CalculateUnitPosition(2, corner), Vector3(4.0f, 1.0f, 5.0f));
+    EXPECT_EQ(map.CalculateUnitPosition(3, corner), corner.position);  // its far cell is missing
+}
+
+TEST_F(Grid, WithoutACellSizeNoTileIsPlacedAndNothingIsFound) {
+    AddCell("a", {0.5f, 0, 0.5f});
+    Platform::GameObject& o = engine.CreateObject("CellMap");
+    o.SetActive(false);
+    CellMap& map = o.AddComponent<CellMap>();
+    map.Setup(2, 2, 0.0f);
+    BrasskeepTest::CaptureLog log;
+    o.SetActive(true);
+    EXPECT_TRUE(log.Contains("Cell out of bound : a"));
+    EXPECT_EQ(map.FindCell({0.5f, 0, 0.5f}), nullptr);
+    EXPECT_FALSE(map.IsExist(0, 0));
 }
 
 }  // namespace

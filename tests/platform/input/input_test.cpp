@@ -55,6 +55,23 @@ TEST(Input, FedFramesGiveDownHeldUpAndTouchesThatSettle) {
     EXPECT_FLOAT_EQ(in.scrollDelta(), 0.0f);
 }
 
+TEST(Input, UiElementsCoverTheirRectangleUntilRemovedAndTheirFarEdgesAreOutside) {
+    Input input;
+    const int bar = input.AddUiElement({0, 0, 100, 20});
+    const int button = input.AddUiElement({50, 10, 10, 10});
+    EXPECT_NE(bar, button);
+    EXPECT_TRUE(input.IsOverUiElement({0, 0}));
+    EXPECT_FALSE(input.IsOverUiElement({100, 5}));
+    EXPECT_TRUE(input.IsOverUiElement({55, 19}));
+    input.RemoveUiElement(bar);
+    EXPECT_TRUE(input.IsOverUiElement({55, 19}));  // still under the button
+    EXPECT_FALSE(input.IsOverUiElement({5, 5}));
+    input.RemoveUiElement(bar);  // twice: nothing
+    input.RemoveUiElement(button);
+    EXPECT_FALSE(input.IsOverUiElement({55, 15}));
+    EXPECT_NE(input.AddUiElement({0, 0, 1, 1}), button);  // ids are not reused
+}
+
 // Reads the touches in Update, as the game's input code does, one line per frame.
 class TouchReader : public Component {
   public:

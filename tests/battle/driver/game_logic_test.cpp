@@ -1,0 +1,605 @@
+// The battle driver on the engine stand-in, over the packaged tutorial scene and the offline
+// local server: frames are stepped by the test, the requests go through the facade's queue and
+// the wire form, and the scene's views are the presentation's own.
+
+#include "battle/driver/game_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "account/account_utils.h"
+#include "battle/ai/brain.h"
+#include "battle/cells/cell_map.h"
+#include "battle/logic/game_actions.h"
+#include "battle/logic/logic_processor.h"
+#include "battle/views/health.h"
+#include "battle/views/unit.h"
+#include "foundation/core/game_utils.h"
+#include "foundation/core/seeded_random.h"
+#include "foundation/files/account_files.h"
+#include "foundation/gamedata/campaign/missions_db.h"
+#include "foundation/io/binary_writer.h"
+#include "platform/core/data_paths.h"
+#include "platform/core/engine.h"
+#include "presentation/level/level_scene_components.h"
+#include "presentation/level/level_scene_setup.h"
+#include "presentation/sound/sound_manager.h"
+#include "protocol/events/battle_events.h"
+#include "rules/level/level_compare.h"
+#include "server/server_game_logic.h"
+#include "services/link/server_request.h"
+#include "tests/services/facade_fixture.h"
+#include "tests/support/error_of.h"
+
+namespace BrasskeepClient {
+namespace {
+
+using namespace BrasskeepServer;
+
+constexpr const char* kTutorialScene = "foundry_gate";
+constexpr float kFrame = 0.05f;
+// What the client's copy does not keep by design (as the headless replica check leaves out).
+constexpr std::array<std::string_view, 3> kIgnored{"next unit id", "spawner unit index", "deck"};
+
+class GameLogicTest : public BrasskeepTest::FacadeTest {
+  protected:
+    void SetUp() override {
+        FacadeTest::SetUp();
+        engine_ = std::make_unique<Platform::Engine>(Platform::EngineConfig{
+            .packagedDir = Platform::DefaultPackagedDirectory(), .dataDir = data_.Path(), .screen = {}});
+        RegisterLevelSceneTypes(*engine_);
+        engine_->scenes().RegisterSceneFile(kTutorialScene,
+                                            std::string("Scenes/") + kTutorialScene + ".json");
+        ServerRequest::SetSceneHooks(LevelSceneHooks(
+            *engine_, [this](const std::string& scene) { loadedScenes_.push_back(scene); },
+            [this] { loadedScenes_.push_back("<connection>"); }));
+        mission_ = GameData::MissionsDB::GetShared(1);
+        ServerRequest::missionData = mission_;
+        // A seasoned hero: the computer player wins the tutorial with it.
+        ServerRequest::account = PackagedAccount();
+        ServerRequest::account->level = 30;
+    }
+
+    void TearDown() override {
+        GameLogic::savedGame.reset();
+        engine_.reset();
+        FacadeTest::TearDown();
+    }
+
+    GameLogic& LoadTutorial() {
+        engine_->scenes().LoadScene(kTutorialScene);
+        return AddBattleDriver(*engine_);
+    }
+
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            frameSeconds_ = kFrame;
+            engine_->Step(kFrame);
+        }
+    }
+
+    // The player's side, as its controls would play it: the brain chooses each action of an own
+    // unit once the driver offers the unit and everything sent has been answered and played.
+    void PlayerStep(GameLogic& driver, Brain& brain) {
+        IUnit* current = driver.GetCurrentUnit();
+        if (current == nullptr || !driver.IsOurTeam(current->GetTeam()) || driver.IsWaitingForTurn() ||
+            driver.IsWaitingEndTurnResponse() || driver.IsGameFinished() || driver.IsMissionStarting() ||
+            driver.GetLogicProcessor()->IsWorking() || ServerRequest::LocalQueueSize() > 0) {
+            return;
+        }
+        if (current != armed_) {
+            armed_ = current;
+            actions_ = 0;
+            brain.SetUnitForPlayer(current->GetServerUnit());
+        }
+        std::unique_ptr<UseCardRequest> request = actions_ < 16 ? brain.Think() : nullptr;
+        if (request == nullptr) {
+            armed_ = nullptr;
+            brain.SetUnit(nullptr);
+            driver.PassTurn(false);
+            return;
+        }
+        ++actions_;
+        ServerRequest::ExecuteGameOperation(std::move(request));
+    }
+
+    // The player's first turn, once its opening playback and sync are done: nothing else is
+    // on its way.
+    GameLogic& Started() {
+        GameLogic& driver = LoadTutorial();
+        for (int frame = 0; frame < 400 && !PlayersMove(driver); ++frame) {
+            Step();
+        }
+        EXPECT_TRUE(PlayersMove(driver));
+        return driver;
+    }
+    static bool PlayersMove(const GameLogic& driver) {
+        return driver.IsMissionStarted() && !driver.IsMissionStarting() && !driver.IsWaitingForTurn() &&
+               !driver.GetLogicProcessor()->IsWorking() && ServerRequest::LocalQueueSize() == 0 &&
+               driver.SyncResponsesHandled() > 0;
+    }
+
+    std::shared_ptr<const GameData::MissionData> mission_;
+    IUnit* armed_ = nullptr;
+    int actions_ = 0;
+};
+
+// A seeded sequence for a whole battle, as the headless battles draw (hundreds of draws cannot be
+// scripted); the same on every compiler.
+class SeededBattle {
+  public:
+    explicit SeededBattle(std::uint64_t seed)
+        : previous_(GameUtils::SetRandomGenerator(std::make_unique<SeededRandom>(seed))) {}
+    ~SeededBattle() { GameUtils::SetRandomGenerator(std::move(previous_)); }
+    SeededBattle(const SeededBattle&) = delete;
+    SeededBattle& operator=(const SeededBattle&) = delete;
+
+  private:
+    std::unique_ptr<RandomGenerator> previous_;
+};
+
+TEST_F(GameLogicTest, TheTutorialPlaysToItsEndWithTheCopyAgreeingAfterEverySyncAndTheRewardGrantedOnce) {
+    SeededBattle seeded(3);
+    const AccountData start = *ServerRequest::account;
+    GameLogic& driver = LoadTutorial();
+    ASSERT_NE(driver.FindLevel(), nullptr);
+    const std::vector<Unit*> placed = engine_->FindObjectsOfType<Unit>();
+    Step();
+
+    // Every scene cell and every placed view is bound.
+    const CellMap* map = driver.Map();
+    ASSERT_NE(map, nullptr);
+    ASSERT_GT(map->cellsCount(), 0);
+    for (const auto& cell : map->cells()) {
+        ASSERT_NE(cell.Get(), nullptr);
+        EXPECT_EQ(cell->data(), driver.GetLevel().GetCell(cell->i, cell->j));
+        EXPECT_NE(cell->data(), nullptr);
+    }
+    ASSERT_FALSE(placed.empty());
+    for (Unit* view : placed) {
+        EXPECT_NE(view->GetServerUnit(), nullptr) << view->gameObject().name();
+        EXPECT_EQ(driver.FindUnit(view->GetId()), view);
+    }
+
+    Brain player(driver.GetLevel(), *driver.GetRangeModels());
+    player.SetCheckRulesTargeting(true);
+    int checkedSyncs = 0;
+    bool computerPlayed = false;
+    for (int frame = 0; frame < 40000 && !driver.IsGameFinished(); ++frame) {
+        PlayerStep(driver, player);
+        Step();
+        computerPlayed = computerPlayed || driver.IsAiTurn();
+        if (driver.SyncResponsesHandled() != checkedSyncs) {
+            checkedSyncs = driver.SyncResponsesHandled();
+            const std::optional<std::string> difference =
+                LevelDifference(*ServerRequest::GetLocalGame()->GetLevel(), driver.GetLevel(), kIgnored);
+            ASSERT_FALSE(difference.has_value()) << "after sync " << checkedSyncs << ": " << *difference;
+        }
+    }
+
+    ASSERT_TRUE(driver.IsGameFinished())
+        << "round " << driver.GetLevel().GetCurrentTurn() << " current "
+        << (driver.GetCurrentUnit() ? driver.GetCurrentUnit()->GetId() : -1) << " waiting "
+        << driver.IsWaitingForTurn() << " ai " << driver.IsAiTurn() << " working "
+        << driver.GetLogicProcessor()->IsWorking() << " logic " << driver.GetLogicProcessor()->HasLogic()
+        << " queue " << ServerRequest::LocalQueueSize() << " held " << driver.HeldEventsCount()
+        << " starting " << driver.IsMissionStarting() << " endturn " << driver.IsWaitingEndTurnResponse()
+        << "\n"
+        << [this] {
+               std::string all;
+               for (const auto& line : log_.Errors()) all += line + "\n";
+               return all;
+           }();
+    EXPECT_TRUE(computerPlayed);
+
+    EXPECT_GT(checkedSyncs, 0);
+    EXPECT_EQ(driver.GetWinnerTeam(), 0);
+    EXPECT_EQ(driver.RewardsGranted(), 1);
+    EXPECT_FALSE(*ServerRequest::account == start) << "the reward changed the account";
+    BinaryWriter saved;
+    ServerRequest::account->Write(saved);
+    EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), saved.Bytes());
+    const auto* sound = engine_->FindObjectOfType<SoundManager>();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->CurrentMusic(), SoundManager::Music::Victory);
+    // Further frames change nothing: the battle is over.
+    Step(20);
+    EXPECT_EQ(driver.RewardsGranted(), 1);
+}
+
+TEST_F(GameLogicTest, ALevelSceneWithoutALevelFileStopsCreation) {
+    // Online, the facade builds no local battle, so the driver's own read is the one that fails.
+    ServerRequest::isOfflinePlay = false;
+    engine_->scenes().RegisterScene("no_such_level", [](Platform::Scene& scene) {
+        scene.CreateObject("GameLogic").AddComponent<MissionParams>();
+    });
+    engine_->scenes().LoadScene("no_such_level");
+    EXPECT_EQ(BrasskeepTest::ErrorOf([this] { AddBattleDriver(*engine_); }),
+              "No level data found at /Export/no_such_level");
+    const GameLogic& driver = *engine_->FindObjectOfType<GameLogic>();
+    EXPECT_EQ(driver.FindLevel(), nullptr);
+    Step(3);  // nothing to run, nothing to fail
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+}
+
+TEST_F(GameLogicTest, ASurplusPlacedViewIsLoggedAndLeftOutWhileTheBattleStarts) {
+    engine_->scenes().LoadScene(kTutorialScene);
+    Platform::GameObject* units = engine_->Find("Units");
+    ASSERT_NE(units, nullptr);
+    const std::size_t placed = engine_->FindObjectsOfType<Unit>().size();
+    Platform::GameObject& surplus = units->AddChild("Unit_999");
+    surplus.AddComponent<Unit>();
+    GameLogic& driver = AddBattleDriver(*engine_);
+    Step(40);
+
+    const std::string id = std::to_string(placed + 1);
+    EXPECT_TRUE(log_.Contains("Not found scene unit: id=" + id + ", at cell ")) << id;
+    for (const ViewRef<IUnit>& unit : driver.GetUnits()) {
+        EXPECT_NE(ViewObject(unit.Get()), &surplus);
+    }
+    EXPECT_FALSE(surplus.activeSelf());
+    EXPECT_TRUE(driver.IsMissionStarted()) << "the ready event went out and the first turn came";
+}
+
+TEST_F(GameLogicTest, ASavedGameWhoseSpawnedUnitsGetNoViewAbortsToTheLobby) {
+    // A battle played until the spawners have put their units down, then saved.
+    engine_->scenes().LoadScene(kTutorialScene);
+    ServerRequest::CheckLocalGameCreated();
+    ServerRequest::OnGameReady();
+    const ServerGameLogic* server = ServerRequest::GetLocalGame();
+    ASSERT_NE(server, nullptr);
+    const ServerUnit* spawned = nullptr;
+    for (const ServerUnit* unit : server->GetLevel()->GetUnits()) {
+        if (unit->creepGroup >= ServerUnit::SPAWNER_GROUP_OFFSET) {
+            spawned = unit;
+            break;
+        }
+    }
+    ASSERT_NE(spawned, nullptr);
+    const std::string expected = "Cant spawn unit with id=" + std::to_string(spawned->id) +
+                                 ", creepGroup=" + std::to_string(spawned->creepGroup) + ", spawnerIndex=";
+    ServerRequest::SaveGame();
+
+    // The resumed scene has neither spawners nor a view factory.
+    engine_->scenes().LoadScene(kTutorialScene);
+    engine_->DestroyImmediate(*engine_->Find("Spawners"));
+    engine_->Find("GameLogic")->AddComponent<GameLogic>();
+    GameLogic& driver = *GameLogic::Instance();
+    ASSERT_TRUE(driver.IsGameFromSave());
+    Step(2);
+
+    EXPECT_TRUE(log_.Contains(expected)) << expected;
+    EXPECT_TRUE(driver.IsInErrorState());
+    EXPECT_TRUE(driver.IsGameFinished());
+    ASSERT_FALSE(loadedScenes_.empty());
+    EXPECT_EQ(loadedScenes_.back(), "Lobby");
+}
+
+TEST_F(GameLogicTest, AResumedBattleGivesEverySavedUnitAViewAndRestoresTheCurrentUnit) {
+    GameLogic& first = Started();
+    const std::int32_t currentId = first.GetCurrentUnit()->GetId();
+    ServerRequest::SaveGame();
+    engine_->DestroyImmediate(*engine_->Find("GameLogic"));
+
+    ServerRequest::SetPhotonListener(&listener_);
+    GameLogic& driver = LoadTutorial();
+    ASSERT_TRUE(driver.IsGameFromSave());
+    Step();
+    EXPECT_FALSE(driver.IsInErrorState());
+    const LevelData& authority = *ServerRequest::GetLocalGame()->GetLevel();
+    EXPECT_EQ(driver.GetUnits().size(), authority.GetUnits().size());
+    for (const ServerUnit* unit : authority.GetUnits()) {
+        IUnit* view = driver.FindUnit(unit->id);
+        ASSERT_NE(view, nullptr) << unit->id;
+        EXPECT_EQ(view->GetCell(), driver.Map()->GetCell(unit->GetCell()->i, unit->GetCell()->j));
+    }
+    ASSERT_NE(driver.GetCurrentUnit(), nullptr);
+    EXPECT_EQ(driver.GetCurrentUnit()->GetId(), currentId);
+    EXPECT_TRUE(driver.IsMissionStarting()) << "a restored current unit starts the wait";
+    EXPECT_FALSE(LevelDifference(authority, driver.GetLevel(), kIgnored).has_value());
+}
+
+// A sync answer that carries the server's units makes them win on the views and on the copy's
+// rules units alike, and removes the views the server no longer has.
+TEST_F(GameLogicTest, TheServersUnitRecordsWinOnTheCopyAndUnknownOnesAreOnlyLogged) {
+    GameLogic& driver = Started();
+    const LevelData& authority = *ServerRequest::GetLocalGame()->GetLevel();
+    ASSERT_FALSE(LevelDifference(authority, driver.GetLevel(), kIgnored).has_value());
+
+    // One enemy drifted on the client: health, defence, facing and cell.
+    IUnit* drifted = nullptr;
+    for (IUnit* view : driver.GetUnitViews()) {
+        if (!driver.IsOurTeam(view->GetTeam()) && !view->IsDead() && view->IsMovable()) {
+            drifted = view;
+            break;
+        }
+    }
+    ASSERT_NE(drifted, nullptr);
+    ServerUnit& copy = *drifted->GetServerUnit();
+    copy.health -= 3;
+    copy.IncreaseDefence(2, false);
+    copy.SetDirection(copy.direction == UnitDirection::Up ? UnitDirection::Down : UnitDirection::Up);
+    const CellData& from = *copy.GetCell();
+    Cell* free = nullptr;
+    for (const auto& [di, dj] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        Cell* cell = driver.Map()->GetCell(from.i + di, from.j + dj);
+        if (free == nullptr && cell != nullptr && cell->data() != nullptr && !cell->data()->IsBusy()) {
+            free = cell;
+        }
+    }
+    ASSERT_NE(free, nullptr);
+    drifted->SetCell(free);
+    ASSERT_TRUE(LevelDifference(authority, driver.GetLevel(), kIgnored).has_value());
+
+    SyncGameResponse answer;
+    for (const ServerUnit* unit : authority.GetUnits()) {
+        answer.units.emplace_back(*unit);
+    }
+    answer.units.emplace_back().id = 999;
+    driver.OnServerResponse(answer);
+
+    const std::optional<std::string> difference = LevelDifference(authority, driver.GetLevel(), kIgnored);
+    EXPECT_FALSE(difference.has_value()) << *difference;
+    EXPECT_EQ(drifted->GetHealth()->GetDisplayedHealth(), copy.health);
+    EXPECT_TRUE(log_.Contains("!!! SYNC_GAME: Updated unit #" + std::to_string(copy.id) + " health: "));
+    EXPECT_TRUE(log_.Contains("SYNC_GAME: Error. unit not found: id:999"));
+
+    // A unit the answer leaves out is a zombie: its view and its rules unit go.
+    const std::int32_t zombie = copy.id;
+    std::erase_if(answer.units,
+                  [zombie](const SyncGameResponse::UnitInfo& info) { return info.id == zombie; });
+    driver.OnServerResponse(answer);
+    EXPECT_EQ(driver.FindUnit(zombie), nullptr);
+    EXPECT_EQ(driver.GetLevel().FindUnit(zombie), nullptr);
+    EXPECT_TRUE(log_.Contains("!!! SYNC_GAME: Removed zombie unit #" + std::to_string(zombie)));
+}
+
+TEST_F(GameLogicTest, ServerEventsNamingWhatTheClientLacksAreLoggedAndSkipped) {
+    GameLogic& driver = Started();
+    const std::size_t units = driver.GetUnits().size();
+    auto spawn = std::make_shared<SpawnEvent>();
+    spawn->unitId = 500;
+    spawn->spawnerId = 99;
+    auto use = std::make_shared<CardUsedEvent>();
+    use->unitId = 999;
+    auto removal = std::make_shared<RemoveStatusEvent>();
+    removal->unitId = 999;
+    struct Case {
+        std::shared_ptr<AbstractEvent> event;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {spawn, "Not found spawner: id=99, spawnersCount=3 for unit id=500"},
+        {use, "RROR: OnCardUsed: Can't find card user unit with id=999"},
+        {removal, "Can't find card user unit with id=999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        log_.Clear();
+        EXPECT_NO_THROW(driver.OnServerEvent(c.event, true));
+        EXPECT_TRUE(log_.Contains(c.logged));
+    }
+    EXPECT_EQ(driver.GetUnits().size(), units);
+    EXPECT_EQ(driver.FindUnit(500), nullptr);
+}
+
+TEST_F(GameLogicTest, ResponsesOutsideTheComputersTurnAreLoggedByWhatTheyAre) {
+    GameLogic& driver = Started();
+    struct Case {
+        OperationCodes code;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {OperationCodes::ChangeUnitDirection, "No current logic to handle response: ChangeUnitDirection"},
+        {OperationCodes::Login, "Invalid operation response while in game: Login"},
+        {OperationCodes::ClientReady, nullptr},
+        {OperationCodes::UseCard, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(EnumName(c.code)));
+        log_.Clear();
+        driver.OnServerResponse(AbstractResponse(c.code));
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log_.Contains(c.logged));
+        } else {
+            EXPECT_TRUE(log_.Errors().empty());
+        }
+    }
+}
+
+TEST_F(GameLogicTest, ADeadHeroStaysRegisteredWhileAnotherRemovedCurrentUnitLeavesTheTurnOpen) {
+    GameLogic& driver = Started();
+    IUnit* hero = nullptr;
+    for (IUnit* view : driver.GetUnitViews()) {
+        if (view->IsMainHero()) {
+            hero = view;
+        }
+    }
+    ASSERT_NE(hero, nullptr);
+    driver.RemoveUnit(hero);
+    EXPECT_EQ(driver.GetDiedHero(), hero);
+    EXPECT_EQ(driver.FindUnit(hero->GetId()), hero) << "kept for a revive";
+
+    IUnit* current = nullptr;
+    for (IUnit* view : driver.GetUnitViews()) {
+        if (!driver.IsOurTeam(view->GetTeam()) && !view->IsMainHero()) {
+            current = view;
+        }
+    }
+    ASSERT_NE(current, nullptr);
+    const std::int32_t id = current->GetId();
+    driver.SetCurrentUnit(id, false);
+    ASSERT_EQ(driver.GetCurrentUnit(), current);
+    driver.RemoveUnit(current);
+    EXPECT_EQ(driver.GetCurrentUnit(), nullptr);
+    EXPECT_TRUE(driver.IsWaitingForTurn());
+    EXPECT_EQ(driver.FindUnit(id), nullptr);
+    EXPECT_EQ(driver.GetLevel().FindUnit(id), nullptr);
+}
+
+TEST_F(GameLogicTest, AMissionsRewardIsGrantedAndARandomMissionLeavesTheList) {
+    struct Case {
+        const char* name;
+        bool mainMission;
+        std::int32_t missionId;
+        std::vector<std::int32_t> randomAfter;
+    };
+    const Case cases[] = {
+        {"main mission", true, 5, {5, 9}},
+        {"random mission in the list", false, 5, {9}},
+        {"random mission not in the list", false, 7, {5, 9}},
+        {"mission 0", false, 0, {5, 9}},
+    };
+    GameLogic& driver = LoadTutorial();
+    Step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountData& account = *ServerRequest::account;
+        account.randomMissions = {5, 9};
+        const std::int32_t credits = account.cash ? (*account.cash)[0] : 0;
+        auto mission = std::make_shared<GameData::MissionData>(*mission_);
+        mission->isMainMission = c.mainMission;
+        mission->id = c.missionId;
+        ServerRequest::missionData = mission;
+        const int granted = driver.RewardsGranted();
+
+        MissionCompletedEvent::Reward reward;
+        reward.cash = std::vector<std::int32_t>{10, 0, 0, 0, 0};
+        driver.OnServerEvent(std::make_shared<MissionCompletedEvent>(reward, 12, 0, 0), true);
+
+        EXPECT_EQ(driver.RewardsGranted(), granted + 1);
+        EXPECT_EQ((*account.cash)[0], credits + 10);
+        EXPECT_EQ(account.randomMissions, c.randomAfter);
+        EXPECT_EQ(account.legendaryLadderPlace, 12);
+        BinaryWriter saved;
+        account.Write(saved);
+        EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), saved.Bytes()) << "saved at once";
+    }
+}
+
+TEST_F(GameLogicTest, ARatedWinAsksTheServerForTheSkullAndNeverCreditsItItself) {
+    GameLogic& driver = LoadTutorial();
+    Step();
+    ServerRequest::isPvp = true;
+    const auto skulls = static_cast<std::int32_t>(AccountData::PlayerRating::SkullsPvpWins);
+    const std::int32_t before = AccountUtils::GetAccountRating(*ServerRequest::account, skulls);
+    const std::size_t queued = ServerRequest::LocalQueueSize();
+    driver.OnServerEvent(std::make_shared<MissionCompletedEvent>(std::nullopt, 0, 0, driver.GetUserTeam()),
+                         true);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), queued + 1) << "the rating request";
+    EXPECT_EQ(AccountUtils::GetAccountRating(*ServerRequest::account, skulls), before);
+    // A loss asks nothing.
+    driver.OnServerEvent(std::make_shared<MissionCompletedEvent>(std::nullopt, 0, 0, 1), true);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), queued + 1);
+}
+
+// A driver whose battle has started, idle between events, for the queue's cases.
+class HeldEventsTest : public GameLogicTest {
+  protected:
+    // Keeps the processor working for that long.
+    static void Busy(GameLogic& driver, float seconds) {
+        driver.GetLogicProcessor()->AddGameAction(std::make_unique<TimerGameAction>(driver, seconds), -1);
+    }
+    static std::shared_ptr<UnitTurnEvent> TurnOf(const GameLogic& driver) {
+        auto turn = std::make_shared<UnitTurnEvent>();
+        turn->unitId = driver.GetCurrentUnit() != nullptr ? driver.GetCurrentUnit()->GetId() : 1;
+        turn->team = -1;
+        return turn;
+    }
+};
+
+TEST_F(HeldEventsTest, ATurnArrivingDuringPlaybackIsReleasedOnlyAfterTheIdleWait) {
+    GameLogic& driver = Started();
+    ASSERT_FALSE(driver.GetLogicProcessor()->IsWorking());
+    Busy(driver, 0.2f);
+    driver.OnServerEvent(TurnOf(driver));
+    ASSERT_EQ(driver.HeldEventsCount(), 1u);
+    // Behind a held event every later one waits too, whatever its id.
+    driver.OnServerEvent(std::make_shared<GameEndedEvent>(5));
+    EXPECT_EQ(driver.HeldEventsCount(), 2u);
+    int frames = 0;
+    while (driver.GetLogicProcessor()->IsWorking() && frames < 100) {
+        Step();
+        ++frames;
+    }
+    EXPECT_EQ(driver.HeldEventsCount(), 2u) << "not in the frame the processor became idle";
+    Step();
+    EXPECT_EQ(driver.HeldEventsCount(), 0u);
+    EXPECT_TRUE(driver.IsMissionEnded()) << "the events behind the turn were released in order";
+}
+
+TEST_F(HeldEventsTest, AReleasedFacingChangeStopsTheReleaseForThatFrame) {
+    GameLogic& driver = Started();
+    IUnit* current = driver.GetCurrentUnit();
+    ASSERT_NE(current, nullptr);
+    const UnitDirection turned =
+        current->GetDirection() == UnitDirection::Up ? UnitDirection::Down : UnitDirection::Up;
+    Busy(driver, 0.2f);
+    driver.OnServerEvent(TurnOf(driver));
+    driver.OnServerEvent(std::make_shared<UnitChangedDirectionEvent>(turned));
+    driver.OnServerEvent(std::make_shared<GameEndedEvent>(5));
+    while (driver.GetLogicProcessor()->IsWorking()) {
+        Step();
+    }
+    Step();
+    EXPECT_EQ(current->GetDirection(), turned) << "released up to the facing change";
+    EXPECT_EQ(driver.HeldEventsCount(), 1u) << "the lock stops the rest";
+    // The turn's playback runs first; the rest waits until the processor is idle again.
+    for (int frame = 0; frame < 100 && driver.GetLogicProcessor()->IsWorking(); ++frame) {
+        Step();
+        EXPECT_EQ(driver.HeldEventsCount(), 1u);
+    }
+    Step();
+    EXPECT_EQ(driver.HeldEventsCount(), 0u);
+    EXPECT_TRUE(driver.IsMissionEnded());
+}
+
+TEST_F(HeldEventsTest, AGameInterruptedEventDropsTheHeldEvents) {
+    GameLogic& driver = Started();
+    Busy(driver, 0.2f);
+    driver.OnServerEvent(TurnOf(driver));
+    driver.OnServerEvent(std::make_shared<GameEndedEvent>(5));
+    ASSERT_EQ(driver.HeldEventsCount(), 2u);
+    driver.OnServerEvent(std::make_shared<AbstractEvent>(EventId::GameInterrupted));
+    EXPECT_EQ(driver.HeldEventsCount(), 0u);
+    Step(20);
+    EXPECT_FALSE(driver.IsMissionEnded());
+}
+
+TEST_F(GameLogicTest, TheMissionStartWaitLastsASecondOfflineAndSixInARatedMatch) {
+    struct Case {
+        bool pvp;
+        float atLeast;
+    };
+    for (const Case c :
+         {Case{false, GameLogic::MISSION_START_TIME}, Case{true, GameLogic::PVP_MISSION_START_TIME}}) {
+        SCOPED_TRACE(c.pvp ? "rated" : "offline");
+        ServerRequest::isPvp = c.pvp;
+        ServerRequest::SetPhotonListener(&listener_);  // the previous case's driver is gone
+        GameLogic& driver = LoadTutorial();
+        int frame = 0;
+        for (; frame < 400 && !driver.IsMissionStarting(); ++frame) {
+            Step();
+        }
+        ASSERT_TRUE(driver.IsMissionStarting());
+        float waited = kFrame;  // the frame in which it began counts
+        while (driver.IsMissionStarting() && waited < 20.0f) {
+            // The computer and the playback wait too.
+            EXPECT_FALSE(driver.IsAiTurn() && ServerRequest::LocalQueueSize() > 0);
+            Step();
+            waited += kFrame;
+        }
+        EXPECT_GT(waited, c.atLeast);
+        EXPECT_LT(waited, c.atLeast + 2 * kFrame);
+        engine_->DestroyImmediate(*engine_->Find("GameLogic"));
+    }
+}
+
+}  // namespace
+}  // namespace BrasskeepClient
