@@ -4,6 +4,7 @@
 
 #include "battle/ai/ai_haste_manager.h"
 #include "battle/driver/game_logic.h"
+#include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
 #include "battle/views/mission_params.h"
 #include "platform/core/engine.h"
@@ -44,6 +45,9 @@ GameLogic& AddBattleDriver(Platform::Engine& engine) {
     }
     Ensure<GameEventsHandler>(*driver);
     Ensure<AIHasteManager>(*driver);
+    if (engine.FindObjectOfType<InputManager>() == nullptr) {
+        driver->AddComponent<InputManager>();
+    }
     Ensure<UnitTurnController>(*driver);
     for (Unit* view : engine.FindObjectsOfType<Unit>(true)) {
         CompleteUnitView(*view);

@@ -27,6 +27,7 @@
 #include "foundation/io/binary_writer.h"
 #include "platform/core/data_paths.h"
 #include "platform/core/engine.h"
+#include "platform/scene/camera.h"
 #include "presentation/level/level_scene_components.h"
 #include "presentation/level/level_scene_setup.h"
 #include "presentation/sound/sound_manager.h"
@@ -387,6 +388,29 @@ TEST_F(GameLogicTest, ServerEventsNamingWhatTheClientLacksAreLoggedAndSkipped) {
     }
     EXPECT_EQ(driver.GetUnits().size(), units);
     EXPECT_EQ(driver.FindUnit(500), nullptr);
+}
+
+TEST_F(GameLogicTest, PickingFindsTheCellAndTheUnitUnderThePointer) {
+    GameLogic& driver = Started();
+    const Platform::Camera* camera = driver.GetMainCamera();
+    ASSERT_NE(camera, nullptr);
+    IUnit* unit = driver.GetCurrentUnit();
+    ASSERT_NE(unit, nullptr);
+    const Cell* under = unit->GetCell();
+    ASSERT_NE(under, nullptr);
+    const auto point = [&](Platform::Vector3 world) {
+        const Platform::Vector3 screen = camera->WorldToScreenPoint(world);
+        Platform::InputFrame frame;
+        frame.mousePosition = {screen.x, screen.y, 0.0f};
+        engine_->input().Queue(frame);
+        Step();
+    };
+    point(under->position);
+    EXPECT_EQ(driver.GetCellUnderCursor({0.0f, 0.0f}), under);
+    EXPECT_EQ(driver.GetCellUnderCursor({-100000.0f, -100000.0f}), nullptr) << "no cell there";
+    point(ViewObject(unit)->transform().position() + Platform::Vector3{0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(driver.GetUnitUnderCursor({0.0f, 0.0f}), unit);
+    EXPECT_EQ(driver.GetUnitUnderCursor({-100000.0f, -100000.0f}), nullptr);
 }
 
 TEST_F(GameLogicTest, ResponsesOutsideTheComputersTurnAreLoggedByWhatTheyAre) {
