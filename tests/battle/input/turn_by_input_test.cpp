@@ -485,6 +485,40 @@ TEST_F(TurnByInput, TheOverlaysShowTheReachTheTargetsAndThePreviewUnderTheFinger
     EXPECT_FALSE(overlays.Shown(*overlays.marker, UnitActionViewSettings::ActionType::NearMove));
 }
 
+// A tapped cell is where the tap scheme's gesture starts, so it counts as a valid end itself: two
+// taps on a cell no move reaches confirm that cell, which has no path, and nothing is sent.
+TEST_F(TurnByInput, TwoTapsOnACellNoMoveReachesSendNothingAfterAReachableOneWasArmed) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    IUnit* unit = driver_->GetCurrentUnit();
+    RangeModels* models = driver_->GetRangeModels();
+    Cell* reachable = StepTowardEnemies(*driver_, *unit);
+    ASSERT_NE(reachable, nullptr);
+    Cell* beyond = nullptr;
+    const auto& valid = models->moveRange.GetValidCells();
+    for (const auto& cell : driver_->Map()->cells()) {
+        if (cell && !cell->isBusy && std::find(valid.begin(), valid.end(), cell->data()) == valid.end() &&
+            !models->attackRange.IsValidTarget(cell->data())) {
+            beyond = cell.Get();
+        }
+    }
+    ASSERT_NE(beyond, nullptr);
+    Cell* start = unit->GetCell();
+    const int points = ServerSide(*unit)->GetActionPoints();
+
+    ASSERT_TRUE(TapUntilArmed(*reachable));
+    Tap(*beyond);
+    EXPECT_EQ(controller_->ConfirmCell(), beyond);
+    Tap(*beyond);
+    EXPECT_EQ(controller_->ConfirmCell(), nullptr);  // the gesture is over
+    for (int frame = 0; frame < 20; ++frame) {
+        Step();
+    }
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+    EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points);
+    EXPECT_EQ(unit->GetCell(), start);
+}
+
 TEST_F(TurnByInput, ASlotTheUnitLacksKeepsItsWeaponAndAFullMainWeaponIsNotReloaded) {
     Start(0);
     ASSERT_TRUE(UntilPlayerMayAct());
