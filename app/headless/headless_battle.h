@@ -79,6 +79,8 @@ struct BattleOptions {
     // The phone's own path (phone_battle.h): the level scene, its battle driver and the request
     // facade, frames stepped by code; otherwise the client copy replays without frames.
     bool phonePath = false;
+    // The phone path: called after every frame it steps (a benchmark times the frames).
+    std::function<void()> onFrame;
     // The readable battle; none for a quiet one.
     std::ostream* transcript = nullptr;
     // Called at every moment; a check that finds a fault throws, which ends the battle.

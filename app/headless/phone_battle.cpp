@@ -73,8 +73,8 @@ class FacadeScope {
 class ScenesScope {
   public:
     explicit ScenesScope(Platform::Engine& engine)
-        : previous_(ServerRequest::SetSceneHooks(
-              BrasskeepClient::LevelSceneHooks(engine, [](const std::string&) {}, [] {}))) {}
+        : previous_(ServerRequest::SetSceneHooks(BrasskeepClient::LevelSceneHooks(
+              engine, [](const std::string&) {}, [] {}))) {}
     ~ScenesScope() { ServerRequest::SetSceneHooks(std::move(previous_)); }
     ScenesScope(const ScenesScope&) = delete;
     ScenesScope& operator=(const ScenesScope&) = delete;
@@ -138,7 +138,9 @@ class EventTee final : public IServerEventReceiver {
 class PhonePlayer {
   public:
     PhonePlayer(GameLogic& driver, bool varied)
-        : driver_(driver), brain_(driver.GetLevel(), *driver.GetRangeModels()), varied_(driver.GetLevel()),
+        : driver_(driver),
+          brain_(driver.GetLevel(), *driver.GetRangeModels()),
+          varied_(driver.GetLevel()),
           useVaried_(varied) {
         brain_.SetCheckRulesTargeting(true);
     }
@@ -156,7 +158,8 @@ class PhonePlayer {
             operations_ = 0;
             brain_.SetUnitForPlayer(unit);
         }
-        std::unique_ptr<UseCardRequest> request = operations_ < kMaxOperationsPerTurn ? brain_.Think() : nullptr;
+        std::unique_ptr<UseCardRequest> request =
+            operations_ < kMaxOperationsPerTurn ? brain_.Think() : nullptr;
         if (useVaried_ && unit != nullptr && operations_ < kMaxOperationsPerTurn) {
             request = varied_.Vary(*unit, std::move(request));
         }
@@ -175,8 +178,8 @@ class PhonePlayer {
     static void Send(std::unique_ptr<UseCardRequest> request) {
         const UseCardRequest& r = *request;
         if (r.action == UseCardRequest::ACTION_EQUIP || r.action == UseCardRequest::ACTION_RELOAD) {
-            ServerRequest::EquipCard(r.cardIndex, r.cardId, r.equipSlot, r.action == UseCardRequest::ACTION_RELOAD,
-                                     r.unitId, {});
+            ServerRequest::EquipCard(r.cardIndex, r.cardId, r.equipSlot,
+                                     r.action == UseCardRequest::ACTION_RELOAD, r.unitId, {});
         } else if (r.moveDirection < 0) {
             ServerRequest::UseCard(r.cardIndex, r.cardId, r.targetCellI, r.targetCellJ,
                                    r.action == UseCardRequest::ACTION_MOVE, r.unitId, r.actionPoints);
@@ -204,8 +207,9 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
     const SeededScope seeded(options.seed);
     FacadeScope facade(setup, mission);
-    Platform::Engine engine(Platform::EngineConfig{
-        .packagedDir = StoragePaths::PackagedPath(), .dataDir = StoragePaths::PersistentDataPath(), .screen = {}});
+    Platform::Engine engine(Platform::EngineConfig{.packagedDir = StoragePaths::PackagedPath(),
+                                                   .dataDir = StoragePaths::PersistentDataPath(),
+                                                   .screen = {}});
     const ScenesScope scenes(engine);
     EventTee tee(options);
     BrasskeepClient::RegisterLevelSceneTypes(engine);
@@ -237,12 +241,16 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
         }
         if (outcome.frames >= frameLimit) {
             throw std::runtime_error("The battle made no progress for " + std::to_string(outcome.frames) +
-                                     " frames in round " + std::to_string(driver.GetLevel().GetCurrentTurn()));
+                                     " frames in round " +
+                                     std::to_string(driver.GetLevel().GetCurrentTurn()));
         }
         player.Step(outcome);
         facade.Advance();
         engine.Step(FRAME_SECONDS);
         ++outcome.frames;
+        if (options.onFrame) {
+            options.onFrame();
+        }
         if (driver.SyncResponsesHandled() != checkedSyncs) {
             checkedSyncs = driver.SyncResponsesHandled();
             if (options.onMoment && ServerRequest::GetLocalGame() != nullptr) {
