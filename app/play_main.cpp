@@ -1,11 +1,15 @@
-// brasskeep_play: plays offline missions headless, the computer player on every team.
+// brasskeep_play: plays missions headless, the computer player on every team.
 //   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
-//                  [--phone]
+//                  [--online [--pvp]] [--phone]
 // One battle prints the readable battle; several print a progress line each and a summary. With
 // --check the client copy is compared with the authority throughout; the run tells which server
 // event kinds and card action types its battles played and which our content could produce but
 // none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
 // plays every unit with the varied player, which also jumps, faces and plays the other cards.
+// --online starts the login server and the game server on 127.0.0.1, logs in through the
+// connection flow and plays against the game server over the network; a seed prints the same
+// battle as offline. --online --pvp plays rated matches between two clients (each sending its own
+// team's requests) and prints the ratings after each.
 // --phone plays the phone's whole path: the level scene, its battle driver and the request facade,
 // frames stepped by code at the top game speed; the summary adds the frames per battle.
 
@@ -15,6 +19,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -23,6 +28,7 @@
 
 #include "app/headless/battle_coverage.h"
 #include "app/headless/headless_battle.h"
+#include "app/headless/online_link.h"
 #include "app/headless/replica_check.h"
 #include "platform/core/log_sink.h"
 
@@ -36,6 +42,8 @@ struct Arguments {
     std::int32_t rounds = 60;
     bool check = false;
     bool varied = false;
+    bool online = false;
+    bool pvp = false;
     bool phone = false;
 };
 
@@ -86,6 +94,10 @@ Arguments Parse(int argc, char** argv) {
             arguments.check = true;
         } else if (option == "--varied") {
             arguments.varied = true;
+        } else if (option == "--online") {
+            arguments.online = true;
+        } else if (option == "--pvp") {
+            arguments.pvp = true;
         } else if (option == "--phone") {
             arguments.phone = true;
         } else if (option == "--rounds") {
@@ -93,8 +105,14 @@ Arguments Parse(int argc, char** argv) {
         } else {
             throw std::invalid_argument("Unknown option " + std::string(option) +
                                         "; options: --mission ID, --seed N, --quiet, --battles N, --rounds "
-                                        "N, --check, --varied, --phone");
+                                        "N, --check, --varied, --online, --pvp, --phone");
         }
+    }
+    if (arguments.pvp && !arguments.online) {
+        throw std::invalid_argument("--pvp plays online only: add --online");
+    }
+    if (arguments.phone && arguments.online) {
+        throw std::invalid_argument("--phone plays offline only: leave out --online");
     }
     return arguments;
 }
@@ -131,6 +149,12 @@ int main(int argc, char** argv) {
         options.missionId = arguments.missionId;
         options.roundLimit = arguments.rounds;
         options.variedPlayer = arguments.varied;
+        std::unique_ptr<BrasskeepApp::OnlineLink> online;
+        if (arguments.online) {
+            online = std::make_unique<BrasskeepApp::OnlineLink>();
+            options.online = online.get();
+            options.ratedMatch = arguments.pvp;
+        }
         options.phonePath = arguments.phone;
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;

@@ -1,10 +1,13 @@
 #include "servers/game_server.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
+#include "account/account_utils.h"
 #include "account/rating_calculator.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
@@ -16,6 +19,7 @@
 #include "foundation/serializer/serializer.h"
 #include "foundation/serializer/wire_bytes.h"
 #include "protocol/core/protocol_session.h"
+#include "protocol/events/battle_events.h"
 #include "protocol/events/lobby_events.h"
 #include "protocol/message_catalogue.h"
 #include "protocol/requests/account_requests.h"
@@ -41,11 +45,34 @@ struct GameServer::Connection {
 };
 
 struct GameServer::Player {
+    // The answers kept for requests sent again: a request held by a client while its link was down
+    // comes again after the reconnect, and may have run already.
+    static constexpr std::size_t REMEMBERED_ANSWERS = 64;
+
+    const Net::OperationResponse* AnswerTo(std::int64_t requestUID) const {
+        for (const auto& [uid, answer] : answered) {
+            if (uid == requestUID) {
+                return &answer;
+            }
+        }
+        return nullptr;
+    }
+    void Remember(std::int64_t requestUID, Net::OperationResponse answer) {
+        if (requestUID == 0) {
+            return;
+        }
+        answered.emplace_back(requestUID, std::move(answer));
+        if (answered.size() > REMEMBERED_ANSWERS) {
+            answered.pop_front();
+        }
+    }
+
     std::string login;
     std::unique_ptr<AccountData> account;
     std::optional<Net::ClientId> client;
     Battle* battle = nullptr;  // looks only: the server's list owns it
     std::int32_t team = 0;
+    std::deque<std::pair<std::int64_t, Net::OperationResponse>> answered;
 };
 
 struct GameServer::Battle {
@@ -265,6 +292,13 @@ void GameServer::Handle(Net::ClientId client, const Net::OperationRequest& reque
         Refuse(client, request.code, uid, "Not authorized");
         return;
     }
+    if (const Net::OperationResponse* again = player->AnswerTo(uid)) {
+        // Run once: the answer goes again, nothing is paid or played twice.
+        Log::Warning("Game server: request " + std::to_string(uid) + " of " + player->login +
+                     " came again; its answer is sent again");
+        peer_->SendResponse(client, *again);
+        return;
+    }
     if (faults.errorResponses.contains(static_cast<OperationCodes>(request.code))) {
         Refuse(client, request.code, uid, "Refused by the server");
         return;
@@ -357,11 +391,12 @@ void GameServer::Execute(Player& player, std::unique_ptr<AbstractOperation> requ
         *player.account = before;
         Log::Error("Game server: " + std::string(request->GetClassInfo().shortName) + " of " + player.login +
                    " failed: " + e.what());
-        Refuse(client, code, uid, e.what());
+        player.Remember(uid, Refuse(client, code, uid, e.what()));
         return;
     }
+    player.Remember(uid, WireResponse(*response));
     if (player.client == client) {
-        SendResponse(client, *response);
+        peer_->SendResponse(client, *player.AnswerTo(uid));
     }
     if (battle != nullptr && !retired_.empty()) {
         battle = nullptr;  // the request ended its battle
@@ -559,20 +594,20 @@ void GameServer::EndRatedMatch(Battle& battle, std::int32_t winnerTeam) {
     std::vector<std::int32_t> deltas(players.size(), 0);
     if (winnerTeam >= 0 && winnerTeam < static_cast<std::int32_t>(players.size()) && players.size() == 2) {
         const std::int32_t loserTeam = 1 - winnerTeam;
-        AccountData& winner = *players[static_cast<std::size_t>(winnerTeam)]->account;
-        AccountData& loser = *players[static_cast<std::size_t>(loserTeam)]->account;
+        const AccountData& winner = *players[static_cast<std::size_t>(winnerTeam)]->account;
+        const AccountData& loser = *players[static_cast<std::size_t>(loserTeam)]->account;
         const RatingCalculator calculator;
         deltas[static_cast<std::size_t>(winnerTeam)] =
             calculator.calcRatingDeltaForWinner(winner.pvpRating, loser.pvpRating, false);
         deltas[static_cast<std::size_t>(loserTeam)] =
             calculator.calcRatingDeltaForLoser(winner.pvpRating, loser.pvpRating, false);
-        winner.pvpRating += deltas[static_cast<std::size_t>(winnerTeam)];
-        loser.pvpRating += deltas[static_cast<std::size_t>(loserTeam)];
     }
     for (std::size_t team = 0; team < players.size(); ++team) {
         MissionCompletedEvent::Reward reward;
         reward.ratingChange = deltas[team];
         SendEvent(players[team]->login, std::make_shared<MissionCompletedEvent>(reward, 0, 0, winnerTeam));
+        // The driver tells no side of a rated match's end: the server does, after the ratings.
+        SendEvent(players[team]->login, std::make_shared<GameEndedEvent>(winnerTeam));
         SaveAccount(*players[team]);
     }
     Log::Debug("Game server: rated match won by team " + std::to_string(winnerTeam));
@@ -597,8 +632,20 @@ void GameServer::RetireBattle(Battle& battle) {
 
 void GameServer::SendEvent(const std::string& login, const std::shared_ptr<AbstractEvent>& e) {
     auto found = players_.find(login);
-    if (found == players_.end() || !found->second->client) {
-        return;
+    if (found != players_.end() && e->id == EventId::MissionCompleted) {
+        // The server's account earns what the client is told it earned: the same grant the
+        // client makes on its own copy (experience, currency, cards, challenges, rating).
+        if (const auto* completed = dynamic_cast<const MissionCompletedEvent*>(e.get())) {
+            try {
+                AccountUtils::GrantReward(*found->second->account, completed->reward);
+                SaveAccount(*found->second);
+            } catch (const std::exception& error) {
+                Log::Error("Game server: the reward of " + login + " was not granted: " + error.what());
+            }
+        }
+    }
+    if (peer_ == nullptr || found == players_.end() || !found->second->client) {
+        return;  // no connection, or the server is going
     }
     peer_->SendEvent(*found->second->client,
                      {.code = static_cast<std::uint8_t>(e->id),
@@ -606,21 +653,40 @@ void GameServer::SendEvent(const std::string& login, const std::shared_ptr<Abstr
 }
 
 void GameServer::SendResponse(Net::ClientId client, const AbstractResponse& response) {
-    const std::optional<DataDictionary> parameters = Serializer::ToData(response);
-    peer_->SendResponse(client, {.code = static_cast<std::uint8_t>(response.code),
-                                 .returnCode = 0,
-                                 .debugMessage = {},
-                                 .parameters = parameters ? WireBytes::Write(*parameters) : Net::Bytes{}});
+    peer_->SendResponse(client, WireResponse(response));
 }
 
-void GameServer::Refuse(Net::ClientId client, std::uint8_t code, std::int64_t requestUID,
-                        const std::string& why) {
+Net::OperationResponse GameServer::WireResponse(const AbstractResponse& response) {
+    // The client reads a response in the class of its code: a plain answer to a code that has a
+    // class of its own (a refused card use) goes as that class with its defaults, or the client
+    // could not read it and would drop the connection.
+    std::unique_ptr<AbstractResponse> typed;
+    if (typeid(response) == typeid(AbstractResponse)) {
+        typed = MessageCatalogue::CreateResponse(response.code);
+        const AbstractResponse& created = *typed;
+        if (typeid(created) != typeid(AbstractResponse)) {
+            typed->triggeredEvents = response.triggeredEvents;
+            typed->requestUID = response.requestUID;
+            typed->serverTimestampUTC = response.serverTimestampUTC;
+        } else {
+            typed.reset();
+        }
+    }
+    const std::optional<DataDictionary> parameters = Serializer::ToData(typed != nullptr ? *typed : response);
+    return {.code = static_cast<std::uint8_t>(response.code),
+            .returnCode = 0,
+            .debugMessage = {},
+            .parameters = parameters ? WireBytes::Write(*parameters) : Net::Bytes{}};
+}
+
+Net::OperationResponse GameServer::Refuse(Net::ClientId client, std::uint8_t code, std::int64_t requestUID,
+                                          const std::string& why) {
     DataDictionary parameters;
     parameters.Set(AbstractOperation::KEY_REQUEST_UID, requestUID);
-    peer_->SendResponse(client, {.code = code,
-                                 .returnCode = REFUSED,
-                                 .debugMessage = why,
-                                 .parameters = WireBytes::Write(parameters)});
+    Net::OperationResponse refusal{
+        .code = code, .returnCode = REFUSED, .debugMessage = why, .parameters = WireBytes::Write(parameters)};
+    peer_->SendResponse(client, refusal);
+    return refusal;
 }
 
 void GameServer::SaveAccount(Player& player) {

@@ -18,6 +18,9 @@
 // - A battle outlives its players' connections: a player that authorizes again is offered it (the
 //   game-ready event in the authorization answer, the saved game on a reconnect request). Battles
 //   live in memory only: after a restart the accounts' saved missions are forgotten.
+// - A request runs once: its answer is kept under its id (the player's last few), and the same id
+//   sent again (the request a client held while its link was down, which may have run before the
+//   link broke) gets that answer again without running.
 // - Rules state is process-wide and meant for one thread: every request runs inside a scope that
 //   installs the server's own account, local execution, quest script, PvP flag and clock for its
 //   length and puts the previous ones back. So a host running a client in the same process calls
@@ -54,10 +57,10 @@ struct GameServerSettings {
     std::string address = "127.0.0.1";
     std::uint16_t port = 0;  // 0: the system chooses
     Platform::Net::ServerIdentity identity;
-    std::filesystem::path dataFolder;
-    std::function<ServerFaults()> faults;
+    std::filesystem::path dataFolder{};
+    std::function<ServerFaults()> faults{};
     // Newer game data to hand out with every authorization (table file name to zipped data).
-    std::optional<OrderedMap<std::string, std::vector<std::uint8_t>>> authorizationData;
+    std::optional<OrderedMap<std::string, std::vector<std::uint8_t>>> authorizationData{};
 };
 
 class GameServer final : public Platform::Net::IPeerServerListener {
@@ -117,8 +120,10 @@ class GameServer final : public Platform::Net::IPeerServerListener {
     void RetireBattle(Battle& battle);
     void SendEvent(const std::string& login, const std::shared_ptr<AbstractEvent>& e);
     void SendResponse(Platform::Net::ClientId client, const AbstractResponse& response);
-    void Refuse(Platform::Net::ClientId client, std::uint8_t code, std::int64_t requestUID,
-                const std::string& why);
+    static Platform::Net::OperationResponse WireResponse(const AbstractResponse& response);
+    // Sends the refusal and answers it.
+    Platform::Net::OperationResponse Refuse(Platform::Net::ClientId client, std::uint8_t code,
+                                            std::int64_t requestUID, const std::string& why);
     void SaveAccount(Player& player);
     Player* PlayerOf(Platform::Net::ClientId client);
 

@@ -22,9 +22,9 @@ struct LoginServerSettings {
     std::uint16_t port = 0;  // 0: the system chooses
     Platform::Net::ServerIdentity identity;
     // The game server's address the answer names.
-    std::function<std::string()> gameServerAddress;
+    std::function<std::string()> gameServerAddress{};
     // The faults in force, read at every request.
-    std::function<ServerFaults()> faults;
+    std::function<ServerFaults()> faults{};
 };
 
 class LoginServer final : public Platform::Net::IPeerServerListener {

@@ -24,9 +24,9 @@ struct ServerFaults {
     bool refuseAuthorization = false;  // answered with a failing return code
     std::chrono::milliseconds authorizationDelay{0};
     // Requests of these codes are answered with a failing return code and change nothing.
-    std::set<OperationCodes> errorResponses;
+    std::set<OperationCodes> errorResponses{};
     // A connection is dropped by the server when its next request would be the N+1st.
-    std::optional<std::int32_t> dropAfterMessages;
+    std::optional<std::int32_t> dropAfterMessages{};
     bool gameStopsAnswering = false;  // requests are received and never answered
 };
 

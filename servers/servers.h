@@ -31,14 +31,14 @@ struct ServersSettings {
     std::string address = "127.0.0.1";
     std::uint16_t loginPort = 0;  // 0: the system chooses
     std::uint16_t gamePort = 0;
-    std::filesystem::path dataFolder;  // required
+    std::filesystem::path dataFolder{};  // required
     // Generated when absent.
-    std::optional<Platform::Net::ServerIdentity> identity;
+    std::optional<Platform::Net::ServerIdentity> identity{};
     bool threaded = false;
     // The game-server address the login answer names, when clients reach it through something
     // else (a faulty link); the game server's own address otherwise.
-    std::optional<std::string> advertisedGameAddress;
-    std::optional<OrderedMap<std::string, std::vector<std::uint8_t>>> authorizationData;
+    std::optional<std::string> advertisedGameAddress{};
+    std::optional<OrderedMap<std::string, std::vector<std::uint8_t>>> authorizationData{};
 };
 
 class Servers {

@@ -12,6 +12,8 @@
 
 #include "account/account_storage.h"
 #include "app/headless/battle_printer.h"
+#include "app/headless/battle_turns.h"
+#include "app/headless/online_link.h"
 #include "app/headless/phone_battle.h"
 #include "app/headless/varied_player.h"
 #include "battle/ai/brain.h"
@@ -43,14 +45,6 @@ using BrasskeepClient::HeadlessGameLogic;
 
 namespace {
 
-std::filesystem::path MakeScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brasskeep-play-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("Cannot create a scratch directory from " + pattern);
-    }
-    return pattern;
-}
-
 // The battle's user of a team: every event it is given reaches the client copy through the wire
 // form, as the real server's would.
 class WireUser final : public AbstractUser {
@@ -65,15 +59,7 @@ class WireUser final : public AbstractUser {
         if (client_ == nullptr) {
             return;  // the ready event comes before the client's level exists
         }
-        if (options_.onServerEvent) {
-            options_.onServerEvent(*received);
-        }
-        const auto deliver = [this, &received] { client_->OnServerEvent(received); };
-        if (options_.clientSide) {
-            options_.clientSide(deliver);
-        } else {
-            deliver();
-        }
+        DeliverToCopy(*client_, received, options_);
     }
     bool IsAi() const override { return false; }
 
@@ -92,13 +78,16 @@ class BattleScope {
     ~BattleScope() {
         GameUtils::SetRandomGenerator(std::move(generator_));
         ServerGameLogic::SetQuestScriptFactory(std::move(factory_));
-        QuestEvents::QuestEventManager::SetClientSpecialParameterSource(std::move(parameters_));
-        QuestEvents::QuestEventManager::SetClientChallengeRewardsSource(std::move(challenges_));
+        if (clientSources_) {
+            QuestEvents::QuestEventManager::SetClientSpecialParameterSource(std::move(parameters_));
+            QuestEvents::QuestEventManager::SetClientChallengeRewardsSource(std::move(challenges_));
+        }
     }
     BattleScope(const BattleScope&) = delete;
     BattleScope& operator=(const BattleScope&) = delete;
 
     void SetClientSources(const ServerGameLogic& driver) {
+        clientSources_ = true;
         parameters_ = QuestEvents::QuestEventManager::SetClientSpecialParameterSource(
             [&driver](LevelData::SpecialParameters p) { return driver.GetLevelSpecialParameter(p); });
         challenges_ = QuestEvents::QuestEventManager::SetClientChallengeRewardsSource([&driver] {
@@ -111,6 +100,7 @@ class BattleScope {
     ServerGameLogic::QuestScriptFactory factory_;
     QuestEvents::QuestEventManager::SpecialParameterSource parameters_;
     QuestEvents::QuestEventManager::ClientChallengeRewardsSource challenges_;
+    bool clientSources_ = false;
 };
 
 // A decision of the brain, or the end of a turn, as the server receives it.
@@ -137,7 +127,7 @@ namespace {
 // A scratch directory of the set-up's own, removed with everything in it.
 class ScratchDirectory {
   public:
-    ScratchDirectory() : path_(MakeScratchDirectory()) {}
+    ScratchDirectory() : path_(MakeScratchDirectory("brasskeep-play")) {}
     ~ScratchDirectory() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
@@ -259,6 +249,9 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
     }
 
     BattleScope scope(options.seed);
+    if (options.online != nullptr) {
+        return options.online->Play(mission, levelBytes, questBytes, setup.Account(), options);
+    }
     // Each side works on an account of its own, as the phone and the server would.
     AccountData serverAccount = setup.Account();
     const AccountData clientAccount = setup.Account();
@@ -275,8 +268,55 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
     }
     scope.SetClientSources(driver);
 
-    auto clientLevel = std::make_unique<LevelData>(clientAccount, mission.get(), nullptr);
-    clientLevel->SetTeamsHumanity(driver.GetTeamsHumanity());
+    std::unique_ptr<HeadlessGameLogic> game =
+        MakeClientCopy(*mission, levelBytes, questBytes, clientAccount, driver.GetTeamsHumanity());
+    client = game.get();
+    // The users outlive the client copy: they must not reach it once it is gone, however the
+    // battle ends.
+    struct Detach {
+        HeadlessGameLogic*& client;
+        ~Detach() { client = nullptr; }
+    } detach{client};
+    BattleAuthority authority{
+        .start = [&driver] { driver.Start(); },
+        .send = [&driver](const AbstractGameOperation& request) { return Send(request, driver); },
+        .level = [&driver]() -> const LevelData* { return driver.GetLevel(); },
+    };
+    const BattleOutcome outcome = PlayTurns(*game, *mission, options, authority);
+    client = nullptr;
+    driver.AbortGame();
+    return outcome;
+}
+
+std::filesystem::path MakeScratchDirectory(std::string_view prefix) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("Cannot create a scratch directory from " + pattern);
+    }
+    return pattern;
+}
+
+void DeliverToCopy(HeadlessGameLogic& copy, const std::shared_ptr<AbstractEvent>& e,
+                   const BattleOptions& options) {
+    if (options.onServerEvent) {
+        options.onServerEvent(*e);
+    }
+    const auto deliver = [&copy, &e] { copy.OnServerEvent(e); };
+    if (options.clientSide) {
+        options.clientSide(deliver);
+    } else {
+        deliver();
+    }
+}
+
+std::unique_ptr<HeadlessGameLogic> MakeClientCopy(const GameData::MissionData& mission,
+                                                  const std::vector<std::uint8_t>& levelBytes,
+                                                  const std::vector<std::uint8_t>& questBytes,
+                                                  const AccountData& clientAccount,
+                                                  std::shared_ptr<const TeamsHumanity> humanity) {
+    auto clientLevel = std::make_unique<LevelData>(clientAccount, &mission, nullptr);
+    clientLevel->SetTeamsHumanity(std::move(humanity));
     {
         BinaryReader level(levelBytes);
         clientLevel->Init(level, false);
@@ -288,34 +328,37 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
         clientQuests.Load(quests);
         clientQuests.PrecalculateChallengeRewards();
     }
-    HeadlessGameLogic game(std::move(clientLevel), clientAccount);
-    client = &game;
-    // The users outlive the client copy: they must not reach it once it is gone, however the
-    // battle ends.
-    struct Detach {
-        HeadlessGameLogic*& client;
-        ~Detach() { client = nullptr; }
-    } detach{client};
+    return std::make_unique<HeadlessGameLogic>(std::move(clientLevel), clientAccount);
+}
+
+BattleOutcome PlayTurns(HeadlessGameLogic& game, const GameData::MissionData& mission,
+                        const BattleOptions& options, const BattleAuthority& authority) {
     std::unique_ptr<BattlePrinter> printer;
     if (options.transcript != nullptr) {
-        *options.transcript << "Mission " << mission->id << " on " << mission->sceneName << " ("
+        *options.transcript << "Mission " << mission.id << " on " << mission.sceneName << " ("
                             << game.GetLevel().map.cellNumI << "x" << game.GetLevel().map.cellNumJ
                             << "), seed " << options.seed << '\n';
         printer = std::make_unique<BattlePrinter>(*options.transcript, game.GetLevel());
         game.SetObserver(printer.get());
     }
+    // However the battle ends, the copy no longer reports to the printer.
+    struct Unobserve {
+        HeadlessGameLogic& game;
+        ~Unobserve() { game.SetObserver(nullptr); }
+    } unobserve{game};
     BrasskeepClient::Brain brain(game.GetLevel(), game.GetRangeModels());
     brain.SetCheckRulesTargeting(true);
     VariedPlayer varied(game.GetLevel());
 
     BattleOutcome outcome;
     const auto moment = [&](std::string_view what) {
-        if (options.onMoment) {
+        const LevelData* authorityLevel = authority.level();
+        if (options.onMoment && authorityLevel != nullptr) {
             options.onMoment(
-                BattleMoment{*driver.GetLevel(), game.GetLevel(), game.GetLevel().GetCurrentTurn(), what});
+                BattleMoment{*authorityLevel, game.GetLevel(), game.GetLevel().GetCurrentTurn(), what});
         }
     };
-    driver.Start();
+    authority.start();
     moment("turn");
     while (!game.IsMissionEnded() && !game.IsInErrorState()) {
         ServerUnit* unit = game.CurrentUnit();
@@ -345,7 +388,7 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
             }
             std::unique_ptr<AbstractResponse> response;
             try {
-                response = Send(*request, driver);
+                response = authority.send(*request);
             } catch (const BattleCheckFailure&) {
                 throw;
             } catch (const std::exception& e) {
@@ -370,7 +413,7 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
         if (!turnPassed && !game.IsMissionEnded()) {
             EndTurnRequest end;
             end.unitId = unitId;
-            Send(end, driver);
+            authority.send(end);
         }
         moment("turn");
     }
@@ -393,9 +436,6 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
             out << "Reward: none\n";
         }
     }
-    game.SetObserver(nullptr);
-    client = nullptr;
-    driver.AbortGame();
     return outcome;
 }
 

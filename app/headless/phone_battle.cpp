@@ -251,7 +251,11 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
         if (options.onFrame) {
             options.onFrame();
         }
-        if (driver.SyncResponsesHandled() != checkedSyncs) {
+        // After a sync answer, once everything the server did has been played on the copy: the
+        // queue may hold a later request whose events the copy has yet to play.
+        const bool settled = ServerRequest::LocalQueueSize() == 0 && driver.HeldEventsCount() == 0 &&
+                             !driver.GetLogicProcessor()->IsWorking();
+        if (driver.SyncResponsesHandled() != checkedSyncs && settled) {
             checkedSyncs = driver.SyncResponsesHandled();
             if (options.onMoment && ServerRequest::GetLocalGame() != nullptr) {
                 options.onMoment(BattleMoment{*ServerRequest::GetLocalGame()->GetLevel(), driver.GetLevel(),

@@ -250,8 +250,8 @@ void PhotonClient::Disconnect() {
             const std::lock_guard lock(actionsLock_);
             generation = generation_;
         }
-        const int code = static_cast<int>(StatusCode::Disconnected);
-        Queue(generation, [this, code] { HandleStatusChanged(code); });
+        constexpr int code = static_cast<int>(StatusCode::Disconnected);
+        Queue(generation, [this] { HandleStatusChanged(code); });
     }
 }
 

@@ -1,0 +1,123 @@
+// Headless battles played online, against the game server on 127.0.0.1 through the connection
+// flow and the real networking client: the same seed prints the same battle as offline, and the
+// checked copy never differs from the server's level.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "account/account_utils.h"
+#include "account/rating_calculator.h"
+#include "app/headless/headless_battle.h"
+#include "app/headless/online_link.h"
+#include "app/headless/replica_check.h"
+#include "servers/servers.h"
+#include "tests/app/headless/headless_fixture.h"
+
+namespace BrasskeepApp {
+namespace {
+
+class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
+  protected:
+    static void SetUpTestSuite() {
+        HeadlessSuite::SetUpTestSuite();
+        link_ = std::make_unique<OnlineLink>();
+    }
+    static void TearDownTestSuite() {
+        link_.reset();
+        HeadlessSuite::TearDownTestSuite();
+    }
+
+    static std::string Transcript(std::int32_t missionId, std::uint64_t seed, OnlineLink* online) {
+        std::ostringstream transcript;
+        BattleOptions options;
+        options.missionId = missionId;
+        options.seed = seed;
+        options.transcript = &transcript;
+        options.online = online;
+        PlayBattle(Game(), options);
+        return transcript.str();
+    }
+
+    inline static std::unique_ptr<OnlineLink> link_;
+};
+
+TEST_F(OnlineBattleTest, TheSameSeedPrintsTheSameBattleOnlineAsOffline) {
+    for (const std::int32_t mission : {1, 3}) {
+        SCOPED_TRACE(mission);
+        const std::string offline = Transcript(mission, 7, nullptr);
+        EXPECT_EQ(Transcript(mission, 7, link_.get()), offline);
+    }
+}
+
+TEST_F(OnlineBattleTest, ACheckedOnlineBattleFindsTheCopyAlwaysEqualToTheServersLevel) {
+    BattleOptions options;
+    options.missionId = 3;
+    options.seed = 5;
+    options.online = link_.get();
+    ReplicaCheck check;
+    check.Arm(options);
+    int moments = 0;
+    const auto checked = options.onMoment;
+    options.onMoment = [&](const BattleMoment& moment) {
+        ++moments;
+        checked(moment);
+    };
+    BrasskeepServer::Servers::GameServer& server = *link_->Servers().Game();
+    const std::optional<BrasskeepServer::AccountData> before = server.AccountOf(link_->Login());
+    ASSERT_TRUE(before.has_value());
+    const BattleOutcome outcome = PlayBattle(Game(), options);
+    EXPECT_TRUE(outcome.ended);
+    EXPECT_GT(moments, 10);
+
+    // The server's account earned what the client was told it earned.
+    ASSERT_TRUE(outcome.reward.has_value());
+    BrasskeepServer::AccountData expected = *before;
+    expected.savedMissionId = 0;
+    BrasskeepServer::AccountUtils::GrantReward(expected, *outcome.reward);
+    EXPECT_EQ(BrasskeepServer::Servers::AccountStore::Bytes(*server.AccountOf(link_->Login())),
+              BrasskeepServer::Servers::AccountStore::Bytes(expected));
+}
+
+TEST_F(OnlineBattleTest, ARatedMatchBetweenTwoClientsEndsWithTheRatingsMovedByTheCalculator) {
+    BrasskeepServer::Servers::GameServer& server = *link_->Servers().Game();
+    const auto rating = [&](const std::string& login) {
+        const std::optional<BrasskeepServer::AccountData> account = server.AccountOf(login);
+        return account ? account->pvpRating : 0;  // a login not yet seen plays the packaged account
+    };
+    const std::int32_t before[2] = {rating(link_->Login()), rating(OnlineLink::RIVAL_LOGIN)};
+    std::ostringstream transcript;
+    BattleOptions options;
+    options.missionId = 1069;
+    options.seed = 4;
+    options.online = link_.get();
+    options.ratedMatch = true;
+    options.transcript = &transcript;
+    ReplicaCheck check;
+    check.Arm(options);
+    const BattleOutcome outcome = PlayBattle(Game(), options);
+    ASSERT_TRUE(outcome.ended);
+    ASSERT_TRUE(outcome.winnerTeam == 0 || outcome.winnerTeam == 1);
+    const std::int32_t winner = outcome.winnerTeam;
+    const std::int32_t loser = 1 - winner;
+    const BrasskeepServer::RatingCalculator calculator;
+    std::int32_t expected[2];
+    expected[winner] =
+        before[winner] + calculator.calcRatingDeltaForWinner(before[winner], before[loser], false);
+    expected[loser] =
+        before[loser] + calculator.calcRatingDeltaForLoser(before[winner], before[loser], false);
+    EXPECT_EQ(rating(link_->Login()), expected[0]);
+    EXPECT_EQ(rating(OnlineLink::RIVAL_LOGIN), expected[1]);
+    ASSERT_TRUE(outcome.reward.has_value());  // the first client's, team 0's
+    EXPECT_EQ(outcome.reward->ratingChange, expected[0] - before[0]);
+    EXPECT_NE(transcript.str().find("Ratings: team 0 " + std::to_string(expected[0]) + ", team 1 " +
+                                    std::to_string(expected[1])),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace BrasskeepApp
