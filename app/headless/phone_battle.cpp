@@ -252,9 +252,11 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
             options.onFrame();
         }
         // After a sync answer, once everything the server did has been played on the copy: the
-        // queue may hold a later request whose events the copy has yet to play.
+        // queue may hold a later request whose events the copy has yet to play, and a death card
+        // waits for its unit's death animation.
+        const BrasskeepClient::LogicProcessor& processor = *driver.GetLogicProcessor();
         const bool settled = ServerRequest::LocalQueueSize() == 0 && driver.HeldEventsCount() == 0 &&
-                             !driver.GetLogicProcessor()->IsWorking();
+                             !processor.IsWorking() && !processor.HasPendingDeathCards();
         if (driver.SyncResponsesHandled() != checkedSyncs && settled) {
             checkedSyncs = driver.SyncResponsesHandled();
             if (options.onMoment && ServerRequest::GetLocalGame() != nullptr) {
