@@ -1,6 +1,7 @@
 #pragma once
 // The levels the benchmarks run on, without units (each benchmark places its own): a packaged
-// level read whole from the build's packaged folder, and a generated 64 x 64 grid.
+// level read whole from the build's packaged folder, and a generated square grid (64 x 64 unless
+// asked otherwise).
 
 #include <cstdint>
 #include <fstream>
@@ -29,10 +30,9 @@ inline std::unique_ptr<BrasskeepServer::LevelData> LoadPackagedLevel(const std::
     return level;
 }
 
-// 64 x 64 cells, about one in four blocked (a fixed layout, not game randomness), each linked to
-// its eight neighbours.
-inline std::unique_ptr<BrasskeepServer::LevelData> GeneratedLevel(bool serverSide) {
-    constexpr int N = 64;
+// N x N cells, about one in four blocked (a fixed layout, not game randomness), each linked to its
+// eight neighbours. Cell coordinates are bytes: N is at most 256.
+inline std::unique_ptr<BrasskeepServer::LevelData> GeneratedLevel(bool serverSide, int N = 64) {
     BrasskeepServer::LevelFile file;
     file.cellNumI = N;
     file.cellNumJ = N;

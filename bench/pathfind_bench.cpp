@@ -1,6 +1,6 @@
-// FindPath against two A* searches on the same grids: the packaged 32 x 32 level "coal_yards" and
-// a generated 64 x 64 grid with about one cell in four blocked, eight-way links, each for a mover
-// of size 1 and one of size 2. Each run finds the paths between a fixed set of reachable cell
+// FindPath against three A* searches on the same grids: the packaged 32 x 32 level "coal_yards" and
+// generated grids with about one cell in four blocked, eight-way links, each for a mover of size 1
+// and one of size 2. Each run finds the paths between a fixed set of reachable cell
 // pairs (long routes only).
 //
 // - Textbook: f = g + straight-line distance, std::priority_queue, a closed flag and the best g
@@ -10,8 +10,15 @@
 //   generation stamp, a 4-ary heap of packed keys, first in first out on equal priority, early exit,
 //   the path written into a reused vector). Before timing it must return exactly FindPath's cells.
 //
-// Both ask the rules' own passability test once per cell and search, so all three answer the same
-// question; before timing, that test must not allocate for any cell and either mover.
+// - Flat: the tuned search on a flat byte per cell telling whether the mover may pass it, built
+//   from one availability byte per grid slot (the rules' own covered-cell test) and the mover's
+//   square before the searches (it is the same for all of them), and the smallest key queued since
+//   the last dequeue held in front of the heap.
+//   Before timing it must return exactly FindPath's cells.
+//
+// Textbook and tuned ask the rules' own passability test once per cell and search, so all four
+// answer the same question; before timing, that test must not allocate for any cell and either
+// mover. Grids: also generated 128 x 128 and 256 x 256 ones.
 
 #include <benchmark/benchmark.h>
 
@@ -84,9 +91,12 @@ float TextbookAStar(const LevelData& level, const ServerUnit& unit, const CellDa
     return -1.0f;
 }
 
-class TunedAStar {
+// Flat: the passage bytes built before the searches and the smallest new key held in front of the
+// heap; otherwise the rules' test asked once per cell and search.
+template <bool Flat>
+class AStar {
   public:
-    explicit TunedAStar(const LevelData& level) : numJ_(level.map.cellNumJ) {
+    explicit AStar(const LevelData& level) : numJ_(level.map.cellNumJ) {
         const int numI = level.map.cellNumI;
         cells_.assign(static_cast<std::size_t>(numI * numJ_), nullptr);
         state_.resize(cells_.size());
@@ -115,6 +125,33 @@ class TunedAStar {
         first_.back() = static_cast<std::int32_t>(links_.size());
     }
 
+    // The passage byte of every slot for the mover: each slot's covered cell available (the rules'
+    // test for a covered cell), then the mover's whole square, row by row. Where the mover stands
+    // does not change it (its own cells are open to it), so one build serves every search on the
+    // unchanged grid: it is made before the searches, not timed with them.
+    void BuildPassage(const ServerUnit& unit) {
+        const std::size_t n = cells_.size();
+        available_.resize(n);
+        passage_.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            available_[k] = GridUtils::IsCoveredCellAvailable(cells_[k], unit, false) ? 1 : 0;
+        }
+        const int size = unit.size;
+        const int numI = static_cast<int>(n) / numJ_;
+        for (int i = 0; i < numI; ++i) {
+            for (int j = 0; j < numJ_; ++j) {
+                std::uint8_t open = i + size <= numI && j + size <= numJ_ ? 1 : 0;
+                for (int di = 0; di < size && open != 0; ++di) {
+                    const std::uint8_t* row = &available_[Index(i + di, j)];
+                    for (int dj = 0; dj < size; ++dj) {
+                        open &= row[dj];
+                    }
+                }
+                passage_[Index(i, j)] = open;
+            }
+        }
+    }
+
     // The cells from start to goal, or none.
     void Find(const ServerUnit& unit, const CellData* start, const CellData* goal,
               std::vector<CellData*>& path) {
@@ -122,6 +159,7 @@ class TunedAStar {
         if (!GridUtils::CanUnitOccupyCell(goal, unit)) {
             return;
         }
+        held_ = NONE;
         if (++stamp_ == 0) {  // wrapped: every stamp is stale
             for (State& s : state_) {
                 s.stamp = 0;
@@ -135,7 +173,7 @@ class TunedAStar {
         Fresh(startIndex).queued = 0.0f;
         nodes_.push_back({startIndex, -1, 0.0f});
         Push(0.0f, 0);
-        while (!heap_.empty()) {
+        while ((Flat && held_ != NONE) || !heap_.empty()) {
             const std::int32_t nodeIndex = Pop();
             const Node node = nodes_[static_cast<std::size_t>(nodeIndex)];
             State& own = Fresh(node.cell);
@@ -159,7 +197,11 @@ class TunedAStar {
                 if (next.queued <= cost) {
                     continue;
                 }
-                if (link.to != target) {
+                if constexpr (Flat) {
+                    if (link.to != target && passage_[static_cast<std::size_t>(link.to)] == 0) {
+                        continue;
+                    }
+                } else if (link.to != target) {
                     if (next.passage == 0) {
                         next.passage =
                             GridUtils::CanUnitPassThroughCell(cells_[static_cast<std::size_t>(link.to)], unit)
@@ -208,9 +250,19 @@ class TunedAStar {
         return s;
     }
 
+    // With Flat the smallest key since the last Pop waits in held_, outside the heap: mostly the
+    // next one out.
     void Push(float priority, std::int32_t node) {
-        const std::uint64_t key =
+        std::uint64_t key =
             std::uint64_t{std::bit_cast<std::uint32_t>(priority)} << 32 | static_cast<std::uint32_t>(node);
+        if constexpr (Flat) {
+            if (key < held_) {
+                std::swap(key, held_);
+                if (key == NONE) {
+                    return;
+                }
+            }
+        }
         std::size_t i = heap_.size();
         heap_.push_back(key);
         while (i > 0) {
@@ -225,6 +277,13 @@ class TunedAStar {
     }
 
     std::int32_t Pop() {
+        if constexpr (Flat) {
+            if (held_ != NONE && (heap_.empty() || held_ < heap_.front())) {
+                const std::uint64_t top = held_;
+                held_ = NONE;
+                return static_cast<std::int32_t>(top & 0xFFFFFFFFu);
+            }
+        }
         const std::uint64_t top = heap_.front();
         const std::uint64_t last = heap_.back();
         heap_.pop_back();
@@ -262,13 +321,21 @@ class TunedAStar {
     std::uint32_t stamp_ = 0;
     std::vector<Node> nodes_;
     std::vector<std::uint64_t> heap_;
+    static constexpr std::uint64_t NONE = ~std::uint64_t{0};
+    std::uint64_t held_ = NONE;  // stays NONE without Flat
+    std::vector<std::uint8_t> available_;
+    std::vector<std::uint8_t> passage_;
 };
+
+using TunedAStar = AStar<false>;
+using FlatAStar = AStar<true>;
 
 struct Grid {
     std::unique_ptr<LevelData> level;
     ServerUnit* mover = nullptr;
     std::vector<std::pair<CellData*, CellData*>> pairs;
     std::unique_ptr<TunedAStar> tuned;
+    std::unique_ptr<FlatAStar> flat;
 };
 
 void RequireAllocationFreePassability(const Grid& grid) {
@@ -294,6 +361,8 @@ void Finish(Grid& grid, int moverSize, int wantedPairs, unsigned seed) {
     data.size = moverSize;
     grid.mover = grid.level->CreateUnit(0, data, 0, 1, ServerUnit::PLAYER_DECK_ID);
     grid.tuned = std::make_unique<TunedAStar>(*grid.level);
+    grid.flat = std::make_unique<FlatAStar>(*grid.level);
+    grid.flat->BuildPassage(*grid.mover);
     RequireAllocationFreePassability(grid);
     std::vector<CellData*> free;
     for (int i = 0; i < grid.level->map.cellNumI; ++i) {
@@ -307,6 +376,7 @@ void Finish(Grid& grid, int moverSize, int wantedPairs, unsigned seed) {
     std::mt19937 random(seed);  // benchmark layout only, not game randomness
     std::uniform_int_distribution<std::size_t> pick(0, free.size() - 1);
     std::vector<CellData*> tunedPath;
+    std::vector<CellData*> flatPath;
     while (static_cast<int>(grid.pairs.size()) < wantedPairs) {
         CellData* a = free[pick(random)];
         CellData* b = free[pick(random)];
@@ -314,11 +384,15 @@ void Finish(Grid& grid, int moverSize, int wantedPairs, unsigned seed) {
         const float textbook = TextbookAStar(*grid.level, *grid.mover, a, b);
         const auto path = PathFinder::FindPath(*grid.level, *grid.mover, a, b, false, -1);
         grid.tuned->Find(*grid.mover, a, b, tunedPath);
+        grid.flat->Find(*grid.mover, a, b, flatPath);
         if ((textbook < 0.0f) != (path == nullptr)) {
             throw std::logic_error("the textbook search disagrees on reachability");
         }
         if (path == nullptr ? !tunedPath.empty() : path->GetCells() != tunedPath) {
             throw std::logic_error("the tuned search returns other cells");
+        }
+        if (path == nullptr ? !flatPath.empty() : path->GetCells() != flatPath) {
+            throw std::logic_error("the flat search returns other cells");
         }
         if (path == nullptr || PathFinder::Distance(*a, *b) < 8.0f) {
             continue;  // long routes only
@@ -338,9 +412,10 @@ std::unique_ptr<Grid> CoalYards(int moverSize) {
     return grid;
 }
 
-std::unique_ptr<Grid> Generated64(int moverSize) {
+template <int N>
+std::unique_ptr<Grid> Generated(int moverSize) {
     auto grid = std::make_unique<Grid>();
-    grid->level = BrasskeepBench::GeneratedLevel(true);
+    grid->level = BrasskeepBench::GeneratedLevel(true, N);
     Finish(*grid, moverSize, 64, 13);
     return grid;
 }
@@ -371,6 +446,15 @@ void RegisterGrid(const std::string& name) {
         }
         return static_cast<std::int64_t>(grid->pairs.size());
     });
+    BenchSupport::Register("FlatAStar" + suffix, &Shared<Make, Size>, [](Grid* grid) {
+        thread_local std::vector<CellData*> path;
+        for (const auto& [a, b] : grid->pairs) {
+            grid->mover->SetCell(a);
+            grid->flat->Find(*grid->mover, a, b, path);
+            benchmark::DoNotOptimize(path.data());
+        }
+        return static_cast<std::int64_t>(grid->pairs.size());
+    });
     BenchSupport::Register("TextbookAStar" + suffix, &Shared<Make, Size>, [](Grid* grid) {
         for (const auto& [a, b] : grid->pairs) {
             grid->mover->SetCell(a);
@@ -383,8 +467,12 @@ void RegisterGrid(const std::string& name) {
 const bool registered = [] {
     RegisterGrid<CoalYards, 1>("coal_yards_32x32");
     RegisterGrid<CoalYards, 2>("coal_yards_32x32");
-    RegisterGrid<Generated64, 1>("generated_64x64");
-    RegisterGrid<Generated64, 2>("generated_64x64");
+    RegisterGrid<Generated<64>, 1>("generated_64x64");
+    RegisterGrid<Generated<64>, 2>("generated_64x64");
+    RegisterGrid<Generated<128>, 1>("generated_128x128");
+    RegisterGrid<Generated<128>, 2>("generated_128x128");
+    RegisterGrid<Generated<256>, 1>("generated_256x256");
+    RegisterGrid<Generated<256>, 2>("generated_256x256");
     return true;
 }();
 

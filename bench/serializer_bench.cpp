@@ -1,7 +1,9 @@
 // Wire round trip of a card-use-shaped record: ToData, then FromData into a fresh object, moving
 // out of the dropped dictionary or copying from a kept one. The same graph goes through
 // - msgpack-cxx as a competent user writes it ("fast": the buffer and the unpack zone reused,
-//   convert straight into the structs; "plain": a fresh zone per message, as before),
+//   convert straight into the structs; "plain": a fresh zone per message, as before; "visitor":
+//   the buffer reused and msgpack's parser handing each value to a visitor that writes it straight
+//   into the record's fields, with no object tree in between),
 // - flatbuffers' object API (the builder reused, Pack, then UnPackTo into a fresh object),
 // - and a memcpy of msgpack's bytes as the floor.
 // Until the networking codec lands our round trip ends at the dictionary, while the baselines
@@ -10,7 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <flatbuffers/flatbuffers.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <msgpack.hpp>
 #include <stdexcept>
@@ -245,6 +250,117 @@ struct MsgpackFast {
     }
 };
 
+// Reads the positional arrays of an MRecord straight into one: each frame is an array being read,
+// with the index of the item it is on. Anything else than the record's shape stops the parse.
+class MRecordVisitor : public msgpack::null_visitor {
+  public:
+    explicit MRecordVisitor(MRecord& record) : record_(record) {}
+
+    bool start_array(std::uint32_t count) {
+        Kind kind = Kind::Record;
+        if (depth_ > 0) {
+            const Frame& at = frames_[depth_ - 1];
+            if (at.kind == Kind::Record && at.index == 1) {
+                record_.processor = std::make_unique<MProcessor>();
+                kind = Kind::Processor;
+            } else if (at.kind == Kind::Processor && at.index == 4) {
+                record_.processor->actions.reserve(count);
+                kind = Kind::Actions;
+            } else if (at.kind == Kind::Actions) {
+                action_ = record_.processor->actions.emplace_back(std::make_unique<MAction>()).get();
+                kind = Kind::Action;
+            } else if (at.kind == Kind::Action && at.index == 1) {
+                action_->parameters.reserve(count);
+                kind = Kind::Parameters;
+            } else {
+                return false;
+            }
+        }
+        if (depth_ == frames_.size()) {
+            return false;
+        }
+        frames_[depth_++] = {kind, 0};
+        return true;
+    }
+    bool end_array_item() {
+        ++frames_[depth_ - 1].index;
+        return true;
+    }
+    bool end_array() {
+        --depth_;
+        return true;
+    }
+    bool visit_positive_integer(std::uint64_t value) {
+        return value <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) &&
+               Int(static_cast<std::int32_t>(value));
+    }
+    bool visit_negative_integer(std::int64_t value) {
+        return value >= std::numeric_limits<std::int32_t>::min() && Int(static_cast<std::int32_t>(value));
+    }
+    bool visit_nil() { return false; }
+    bool visit_boolean(bool) { return false; }
+    bool visit_float32(float) { return false; }
+    bool visit_float64(double) { return false; }
+    bool visit_str(const char*, std::uint32_t) { return false; }
+    bool visit_bin(const char*, std::uint32_t) { return false; }
+    bool visit_ext(const char*, std::uint32_t) { return false; }
+    bool start_map(std::uint32_t) { return false; }
+
+  private:
+    enum class Kind : std::uint8_t { Record, Processor, Actions, Action, Parameters };
+    struct Frame {
+        Kind kind;
+        std::uint32_t index;
+    };
+
+    bool Int(std::int32_t value) {
+        if (depth_ == 0) {
+            return false;
+        }
+        const Frame& at = frames_[depth_ - 1];
+        switch (at.kind) {
+            case Kind::Record:
+                return at.index == 0 && (record_.eventId = value, true);
+            case Kind::Processor: {
+                std::int32_t* fields[] = {&record_.processor->cardId, &record_.processor->unitId,
+                                          &record_.processor->targetI, &record_.processor->targetJ};
+                return at.index < 4 && (*fields[at.index] = value, true);
+            }
+            case Kind::Action: {
+                std::int32_t* fields[] = {&action_->classId, nullptr,          &action_->targetId,
+                                          &action_->type,    &action_->damage, &action_->pierce};
+                return at.index < 6 && fields[at.index] != nullptr && (*fields[at.index] = value, true);
+            }
+            case Kind::Parameters:
+                action_->parameters.push_back(value);
+                return true;
+            case Kind::Actions:
+                return false;
+        }
+        return false;
+    }
+
+    MRecord& record_;
+    MAction* action_ = nullptr;
+    std::array<Frame, 5> frames_{};
+    std::size_t depth_ = 0;
+};
+
+struct MsgpackVisitor {
+    MRecord source = MakeMRecord(ToPlain(MakeRecord()));
+    msgpack::sbuffer buffer;
+    MRecord RoundTrip() {
+        buffer.clear();
+        msgpack::pack(buffer, source);
+        MRecord copy;
+        MRecordVisitor visitor(copy);
+        if (!msgpack::parse(buffer.data(), buffer.size(), visitor)) {
+            throw std::runtime_error("msgpack visitor: the bytes are no record");
+        }
+        return copy;
+    }
+};
+
 struct MsgpackPlain {
     MRecord source = MakeMRecord(ToPlain(MakeRecord()));
     msgpack::sbuffer buffer;
@@ -302,6 +418,7 @@ const bool registered = [] {
     RegisterRoundTrip<Ours, &Ours::Copying>("WireRoundTrip/ours_copying");
     RegisterRoundTrip<MsgpackFast, &MsgpackFast::RoundTrip>("WireRoundTrip/msgpack_fast");
     RegisterRoundTrip<MsgpackPlain, &MsgpackPlain::RoundTrip>("WireRoundTrip/msgpack_plain");
+    RegisterRoundTrip<MsgpackVisitor, &MsgpackVisitor::RoundTrip>("WireRoundTrip/msgpack_visitor");
     RegisterRoundTrip<FlatbuffersObjectApi, &FlatbuffersObjectApi::RoundTrip>(
         "WireRoundTrip/flatbuffers_object_api");
     Register(

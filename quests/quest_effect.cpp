@@ -302,7 +302,7 @@ void QuestEffect::Apply(LevelData* level) const {
         case Type::MakeTriggerZoneImpassable:
             if (TriggerZoneData* zone = FindZone(*level, Get(KEY_QUEST_OBJECT_ID))) {
                 for (CellData* cell : zone->cells) {
-                    cell->alwaysBusy = true;
+                    cell->SetAlwaysBusy(true);
                     cell->SetBusy(true);
                     cell->SetCoverType(static_cast<CoverType>(Get(KEY_VALUE)));
                     cell->SetCanJumpOver(Get(KEY_HP) != 0);
@@ -312,7 +312,7 @@ void QuestEffect::Apply(LevelData* level) const {
         case Type::MakeTriggerZonePassable:
             if (TriggerZoneData* zone = FindZone(*level, Get(KEY_QUEST_OBJECT_ID))) {
                 for (CellData* cell : zone->cells) {
-                    cell->alwaysBusy = false;
+                    cell->SetAlwaysBusy(false);
                     cell->SetBusy(cell->GetOccupant() != nullptr);
                     cell->SetCoverType(CoverType::None);
                     cell->SetCanJumpOver(true);

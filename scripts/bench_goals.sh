@@ -22,26 +22,45 @@ for b in build/release/bench/bench_*; do
   cores="$core"
   # The round trips' two sides spin on two cores.
   [[ "$b" == */bench_net ]] && cores="$core,$((core + 1))"
+  # JSON, not CSV: the CSV form refuses runs whose counters differ (peak memory, queue bytes).
   taskset -c "$cores" "$b" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, '$1 ~ /_median"?$/ { name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-                                 print name "\t" (name ~ /\/real_time$/ ? $3 : $4) }'
+    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+    python3 -c '
+import json, sys
+for run in json.load(sys.stdin)["benchmarks"]:
+    name = run["name"]
+    if run.get("aggregate_name") not in ("median", "max"):
+        continue
+    name = name[: -len("_median")] if name.endswith("_median") else name
+    print(name + "\t" + str(run["real_time"] if name.endswith("/real_time") else run["cpu_time"]))'
 done >"$out/cpu"
 scripts/bench_instructions.sh | awk 'NR > 1 { print $1 "\t" $2 }' >"$out/ir"
 
 # name  numerator  denominator  goal; "per second" as the denominator turns the numerator's time per
-# item (nanoseconds) into items per second
+# item (nanoseconds) into items per second; "time" shows the numerator's own time (in its
+# benchmark's unit; "..._max" is the slowest repetition)
 cat >"$out/goals" <<'EOF'
-FindPath/TunedAStar coal_yards size 1	FindPath/coal_yards_32x32/size1	TunedAStar/coal_yards_32x32/size1	<= 1
-FindPath/TunedAStar coal_yards size 2	FindPath/coal_yards_32x32/size2	TunedAStar/coal_yards_32x32/size2	<= 1
-FindPath/TunedAStar 64x64 size 1	FindPath/generated_64x64/size1	TunedAStar/generated_64x64/size1	<= 1
-FindPath/TunedAStar 64x64 size 2	FindPath/generated_64x64/size2	TunedAStar/generated_64x64/size2	<= 1
+FindPath/FlatAStar coal_yards size 1	FindPath/coal_yards_32x32/size1	FlatAStar/coal_yards_32x32/size1	<= 1
+FindPath/FlatAStar coal_yards size 2	FindPath/coal_yards_32x32/size2	FlatAStar/coal_yards_32x32/size2	<= 1
+FindPath/FlatAStar 64x64 size 1	FindPath/generated_64x64/size1	FlatAStar/generated_64x64/size1	<= 1
+FindPath/FlatAStar 64x64 size 2	FindPath/generated_64x64/size2	FlatAStar/generated_64x64/size2	<= 1
+FindPath/FlatAStar 128x128 size 1	FindPath/generated_128x128/size1	FlatAStar/generated_128x128/size1	<= 1
+FindPath/FlatAStar 128x128 size 2	FindPath/generated_128x128/size2	FlatAStar/generated_128x128/size2	<= 1
+FindPath/FlatAStar 256x256 size 1	FindPath/generated_256x256/size1	FlatAStar/generated_256x256/size1	<= 1
+FindPath/FlatAStar 256x256 size 2	FindPath/generated_256x256/size2	FlatAStar/generated_256x256/size2	<= 1
 full load / plain read	DataLoad/full_load_of_the_packaged_data	DataLoad/plain_read_of_the_same_files	<= 3
+full load / openat read	DataLoad/full_load_of_the_packaged_data	DataLoad/openat_read_of_the_same_files	<= 3
 wire round trip / msgpack fast	WireRoundTrip/ours_moving	WireRoundTrip/msgpack_fast	<= 0.5
+wire round trip / msgpack visitor	WireRoundTrip/ours_moving	WireRoundTrip/msgpack_visitor	<= 0.5
 wire round trip / flatbuffers	WireRoundTrip/ours_moving	WireRoundTrip/flatbuffers_object_api	<= 1
 line of fire: first / today's trace	LineOfFire/first_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1.5
+line of fire: flat predicate / today's	LineOfFire/flat_predicate_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1
+line of fire: band trace / today's	LineOfFire/band_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1
 --check / unchecked battle, tutorial	TutorialBattles/checked	TutorialBattles/one_battle_per_seed	<= 2
 --check / unchecked battle, mission 2	Mission2Battles/checked	Mission2Battles/one_battle_per_seed	<= 2
+brain worst decision 128x128 near, us	Brain/Think/128x128_32_units_near/repeats:9_max	time	<= 2000
+brain worst decision 128x128 far, us	Brain/Think/128x128_32_units_far/repeats:9_max	time	<= 2000
+brain worst decision 128x128 scattered, us	Brain/Think/128x128_32_units_scattered/repeats:9_max	time	<= 2000
 battles per second, tutorial	TutorialBattles/one_battle_per_seed	per second	>= 1000
 battles per second, mission 2	Mission2Battles/one_battle_per_seed	per second	>= 1000
 round trip TCP: ours / Asio echo	RoundTrip/tcp_ours_sealed/real_time	RoundTrip/tcp_plain_asio_echo/real_time	<= 1.25
@@ -54,6 +73,11 @@ awk -F'\t' -v cpu="$out/cpu" -v ir="$out/ir" '
     while ((getline line < cpu) > 0) { split(line, f, "\t"); t[f[1]] = f[2] }
     while ((getline line < ir) > 0) { split(line, f, "\t"); n[f[1]] = f[2] }
     printf "%-40s %10s %14s  %s\n", "ratio", "cpu time", "instructions", "goal"
+  }
+  $3 == "time" {
+    c = ($2 in t) ? sprintf("%.0f", t[$2]) : "-"
+    printf "%-40s %10s %14s  %s\n", $1, c, "-", $4
+    next
   }
   $3 == "per second" {
     c = ($2 in t && t[$2] > 0) ? sprintf("%.0f", 1e9 / t[$2]) : "-"

@@ -599,6 +599,10 @@ float AbstractBehavior::PathBound(const CellData& from, const CellData& to, floa
     return (1.0f / std::max(line, 1.0f)) * value;
 }
 
+float AbstractBehavior::CostBound(float leastCost, float value) {
+    return (1.0f / std::max(std::ceil(leastCost), 1.0f)) * value;
+}
+
 std::vector<AbstractBehavior::Decision> AbstractBehavior::ClosingInChoice(const CardsTable& moveCards) {
     // RunSomewhere lists a decision per (move card, enemy, firing cell), in that order, and the
     // heaviest is the first of the largest weight. Here the firing cells are weighed best bound
@@ -636,6 +640,38 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::ClosingInChoice(const 
         byBound.push_back({EnemyBound(*enemies[e], most), most, e});
     }
     std::ranges::stable_sort(byBound, [](const Enemy& a, const Enemy& b) { return a.bound > b.bound; });
+    // Once a few searches have not settled the choice, one flood finds the least cost of a path to
+    // every cell: a firing cell's bound from it is far tighter than from the straight line, and a
+    // cell no path reaches is not searched at all.
+    constexpr int SEARCHES_BEFORE_FLOOD = 4;
+    int searches = 0;
+    enum class Flood { NotYet, Done, Failed } flood = Flood::NotYet;
+    const auto bound = [&](std::size_t c) {
+        const auto& [cell, value] = candidates_[c];
+        if (flood != Flood::Done) {
+            return PathBound(*_unit->GetCell(), *cell, value);
+        }
+        const float least = leastCosts_[cell->IndexInMap()];
+        // No path: below every weight, so never searched.
+        return least == std::numeric_limits<float>::infinity() ? -std::numeric_limits<float>::infinity()
+                                                               : CostBound(least, value);
+    };
+    // A move closing in weighs value / cost, so beyond most / heaviest (with room for rounding) no
+    // firing cell can beat the heaviest so far: the flood need not settle costs that high. Its
+    // figures stay lower bounds whatever the horizon, so the choice is the same.
+    const auto floodHorizon = [&] {
+        float mostOnAny = 0.0f;
+        for (const Enemy& enemy : byBound) {
+            mostOnAny = std::max(mostOnAny, enemy.most);
+        }
+        if (!best.found || best.weight <= 0.0f || mostOnAny == std::numeric_limits<float>::infinity()) {
+            return std::numeric_limits<float>::infinity();
+        }
+        return mostOnAny / best.weight * 1.01f + 1.0f;
+    };
+    const auto byBoundThenOrder = [](const Entry& a, const Entry& b) {
+        return a.bound > b.bound || (a.bound == b.bound && a.order < b.order);
+    };
     for (const auto& [enemyBound, most, e] : byBound) {
         // This enemy's cells come after the best's in the list if the best was found for the first
         // move card on an earlier enemy: a tie then loses to it.
@@ -648,16 +684,18 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::ClosingInChoice(const 
             continue;
         }
         entries.clear();
-        for (std::size_t k = 0; k < moveCards.size(); ++k) {
-            for (std::size_t c = 0; c < candidates_.size(); ++c) {
-                entries.push_back(
-                    {PathBound(*_unit->GetCell(), *candidates_[c].first, candidates_[c].second), {k, e, c}});
+        for (std::size_t c = 0; c < candidates_.size(); ++c) {
+            const float b = bound(c);
+            if (b == -std::numeric_limits<float>::infinity()) {
+                continue;
+            }
+            for (std::size_t k = 0; k < moveCards.size(); ++k) {
+                entries.push_back({b, {k, e, c}});
             }
         }
-        std::ranges::sort(entries, [](const Entry& a, const Entry& b) {
-            return a.bound > b.bound || (a.bound == b.bound && a.order < b.order);
-        });
-        for (const Entry& entry : entries) {
+        std::ranges::sort(entries, byBoundThenOrder);
+        for (std::size_t x = 0; x < entries.size(); ++x) {
+            const Entry& entry = entries[x];
             if (cannotWin(entry.bound, entry.order)) {
                 if (entry.bound < best.weight) {
                     break;  // every bound after it is as small
@@ -667,6 +705,23 @@ std::vector<AbstractBehavior::Decision> AbstractBehavior::ClosingInChoice(const 
             const auto& [cell, value] = candidates_[entry.order[2]];
             auto [it, searched] = paths.try_emplace(cell);
             if (searched) {
+                if (flood == Flood::NotYet && ++searches > SEARCHES_BEFORE_FLOOD) {
+                    paths.erase(it);
+                    flood =
+                        PathFinder::LeastCosts(*_level, *_unit, _unit->GetCell(), leastCosts_, floodHorizon())
+                            ? Flood::Done
+                            : Flood::Failed;
+                    if (flood == Flood::Done) {
+                        // The entries not weighed yet take the tighter bounds, and this one again.
+                        for (std::size_t y = x; y < entries.size(); ++y) {
+                            entries[y].bound = bound(entries[y].order[2]);
+                        }
+                        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(x), entries.end(),
+                                  byBoundThenOrder);
+                    }
+                    --x;
+                    continue;
+                }
                 it->second = PathFinder::FindPath(*_level, *_unit, _unit->GetCell(), cell, false,
                                                   PathFinder::NO_LIMIT);
             }

@@ -147,6 +147,8 @@ class AbstractBehavior {
     // The most a move towards `to` can weigh for that value: a path is never shorter than the line.
     static float PathBound(const BrasskeepServer::CellData& from, const BrasskeepServer::CellData& to,
                            float value);
+    // The same from the least cost of any path there: the move's weight divides by that rounded up.
+    static float CostBound(float leastCost, float value);
     // The last cell of the path the move reaches and the unit may stop on, with the move's weight;
     // null for a path of no cost or without such a cell.
     BrasskeepServer::CellData* ClosingInStep(const BrasskeepServer::PathFind::CellPath& path, int moveRange,
@@ -183,6 +185,8 @@ class AbstractBehavior {
     std::vector<FiringCell> firingCells_;
     std::uint32_t firingGeneration_ = 0;
     std::vector<std::pair<BrasskeepServer::CellData*, float>> candidates_;
+    // Closing in's least path costs from the unit's cell by IndexInMap, flooded once per choice.
+    std::vector<float> leastCosts_;
     // Of the decision being made (deciding_ while Think runs): every damage modifier a shot can
     // meet on the map, 1 first; not known when a cell's cover has no modifier.
     bool deciding_ = false;

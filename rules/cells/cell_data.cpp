@@ -1,5 +1,7 @@
 #include "rules/cells/cell_data.h"
 
+#include "rules/cells/cell_map_data.h"
+
 namespace BrasskeepServer {
 
 void CellData::SetOccupant(ServerUnit* unit) {
@@ -8,7 +10,12 @@ void CellData::SetOccupant(ServerUnit* unit) {
     } else if (!_occupantsStack.empty()) {
         _occupantsStack.pop_back();
     }
+    Changed();
     SetBusy(!_occupantsStack.empty());
+}
+
+void CellData::TellOwnerCover() const {
+    owner_->CoverChanged(*this);
 }
 
 std::string CellData::ToString() const {

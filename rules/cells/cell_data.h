@@ -89,12 +89,13 @@ class CellData {
 
     // The setters are in line: a level sets all three on every cell it builds.
     bool IsBusy() const { return _isBusy; }
-    // On an alwaysBusy cell, false is ignored without telling the listener.
+    // On an always busy cell, false is ignored without telling the listener.
     void SetBusy(bool value) {
-        if (alwaysBusy && !value) {
+        if (alwaysBusy_ && !value) {
             return;
         }
         _isBusy = value;
+        Changed();
         if (listener != nullptr) {
             listener->SetBusy(value);
         }
@@ -104,6 +105,10 @@ class CellData {
     CoverType GetCoverType() const { return _coverType; }
     void SetCoverType(CoverType coverType) {
         _coverType = coverType;
+        Changed();
+        if (owner_ != nullptr) {
+            TellOwnerCover();
+        }
         if (listener != nullptr) {
             listener->SetCoverType(coverType);
         }
@@ -111,6 +116,7 @@ class CellData {
     bool CanJumpOver() const { return _canJumpOver; }
     void SetCanJumpOver(bool canJumpOver) {
         _canJumpOver = canJumpOver;
+        Changed();
         if (listener != nullptr) {
             listener->SetCanJumpOver(canJumpOver);
         }
@@ -146,11 +152,29 @@ class CellData {
 
   public:
     // Once set the cell can no longer become free (a static unit left it).
-    bool alwaysBusy = false;
+    bool IsAlwaysBusy() const { return alwaysBusy_; }
+    void SetAlwaysBusy(bool value) {
+        alwaysBusy_ = value;
+        Changed();
+    }
     // Linked cells in level-file link order; null where a link names a position without a cell.
     NeighbourList neighbours;
 
   private:
+    // Every change of the state above (busy, cover, jumping over, always busy, occupants) counts in
+    // the owning map's CellChanges.
+    void Changed() {
+        if (changes_ != nullptr) {
+            ++*changes_;
+        }
+    }
+
+    // The owning map keeps a shootable byte per grid slot.
+    void TellOwnerCover() const;
+
+    bool alwaysBusy_ = false;
+    std::uint64_t* changes_ = nullptr;  // the owning map's count, null until a map owns the cell
+    CellMapData* owner_ = nullptr;
     bool _isBusy = false;
     bool _canJumpOver = false;
     CoverType _coverType = CoverType::None;

@@ -22,6 +22,8 @@ void CellMapData::Build(int numI, int numJ) {
     cellNumI = numI;
     cellNumJ = numJ;
     _map.assign(static_cast<std::size_t>(numI) * static_cast<std::size_t>(numJ), nullptr);
+    _shootable.assign(_map.size(), 1);
+    ++cellChanges_;
 }
 
 CellData* CellMapData::AddCellData(std::unique_ptr<CellData> cell) {

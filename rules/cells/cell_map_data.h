@@ -46,6 +46,10 @@ class CellMapData {
     std::size_t CellCount() const { return _cellCount; }
     // Distinct for every map the program makes, never 0 (the MapId of a cell no map owns).
     std::uint32_t Id() const { return _id; }
+    // Counts every change of the grid's slots and of the state of a cell the map owns (see
+    // CellData): two reads that agree saw the same grid, so a comparison made after every step of
+    // a battle walks a grid only when it changed.
+    std::uint64_t CellChanges() const { return cellChanges_; }
 
     // Null outside the map, on an unbuilt grid or where no cell is. In line: every trace and path
     // search asks it per cell.
@@ -66,10 +70,21 @@ class CellMapData {
                static_cast<unsigned>(j) >= static_cast<unsigned>(cellNumJ) || _map.empty();
     }
 
-    // False only where a cell with full cover exists.
+    // False only where a cell with full cover exists. From a byte per slot, kept as cells are placed
+    // and their cover set: every line of fire asks it of each cell along the line.
     bool IsShootable(int i, int j) const {
-        const CellData* cell = GetCellData(i, j);
-        return cell == nullptr || cell->GetCoverType() != CoverType::Full;
+        return OutOfMap(i, j) || _shootable[static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) +
+                                            static_cast<std::size_t>(j)] != 0;
+    }
+    // A cell's cover was set: its slot's byte follows when the cell is the one the grid holds there.
+    void CoverChanged(const CellData& cell) {
+        if (!OutOfMap(cell.i, cell.j)) {
+            const std::size_t k = static_cast<std::size_t>(cell.i) * static_cast<std::size_t>(cellNumJ) +
+                                  static_cast<std::size_t>(cell.j);
+            if (_map[k] == &cell) {
+                _shootable[k] = cell.GetCoverType() != CoverType::Full ? 1 : 0;
+            }
+        }
     }
     bool IsExist(int i, int j) const { return GetCellData(i, j) != nullptr; }
     bool IsExistAndCanJumpOver(int i, int j) const;
@@ -122,9 +137,14 @@ class CellMapData {
     CellData* Place(CellData* cell) {
         cell->_mapId = _id;
         cell->_indexInMap = static_cast<std::uint32_t>(_cellCount++);
+        cell->changes_ = &cellChanges_;
+        cell->owner_ = this;
+        ++cellChanges_;
         if (IsBuilt() && !OutOfMap(cell->i, cell->j)) {
-            _map[static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(cellNumJ) +
-                 static_cast<std::size_t>(cell->j)] = cell;
+            const std::size_t k = static_cast<std::size_t>(cell->i) * static_cast<std::size_t>(cellNumJ) +
+                                  static_cast<std::size_t>(cell->j);
+            _map[k] = cell;
+            _shootable[k] = cell->GetCoverType() != CoverType::Full ? 1 : 0;
         }
         return cell;
     }
@@ -132,7 +152,9 @@ class CellMapData {
     static std::int64_t Span(const RangeBounds& bounds, std::int64_t di);
 
     std::uint32_t _id;
+    std::uint64_t cellChanges_ = 0;
     std::vector<CellData*> _map;                    // cellNumI x cellNumJ slots, row-major by i
+    std::vector<std::uint8_t> _shootable;           // per slot: 0 where its cell has full cover
     std::vector<std::unique_ptr<CellData>> _cells;  // those handed over by AddCellData
     // Reserved slots, in blocks that never move; a block's first `used` slots hold cells.
     struct Block {

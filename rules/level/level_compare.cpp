@@ -44,7 +44,7 @@ CellState StateOf(const CellData& cell) {
     CellState state;
     state.cell = {static_cast<std::uint8_t>(cell.i), static_cast<std::uint8_t>(cell.j), cell.IsBusy(),
                   cell.GetCoverType(), cell.CanJumpOver()};
-    state.alwaysBusy = cell.alwaysBusy;
+    state.alwaysBusy = cell.IsAlwaysBusy();
     for (const ServerUnit* occupant : cell.GetOccupants()) {
         state.occupants.push_back(occupant->id);
     }
@@ -56,22 +56,32 @@ constexpr auto SAVED_TRANSFER = [](auto& io, const auto& record) { SavedGame::Tr
 
 // Writes a record as RecordWriter does, less its ignored top-level fields, and with what the named
 // fields tell apart and RecordWriter's bytes might not (an absent optional, an enumeration beyond a
-// byte): two records whose bytes here are equal have no FirstDifference. One pass per level then
-// proves most moments equal without naming a single field.
+// byte): two records whose words here are equal have no FirstDifference. One pass per level then
+// proves most moments equal without naming a single field. Each value takes one 64-bit word, its
+// bytes zero-extended: the stores then cannot alias the writer's own members, which the compiler
+// would otherwise read again after every value.
 class ComparableWriter {
   public:
     static constexpr bool READS = false;
 
-    ComparableWriter(std::vector<std::uint8_t>& bytes, std::span<const std::string_view> ignored)
-        : bytes_(bytes), ignored_(ignored) {}
+    ComparableWriter(std::vector<std::uint64_t>& words, std::span<const std::string_view> ignored)
+        : words_(words),
+          data_(words.data()),
+          capacity_(static_cast<std::uint32_t>(words.size())),
+          ignored_(ignored) {
+        for (const std::string_view name : ignored) {
+            ignoredShapes_ |= std::uint64_t{1} << Shape(name);
+        }
+    }
 
     int Version() const { return LevelData::SAVE_VERSION; }
     bool Since(int version) const { return Version() >= version; }
-    // The bytes written so far.
-    std::span<const std::uint8_t> Written() const { return {bytes_.data(), size_}; }
+    // The words written so far.
+    std::size_t Written() const { return size_; }
 
+    // In line, as Put and Kept: the call would cost more than the value.
     template <class T>
-    void Value(const T& value, const Field& field = {}) {
+    [[gnu::always_inline]] void Value(const T& value, const Field& field = {}) {
         if (Kept(field)) {
             Put(value);
         }
@@ -114,76 +124,139 @@ class ComparableWriter {
         }
     }
     template <class T>
-    void Put(const T& value) {
+    [[gnu::always_inline]] void Put(const T& value) {
         if constexpr (std::is_same_v<T, std::string>) {
             Put(static_cast<std::uint64_t>(value.size()));
             for (const char c : value) {
                 Put(c);
             }
         } else {
-            static_assert(std::is_arithmetic_v<T>, "no comparable form for this type");
-            // A copy of a known size, in line: the write is most of what a comparison costs.
-            if (size_ + sizeof value > bytes_.size()) {
-                bytes_.resize(2 * bytes_.size() + sizeof value);
+            static_assert(std::is_arithmetic_v<T> && sizeof(T) <= sizeof(std::uint64_t),
+                          "no comparable form for this type");
+            std::uint64_t word = 0;
+            std::memcpy(&word, &value, sizeof value);
+            if (size_ == capacity_) [[unlikely]] {
+                Grow();
             }
-            std::memcpy(bytes_.data() + size_, &value, sizeof value);
-            size_ += sizeof value;
+            data_[size_++] = word;
         }
     }
+    void Grow() {
+        words_.resize(2 * words_.size() + 64);
+        data_ = words_.data();
+        capacity_ = static_cast<std::uint32_t>(words_.size());
+    }
     // Named fields ignore by the top-level field an entry belongs to, under its label, else its key.
-    bool Kept(const Field& field) const {
+    [[gnu::always_inline]] bool Kept(const Field& field) const {
         if (depth_ > 0) {
             return true;
         }
         const std::string_view name = !field.label.empty() ? field.label : field.key;
+        if ((ignoredShapes_ >> Shape(name) & 1) == 0) {
+            return true;  // no ignored name has its length and last character
+        }
+        return !Ignored(name);
+    }
+    static unsigned Shape(std::string_view name) {
+        return name.empty()
+                   ? 0
+                   : static_cast<unsigned>(name.size() * 7 + static_cast<unsigned char>(name.back())) % 64;
+    }
+    bool Ignored(std::string_view name) const {
         for (const std::string_view ignored : ignored_) {
             if (ignored.size() == name.size() && std::memcmp(ignored.data(), name.data(), name.size()) == 0) {
-                return false;
+                return true;
             }
         }
-        return true;
+        return false;
     }
 
-    std::vector<std::uint8_t>& bytes_;  // sized ahead; the first size_ are written
-    std::size_t size_ = 0;
+    std::vector<std::uint64_t>& words_;  // sized ahead; the first size_ are written
+    std::uint64_t* data_;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_;
     std::span<const std::string_view> ignored_;
+    std::uint64_t ignoredShapes_ = 0;  // bit n: some ignored name has Shape n
     int depth_ = 0;
 };
 
-// What LevelDifference compares of the block, as bytes: its own fields (`block` without its
+// What LevelDifference compares of the block, as words: its own fields (`block` without its
 // units), then each unit, each as the record it is compared as.
-std::vector<std::uint8_t> Comparable(const LevelSaveBlock& block, std::span<const UnitSaveRecord> units,
-                                     std::span<const std::string_view> ignored) {
-    std::vector<std::uint8_t> bytes(4096);
-    ComparableWriter io(bytes, ignored);
+std::vector<std::uint64_t> Comparable(const LevelSaveBlock& block, std::span<const UnitSaveRecord> units,
+                                      std::span<const std::string_view> ignored) {
+    std::vector<std::uint64_t> words(1024);
+    ComparableWriter io(words, ignored);
     SavedGame::Transfer(io, block);
     for (const UnitSaveRecord& unit : units) {
         SavedGame::Transfer(io, unit);
     }
-    bytes.resize(io.Written().size());
-    return bytes;
+    words.resize(io.Written());
+    return words;
 }
 
 // Whether two cells have the same state, on everything StateOf reads (the raw positions, which is
-// stricter): writing every cell's record would cost more than the rest of a checked battle.
+// stricter): writing every cell's record would cost more than the rest of a checked battle. The
+// grid is walked after every step of a battle, so the common case (no occupant, or the same
+// ones) costs a few loads.
 bool SameCell(const CellData& x, const CellData& y) {
     if (x.i != y.i || x.j != y.j || x.IsBusy() != y.IsBusy() || x.GetCoverType() != y.GetCoverType() ||
-        x.CanJumpOver() != y.CanJumpOver() || x.alwaysBusy != y.alwaysBusy) {
+        x.CanJumpOver() != y.CanJumpOver() || x.IsAlwaysBusy() != y.IsAlwaysBusy()) {
         return false;
     }
     const std::vector<ServerUnit*>& a = x.GetOccupants();
     const std::vector<ServerUnit*>& b = y.GetOccupants();
-    return std::ranges::equal(a, b, [](const ServerUnit* u, const ServerUnit* v) { return u->id == v->id; });
+    const std::size_t count = a.size();
+    if (count != b.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        if (a[k]->id != b[k]->id) {
+            return false;
+        }
+    }
+    return true;
 }
+
+bool WalkedSameGrid(const CellMapData& a, const CellMapData& b);
+
+// The last pair of grids found the same on this thread, with their change counts then. A map's id is
+// never given again, so a pair read again unchanged is the same pair, still the same.
+struct SameGrids {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    std::uint64_t changesA = 0;
+    std::uint64_t changesB = 0;
+};
 
 bool SameGrid(const CellMapData& a, const CellMapData& b) {
     if (a.cellNumI != b.cellNumI || a.cellNumJ != b.cellNumJ || a.Slots().size() != b.Slots().size()) {
         return false;
     }
-    const std::vector<CellData*>& x = a.Slots();
-    const std::vector<CellData*>& y = b.Slots();
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        if (x[k] == nullptr || y[k] == nullptr ? x[k] != y[k] : !SameCell(*x[k], *y[k])) {
+    thread_local SameGrids last;
+    const SameGrids now{a.Id(), b.Id(), a.CellChanges(), b.CellChanges()};
+    if (now.a == last.a && now.b == last.b && now.changesA == last.changesA &&
+        now.changesB == last.changesB) {
+        return true;
+    }
+    if (!WalkedSameGrid(a, b)) {
+        return false;
+    }
+    last = now;
+    return true;
+}
+
+bool WalkedSameGrid(const CellMapData& a, const CellMapData& b) {
+    const CellData* const* x = a.Slots().data();
+    const CellData* const* y = b.Slots().data();
+    const std::size_t slots = a.Slots().size();
+    for (std::size_t k = 0; k < slots; ++k) {
+        const CellData* p = x[k];
+        const CellData* q = y[k];
+        if (p == nullptr || q == nullptr) {
+            if (p != q) {
+                return false;
+            }
+        } else if (!SameCell(*p, *q)) {
             return false;
         }
     }

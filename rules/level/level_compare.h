@@ -5,8 +5,9 @@
 // Built on the saved game's level block (rules/level/level_save_block.h, without the quest state)
 // and, for the cells, on the level file's cell record plus what only a live cell has (always busy,
 // the occupants' ids from the bottom of the stack). A cheap pass comes first, as a check after
-// every step of a battle needs: the block's fields less the ignored ones as bytes, and the cells
-// side by side; when those agree the levels are equal. Otherwise the fields are walked through the
+// every step of a battle needs: the block's fields less the ignored ones as words, and the cells
+// side by side (skipped when neither map's CellChanges moved since the two grids last agreed);
+// when those agree the levels are equal. Otherwise the fields are walked through the
 // same descriptions (foundation/io/named_fields.h), so every field the block stores is compared and
 // named without a list of its own. The first difference is looked for in this order, and named so:
 //   - the units, matched by id in the authority's order: "unit 7 (team 1, data 3): health 12 != 9",

@@ -17,7 +17,9 @@ class CellData;
 
 namespace BrasskeepServer::PathFind {
 
-class CellPath : public std::enable_shared_from_this<CellPath> {
+// Not enable_shared_from_this: its weak count would cost two more atomic operations per record
+// made and freed, and a search makes one per step of the path it returns.
+class CellPath {
   public:
     explicit CellPath(CellData* start) : CellPath(start, nullptr, 0.0f) {}
     CellPath(CellData* lastStep, std::shared_ptr<const CellPath> previousSteps, float totalCost)
@@ -43,9 +45,11 @@ class CellPath : public std::enable_shared_from_this<CellPath> {
                                                     std::move(previousSteps), totalCost);
     }
 
-    // This path, one step longer; held by shared_ptr so the new path can share this one.
-    std::shared_ptr<const CellPath> AddStep(CellData* step, float stepCost) const {
-        return Make(step, shared_from_this(), totalCost_ + stepCost);
+    // The path, one step longer, sharing the path (which must not be null).
+    static std::shared_ptr<const CellPath> AddStep(std::shared_ptr<const CellPath> path, CellData* step,
+                                                   float stepCost) {
+        const float totalCost = path->totalCost_ + stepCost;
+        return Make(step, std::move(path), totalCost);
     }
     float GetTotalCost() const { return totalCost_; }
     // Rounded up: 2.83 gives 3, 2.0 gives 2.

@@ -160,6 +160,16 @@ class Scratch {
     };
     SlotCosts OfSlots() { return {slots_.data(), _stamp}; }
 
+    // The queued cost of the searched map's first `count` cells by IndexInMap, infinity for a cell
+    // this search did not reach.
+    void CopyQueued(std::size_t count, std::vector<float>& costs) const {
+        costs.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Slot& s = slots_[k + 1];
+            costs[k] = s.stamp == _stamp ? s.costs.queued : std::numeric_limits<float>::infinity();
+        }
+    }
+
     // Keyed by the cell object: a cell the searched map does not own (linked from elsewhere) has
     // its costs in the side map.
     Costs& Of(const CellData* cell) {
@@ -328,6 +338,11 @@ class Scratch {
     MapLinks* links_ = nullptr;  // the searched map's
 };
 
+Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
 std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) {
     std::vector<std::int32_t>& chain = scratch.chain;
     chain.clear();
@@ -427,7 +442,90 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
     return nullptr;
 }
 
+// Search<false, false> without a destination: every cell reached, each at the least cost of a path
+// there that crosses only cells the unit may pass. Such a cell is queued at that cost; one it may
+// not pass is only costed, as a destination would be. It stops before expanding a cell that costs
+// more than `horizon`, answering that cost in `frontier` (infinity when it reached everything):
+// every path to a cell it did not settle passes a queued cell, so costs at least that much. False
+// when a cell links to another map's.
+bool Flood(Scratch& scratch, const ServerUnit& unit, CellData* start, float horizon, float& frontier) {
+    frontier = std::numeric_limits<float>::infinity();
+    const GridUtils::Availability<ServerUnit> canPass(unit.GetLevelData().map, unit, false);
+    std::vector<Node>& nodes = scratch.nodes;
+    const Scratch::SlotCosts slotCosts = scratch.OfSlots();
+    slotCosts(Scratch::SlotOf(*start)).queued = 0.0f;
+    nodes.push_back({start, -1, 0.0f});
+    scratch.Enqueue(0.0f, 0);
+    std::int32_t queued = 1;
+    CellData* const* const cells = scratch.LinkedCells();
+    while (!scratch.Empty()) {
+        const std::int32_t index = scratch.Dequeue();
+        const Node p = nodes[static_cast<std::size_t>(index)];
+        Costs& own = slotCosts(Scratch::SlotOf(*p.cell));
+        if (own.expanded <= p.cost) {
+            continue;
+        }
+        if (p.cost > horizon) {
+            frontier = p.cost;
+            return true;
+        }
+        own.expanded = p.cost;
+        const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell);
+        if (links == nullptr) {
+            return false;
+        }
+        const std::size_t count = p.cell->neighbours.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const Link link = links[k];
+            Costs& next = slotCosts(link.slot);
+            const float cost = p.cost + link.length;
+            if (next.queued <= cost) {
+                continue;
+            }
+            next.queued = cost;
+            CellData* n = cells[link.slot];
+            if (next.passage == Passage::Unknown) {
+                next.passage = canPass(*n) ? Passage::Open : Passage::Closed;
+            }
+            if (next.passage == Passage::Open) {
+                nodes.push_back({n, index, cost});
+                scratch.Enqueue(cost, queued++);
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool PathFinder::LeastCosts(const LevelData& level, const ServerUnit& unit, CellData* start,
+                            std::vector<float>& costs, float horizon) {
+    costs.clear();
+    const CellMapData& map = level.map;
+    if (start == nullptr || start->MapId() != map.Id() || map.OutOfMap(start)) {
+        return false;
+    }
+    // A search ends on the first cell at the destination's position: with a second cell at a
+    // position (one displaced from the grid) a cell's cost would not be its position's.
+    const auto placed = static_cast<std::size_t>(
+        std::ranges::count_if(map.Slots(), [](const CellData* cell) { return cell != nullptr; }));
+    if (placed != map.CellCount()) {
+        return false;
+    }
+    Scratch& scratch = ThreadScratch();
+    scratch.Begin(map);
+    float frontier = 0.0f;
+    if (!Flood(scratch, unit, start, horizon, frontier)) {
+        return false;
+    }
+    scratch.CopyQueued(map.CellCount(), costs);
+    if (frontier != std::numeric_limits<float>::infinity()) {
+        for (float& cost : costs) {
+            cost = std::min(cost, frontier);
+        }
+    }
+    return true;
+}
 
 std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, const ServerUnit& unit,
                                                      CellData* start, CellData* destination, bool isJump,
@@ -435,7 +533,7 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
     if (start == nullptr || destination == nullptr || !GridUtils::CanUnitOccupyCell(destination, unit)) {
         return nullptr;
     }
-    thread_local Scratch scratch;
+    Scratch& scratch = ThreadScratch();
     scratch.Begin(level.map);
     const bool limited = maxLength != NO_LIMIT;
     if (isJump) {

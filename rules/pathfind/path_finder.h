@@ -14,7 +14,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "rules/cells/cell_data.h"
 #include "rules/pathfind/cell_path.h"
@@ -40,6 +42,15 @@ class PathFinder {
     static std::shared_ptr<const CellPath> FindPath(const LevelData& level, const ServerUnit& unit,
                                                     CellData* start, CellData* destination, bool isJump,
                                                     std::int32_t maxLength);
+    // The least cost of a path FindPath could return without a jump from start to each cell of the
+    // level's map, by IndexInMap: no path it returns costs less, and it finds none where this is
+    // infinity (or the unit may not stand there). Exact where the least cost is at most `horizon`;
+    // elsewhere it may read less, never more, and infinity still means no path. False, with `costs` empty,
+    // where that cannot be told by cell: a start off the grid or another map's, a cell displaced from the
+    // grid, a link to another map's cell. Shares FindPath's scratch, so it must not be called from inside
+    // one.
+    static bool LeastCosts(const LevelData& level, const ServerUnit& unit, CellData* start,
+                           std::vector<float>& costs, float horizon = std::numeric_limits<float>::infinity());
     // Euclidean distance between the cells' positions. In line: floods and bounds ask it per link.
     static float Distance(const CellData& cell1, const CellData& cell2) {
         const int di = cell1.i - cell2.i;

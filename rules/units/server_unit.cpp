@@ -200,7 +200,7 @@ void ServerUnit::SetCell(CellData* cell) {
                 continue;
             }
             if (_type == UnitType::StaticUnit) {
-                covered->alwaysBusy = true;
+                covered->SetAlwaysBusy(true);
             }
             covered->SetOccupant(nullptr);
         }

@@ -189,7 +189,7 @@ TEST_F(QuestEffectTest, ImpassableZoneCellsAreBusyAndPassableOnesFreeUnlessOccup
     Effect(Type::MakeTriggerZoneImpassable, {{QuestEffect::KEY_QUEST_OBJECT_ID, 40}})->Apply(zoned.get());
 
     for (const CellData* cell : {first, second}) {
-        EXPECT_TRUE(cell->alwaysBusy);
+        EXPECT_TRUE(cell->IsAlwaysBusy());
         EXPECT_TRUE(cell->IsBusy());
         EXPECT_EQ(cell->GetCoverType(), CoverType::None);
         EXPECT_TRUE(cell->CanJumpOver());
@@ -198,7 +198,7 @@ TEST_F(QuestEffectTest, ImpassableZoneCellsAreBusyAndPassableOnesFreeUnlessOccup
 
     Effect(Type::MakeTriggerZonePassable, {{QuestEffect::KEY_QUEST_OBJECT_ID, 40}})->Apply(zoned.get());
 
-    EXPECT_FALSE(first->alwaysBusy);
+    EXPECT_FALSE(first->IsAlwaysBusy());
     EXPECT_FALSE(first->IsBusy());
 }
 

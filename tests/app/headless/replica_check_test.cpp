@@ -158,7 +158,7 @@ TEST_F(ReplicaCheckTest, EveryKindOfDamageToTheClientCopyIsNamedWithItsFieldAndA
         {"a cell made always busy",
          [&](LevelData& level) {
              CellData& cell = firstCell(level);
-             cell.alwaysBusy = !cell.alwaysBusy;
+             cell.SetAlwaysBusy(!cell.IsAlwaysBusy());
              return "cell " + cell.ToString() + ": always busy ";
          },
          true},

@@ -52,7 +52,7 @@ TEST_F(CellDataTest, AlwaysBusyCellNeverBecomesFree) {
     CellData cell(0, 0);
     RecordingCellListener listener;
     cell.SetListener(&listener);
-    cell.alwaysBusy = true;
+    cell.SetAlwaysBusy(true);
     cell.SetBusy(false);
     EXPECT_TRUE(listener.lines.empty());
     cell.SetBusy(true);

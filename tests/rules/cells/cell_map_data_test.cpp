@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -53,6 +54,30 @@ TEST(CellMapDataTest, LookupsInsideAndOutside) {
     CellData* outside = map.AddCellData(std::make_unique<CellData>(5, 5));
     EXPECT_TRUE(map.OutOfMap(outside));
     EXPECT_EQ(map.GetCellData(5, 5), nullptr);
+}
+
+TEST(CellMapDataTest, ShootingFollowsTheCoverOfTheCellTheGridHolds) {
+    CellMapData map;
+    map.Build(2, 1);
+    auto walled = std::make_unique<CellData>(0, 0);
+    walled->SetCoverType(CoverType::Full);  // before the map has it
+    CellData* first = map.AddCellData(std::move(walled));
+    EXPECT_FALSE(map.IsShootable(0, 0));
+    first->SetCoverType(CoverType::Low);
+    EXPECT_TRUE(map.IsShootable(0, 0));
+    first->SetCoverType(CoverType::Full);
+    EXPECT_FALSE(map.IsShootable(0, 0));
+    // A second cell takes the position: the displaced one's cover no longer counts.
+    CellData* second = map.AddCellData(std::make_unique<CellData>(0, 0));
+    EXPECT_TRUE(map.IsShootable(0, 0));
+    first->SetCoverType(CoverType::Full);
+    EXPECT_TRUE(map.IsShootable(0, 0));
+    second->SetCoverType(CoverType::Full);
+    EXPECT_FALSE(map.IsShootable(0, 0));
+    EXPECT_TRUE(map.IsShootable(1, 0));  // a slot without a cell
+    const std::uint64_t before = map.CellChanges();
+    second->SetCoverType(CoverType::None);
+    EXPECT_GT(map.CellChanges(), before);
 }
 
 TEST(CellMapDataTest, LaterCellReplacesEarlierAndTheEarlierStaysValid) {

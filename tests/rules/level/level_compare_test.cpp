@@ -132,7 +132,7 @@ TEST_F(LevelCompareTest, NamesTheFirstDifferenceOfTwinLevels) {
          "unit 3 (team 0, data 3): only on the replica"},
         {"a cell's cover", [](TwinLevels& t) { t.replica->GetCell(3, 1)->SetCoverType(CoverType::Full); },
          "cell (3 , 1): cover type 0 != 3"},
-        {"a cell made always busy", [](TwinLevels& t) { t.replica->GetCell(0, 2)->alwaysBusy = true; },
+        {"a cell made always busy", [](TwinLevels& t) { t.replica->GetCell(0, 2)->SetAlwaysBusy(true); },
          "cell (0 , 2): always busy false != true"},
         {"a stale occupant", [&](TwinLevels& t) { t.replica->GetCell(1, 2)->SetOccupant(replicaUnit(t, 1)); },
          "cell (1 , 2): occupant count 1 != 2"},
@@ -155,6 +155,36 @@ TEST_F(LevelCompareTest, NamesTheFirstDifferenceOfTwinLevels) {
         MakeTwins();
         c.change(*twins);
         EXPECT_EQ(LevelDifference(*twins->server, *twins->replica, c.ignored), c.difference);
+    }
+}
+
+TEST_F(LevelCompareTest, ACellChangedAfterTheGridsLastAgreedIsNamed) {
+    // The second comparison of an unchanged pair skips the cells; every change of a cell must count.
+    struct Case {
+        const char* name;
+        std::function<void(CellData&)> change;
+        std::string difference;
+    };
+    const Case cases[] = {
+        {"cover", [](CellData& c) { c.SetCoverType(CoverType::Low); }, "cell (2 , 1): cover type 0 != 1"},
+        {"jumping over", [](CellData& c) { c.SetCanJumpOver(true); },
+         "cell (2 , 1): can jump over false != true"},
+        {"busy", [](CellData& c) { c.SetBusy(true); }, "cell (2 , 1): busy false != true"},
+        {"always busy", [](CellData& c) { c.SetAlwaysBusy(true); },
+         "cell (2 , 1): always busy false != true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeTwins();
+        ASSERT_EQ(LevelDifference(*twins->server, *twins->replica), std::nullopt);
+        ASSERT_EQ(LevelDifference(*twins->server, *twins->replica), std::nullopt);
+        c.change(*twins->replica->GetCell(2, 1));
+        EXPECT_EQ(LevelDifference(*twins->server, *twins->replica), c.difference);
+        // And on the authority's side.
+        MakeTwins();
+        ASSERT_EQ(LevelDifference(*twins->server, *twins->replica), std::nullopt);
+        c.change(*twins->server->GetCell(2, 1));
+        EXPECT_NE(LevelDifference(*twins->server, *twins->replica), std::nullopt);
     }
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "rules/cells/grid_utils.h"
 #include "rules/level/level_data.h"
 #include "rules/level/level_file.h"
 #include "tests/rules/support/rules_fixtures.h"
@@ -313,11 +315,81 @@ TEST_F(PathFinderTest, ALargeUnitPassesOnlyWhereItsWholeSquareFits) {
     }
 }
 
+TEST_F(PathFinderTest, LeastCostsBoundEverySearchAndKnowWhereNoneEnds) {
+    // Blocked cells and enemies in the way, an ally on it; a size-2 unit fits on fewer squares.
+    const char* drawing =
+        "........\n"
+        "........\n"
+        "..X..X..\n"
+        "........\n"
+        ".....X..";
+    for (const int size : {1, 2}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        auto level = MakeLevel(drawing);
+        ServerUnit* unit =
+            level->CreateUnit(0, MakeUnitData(1, UnitType::Unit, size), 0, 1, ServerUnit::PLAYER_DECK_ID);
+        unit->SetCell(level->GetCell(0, 0));
+        Place(*level, 4, 0, 1);
+        Place(*level, 4, 3, 1);
+        Place(*level, 2, 3, 0);
+        // A flood that stops past a horizon is exact below it and still never above a path's cost.
+        for (const float horizon : {std::numeric_limits<float>::infinity(), 2.5f}) {
+            SCOPED_TRACE("horizon " + std::to_string(horizon));
+            std::vector<float> costs;
+            ASSERT_TRUE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs, horizon));
+            ASSERT_EQ(costs.size(), level->map.CellCount());
+            int reached = 0;
+            int beyond = 0;
+            for (CellData* cell : level->map.Slots()) {
+                SCOPED_TRACE(cell->ToString());
+                const float least = costs[cell->IndexInMap()];
+                const auto path = PathFinder::FindPath(*level, *unit, unit->GetCell(), cell, false, -1);
+                if (path != nullptr) {
+                    ++reached;
+                    EXPECT_LE(least, path->GetTotalCost());
+                    if (path->GetTotalCost() <= horizon) {
+                        EXPECT_FLOAT_EQ(least, path->GetTotalCost());
+                    } else {
+                        ++beyond;
+                    }
+                } else if (GridUtils::CanUnitOccupyCell(cell, *unit) && horizon > 100.0f) {
+                    EXPECT_EQ(least, std::numeric_limits<float>::infinity());
+                }
+            }
+            EXPECT_GT(reached, 4);  // the fixture leaves paths to check
+            if (horizon < 100.0f) {
+                EXPECT_GT(beyond, 0);
+            }
+        }
+    }
+}
+
+TEST_F(PathFinderTest, LeastCostsRefuseWhatTheyCannotTellByCell) {
+    auto level = MakeLevel("...");
+    ServerUnit* unit = Place(*level, 0, 0);
+    std::vector<float> costs{1.0f};
+    EXPECT_FALSE(PathFinder::LeastCosts(*level, *unit, nullptr, costs));
+    EXPECT_TRUE(costs.empty());
+    CellData stray(0, 0);
+    EXPECT_FALSE(PathFinder::LeastCosts(*level, *unit, &stray, costs));
+    // A link to a cell of no map.
+    CellData bridge(1, 0);
+    level->GetCell(0, 0)->neighbours = {&bridge};
+    EXPECT_FALSE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs));
+    EXPECT_TRUE(costs.empty());
+    level->GetCell(0, 0)->neighbours = {level->GetCell(1, 0)};
+    ASSERT_TRUE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs));
+    // A second cell at a taken position: the first one leaves the grid but not the map.
+    level->map.AddCellData(std::make_unique<CellData>(2, 0));
+    EXPECT_FALSE(PathFinder::LeastCosts(*level, *unit, unit->GetCell(), costs));
+    EXPECT_TRUE(costs.empty());
+}
+
 TEST_F(PathFinderTest, CellPathSharesItsBeginningAndDistanceIsEuclidean) {
     auto level = MakeLevel("....");
     auto start = std::make_shared<const CellPath>(level->GetCell(0, 0));
-    const auto a = start->AddStep(level->GetCell(1, 0), 1.0f);
-    const auto b = start->AddStep(level->GetCell(0, 0), 0.5f);
+    const auto a = CellPath::AddStep(start, level->GetCell(1, 0), 1.0f);
+    const auto b = CellPath::AddStep(start, level->GetCell(0, 0), 0.5f);
     EXPECT_EQ(a->PreviousSteps(), start);
     EXPECT_EQ(b->PreviousSteps(), start);
     EXPECT_EQ(a->GetTotalCostInt(), 1);
@@ -330,7 +402,7 @@ TEST_F(PathFinderTest, LongPathsAreReleasedWithoutDeepRecursion) {
     auto level = MakeLevel(".");
     std::shared_ptr<const CellPath> path = std::make_shared<const CellPath>(level->GetCell(0, 0));
     for (int k = 0; k < 200000; ++k) {
-        path = path->AddStep(level->GetCell(0, 0), 1.0f);
+        path = CellPath::AddStep(path, level->GetCell(0, 0), 1.0f);
     }
     EXPECT_EQ(path->Length(), 200001u);
     path.reset();

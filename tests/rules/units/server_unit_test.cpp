@@ -289,7 +289,7 @@ TEST_F(ServerUnitTest, StaticUnitsLeaveBlockedCellsAndMinesNeverOccupy) {
     CellData* plinth = level->GetCell(2, 2);
     statue->SetCell(plinth);
     statue->SetCell(level->GetCell(5, 5));
-    EXPECT_TRUE(plinth->alwaysBusy);
+    EXPECT_TRUE(plinth->IsAlwaysBusy());
     EXPECT_TRUE(plinth->IsBusy());
     EXPECT_EQ(plinth->GetOccupant(), nullptr);
 
