@@ -1,16 +1,21 @@
 // Whole headless battles of the tutorial mission and of mission 2, one after the other on one core: the
 // driver, both wire copies, the client's replay and the computer player on every side, as the play command
-// runs them (no transcript). Each iteration is one battle of the next seed, so the mix of short and long
-// battles is the same in every run. Also reports the process's peak resident set after the first battle (the
-// packaged tables included), an upper bound of one battle's memory.
+// runs them (no transcript); beside them the same battles on the phone's path (the level scene, its
+// battle driver and the request facade, frames stepped by code), and that path's frames alone. Each iteration
+// is one battle of the next seed, so the mix of short and long battles is the same in every run. Also reports
+// the process's peak resident set after the first battle (the packaged tables included), an upper bound of
+// one battle's memory.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/headless/headless_battle.h"
 #include "app/headless/replica_check.h"
@@ -49,9 +54,10 @@ constexpr std::uint64_t kSeeds = 50;
 
 // One battle of the next seed on `missionId`; `checked` plays it under the replica check, as
 // `--check` does, so the two figures side by side give the check's cost.
-std::int64_t PlayNext(Battles* b, std::int32_t missionId, bool checked) {
+std::int64_t PlayNext(Battles* b, std::int32_t missionId, bool checked, bool phone = false) {
     BrasskeepApp::BattleOptions options;
     options.missionId = missionId;
+    options.phonePath = phone;
     options.seed = 1 + b->battles++ % kSeeds;
     BrasskeepApp::ReplicaCheck check;
     if (checked) {
@@ -77,9 +83,50 @@ const bool registered = [] {
         BenchSupport::Register(
             std::string(mission.name) + "/checked", fresh,
             [id](const std::unique_ptr<Battles>& b) { return PlayNext(b.get(), id, true); });
+        BenchSupport::Register(
+            std::string(mission.name) + "/phone", fresh,
+            [id](const std::unique_ptr<Battles>& b) { return PlayNext(b.get(), id, false, true); });
     }
+    // One item per frame: the instructions per item are those of one frame of the phone path, the
+    // local server's work and the computer player's thinking included.
+    BenchSupport::Register(
+        "TutorialPhoneFrames", [] { return std::make_unique<Battles>(Battles{&Setup()}); },
+        [](const std::unique_ptr<Battles>& b) {
+            BrasskeepApp::BattleOptions options;
+            options.missionId = 1;
+            options.phonePath = true;
+            options.seed = 1 + b->battles++ % kSeeds;
+            return static_cast<std::int64_t>(BrasskeepApp::PlayBattle(*b->setup, options).frames);
+        });
     return true;
 }();
+
+// The wall time of each frame the phone path steps in tutorial battles: the median and the 99th
+// percentile, in microseconds.
+void TutorialPhoneFrameTimes(benchmark::State& state) {
+    std::vector<double> micros;
+    std::uint64_t battle = 0;
+    for (auto _ : state) {
+        BrasskeepApp::BattleOptions options;
+        options.missionId = 1;
+        options.phonePath = true;
+        options.seed = 1 + battle++ % kSeeds;
+        auto last = std::chrono::steady_clock::now();
+        options.onFrame = [&micros, &last] {
+            const auto now = std::chrono::steady_clock::now();
+            micros.push_back(std::chrono::duration<double, std::micro>(now - last).count());
+            last = now;
+        };
+        benchmark::DoNotOptimize(BrasskeepApp::PlayBattle(Setup(), options).frames);
+    }
+    std::sort(micros.begin(), micros.end());
+    if (!micros.empty()) {
+        state.counters["frame_median_us"] = micros[micros.size() / 2];
+        state.counters["frame_p99_us"] = micros[micros.size() * 99 / 100];
+        state.counters["frames"] = static_cast<double>(micros.size());
+    }
+}
+BENCHMARK(TutorialPhoneFrameTimes)->Iterations(20);
 
 // The process's peak resident set once one battle has been played, the tables loaded before it.
 void PeakMemoryOfOneBattle(benchmark::State& state) {

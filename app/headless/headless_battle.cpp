@@ -14,6 +14,7 @@
 #include "app/headless/battle_printer.h"
 #include "app/headless/battle_turns.h"
 #include "app/headless/online_link.h"
+#include "app/headless/phone_battle.h"
 #include "app/headless/varied_player.h"
 #include "battle/ai/brain.h"
 #include "battle/headless/headless_game_logic.h"
@@ -223,6 +224,9 @@ void RequireMission(std::int32_t missionId) {
 }
 
 BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
+    if (options.phonePath) {
+        return PlayPhoneBattle(setup, options);
+    }
     RequireMission(options.missionId);
     const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
     std::vector<std::uint8_t> levelBytes;

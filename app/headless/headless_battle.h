@@ -83,6 +83,11 @@ struct BattleOptions {
     // Every unit is played by a VariedPlayer (varied_player.h) instead of the plain computer
     // player: a checked battle then also sees jumps, chosen facings and the cards it never plays.
     bool variedPlayer = false;
+    // The phone's own path (phone_battle.h): the level scene, its battle driver and the request
+    // facade, frames stepped by code; otherwise the client copy replays without frames.
+    bool phonePath = false;
+    // The phone path: called after every frame it steps (a benchmark times the frames).
+    std::function<void()> onFrame;
     // The readable battle; none for a quiet one.
     std::ostream* transcript = nullptr;
     // Called at every moment; a check that finds a fault throws, which ends the battle.
@@ -106,6 +111,8 @@ struct BattleOutcome {
     std::int32_t rounds = 0;
     std::int32_t cardUses = 0;
     std::int32_t refusedRequests = 0;
+    // Frames stepped (the phone path; none without frames).
+    long long frames = 0;
     // Stopped half way: the client copy lost its way, or (PlayBattleOfRun) a failure ended it.
     bool stoppedByError = false;
     std::optional<BrasskeepServer::MissionCompletedEvent::Reward> reward;

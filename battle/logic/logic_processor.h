@@ -82,6 +82,8 @@ class LogicProcessor {
     bool HasLogic() const { return !_logics.empty(); }
     bool HasGameActions() const { return !_gameActions.empty(); }
     bool IsWorking() const { return HasLogic() || HasGameActions(); }
+    // Death cards held until their unit's death animation ends.
+    bool HasPendingDeathCards() const { return !_diedUnitsEvents.empty(); }
     bool CanBeCanceled() const;
     const std::vector<std::unique_ptr<AbstractGameAction>>& GetGameActions() const { return _gameActions; }
 

@@ -308,11 +308,22 @@ void MoveLogic::EndMove() {
     _state = State::WaitingAnimationFinish;
 }
 
+void MoveLogic::OnServerEvent(const BrasskeepServer::AbstractEvent& e) {
+    if (const auto* turned = dynamic_cast<const BrasskeepServer::UnitChangedDirectionEvent*>(&e)) {
+        _endDirection = turned->direction;
+    }
+}
+
 void MoveLogic::Clear() {
     AbstractLogic::Clear();
     if (_unit != nullptr) {
         _unit->SetHighlightVisible(true);
+        if (_endDirection) {
+            _unit->SetDirection(*_endDirection);
+            _unit->RotateByCurrentDirection();
+        }
     }
+    _endDirection.reset();
     SetUnitsStatsVisible(true);
     _killedByOverwatch = false;
 }

@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "battle/logic/abstract_logic.h"
 #include "battle/logic/simple_spline.h"
 #include "platform/math/vector.h"
+#include "rules/units/unit_direction.h"
 
 namespace BrasskeepServer {
 class CellData;
@@ -51,7 +53,9 @@ class MoveLogic final : public AbstractLogic {
     void OnEvent(GameLogicEvents /*eventId*/, const GameLogicEventArgs& /*args*/) override {}
     bool CanBeCanceled() const override { return false; }
     void OnServerResponse(const BrasskeepServer::AbstractResponse& /*response*/) override {}
-    void OnServerEvent(const BrasskeepServer::AbstractEvent& /*e*/) override {}
+    // The facing the move ends with arrives while the walk plays: kept, and set once it is over,
+    // after the walk's own turns.
+    void OnServerEvent(const BrasskeepServer::AbstractEvent& e) override;
 
     State GetCurrentState() const { return _state; }
     bool IsPathBuilded() const { return !_waypoints.empty(); }
@@ -97,6 +101,7 @@ class MoveLogic final : public AbstractLogic {
     bool _isInterrupted = false;
     State _state = State::WaitingMoveConfirm;
     bool _killedByOverwatch = false;
+    std::optional<BrasskeepServer::UnitDirection> _endDirection;
 };
 
 }  // namespace BrasskeepClient

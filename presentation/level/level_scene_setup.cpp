@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "battle/ai/ai_haste_manager.h"
+#include "battle/cells/material_manager.h"
 #include "battle/driver/game_logic.h"
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
@@ -49,6 +50,12 @@ GameLogic& AddBattleDriver(Platform::Engine& engine) {
         driver->AddComponent<InputManager>();
     }
     Ensure<UnitTurnController>(*driver);
+    // Without one every cell's highlight change would search the whole scene for it, which made
+    // the grid's refresh most of a battle frame. It lives on its own object: it keeps itself across
+    // scene loads.
+    if (engine.FindObjectOfType<MaterialManager>() == nullptr) {
+        engine.CreateObject("MaterialManager").AddComponent<MaterialManager>();
+    }
     for (Unit* view : engine.FindObjectsOfType<Unit>(true)) {
         CompleteUnitView(*view);
     }

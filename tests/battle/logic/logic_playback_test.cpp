@@ -823,5 +823,18 @@ TEST_F(LogicPlaybackTest, AMoveToItsOwnCellWalksNowhereAndEnds) {
     EXPECT_NE(std::find(host.sent.begin(), host.sent.end(), GameLogicEvents::EndMove), host.sent.end());
 }
 
+// The server sends the facing a move ends with while the walk still plays: the walk's own turns
+// must not overwrite it.
+TEST_F(LogicPlaybackTest, AFacingThatArrivesDuringTheWalkIsTheOneTheMoveEndsWith) {
+    FakeUnit& walker = Place(0, 0);
+    processor.Add(DecidedMove(4), true, false);
+    Frame();
+    ASSERT_TRUE(processor.IsWorking());
+    processor.OnServerEvent(BrasskeepServer::UnitChangedDirectionEvent(BrasskeepServer::UnitDirection::Down));
+    EXPECT_NE(PlayOut(), -1);
+    EXPECT_EQ(walker.GetCell(), map->GetCell(4, 0));
+    EXPECT_EQ(walker.GetServerUnit()->direction, BrasskeepServer::UnitDirection::Down);
+}
+
 }  // namespace
 }  // namespace BrasskeepClient

@@ -1,0 +1,291 @@
+#include "app/headless/phone_battle.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "app/headless/battle_printer.h"
+#include "app/headless/varied_player.h"
+#include "battle/ai/brain.h"
+#include "battle/driver/game_logic.h"
+#include "battle/logic/logic_processor.h"
+#include "battle/views/unit.h"
+#include "foundation/core/game_utils.h"
+#include "foundation/core/log.h"
+#include "foundation/core/seeded_random.h"
+#include "foundation/files/storage_paths.h"
+#include "foundation/gamedata/campaign/missions_db.h"
+#include "platform/core/engine.h"
+#include "presentation/level/level_scene_components.h"
+#include "presentation/level/level_scene_setup.h"
+#include "protocol/events/lobby_events.h"
+#include "protocol/requests/battle_requests.h"
+#include "protocol/users/local_user.h"
+#include "services/link/server_request.h"
+
+namespace BrasskeepApp {
+
+using namespace BrasskeepServer;
+using BrasskeepClient::GameLogic;
+
+namespace {
+
+// The top of the player's speed control.
+constexpr float kTopSpeed = 2.0f;
+// A battle whose frames stop moving it on is cut off rather than stepped for ever.
+constexpr long long kFramesPerRound = 20'000;
+constexpr int kMaxOperationsPerTurn = 32;
+
+// The facade's process-wide session and seams, set for one battle and put back after it.
+class FacadeScope {
+  public:
+    FacadeScope(const HeadlessSetup& setup, const GameData::MissionsDB::Record& mission) {
+        ServerRequest::ResetForTests();
+        clock_ = ServerRequest::SetMonotonicClock([this] { return static_cast<std::int64_t>(elapsedMs_); });
+        frame_ = ServerRequest::SetFrameTimeSource([] { return FRAME_SECONDS; });
+        hooks_ = std::make_unique<ServerRequest::Hooks>();
+        ServerRequest::offlineBuild = true;
+        ServerRequest::isOfflinePlay = true;
+        ServerRequest::missionData = mission;
+        ServerRequest::account = std::make_unique<AccountData>(setup.Account());
+    }
+    ~FacadeScope() {
+        ServerRequest::ResetForTests();
+        hooks_.reset();
+        ServerRequest::SetFrameTimeSource(std::move(frame_));
+        ServerRequest::SetMonotonicClock(std::move(clock_));
+    }
+    FacadeScope(const FacadeScope&) = delete;
+    FacadeScope& operator=(const FacadeScope&) = delete;
+
+    void Advance() { elapsedMs_ += FRAME_SECONDS * 1000.0; }
+
+  private:
+    double elapsedMs_ = 0.0;
+    ServerRequest::MonotonicClock clock_;
+    ServerRequest::FrameTimeSource frame_;
+    std::unique_ptr<ServerRequest::Hooks> hooks_;
+};
+
+// The facade's hooks onto the level scenes of the battle's engine; the scene changes the battle
+// asks for (back to the lobby, say) are not followed: the battle ends with its scene.
+class ScenesScope {
+  public:
+    explicit ScenesScope(Platform::Engine& engine)
+        : previous_(ServerRequest::SetSceneHooks(BrasskeepClient::LevelSceneHooks(
+              engine, [](const std::string&) {}, [] {}))) {}
+    ~ScenesScope() { ServerRequest::SetSceneHooks(std::move(previous_)); }
+    ScenesScope(const ScenesScope&) = delete;
+    ScenesScope& operator=(const ScenesScope&) = delete;
+
+  private:
+    SceneHooks previous_;
+};
+
+// The battle's seeded sequence, the generator it replaced put back after it.
+class SeededScope {
+  public:
+    explicit SeededScope(std::uint64_t seed)
+        : previous_(GameUtils::SetRandomGenerator(std::make_unique<SeededRandom>(seed))) {}
+    ~SeededScope() { GameUtils::SetRandomGenerator(std::move(previous_)); }
+    SeededScope(const SeededScope&) = delete;
+    SeededScope& operator=(const SeededScope&) = delete;
+
+  private:
+    std::unique_ptr<RandomGenerator> previous_;
+};
+
+// Between the local users and the driver: the battle's checks hear each event and wrap its
+// delivery, which then goes on as the facade's own lookup would send it.
+class EventTee final : public IServerEventReceiver {
+  public:
+    explicit EventTee(const BattleOptions& options) : options_(options) {
+        previous_ = LocalUser::SetBattleDriverLookup([this]() -> IServerEventReceiver* { return this; });
+    }
+    ~EventTee() override { LocalUser::SetBattleDriverLookup(std::move(previous_)); }
+    EventTee(const EventTee&) = delete;
+    EventTee& operator=(const EventTee&) = delete;
+
+    void OnServerEvent(const std::shared_ptr<AbstractEvent>& e) override {
+        if (ServerRequest::GetPhotonListener() == nullptr) {
+            return;  // the local battle's first events come while the driver is still being created
+        }
+        if (const auto* completed = dynamic_cast<const MissionCompletedEvent*>(e.get())) {
+            reward = completed->reward;
+        }
+        if (options_.onServerEvent) {
+            options_.onServerEvent(*e);
+        }
+        const auto deliver = [&e] { ServerRequest::GetPhotonListener()->OnServerEvent(e); };
+        if (options_.clientSide) {
+            options_.clientSide(deliver);
+        } else {
+            deliver();
+        }
+    }
+
+    std::optional<MissionCompletedEvent::Reward> reward;
+
+  private:
+    const BattleOptions& options_;
+    LocalUser::DriverLookup previous_;
+};
+
+// The player's side, as its controls would play it: once the driver offers an own unit and
+// everything sent has been answered and played, the computer player chooses its next action,
+// which goes out through the request builders; no action left passes the turn.
+class PhonePlayer {
+  public:
+    PhonePlayer(GameLogic& driver, bool varied)
+        : driver_(driver),
+          brain_(driver.GetLevel(), *driver.GetRangeModels()),
+          varied_(driver.GetLevel()),
+          useVaried_(varied) {
+        brain_.SetCheckRulesTargeting(true);
+    }
+
+    void Step(BattleOutcome& outcome) {
+        BrasskeepClient::IUnit* current = driver_.GetCurrentUnit();
+        if (current == nullptr || !driver_.IsOurTeam(current->GetTeam()) || driver_.IsWaitingForTurn() ||
+            driver_.IsWaitingEndTurnResponse() || driver_.IsGameFinished() || driver_.IsMissionStarting() ||
+            driver_.GetLogicProcessor()->IsWorking() || ServerRequest::LocalQueueSize() > 0) {
+            return;
+        }
+        ServerUnit* unit = current->GetServerUnit();
+        if (current != armed_) {
+            armed_ = current;
+            operations_ = 0;
+            brain_.SetUnitForPlayer(unit);
+        }
+        std::unique_ptr<UseCardRequest> request =
+            operations_ < kMaxOperationsPerTurn ? brain_.Think() : nullptr;
+        if (useVaried_ && unit != nullptr && operations_ < kMaxOperationsPerTurn) {
+            request = varied_.Vary(*unit, std::move(request));
+        }
+        if (request == nullptr) {
+            armed_ = nullptr;
+            brain_.SetUnit(nullptr);
+            driver_.PassTurn(false);
+            return;
+        }
+        ++operations_;
+        ++outcome.cardUses;
+        Send(std::move(request));
+    }
+
+  private:
+    static void Send(std::unique_ptr<UseCardRequest> request) {
+        const UseCardRequest& r = *request;
+        if (r.action == UseCardRequest::ACTION_EQUIP || r.action == UseCardRequest::ACTION_RELOAD) {
+            ServerRequest::EquipCard(r.cardIndex, r.cardId, r.equipSlot,
+                                     r.action == UseCardRequest::ACTION_RELOAD, r.unitId, {});
+        } else if (r.moveDirection < 0) {
+            ServerRequest::UseCard(r.cardIndex, r.cardId, r.targetCellI, r.targetCellJ,
+                                   r.action == UseCardRequest::ACTION_MOVE, r.unitId, r.actionPoints);
+        } else {
+            // A chosen facing has no builder of its own: the move goes out as it is.
+            ServerRequest::ExecuteGameOperation(std::move(request));
+        }
+    }
+
+    GameLogic& driver_;
+    BrasskeepClient::Brain brain_;
+    VariedPlayer varied_;
+    bool useVaried_;
+    BrasskeepClient::IUnit* armed_ = nullptr;
+    int operations_ = 0;
+};
+
+}  // namespace
+
+BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& options) {
+    RequireMission(options.missionId);
+    if (options.levelFile || options.questFile) {
+        throw std::invalid_argument("The phone path plays the mission's own level scene");
+    }
+    const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
+    const SeededScope seeded(options.seed);
+    FacadeScope facade(setup, mission);
+    Platform::Engine engine(Platform::EngineConfig{.packagedDir = StoragePaths::PackagedPath(),
+                                                   .dataDir = StoragePaths::PersistentDataPath(),
+                                                   .screen = {}});
+    const ScenesScope scenes(engine);
+    EventTee tee(options);
+    BrasskeepClient::RegisterLevelSceneTypes(engine);
+    engine.scenes().RegisterSceneFile(mission->sceneName, "Scenes/" + mission->sceneName + ".json");
+    engine.scenes().LoadScene(mission->sceneName);
+    // A battle left unfinished by the one before must not be resumed by this one.
+    ServerRequest::DeleteSavedGame();
+    engine.time().SetTimeScale(kTopSpeed);
+    GameLogic& driver = BrasskeepClient::AddBattleDriver(engine);
+    if (driver.FindLevel() == nullptr) {
+        throw std::runtime_error("The level scene " + mission->sceneName + " built no battle");
+    }
+
+    std::unique_ptr<BattlePrinter> printer;
+    if (options.transcript != nullptr) {
+        *options.transcript << "Mission " << mission->id << " on " << mission->sceneName << " ("
+                            << driver.GetLevel().map.cellNumI << "x" << driver.GetLevel().map.cellNumJ
+                            << "), seed " << options.seed << '\n';
+        printer = std::make_unique<BattlePrinter>(*options.transcript, driver.GetLevel());
+    }
+    PhonePlayer player(driver, options.variedPlayer);
+    BattleOutcome outcome;
+    int checkedSyncs = 0;
+    const long long frameLimit = kFramesPerRound * (options.roundLimit + 1);
+    while (!driver.IsGameFinished() && !driver.IsInErrorState()) {
+        if (driver.GetLevel().GetCurrentTurn() > options.roundLimit) {
+            outcome.roundLimitReached = true;
+            break;
+        }
+        if (outcome.frames >= frameLimit) {
+            throw std::runtime_error("The battle made no progress for " + std::to_string(outcome.frames) +
+                                     " frames in round " +
+                                     std::to_string(driver.GetLevel().GetCurrentTurn()));
+        }
+        player.Step(outcome);
+        facade.Advance();
+        engine.Step(FRAME_SECONDS);
+        ++outcome.frames;
+        if (options.onFrame) {
+            options.onFrame();
+        }
+        // After a sync answer, once everything the server did has been played on the copy: the
+        // queue may hold a later request whose events the copy has yet to play, and a death card
+        // waits for its unit's death animation.
+        const BrasskeepClient::LogicProcessor& processor = *driver.GetLogicProcessor();
+        const bool settled = ServerRequest::LocalQueueSize() == 0 && driver.HeldEventsCount() == 0 &&
+                             !processor.IsWorking() && !processor.HasPendingDeathCards();
+        if (driver.SyncResponsesHandled() != checkedSyncs && settled) {
+            checkedSyncs = driver.SyncResponsesHandled();
+            if (options.onMoment && ServerRequest::GetLocalGame() != nullptr) {
+                options.onMoment(BattleMoment{*ServerRequest::GetLocalGame()->GetLevel(), driver.GetLevel(),
+                                              driver.GetLevel().GetCurrentTurn(), "sync"});
+            }
+        }
+    }
+    outcome.ended = driver.IsMissionEnded() && driver.IsGameFinished();
+    outcome.stoppedByError = driver.IsInErrorState();
+    outcome.winnerTeam = driver.GetWinnerTeam();
+    outcome.rounds = driver.GetLevel().GetCurrentTurn();
+    outcome.reward = tee.reward;
+    if (options.transcript != nullptr) {
+        std::ostream& out = *options.transcript;
+        if (outcome.ended) {
+            printer->PrintEnd(outcome.winnerTeam);
+        }
+        if (outcome.roundLimitReached) {
+            out << "The battle did not end within " << options.roundLimit << " rounds\n";
+        }
+        if (outcome.reward) {
+            out << "Reward: " << outcome.reward->ToString() << '\n';
+        } else if (outcome.ended) {
+            out << "Reward: none\n";
+        }
+        out << "Frames: " << outcome.frames << '\n';
+    }
+    return outcome;
+}
+
+}  // namespace BrasskeepApp

@@ -1,0 +1,23 @@
+#pragma once
+// The phone's own path for a headless battle. Design note.
+//
+// - The mission's level scene loads on the engine stand-in; its battle driver (GameLogic) builds
+//   the client's copy and has the request facade create the local battle; the player's units are
+//   played by the computer player on that copy, every decision sent through the request builders;
+//   the local server runs it against the authority and the events come back through the local
+//   users to the driver, whose logics play them back frame by frame.
+// - Frames are stepped by code at the top game speed, FRAME_SECONDS each, as fast as they run.
+// - The battle's checks see the two copies after every sync answer (the moment the driver makes
+//   them agree), every server event as the driver receives it, and every delivery wrapped.
+
+#include "app/headless/headless_battle.h"
+
+namespace BrasskeepApp {
+
+inline constexpr float FRAME_SECONDS = 0.05f;
+
+// Throws for an unknown mission and for a mission without a level scene; a test's own level or
+// quest file has no scene, so it is refused with std::invalid_argument.
+BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& options);
+
+}  // namespace BrasskeepApp
