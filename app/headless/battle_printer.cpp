@@ -113,7 +113,7 @@ void BattlePrinter::OnCardUseStarts(const ServerUnit& user, const GameData::Card
     use.cellI = target.i;
     use.cellJ = target.j;
     for (const ServerUnit* unit : level_.GetUnits()) {
-        use.healthBefore[unit->id] = unit->health;
+        use.healthBefore[unit->id] = {unit, unit->health};
     }
     const std::string who = "    " + UnitName(user) + (isOverwatch ? " on overwatch" : "");
     switch (action) {
@@ -152,9 +152,9 @@ void BattlePrinter::OnCardUsePlayed() {
     bool targetHit = false;
     const CellData* cell = level_.GetCell(use.cellI, use.cellJ);
     const ServerUnit* aimed = cell != nullptr ? cell->GetOccupant() : nullptr;
-    for (const auto& [id, before] : use.healthBefore) {
-        const ServerUnit* unit = level_.FindUnit(id);
-        if (unit == nullptr || unit->health == before) {
+    for (const auto& [id, seen] : use.healthBefore) {
+        const auto& [unit, before] = seen;
+        if (unit->health == before) {
             continue;
         }
         targetHit = targetHit || unit == aimed;

@@ -9,6 +9,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/headless/headless_game_logic.h"
@@ -36,7 +37,9 @@ class BattlePrinter final : public BrasskeepClient::IHeadlessBattleObserver {
         std::int32_t userId = 0;
         std::int32_t action = 0;
         bool isAttack = false;
-        std::map<std::int32_t, std::int32_t> healthBefore;  // unit id to health
+        // Unit id to the unit and its health; the level keeps a removed unit, which a path that
+        // removes the dead before their killer's use has played still tells as hit.
+        std::map<std::int32_t, std::pair<const BrasskeepServer::ServerUnit*, std::int32_t>> healthBefore;
         std::int32_t cellI = 0;
         std::int32_t cellJ = 0;
         std::vector<std::string> deaths;

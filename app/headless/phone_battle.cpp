@@ -1,5 +1,9 @@
 #include "app/headless/phone_battle.h"
 
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -9,19 +13,23 @@
 #include "app/headless/varied_player.h"
 #include "battle/ai/brain.h"
 #include "battle/driver/game_logic.h"
+#include "battle/logic/abstract_logic.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/views/unit.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/core/seeded_random.h"
 #include "foundation/files/storage_paths.h"
+#include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "platform/core/engine.h"
 #include "presentation/level/level_scene_components.h"
 #include "presentation/level/level_scene_setup.h"
+#include "protocol/events/battle_events.h"
 #include "protocol/events/lobby_events.h"
 #include "protocol/requests/battle_requests.h"
 #include "protocol/users/local_user.h"
+#include "rules/level/level_data.h"
 #include "services/link/server_request.h"
 
 namespace BrasskeepApp {
@@ -117,6 +125,9 @@ class EventTee final : public IServerEventReceiver {
         if (options_.onServerEvent) {
             options_.onServerEvent(*e);
         }
+        if (onEvent) {
+            onEvent(e);
+        }
         const auto deliver = [&e] { ServerRequest::GetPhotonListener()->OnServerEvent(e); };
         if (options_.clientSide) {
             options_.clientSide(deliver);
@@ -126,10 +137,144 @@ class EventTee final : public IServerEventReceiver {
     }
 
     std::optional<MissionCompletedEvent::Reward> reward;
+    // Hears each event before the driver takes it.
+    std::function<void(const std::shared_ptr<AbstractEvent>&)> onEvent;
 
   private:
     const BattleOptions& options_;
     LocalUser::DriverLookup previous_;
+};
+
+// Feeds the readable battle from what the driver really plays: card uses as its logic processor
+// takes them up (the server's card-use events, in the order they came, give the card, the action
+// and the target), turns as the driver hands them out, spawns and deaths from the copy's own bus.
+class PhoneTranscript final : public GameEvents::IGameEventsListener {
+  public:
+    PhoneTranscript(BattlePrinter& printer, GameLogic& driver) : printer_(printer), driver_(driver) {
+        driver_.GetLevel().AddGameEventsListener(this);
+    }
+    ~PhoneTranscript() override { driver_.GetLevel().RemoveGameEventsListener(this); }
+    PhoneTranscript(const PhoneTranscript&) = delete;
+    PhoneTranscript& operator=(const PhoneTranscript&) = delete;
+
+    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
+        const auto* about = e != nullptr ? e->As<GameEvents::GameUnitEvent>() : nullptr;
+        if (about == nullptr || about->unit == nullptr) {
+            return;
+        }
+        if (e->id == GameEvents::GameEventType::UnitDied) {
+            fallen_[about->unit->id] = about->unit;
+            printer_.OnUnitDied(*about->unit);
+        } else if (e->id == GameEvents::GameEventType::UnitCreated && about->unit->GetCell() != nullptr) {
+            printer_.OnSpawn(*about->unit);
+        }
+    }
+
+    void Heard(const std::shared_ptr<AbstractEvent>& e) {
+        if (auto use = std::dynamic_pointer_cast<const CardUsedEvent>(e)) {
+            Expect(std::move(use), false);
+        }
+    }
+
+    // After every frame: what the processor took up since, and whose turn it is.
+    void Step() {
+        const BrasskeepClient::LogicProcessor& processor = *driver_.GetLogicProcessor();
+        const BrasskeepClient::AbstractLogic* logic = processor.GetLogic();
+        if (logic != logic_) {
+            Close();
+            logic_ = logic;
+            if (logic != nullptr && logic->GetCard() != nullptr) {
+                // Uses before it that played within a frame are told as played.
+                const auto match = std::find_if(pending_.begin(), pending_.end(), [logic](const Pending& p) {
+                    return p.use->cardId == logic->GetCard()->id;
+                });
+                if (match != pending_.end()) {
+                    while (pending_.begin() != match) {
+                        OpenFront();
+                        Close();
+                    }
+                    OpenFront();
+                }
+            }
+        }
+        if (logic == nullptr && !processor.IsWorking() && !processor.HasPendingDeathCards()) {
+            Close();
+            while (!pending_.empty()) {
+                OpenFront();
+                Close();
+            }
+        }
+        const BrasskeepClient::IUnit* current = driver_.GetCurrentUnit();
+        const ServerUnit* unit = current != nullptr ? current->GetServerUnit() : nullptr;
+        const std::int32_t round = driver_.GetLevel().GetCurrentTurn();
+        if (unit != nullptr && (unit->id != turnUnit_ || round != round_)) {
+            // A new round starts a team's turn even when the team that ended the last one has it.
+            const bool newRound = round != round_ && round_ >= 0;
+            printer_.OnTurn(*unit, newRound, newRound || unit->team != team_);
+            turnUnit_ = unit->id;
+            round_ = round;
+            team_ = unit->team;
+        }
+    }
+
+  private:
+    struct Pending {
+        std::shared_ptr<const CardUsedEvent> use;
+        bool isOverwatch = false;
+    };
+
+    void Expect(std::shared_ptr<const CardUsedEvent> use, bool isOverwatch) {
+        const TriggeredEvents& triggered = use->triggeredEvents;
+        pending_.push_back(Pending{use, isOverwatch});
+        if (!triggered) {
+            return;
+        }
+        for (const std::shared_ptr<AbstractGameEvent>& t : *triggered) {
+            if (auto inner = std::dynamic_pointer_cast<const CardUsedEvent>(t)) {
+                Expect(std::move(inner), false);
+            } else if (const auto* overwatch = dynamic_cast<const OverwatchUsedEvent*>(t.get());
+                       overwatch != nullptr && overwatch->cardUsedEvent != nullptr) {
+                Expect(overwatch->cardUsedEvent, true);
+            } else if (const auto* died = dynamic_cast<const UnitDiedEvent*>(t.get());
+                       died != nullptr && died->cardUsedEvent != nullptr) {
+                Expect(died->cardUsedEvent, false);
+            }
+        }
+    }
+
+    void OpenFront() {
+        const Pending front = pending_.front();
+        pending_.pop_front();
+        // A death card's user has left the level's lists by the time its card plays.
+        const ServerUnit* user = driver_.GetLevel().FindUnit(front.use->unitId);
+        if (const auto fallen = fallen_.find(front.use->unitId); user == nullptr && fallen != fallen_.end()) {
+            user = fallen->second;
+        }
+        const GameData::CardsDB::Record card = GameData::CardsDB::Get(front.use->cardId);
+        const CellData* target = driver_.GetLevel().GetCell(front.use->targetI, front.use->targetJ);
+        if (user == nullptr || card == nullptr || target == nullptr) {
+            return;
+        }
+        printer_.OnCardUseStarts(*user, *card, front.use->action, *target, front.isOverwatch);
+        open_ = true;
+    }
+
+    void Close() {
+        if (open_) {
+            printer_.OnCardUsePlayed();
+            open_ = false;
+        }
+    }
+
+    BattlePrinter& printer_;
+    GameLogic& driver_;
+    std::deque<Pending> pending_;
+    std::map<std::int32_t, const ServerUnit*> fallen_;  // the level keeps its removed units
+    const BrasskeepClient::AbstractLogic* logic_ = nullptr;
+    bool open_ = false;
+    std::int32_t turnUnit_ = -1;
+    std::int32_t round_ = -1;
+    std::int32_t team_ = -1;
 };
 
 // The player's side, as its controls would play it: once the driver offers an own unit and
@@ -224,11 +369,19 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     }
 
     std::unique_ptr<BattlePrinter> printer;
+    std::unique_ptr<PhoneTranscript> readable;
+    // However the battle ends, the events after it reach no transcript.
+    struct Unhear {
+        EventTee& tee;
+        ~Unhear() { tee.onEvent = nullptr; }
+    } unhear{tee};
     if (options.transcript != nullptr) {
         *options.transcript << "Mission " << mission->id << " on " << mission->sceneName << " ("
                             << driver.GetLevel().map.cellNumI << "x" << driver.GetLevel().map.cellNumJ
                             << "), seed " << options.seed << '\n';
         printer = std::make_unique<BattlePrinter>(*options.transcript, driver.GetLevel());
+        readable = std::make_unique<PhoneTranscript>(*printer, driver);
+        tee.onEvent = [&readable](const std::shared_ptr<AbstractEvent>& e) { readable->Heard(e); };
     }
     PhonePlayer player(driver, options.variedPlayer);
     BattleOutcome outcome;
@@ -248,6 +401,9 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
         facade.Advance();
         engine.Step(FRAME_SECONDS);
         ++outcome.frames;
+        if (readable != nullptr) {
+            readable->Step();
+        }
         if (options.onFrame) {
             options.onFrame();
         }

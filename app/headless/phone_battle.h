@@ -9,6 +9,8 @@
 // - Frames are stepped by code at the top game speed, FRAME_SECONDS each, as fast as they run.
 // - The battle's checks see the two copies after every sync answer (the moment the driver makes
 //   them agree), every server event as the driver receives it, and every delivery wrapped.
+// - The readable battle is told from what the driver plays: a card use as its logic is taken up,
+//   turns from the driver's current unit after each frame, spawns and deaths from the copy's bus.
 
 #include "app/headless/headless_battle.h"
 

@@ -45,6 +45,39 @@ TEST_F(HeadlessBattleTest, TheTutorialOnAFixedSeedPlaysAsTheStoredTranscript) {
     EXPECT_EQ(transcript.str(), ReadFile(path));
 }
 
+// The phone's path tells the same battle from what its driver plays, frame by frame: the stored
+// tutorial word for word, then the frames it took.
+TEST_F(HeadlessBattleTest, ThePhonePathTellsTheTutorialAsTheStoredTranscript) {
+    std::ostringstream transcript;
+    BattleOptions options;
+    options.missionId = 1;
+    options.seed = 7;
+    options.phonePath = true;
+    options.transcript = &transcript;
+    const BattleOutcome outcome = PlayBattle(Game(), options);
+    const std::string stored = ReadFile(std::string(BRASSKEEP_EXPECTED_DIR) + "/tutorial_seed_7.txt");
+    ASSERT_GT(outcome.frames, 0);
+    EXPECT_EQ(transcript.str(), stored + "Frames: " + std::to_string(outcome.frames) + "\n");
+}
+
+// Seed 1: a round whose first turn goes to the team that ended the last one (the other team has
+// no unit that acts) still ends that team's turn with its map.
+TEST_F(HeadlessBattleTest, ThePhonePathTellsTheSameBattleAsTheFramelessOne) {
+    const auto play = [](std::uint64_t seed, bool phone) {
+        std::ostringstream transcript;
+        BattleOptions options;
+        options.seed = seed;
+        options.phonePath = phone;
+        options.transcript = &transcript;
+        PlayBattle(Game(), options);
+        std::string text = transcript.str();
+        return phone ? text.substr(0, text.rfind("Frames: ")) : text;
+    };
+    for (const std::uint64_t seed : {1, 3}) {
+        EXPECT_EQ(play(seed, true), play(seed, false)) << "seed " << seed;
+    }
+}
+
 TEST_F(HeadlessBattleTest, TheSameSeedPlaysTheSameBattleAndAnotherSeedAnother) {
     const auto play = [](std::uint64_t seed) {
         std::ostringstream transcript;
