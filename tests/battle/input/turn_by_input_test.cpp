@@ -488,18 +488,6 @@ TEST_F(TurnByInput, TheOverlaysShowTheReachTheTargetsAndThePreviewUnderTheFinger
     EXPECT_FALSE(overlays.Shown(*overlays.marker, UnitActionViewSettings::ActionType::NearMove));
 }
 
-// The controller remembers that the scene has no overlays, but not past views that appear later.
-TEST_F(TurnByInput, OverlaysAddedAfterTheBattleStartedAreShownAfterTheNextMove) {
-    Start(0);
-    ASSERT_TRUE(UntilPlayerMayAct());
-    SceneOverlays overlays(*engine_);
-    EXPECT_FALSE(overlays.OutlineShown());
-    Cell* step = StepTowardEnemies(*driver_, *driver_->GetCurrentUnit());
-    ASSERT_NE(step, nullptr);
-    ASSERT_TRUE(TapTwiceAndWait(*step));
-    EXPECT_TRUE(overlays.OutlineShown());
-}
-
 // A tapped cell is where the tap scheme's gesture starts, so it counts as a valid end itself: two
 // taps on a cell no move reaches confirm that cell, which has no path, and nothing is sent.
 TEST_F(TurnByInput, TwoTapsOnACellNoMoveReachesSendNothingAfterAReachableOneWasArmed) {

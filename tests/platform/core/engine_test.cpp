@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,7 @@ TEST(EngineLifecycle, EachPhaseReachesTheTypesThatWorkInItInCreationOrderAndCopi
     engine.CreateObject("d").AddComponent<Hiding>().journal = &journal;
     engine.Instantiate(b);
     engine.Instantiate(c).label = "copy";
+    journal.clear();
     engine.Step(0.01f);
     EXPECT_EQ(journal, (std::vector<std::string>{"a.Start", "a.Update", "inherited.Update", "hidden.Update",
                                                  "copy.Update", "a.LateUpdate", "late.LateUpdate",
@@ -663,6 +666,26 @@ TEST(EngineRandom, IntRangeExcludesMaxAndFloatRangeIncludesBoth) {
     EngineRandom a(42);
     EngineRandom b(42);
     EXPECT_EQ(a.Range(0, 1000000), b.Range(0, 1000000));
+}
+
+// What a failed search may rely on: anything that could be found anew counts.
+TEST(EngineFind, ActivationsCountWhatCouldBeFoundAnewAndNothingElse) {
+    Engine engine;
+    GameObject& hidden = engine.CreateObject("hidden");
+    hidden.SetActive(false);
+    std::uint64_t seen = engine.activations();
+    hidden.AddComponent<Plain>();
+    engine.Step(0.01f);
+    EXPECT_EQ(engine.activations(), seen);
+    for (const auto& change : std::vector<std::function<void()>>{
+             [&] { engine.CreateObject("new").AddComponent<Plain>(); },
+             [&] { hidden.SetActive(true); },
+             [&] { engine.Instantiate(hidden); },
+         }) {
+        change();
+        EXPECT_GT(engine.activations(), seen);
+        seen = engine.activations();
+    }
 }
 
 }  // namespace
