@@ -14,13 +14,20 @@
 
 namespace BrasskeepClient {
 
-namespace {
-
-UnitActionsView* Actions() {
-    return UnitActionsView::IsExists() ? UnitActionsView::Instance() : nullptr;
+// Asked after every action: a scene without the view is searched again only once something new
+// became active in it.
+UnitActionsView* UnitTurnController::Actions() {
+    if (UnitActionsView* known = _actions.Get()) {
+        return known;
+    }
+    const std::uint64_t activations = engine().activations();
+    if (_actionsMissedAt == activations) {
+        return nullptr;
+    }
+    _actions = UnitActionsView::IsExists() ? UnitActionsView::Instance() : nullptr;
+    _actionsMissedAt = _actions ? kNeverMissed : activations;
+    return _actions.Get();
 }
-
-}  // namespace
 
 void UnitTurnController::Start() {
     if (InputManager::IsExists()) {

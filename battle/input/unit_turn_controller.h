@@ -13,6 +13,7 @@
 //   the scheme's offset) and its last preview, the last valid target (the action goes there), and
 //   the Click scheme's cell awaiting its second tap. They are looks at scene cells.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace BrasskeepClient {
 class Cell;
 class GameLogic;
 class IUnit;
+class UnitActionsView;
 struct RangeModels;
 
 class UnitTurnController : public Platform::Component, public InputManager::IListener {
@@ -86,6 +88,7 @@ class UnitTurnController : public Platform::Component, public InputManager::ILis
     void StartLogic(bool move, int cardSlot, int actionPoints);
     GameLogic* Driver();
     RangeModels* Models();
+    UnitActionsView* Actions();
     template <class Call>
     void Notify(Call call);
 
@@ -99,6 +102,9 @@ class UnitTurnController : public Platform::Component, public InputManager::ILis
     Platform::ObjectRef<GameLogic> _gameLogic;
     std::vector<IUnitTurnListener*> _listeners;
     bool subscribed_ = false;  // to the input manager
+    static constexpr std::uint64_t kNeverMissed = ~std::uint64_t{0};
+    Platform::ObjectRef<UnitActionsView> _actions;
+    std::uint64_t _actionsMissedAt = kNeverMissed;  // the engine's activation count at the last miss
 };
 
 }  // namespace BrasskeepClient

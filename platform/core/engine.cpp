@@ -24,6 +24,13 @@ Engine*& CurrentSlot() {
 // Waits compare times with a little slack, so that frames adding up to a wait end it.
 constexpr double kTimeSlack = 1e-6;
 
+// Where id is or would go in a list sorted by instance id.
+template <class List>
+auto Seek(List& list, std::uint64_t id) {
+    return std::lower_bound(list.begin(), list.end(), id,
+                            [](const auto& e, std::uint64_t v) { return e.first < v; });
+}
+
 void LogFailure(std::string_view where, const std::exception& e) {
     LogOutput::Write(LogLevel::Error, std::string(where) + ": " + TypeName(typeid(e)) + ": " + e.what());
 }
@@ -107,19 +114,16 @@ void Engine::Step(float dt) {
     RunStarts();
     for (int i = 0; i < fixedSteps; ++i) {
         clock_.inFixedStep_ = true;
-        ForEachLive([](Component& c) { c.FixedUpdate(); });
+        ForEachLive(fixedUpdates_, [](Component& c) { c.FixedUpdate(); });
         clock_.inFixedStep_ = false;
     }
-    ForEachLive([](Component& c) { c.Update(); });
+    ForEachLive(updates_, [](Component& c) { c.Update(); });
     RunInvokes();
     RunRoutines(false);
     const float animated = clock_.deltaTime();
-    ForEachLive([animated](Component& c) {
-        if (auto* animator = dynamic_cast<Animator*>(&c)) {
-            animator->Evaluate(animated);
-        }
-    });
-    ForEachLive([](Component& c) { c.LateUpdate(); });
+    // Only animators are on this list, checked once as they woke.
+    ForEachLive(animators_, [animated](Component& c) { static_cast<Animator&>(c).Evaluate(animated); });
+    ForEachLive(lateUpdates_, [](Component& c) { c.LateUpdate(); });
     RunRoutines(true);
     RunDestroys();
     scenes_->ApplyPending(true);
@@ -134,6 +138,53 @@ std::vector<Component*> Engine::LiveSnapshot() const {
     return all;
 }
 
+void Engine::AddTo(LiveList& list, Component& c) {
+    const std::uint64_t id = c.GetInstanceID();
+    auto it = Seek(list, id);
+    if (it == list.end() || it->first != id) {
+        list.insert(it, {id, &c});
+    }
+}
+
+void Engine::RemoveFrom(LiveList& list, std::uint64_t id) {
+    auto it = Seek(list, id);
+    if (it != list.end() && it->first == id) {
+        list.erase(it);
+    }
+}
+
+bool Engine::Holds(const LiveList& list, std::uint64_t id) {
+    auto it = Seek(list, id);
+    return it != list.end() && it->first == id;
+}
+
+void Engine::RegisterLive(Component& c) {
+    live_[c.GetInstanceID()] = &c;
+    if (!c.started_) {
+        AddTo(awaitingStart_, c);
+    }
+    if ((c.phases_ & Component::kFixedUpdate) != 0) {
+        AddTo(fixedUpdates_, c);
+    }
+    if ((c.phases_ & Component::kUpdate) != 0) {
+        AddTo(updates_, c);
+    }
+    if ((c.phases_ & Component::kLateUpdate) != 0) {
+        AddTo(lateUpdates_, c);
+    }
+    if (dynamic_cast<Animator*>(&c) != nullptr) {
+        AddTo(animators_, c);
+    }
+}
+
+void Engine::UnregisterLive(Component& c) {
+    const std::uint64_t id = c.GetInstanceID();
+    live_.erase(id);
+    for (LiveList* list : {&awaitingStart_, &fixedUpdates_, &updates_, &lateUpdates_, &animators_}) {
+        RemoveFrom(*list, id);
+    }
+}
+
 bool Engine::AwaitsStart(const Component& c) const {
     return live_.count(c.GetInstanceID()) != 0 && c.isActiveAndEnabled() && !c.started_;
 }
@@ -142,9 +193,12 @@ bool Engine::AwaitsStart(const Component& c) const {
 void Engine::RunStarts() {
     for (int round = 0; round < kMaxStartRounds; ++round) {
         bool any = false;
-        for (Component* c : LiveSnapshot()) {
-            if (AwaitsStart(*c)) {
+        // The round's own list: a component woken by a Start waits for the next round.
+        const LiveList waiting = awaitingStart_;
+        for (const auto& [id, c] : waiting) {
+            if (Holds(awaitingStart_, id) && AwaitsStart(*c)) {
                 c->started_ = true;
+                RemoveFrom(awaitingStart_, id);
                 any = true;
                 try {
                     c->Start();
@@ -157,35 +211,24 @@ void Engine::RunStarts() {
             return;
         }
     }
-    const std::vector<Component*> live = LiveSnapshot();
-    if (std::any_of(live.begin(), live.end(), [this](const Component* c) { return AwaitsStart(*c); })) {
+    if (std::any_of(awaitingStart_.begin(), awaitingStart_.end(),
+                    [this](const auto& e) { return AwaitsStart(*e.second); })) {
         LogOutput::Write(LogLevel::Warning, "Start: components still waiting after " +
                                                 std::to_string(kMaxStartRounds) +
                                                 " rounds start in the next frame");
     }
 }
 
-void Engine::UnregisterLive(Component& c) {
-    live_.erase(c.GetInstanceID());
-}
-
-void Engine::ForEachLive(const std::function<void(Component&)>& call) {
-    std::vector<std::uint64_t> ids;
-    ids.reserve(live_.size());
-    for (const auto& [id, c] : live_) {
-        ids.push_back(id);
-    }
-    for (std::uint64_t id : ids) {
-        auto it = live_.find(id);
-        if (it == live_.end()) {
-            continue;
-        }
-        Component& c = *it->second;
-        if (!c.isActiveAndEnabled() || !c.started_) {
+template <class Call>
+void Engine::ForEachLive(const LiveList& list, Call call) {
+    // A copy: callbacks may wake, destroy or free components of the list.
+    const LiveList pass = list;
+    for (const auto& [id, c] : pass) {
+        if (!Holds(list, id) || !c->isActiveAndEnabled() || !c->started_) {
             continue;
         }
         try {
-            call(c);
+            call(*c);
         } catch (const std::exception& e) {
             LogFailure("Frame callback", e);
         }

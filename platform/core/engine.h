@@ -20,12 +20,14 @@
 // - Nothing is saved by the engine except the settings store; scenes and templates are rebuilt from
 //   the scene format (scene_format.h) or from code.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/display_settings.h"
@@ -126,6 +128,9 @@ class Engine {
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     // An active object by name, or by a path "root/child/..." from a root.
     GameObject* Find(std::string_view nameOrPath) const;
+    // Counts the components that became active in a loaded scene: while it stays the same, a
+    // search that found nothing would find nothing again.
+    std::uint64_t activations() const { return activations_; }
     // Visits objects in listing order while visit returns true.
     void VisitObjects(bool includeInactive, const std::function<bool(GameObject&)>& visit) const;
 
@@ -189,15 +194,25 @@ class Engine {
         throw std::logic_error("Component not found on its own object");
     }
 
+    // Live components by instance id (creation order), kept sorted; a frame phase walks only the
+    // components that can do work in it, so a big scene of quiet components costs little per frame.
+    using LiveList = std::vector<std::pair<std::uint64_t, Component*>>;
+    static void AddTo(LiveList& list, Component& c);
+    static void RemoveFrom(LiveList& list, std::uint64_t id);
+    static bool Holds(const LiveList& list, std::uint64_t id);
+
     // Called by GameObject as components wake and die.
-    void RegisterLive(Component& c) { live_[c.GetInstanceID()] = &c; }
+    void RegisterLive(Component& c);
     void UnregisterLive(Component& c);
     // Takes components out: OnDisable, OnDestroy and the engine's books, each pass over them all.
     void TearDown(const std::vector<ObjectRef<Component>>& components);
     std::vector<Component*> LiveSnapshot() const;
     bool AwaitsStart(const Component& c) const;
     void RunStarts();
-    void ForEachLive(const std::function<void(Component&)>& call);
+    // Calls call for each started, active and enabled component of list, in creation order; those
+    // that leave the list during the pass are skipped.
+    template <class Call>
+    void ForEachLive(const LiveList& list, Call call);
 
     RoutineHandle StartRoutine(Component& owner, Routine routine);
     void StopRoutine(std::uint64_t ownerId, RoutineHandle handle);
@@ -235,11 +250,17 @@ class Engine {
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<SceneManager> scenes_;
     std::map<std::uint64_t, Component*> live_;
+    LiveList awaitingStart_;
+    LiveList fixedUpdates_;
+    LiveList updates_;
+    LiveList lateUpdates_;
+    LiveList animators_;
     std::map<std::uint64_t, RoutineEntry> routines_;
     std::uint64_t nextRoutineId_ = 1;
     std::vector<InvokeEntry> invokes_;
     std::uint64_t nextInvokeOrder_ = 0;
     std::vector<DestroyEntry> destroys_;
+    std::uint64_t activations_ = 0;
     bool inFrame_ = false;
     bool quitting_ = false;
 };

@@ -6,7 +6,11 @@
 namespace Platform {
 
 Component::Component(const Component& other)
-    : Object(other), cloner_(other.cloner_), enabled_(other.enabled_), messages_(other.messages_) {}
+    : Object(other),
+      cloner_(other.cloner_),
+      enabled_(other.enabled_),
+      phases_(other.phases_),
+      messages_(other.messages_) {}
 
 Transform& Component::transform() const {
     return owner_->transform();

@@ -8,7 +8,9 @@
 //   OnDisable   each time it stops being enabled and active; OnDestroy before it is freed (if awoken)
 // Within a frame components are called in creation order.
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,6 +81,29 @@ class Component : public Object {
   private:
     friend class GameObject;
     friend class Engine;
+
+    // The frame phases a type may do work in: those it (or a base below Component) declares. A
+    // name the type's own scope can't resolve plainly (overloads, several bases) counts as declared.
+    enum Phase : std::uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAllPhases = 7 };
+    template <class T>
+    static constexpr std::uint8_t PhasesOf() {
+        std::uint8_t phases = kAllPhases;
+        if constexpr (requires {
+                          requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+                      }) {
+            phases &= ~kFixedUpdate;
+        }
+        if constexpr (requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; }) {
+            phases &= ~kUpdate;
+        }
+        if constexpr (requires {
+                          requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+                      }) {
+            phases &= ~kLateUpdate;
+        }
+        return phases;
+    }
+
     using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
     GameObject* owner_ = nullptr;
@@ -88,6 +113,7 @@ class Component : public Object {
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable did not yet
     bool destroying_ = false;
+    std::uint8_t phases_ = kAllPhases;
     std::vector<std::pair<std::string, MessageHandler>> messages_;
 };
 

@@ -173,6 +173,7 @@ void GameObject::ActivateComponent(Component& c) {
     if (!live_ || c.destroying_) {
         return;
     }
+    ++engine_->activations_;
     const ObjectRef<Component> ref(&c);
     if (!c.awoken_) {
         c.awoken_ = true;

@@ -54,6 +54,7 @@ class GameObject final : public Object {
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *component;
+        static_cast<Component&>(ref).phases_ = Component::PhasesOf<T>();
         if constexpr (std::is_copy_constructible_v<T>) {
             static_cast<Component&>(ref).cloner_ = [](const Component& c) -> std::unique_ptr<Component> {
                 return std::make_unique<T>(static_cast<const T&>(c));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,81 @@ TEST(EngineLifecycle, QuitPauseAndFocusReachLiveComponents) {
     engine.Quit();
     EXPECT_EQ(l.heard, (std::vector<std::string>{"pause", "blur", "quit"}));
     EXPECT_TRUE(engine.isQuitting());
+}
+
+// Types that do work in some phases only, one reaching Update through a base, one hiding it.
+class LateOnly : public Component {
+  public:
+    std::vector<std::string>* journal = nullptr;
+    void LateUpdate() override { journal->push_back("late.LateUpdate"); }
+};
+class Updating : public Component {
+  public:
+    std::vector<std::string>* journal = nullptr;
+    void Update() override { journal->push_back(label + ".Update"); }
+    std::string label = "base";
+};
+class Inheriting : public Updating {};
+class Hiding : public Component {
+  public:
+    std::vector<std::string>* journal = nullptr;
+
+  private:
+    void Update() override { journal->push_back("hidden.Update"); }
+};
+
+TEST(EngineLifecycle, EachPhaseReachesTheTypesThatWorkInItInCreationOrderAndCopiesKeepTheirPhases) {
+    std::vector<std::string> journal;
+    Engine engine;
+    AddRecorder(engine.CreateObject("a"), journal, "a");
+    GameObject& b = engine.CreateObject("b");
+    b.AddComponent<LateOnly>().journal = &journal;
+    Inheriting& c = engine.CreateObject("c").AddComponent<Inheriting>();
+    c.journal = &journal;
+    c.label = "inherited";
+    engine.CreateObject("d").AddComponent<Hiding>().journal = &journal;
+    engine.Instantiate(b);
+    engine.Instantiate(c).label = "copy";
+    journal.clear();
+    engine.Step(0.01f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.Start", "a.Update", "inherited.Update", "hidden.Update",
+                                                 "copy.Update", "a.LateUpdate", "late.LateUpdate",
+                                                 "late.LateUpdate"}));
+}
+
+// A component disabled, destroyed or created by another's Update misses the rest of the pass; the
+// new one starts next frame, the re-enabled one is called again.
+class Meddler : public Component {
+  public:
+    Component* disable = nullptr;
+    Component* destroy = nullptr;
+    std::vector<std::string>* journal = nullptr;
+    int frames = 0;
+    void Update() override {
+        if (++frames == 1) {
+            disable->SetEnabled(false);
+            engine().DestroyImmediate(*destroy);
+            AddRecorder(engine().CreateObject("new"), *journal, "new");
+        } else if (frames == 2) {
+            disable->SetEnabled(true);
+        }
+    }
+};
+
+TEST(EngineLifecycle, ChangesMadeDuringAPassAreSeenByTheRestOfIt) {
+    std::vector<std::string> journal;
+    Engine engine;
+    Meddler& meddler = engine.CreateObject("m").AddComponent<Meddler>();
+    meddler.journal = &journal;
+    meddler.disable = &AddRecorder(engine.CreateObject("x"), journal, "x");
+    meddler.destroy = &AddRecorder(engine.CreateObject("y"), journal, "y");
+    engine.Step(0.01f);
+    EXPECT_EQ(Only(journal, ".Update"), (std::vector<std::string>{}));
+    EXPECT_EQ(Only(journal, "Start"), (std::vector<std::string>{"x.Start", "y.Start"}));
+    journal.clear();
+    engine.Step(0.01f);
+    EXPECT_EQ(Only(journal, ".Update"), (std::vector<std::string>{"x.Update", "new.Update"}));
+    EXPECT_EQ(Only(journal, "Start"), (std::vector<std::string>{"new.Start"}));
 }
 
 TEST(EngineTime, FrameStepsDriveScaledAndUnscaledTime) {
@@ -589,6 +666,26 @@ TEST(EngineRandom, IntRangeExcludesMaxAndFloatRangeIncludesBoth) {
     EngineRandom a(42);
     EngineRandom b(42);
     EXPECT_EQ(a.Range(0, 1000000), b.Range(0, 1000000));
+}
+
+// What a failed search may rely on: anything that could be found anew counts.
+TEST(EngineFind, ActivationsCountWhatCouldBeFoundAnewAndNothingElse) {
+    Engine engine;
+    GameObject& hidden = engine.CreateObject("hidden");
+    hidden.SetActive(false);
+    std::uint64_t seen = engine.activations();
+    hidden.AddComponent<Plain>();
+    engine.Step(0.01f);
+    EXPECT_EQ(engine.activations(), seen);
+    for (const auto& change : std::vector<std::function<void()>>{
+             [&] { engine.CreateObject("new").AddComponent<Plain>(); },
+             [&] { hidden.SetActive(true); },
+             [&] { engine.Instantiate(hidden); },
+         }) {
+        change();
+        EXPECT_GT(engine.activations(), seen);
+        seen = engine.activations();
+    }
 }
 
 }  // namespace
