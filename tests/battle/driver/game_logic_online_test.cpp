@@ -76,11 +76,12 @@ class OnlineBattleTest : public BrasskeepTest::ServersTest {
         RegisterConnectionSceneTypes(engine_->componentTypes());
         engine_->scenes().RegisterSceneFile(kTutorialScene,
                                             std::string("Scenes/") + kTutorialScene + ".json");
-        engine_->scenes().RegisterScene(std::string(ConnectionLogic::SCENE_NAME), [this](Platform::Scene& scene) {
-            Platform::SceneFormat::BuildScene(
-                *engine_, scene, Platform::SceneFormat::Parse(kConnectionScene, "ConnectionScene"),
-                "ConnectionScene");
-        });
+        engine_->scenes().RegisterScene(
+            std::string(ConnectionLogic::SCENE_NAME), [this](Platform::Scene& scene) {
+                Platform::SceneFormat::BuildScene(
+                    *engine_, scene, Platform::SceneFormat::Parse(kConnectionScene, "ConnectionScene"),
+                    "ConnectionScene");
+            });
         ServerRequest::SetSceneHooks(LevelSceneHooks(
             *engine_, [this](const std::string& scene) { loadedScenes_.push_back(scene); },
             [this] { loadedScenes_.push_back("<connection>"); }));
@@ -200,7 +201,8 @@ class OnlineBattleTest : public BrasskeepTest::ServersTest {
                 }
                 const std::optional<std::string> difference =
                     LevelDifference(*battle->GetLevel(), driver.GetLevel(), kIgnored);
-                EXPECT_FALSE(difference.has_value()) << "after sync " << outcome.syncsChecked << ": " << *difference;
+                EXPECT_FALSE(difference.has_value())
+                    << "after sync " << outcome.syncsChecked << ": " << *difference;
                 if (difference.has_value()) {
                     return outcome;
                 }
@@ -302,7 +304,8 @@ TEST_F(OnlineBattleTest, AResumedMissionRestoresTheServersBattleFromTheReconnect
     // The next start of the game: the authorization brings the battle under way, the reconnect
     // answer its saved game, and the mission's scene is loaded for it.
     ServerRequest::Disconnect();
-    ASSERT_TRUE(Until([&] { return ServerRequest::GetConnectionState() == PhotonClientState::Disconnected; }));
+    ASSERT_TRUE(
+        Until([&] { return ServerRequest::GetConnectionState() == PhotonClientState::Disconnected; }));
     loadedScenes_.clear();
     LogInFromTheConnectionScene();
     ASSERT_TRUE(Until([&] { return !loadedScenes_.empty(); }));
@@ -354,7 +357,8 @@ TEST_F(OnlineBattleTest, AConnectionResetMidBattleIsRebuiltAndTheBattleEndsAsItW
         outcomes.push_back(PlayToTheEnd(driver, [&] {
             if (reset) {
                 link.ResetAll();
-                broke = Until([] { return ServerRequest::GetConnectionState() != PhotonClientState::Authorized; });
+                broke = Until(
+                    [] { return ServerRequest::GetConnectionState() != PhotonClientState::Authorized; });
             }
         }));
         const Outcome& outcome = outcomes.back();
