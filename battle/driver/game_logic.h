@@ -128,7 +128,7 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     void UnitCreated(IUnit* unit);
     void SendGameReadyEvent();
     void SetMainHeroCanRevive(bool canRevive) override;
-    bool MainHeroCanRevive() const { return mainHeroCanRevive_; }
+    bool MainHeroCanRevive() const override { return mainHeroCanRevive_; }
 
     // ---- Turns
     void SetCurrentUnit(std::int32_t unitId, bool onNewTurn);
@@ -252,6 +252,8 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
 
     // Frame loop and the event queue.
     void FrameStep();
+    // Handles now the spawns the playback held back, in their order.
+    void HandleHeldSpawns();
     bool UpdateDelayedEvents();
     bool UpdateMissionStarting();
     bool IsProcessorWorking() const;

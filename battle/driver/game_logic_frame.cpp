@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
@@ -114,6 +115,20 @@ bool GameLogic::IsDelayable(EventId id) const {
 
 bool GameLogic::IsLockEvent(EventId id) const {
     return std::ranges::find(_lockEvents, id) != _lockEvents.end();
+}
+
+void GameLogic::HandleHeldSpawns() {
+    std::vector<Event> spawns;
+    std::erase_if(_delayedEvents, [&spawns](const Event& e) {
+        if (e->id != EventId::Spawn) {
+            return false;
+        }
+        spawns.push_back(e);
+        return true;
+    });
+    for (const Event& spawn : spawns) {
+        HandleServerEvent(spawn);
+    }
 }
 
 bool GameLogic::UpdateDelayedEvents() {
@@ -354,6 +369,9 @@ void GameLogic::OnUnitTurn(const std::shared_ptr<UnitTurnEvent>& e) {
         _level->NewTurn();
     }
     if (!_isMissionStarted) {
+        // The authority placed every start spawn before it ordered its units; the playback may
+        // hold some back behind a message, so the copy places them now.
+        HandleHeldSpawns();
         ClientReplay::StartMission(*_level);
     }
     if (e->team >= 0) {

@@ -12,6 +12,7 @@
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
 #include "battle/driver/game_logic.h"
+#include "battle/logic/logic_host.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/views/effects_manager.h"
 #include "battle/views/health.h"
@@ -324,7 +325,7 @@ void GameLogic::RemoveUnit(IUnit* unit) {
         return;
     }
     ServerUnit* rules = unit->GetServerUnit();
-    if (rules != nullptr && rules->IsMainHero()) {
+    if (rules != nullptr && KeepsDeadHero(*this, *rules)) {
         _diedHero = unit;
         return;
     }

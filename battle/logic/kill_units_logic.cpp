@@ -118,7 +118,7 @@ void KillUnitsLogic::Update() {
                 if (IHealth* health = unit != nullptr ? unit->GetHealth() : nullptr) {
                     health->ClearDamageQueue();
                 }
-                if (!rules->IsMainHero()) {
+                if (!KeepsDeadHero(host_, *rules)) {
                     rules->SetCell(nullptr);
                 }
             }

@@ -21,6 +21,7 @@
 namespace BrasskeepServer {
 class AbstractEvent;
 class LevelData;
+class ServerUnit;
 namespace GameEvents {
 class GameEvent;
 }  // namespace GameEvents
@@ -71,9 +72,10 @@ class ILogicHost {
     // The driver's side of the playback.
     // force: handled now, never held back behind the playback.
     virtual void OnServerEvent(const std::shared_ptr<BrasskeepServer::AbstractEvent>& e, bool force) = 0;
-    // A dead unit's view leaves the battle (the main hero's stays, to be revived).
+    // A dead unit's view leaves the battle (a kept hero's stays, see KeepsDeadHero).
     virtual void RemoveUnit(IUnit& unit) = 0;
     virtual void SetMainHeroCanRevive(bool canRevive) = 0;
+    virtual bool MainHeroCanRevive() const = 0;
     // Relayed to every running logic through the processor.
     virtual void SendEvent(GameLogicEvents eventId, GameLogicEventArgs args) = 0;
     // Reloads the active scene.
@@ -103,5 +105,9 @@ class ILogicHost {
     ILogicHost(const ILogicHost&) = default;
     ILogicHost& operator=(const ILogicHost&) = default;
 };
+
+// A dead unit that stays on its cell, to be revived: the main hero of a human team, while the
+// revive is not used up (as the authority keeps it).
+bool KeepsDeadHero(ILogicHost& host, const BrasskeepServer::ServerUnit& unit);
 
 }  // namespace BrasskeepClient

@@ -243,6 +243,17 @@ void LogicProcessor::UpdateRemoveUnits() {
     if (std::ranges::any_of(_logics, [](const std::unique_ptr<AbstractLogic>& l) { return !l->IsEnd(); })) {
         return;
     }
+    std::erase_if(_unitIdsToRemove, [this](std::int32_t id) {
+        if (IUnit* unit = host_.FindUnit(id)) {
+            // Killed at once, with no death to play: hidden as an instant kill hides its units.
+            if (Platform::GameObject* object = ViewObject(unit)) {
+                object->SetActive(false);
+            }
+            _unitsToRemove.emplace_back(unit);
+            return true;
+        }
+        return host_.GetLevel().FindUnit(id) == nullptr;
+    });
     for (auto it = _unitsToRemove.begin(); it != _unitsToRemove.end();) {
         IUnit* unit = it->Get();
         if (unit == nullptr) {
@@ -412,6 +423,10 @@ void LogicProcessor::HandleGameEvent(const GameEventPtr& e) {
                 if (IUnit* unit = host_.FindUnit(died->unit->id)) {
                     if (std::ranges::find(_unitsToRemove, ViewRef<IUnit>(unit)) == _unitsToRemove.end()) {
                         _unitsToRemove.emplace_back(unit);
+                    }
+                } else if (host_.GetLevel().FindUnit(died->unit->id) != nullptr) {
+                    if (std::ranges::find(_unitIdsToRemove, died->unit->id) == _unitIdsToRemove.end()) {
+                        _unitIdsToRemove.push_back(died->unit->id);
                     }
                 } else {
                     Log::Error("GameLogic: Can't find unit with id " + std::to_string(died->unit->id));
@@ -625,10 +640,13 @@ void LogicProcessor::ProcessKillUnitsGameEvent(const GameEvent& e) {
     }
     if (instantly) {
         for (const std::int32_t id : kill->unitIds) {
+            // A unit whose spawn set the kill off has no view bound yet: the copy's unit dies all
+            // the same, as the authority's did.
             IUnit* unit = host_.FindUnit(id);
-            if (ServerUnit* rules = unit != nullptr ? unit->GetServerUnit() : nullptr) {
+            ServerUnit* rules = unit != nullptr ? unit->GetServerUnit() : host_.GetLevel().FindUnit(id);
+            if (rules != nullptr) {
                 rules->Kill(rules);
-                if (Platform::GameObject* object = ViewObject(unit)) {
+                if (Platform::GameObject* object = unit != nullptr ? ViewObject(unit) : nullptr) {
                     object->SetActive(false);
                 }
             }

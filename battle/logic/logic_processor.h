@@ -135,6 +135,9 @@ class LogicProcessor {
     std::vector<KillEvent> _invalidKilledUnitsEvents;
     // Looked at across frames: a view destroyed meanwhile reads null and is dropped.
     std::vector<ViewRef<IUnit>> _unitsToRemove;
+    // Dead on the copy before their view was bound (a kill the spawn itself set off): they leave
+    // once the view is there.
+    std::vector<std::int32_t> _unitIdsToRemove;
     std::vector<std::unique_ptr<AbstractGameAction>> _gameActions;
     bool _ignoreGameEventsDelay = false;
     bool _cameraInputLockPrevState = false;

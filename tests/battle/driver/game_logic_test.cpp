@@ -30,7 +30,10 @@
 #include "presentation/level/level_scene_setup.h"
 #include "presentation/sound/sound_manager.h"
 #include "protocol/events/battle_events.h"
+#include "rules/gameevents/game_event.h"
+#include "rules/gameevents/i_game_events_listener.h"
 #include "rules/level/level_compare.h"
+#include "rules/level/level_data.h"
 #include "server/server_game_logic.h"
 #include "services/link/server_request.h"
 #include "tests/battle/driver/driver_fixture.h"
@@ -529,6 +532,44 @@ TEST_F(HeldEventsTest, ATurnArrivingDuringPlaybackIsReleasedOnlyAfterTheIdleWait
     Step();
     EXPECT_EQ(driver.HeldEventsCount(), 0u);
     EXPECT_TRUE(driver.IsMissionEnded()) << "the events behind the turn were released in order";
+}
+
+// Keeps the driver's playback busy from the first unit the copy creates on: the start spawns
+// behind it are held, as behind a message the first spawn sets off.
+class BusyOnFirstCreation final : public GameEvents::IGameEventsListener {
+  public:
+    explicit BusyOnFirstCreation(GameLogic& driver) : driver_(driver) {}
+    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
+        if (e->id == GameEvents::GameEventType::UnitCreated && !fired) {
+            fired = true;
+            driver_.GetLogicProcessor()->AddGameAction(std::make_unique<TimerGameAction>(driver_, 0.5f), -1);
+        }
+    }
+    bool fired = false;
+
+  private:
+    GameLogic& driver_;
+};
+
+TEST_F(HeldEventsTest, StartSpawnsHeldBehindThePlaybackJoinTheCopyBeforeItOrdersItsUnits) {
+    GameLogic& driver = LoadTutorial();
+    ASSERT_NE(driver.FindLevel(), nullptr);
+    BusyOnFirstCreation busy(driver);
+    driver.GetLevel().AddGameEventsListener(&busy);
+    for (int frame = 0; frame < 400 && !PlayersMove(driver); ++frame) {
+        Step();
+    }
+    driver.GetLevel().RemoveGameEventsListener(&busy);
+    ASSERT_TRUE(busy.fired);
+    ASSERT_TRUE(driver.IsMissionStarted());
+    const auto ids = [](const LevelData& level) {
+        std::vector<std::int32_t> order;
+        for (const ServerUnit* unit : level.GetUnits()) {
+            order.push_back(unit->id);
+        }
+        return order;
+    };
+    EXPECT_EQ(ids(driver.GetLevel()), ids(*ServerRequest::GetLocalGame()->GetLevel()));
 }
 
 TEST_F(HeldEventsTest, AReleasedFacingChangeStopsTheReleaseForThatFrame) {

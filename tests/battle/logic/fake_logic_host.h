@@ -67,6 +67,7 @@ class FakeLogicHost : public BrasskeepClient::ILogicHost {
         std::erase(units, &unit);
     }
     void SetMainHeroCanRevive(bool canRevive) override { heroCanRevive = canRevive; }
+    bool MainHeroCanRevive() const override { return heroCanRevive; }
     void SendEvent(BrasskeepClient::GameLogicEvents eventId,
                    BrasskeepClient::GameLogicEventArgs args) override {
         sent.push_back(eventId);

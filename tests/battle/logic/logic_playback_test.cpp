@@ -320,6 +320,35 @@ TEST_F(LogicPlaybackTest, AKillThatIsReportedEndsWithoutWaitingForTheTimeout) {
     EXPECT_LT(frames, static_cast<int>(KillUnitsLogic::CONFIRM_TIMEOUT / kFrame));
 }
 
+TEST_F(LogicPlaybackTest, AKilledMainHeroStaysOnItsCellOnlyForAHumanTeamWithTheReviveLeft) {
+    struct Case {
+        const char* what;
+        int team;
+        bool canRevive;
+        bool staysOnCell;
+    };
+    const Case cases[] = {
+        {"a human team's hero with the revive left", 0, true, true},
+        {"the computer's hero", 1, true, false},
+        {"a human team's hero with the revive used up", 0, false, false},
+    };
+    copy->SetTeamsHumanity(std::make_shared<const TeamsHumanity>(TeamsHumanity{{0, true}, {1, false}}));
+    int cell = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeUnit& hero = Place(cell++, c.team);
+        hero.GetServerUnit()->playerUnitType = AccountTypes::PlayerUnits::Hero;
+        host.heroCanRevive = c.canRevive;
+        UnitTurnEvent turn;
+        turn.triggeredEvents.emplace();
+        turn.triggeredEvents->push_back(std::make_shared<KillUnitsEvent>(hero.GetId(), false));
+        processor.Add(turn);
+        ASSERT_NE(PlayOut(), -1);
+        EXPECT_TRUE(hero.GetServerUnit()->IsDead());
+        EXPECT_EQ(hero.GetServerUnit()->GetCell() != nullptr, c.staysOnCell);
+    }
+}
+
 // The quest objects' handler: what reached it.
 class RecordingHandler final : public IGameEventsHandler {
   public:
@@ -695,6 +724,35 @@ TEST_F(LogicPlaybackTest, ADeadUnitLeavesOnceNoLogicRunsAndItsDeathIsOver) {
     ServerUnit* stranger = BrasskeepTest::PlaceUnit(*copy, 4, 0, 1);
     processor.OnGameEvent(std::make_shared<GameEvents::GameUnitEvent>(GameEventType::UnitDied, stranger));
     EXPECT_TRUE(log.Contains("GameLogic: Can't find unit with id " + std::to_string(stranger->id)));
+}
+
+TEST_F(LogicPlaybackTest, AUnitKilledAtOnceBeforeItsViewIsBoundDiesAndLeavesOnceTheViewIsThere) {
+    // The spawn itself set the quest's instant kill off: the copy has the unit, the scene not yet.
+    ServerUnit* spawned = BrasskeepTest::PlaceUnit(*copy, 3, 0, 1);
+    copy->UnitCreated(spawned);
+    UnitTurnEvent turn;
+    turn.triggeredEvents.emplace();
+    turn.triggeredEvents->push_back(std::make_shared<KillUnitsEvent>(spawned->id, true));
+    processor.Add(turn);
+    processor.OnGameEvent(std::make_shared<GameEvents::GameQuestObjectEvent>(
+        GameEventType::KillUnitsInTriggerZoneInstantly, 0, -1, -1));
+    EXPECT_TRUE(spawned->IsDead());
+    BrasskeepTest::CaptureLog log;
+    processor.OnGameEvent(std::make_shared<GameEvents::GameUnitEvent>(GameEventType::UnitDied, spawned));
+    EXPECT_FALSE(log.Contains("Can't find unit"));
+    Frame();
+
+    Platform::GameObject& o = engine.CreateObject("spawned view");
+    auto& animation = o.AddComponent<FakeAnimation>();
+    auto& view = o.AddComponent<FakeUnit>();
+    view.animation = &animation;
+    view.Bind(*spawned, *map, {});
+    host.units.push_back(&view);
+    for (int k = 0; k < 3; ++k) {
+        Frame();
+    }
+    EXPECT_EQ(host.removed, (std::vector<IUnit*>{&view}));
+    EXPECT_FALSE(o.activeSelf());
 }
 
 TEST_F(LogicPlaybackTest, AQuestEquipCommandEquipsTheLivingUnitsOfItsQuestObjectWhenItsTurnComes) {
