@@ -8,6 +8,7 @@
 
 #include "account/account_data.h"
 #include "battle/driver/client_replay.h"
+#include "battle/logic/logic_processor.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "protocol/core/operation_codes.h"
@@ -638,31 +639,9 @@ void HeadlessGameLogic::PlayQuestCardCommand(bool equip, std::int32_t questObjec
 }
 
 void HeadlessGameLogic::SpawnerSpawnUnits(const GameEvent& e) {
-    const auto* spawn = e.As<GameEvents::GameQuestObjectEvent>();
-    if (spawn == nullptr) {
-        return;
-    }
-    const std::vector<SpawnerData>& spawners = level_->GetSpawners();
-    const auto spawner = std::ranges::find_if(
-        spawners, [&](const SpawnerData& s) { return s.questObjectId == spawn->questObjectId; });
-    if (spawner == spawners.end()) {
-        return;
-    }
-    std::vector<std::shared_ptr<SpawnEvent>> group;
-    std::erase_if(_spawnedUnits, [&](const std::shared_ptr<SpawnEvent>& s) {
-        if (s->spawnerId != spawner->id) {
-            return false;
-        }
-        group.push_back(s);
-        return true;
-    });
+    std::vector<std::shared_ptr<SpawnEvent>> group =
+        TakeSpawnerGroup(level_->GetSpawners(), e, _spawnedUnits);
     if (group.empty()) {
-        const bool hasRoom = std::ranges::any_of(
-            spawner->cells, [](const CellData* cell) { return cell != nullptr && !cell->IsBusy(); });
-        if (hasRoom) {
-            throw std::runtime_error("GameEvent for Spawner " + std::to_string(spawn->questObjectId) +
-                                     " can't find spawned units");
-        }
         return;
     }
     Queue(

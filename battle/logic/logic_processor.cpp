@@ -589,19 +589,20 @@ void LogicProcessor::ProcessQuestCardCommand(const GameEvent& e) {
         -1);
 }
 
-void LogicProcessor::SpawnerSpawnUnits(const GameEvent& e) {
+std::vector<std::shared_ptr<SpawnEvent>> TakeSpawnerGroup(const std::vector<SpawnerData>& spawners,
+                                                          const GameEvent& e,
+                                                          std::vector<std::shared_ptr<SpawnEvent>>& waiting) {
+    std::vector<std::shared_ptr<SpawnEvent>> group;
     const auto* spawn = e.As<GameEvents::GameQuestObjectEvent>();
     if (spawn == nullptr) {
-        return;
+        return group;
     }
-    const std::vector<SpawnerData>& spawners = host_.GetLevel().GetSpawners();
     const auto spawner = std::ranges::find_if(
         spawners, [&](const SpawnerData& s) { return s.questObjectId == spawn->questObjectId; });
     if (spawner == spawners.end()) {
-        return;
+        return group;
     }
-    std::vector<std::shared_ptr<SpawnEvent>> group;
-    std::erase_if(_spawnedUnits, [&](const std::shared_ptr<SpawnEvent>& s) {
+    std::erase_if(waiting, [&](const std::shared_ptr<SpawnEvent>& s) {
         if (s->spawnerId != spawner->id) {
             return false;
         }
@@ -615,6 +616,14 @@ void LogicProcessor::SpawnerSpawnUnits(const GameEvent& e) {
             throw std::runtime_error("GameEvent for Spawner " + std::to_string(spawn->questObjectId) +
                                      " can't find spawned units");
         }
+    }
+    return group;
+}
+
+void LogicProcessor::SpawnerSpawnUnits(const GameEvent& e) {
+    std::vector<std::shared_ptr<SpawnEvent>> group =
+        TakeSpawnerGroup(host_.GetLevel().GetSpawners(), e, _spawnedUnits);
+    if (group.empty()) {
         return;
     }
     auto action = std::make_unique<SpawnerSpawnUnitsGameAction>(host_, std::move(group));

@@ -36,6 +36,7 @@ class AbstractResponse;
 class CardUsedEvent;
 class KillUnitsEvent;
 class SpawnEvent;
+class SpawnerData;
 class SpawnedUnitEvent;
 class UnitTurnEvent;
 }  // namespace BrasskeepServer
@@ -145,5 +146,13 @@ class LogicProcessor {
     bool _needUnlockCameraInput = false;
     bool _handedOver = false;  // the last logic to leave only sent its request
 };
+
+// The spawn events waiting in `waiting` for the spawner the quest-object event names, taken out of
+// it in their order; empty when the event names no spawner or none waits. Throws when none waits
+// while the spawner still has room: its spawn event then came before the units it should show.
+std::vector<std::shared_ptr<BrasskeepServer::SpawnEvent>> TakeSpawnerGroup(
+    const std::vector<BrasskeepServer::SpawnerData>& spawners,
+    const BrasskeepServer::GameEvents::GameEvent& e,
+    std::vector<std::shared_ptr<BrasskeepServer::SpawnEvent>>& waiting);
 
 }  // namespace BrasskeepClient
