@@ -223,6 +223,21 @@ void RequireMission(std::int32_t missionId) {
     }
 }
 
+void PrintBattleEnd(std::ostream& out, BattlePrinter& printer, const BattleOutcome& outcome,
+                    std::int32_t roundLimit) {
+    if (outcome.ended) {
+        printer.PrintEnd(outcome.winnerTeam);
+    }
+    if (outcome.roundLimitReached) {
+        out << "The battle did not end within " << roundLimit << " rounds\n";
+    }
+    if (outcome.reward) {
+        out << "Reward: " << outcome.reward->ToString() << '\n';
+    } else if (outcome.ended) {
+        out << "Reward: none\n";
+    }
+}
+
 BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
     if (options.phonePath) {
         return PlayPhoneBattle(setup, options);
@@ -424,17 +439,7 @@ BattleOutcome PlayTurns(HeadlessGameLogic& game, const GameData::MissionData& mi
     outcome.reward = game.GetReward();
     if (options.transcript != nullptr) {
         std::ostream& out = *options.transcript;
-        if (outcome.ended) {
-            printer->PrintEnd(outcome.winnerTeam);
-        }
-        if (outcome.roundLimitReached) {
-            out << "The battle did not end within " << options.roundLimit << " rounds\n";
-        }
-        if (outcome.reward) {
-            out << "Reward: " << outcome.reward->ToString() << '\n';
-        } else if (outcome.ended) {
-            out << "Reward: none\n";
-        }
+        PrintBattleEnd(out, *printer, outcome, options.roundLimit);
     }
     return outcome;
 }

@@ -34,6 +34,7 @@ class LevelData;
 }  // namespace BrasskeepServer
 
 namespace BrasskeepApp {
+class BattlePrinter;
 class OnlineLink;
 }  // namespace BrasskeepApp
 
@@ -122,6 +123,10 @@ struct BattleOutcome {
 void RequireMission(std::int32_t missionId);
 
 // Throws for an unknown mission and for a missing or damaged level or quest file.
+// The transcript's closing lines: the end (when the battle ended), the round limit, the reward.
+void PrintBattleEnd(std::ostream& out, BattlePrinter& printer, const BattleOutcome& outcome,
+                    std::int32_t roundLimit);
+
 BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options);
 
 // One battle of a run of many: a failure that stops it (its reward, say) is logged and ends that

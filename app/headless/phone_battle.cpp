@@ -428,17 +428,7 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     outcome.reward = tee.reward;
     if (options.transcript != nullptr) {
         std::ostream& out = *options.transcript;
-        if (outcome.ended) {
-            printer->PrintEnd(outcome.winnerTeam);
-        }
-        if (outcome.roundLimitReached) {
-            out << "The battle did not end within " << options.roundLimit << " rounds\n";
-        }
-        if (outcome.reward) {
-            out << "Reward: " << outcome.reward->ToString() << '\n';
-        } else if (outcome.ended) {
-            out << "Reward: none\n";
-        }
+        PrintBattleEnd(out, *printer, outcome, options.roundLimit);
         out << "Frames: " << outcome.frames << '\n';
     }
     return outcome;
