@@ -1,33 +1,24 @@
 #include "app/headless/phone_battle.h"
 
-#include <algorithm>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "app/headless/battle_printer.h"
-#include "app/headless/varied_player.h"
-#include "battle/ai/brain.h"
+#include "app/headless/phone_client.h"
 #include "battle/driver/game_logic.h"
-#include "battle/logic/abstract_logic.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/unit.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/core/seeded_random.h"
 #include "foundation/files/storage_paths.h"
-#include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "platform/core/engine.h"
 #include "presentation/level/level_scene_components.h"
 #include "presentation/level/level_scene_setup.h"
-#include "protocol/events/battle_events.h"
 #include "protocol/events/lobby_events.h"
-#include "protocol/requests/battle_requests.h"
 #include "protocol/users/local_user.h"
 #include "rules/level/level_data.h"
 #include "services/link/server_request.h"
@@ -43,7 +34,6 @@ namespace {
 constexpr float kTopSpeed = 2.0f;
 // A battle whose frames stop moving it on is cut off rather than stepped for ever.
 constexpr long long kFramesPerRound = 20'000;
-constexpr int kMaxOperationsPerTurn = 32;
 
 // The facade's process-wide session and seams, set for one battle and put back after it.
 class FacadeScope {
@@ -143,203 +133,6 @@ class EventTee final : public IServerEventReceiver {
   private:
     const BattleOptions& options_;
     LocalUser::DriverLookup previous_;
-};
-
-// Feeds the readable battle from what the driver really plays: card uses as its logic processor
-// takes them up (the server's card-use events, in the order they came, give the card, the action
-// and the target), turns as the driver hands them out, spawns and deaths from the copy's own bus.
-class PhoneTranscript final : public GameEvents::IGameEventsListener {
-  public:
-    PhoneTranscript(BattlePrinter& printer, GameLogic& driver) : printer_(printer), driver_(driver) {
-        driver_.GetLevel().AddGameEventsListener(this);
-    }
-    ~PhoneTranscript() override { driver_.GetLevel().RemoveGameEventsListener(this); }
-    PhoneTranscript(const PhoneTranscript&) = delete;
-    PhoneTranscript& operator=(const PhoneTranscript&) = delete;
-
-    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
-        const auto* about = e != nullptr ? e->As<GameEvents::GameUnitEvent>() : nullptr;
-        if (about == nullptr || about->unit == nullptr) {
-            return;
-        }
-        if (e->id == GameEvents::GameEventType::UnitDied) {
-            fallen_[about->unit->id] = about->unit;
-            printer_.OnUnitDied(*about->unit);
-        } else if (e->id == GameEvents::GameEventType::UnitCreated && about->unit->GetCell() != nullptr) {
-            printer_.OnSpawn(*about->unit);
-        }
-    }
-
-    void Heard(const std::shared_ptr<AbstractEvent>& e) {
-        if (auto use = std::dynamic_pointer_cast<const CardUsedEvent>(e)) {
-            Expect(std::move(use), false);
-        }
-    }
-
-    // After every frame: what the processor took up since, and whose turn it is.
-    void Step() {
-        const BrasskeepClient::LogicProcessor& processor = *driver_.GetLogicProcessor();
-        const BrasskeepClient::AbstractLogic* logic = processor.GetLogic();
-        if (logic != logic_) {
-            Close();
-            logic_ = logic;
-            if (logic != nullptr && logic->GetCard() != nullptr) {
-                // Uses before it that played within a frame are told as played.
-                const auto match = std::find_if(pending_.begin(), pending_.end(), [logic](const Pending& p) {
-                    return p.use->cardId == logic->GetCard()->id;
-                });
-                if (match != pending_.end()) {
-                    while (pending_.begin() != match) {
-                        OpenFront();
-                        Close();
-                    }
-                    OpenFront();
-                }
-            }
-        }
-        if (logic == nullptr && !processor.IsWorking() && !processor.HasPendingDeathCards()) {
-            Close();
-            while (!pending_.empty()) {
-                OpenFront();
-                Close();
-            }
-        }
-        const BrasskeepClient::IUnit* current = driver_.GetCurrentUnit();
-        const ServerUnit* unit = current != nullptr ? current->GetServerUnit() : nullptr;
-        const std::int32_t round = driver_.GetLevel().GetCurrentTurn();
-        if (unit != nullptr && (unit->id != turnUnit_ || round != round_)) {
-            // A new round starts a team's turn even when the team that ended the last one has it.
-            const bool newRound = round != round_ && round_ >= 0;
-            printer_.OnTurn(*unit, newRound, newRound || unit->team != team_);
-            turnUnit_ = unit->id;
-            round_ = round;
-            team_ = unit->team;
-        }
-    }
-
-  private:
-    struct Pending {
-        std::shared_ptr<const CardUsedEvent> use;
-        bool isOverwatch = false;
-    };
-
-    void Expect(std::shared_ptr<const CardUsedEvent> use, bool isOverwatch) {
-        const TriggeredEvents& triggered = use->triggeredEvents;
-        pending_.push_back(Pending{use, isOverwatch});
-        if (!triggered) {
-            return;
-        }
-        for (const std::shared_ptr<AbstractGameEvent>& t : *triggered) {
-            if (auto inner = std::dynamic_pointer_cast<const CardUsedEvent>(t)) {
-                Expect(std::move(inner), false);
-            } else if (const auto* overwatch = dynamic_cast<const OverwatchUsedEvent*>(t.get());
-                       overwatch != nullptr && overwatch->cardUsedEvent != nullptr) {
-                Expect(overwatch->cardUsedEvent, true);
-            } else if (const auto* died = dynamic_cast<const UnitDiedEvent*>(t.get());
-                       died != nullptr && died->cardUsedEvent != nullptr) {
-                Expect(died->cardUsedEvent, false);
-            }
-        }
-    }
-
-    void OpenFront() {
-        const Pending front = pending_.front();
-        pending_.pop_front();
-        // A death card's user has left the level's lists by the time its card plays.
-        const ServerUnit* user = driver_.GetLevel().FindUnit(front.use->unitId);
-        if (const auto fallen = fallen_.find(front.use->unitId); user == nullptr && fallen != fallen_.end()) {
-            user = fallen->second;
-        }
-        const GameData::CardsDB::Record card = GameData::CardsDB::Get(front.use->cardId);
-        const CellData* target = driver_.GetLevel().GetCell(front.use->targetI, front.use->targetJ);
-        if (user == nullptr || card == nullptr || target == nullptr) {
-            return;
-        }
-        printer_.OnCardUseStarts(*user, *card, front.use->action, *target, front.isOverwatch);
-        open_ = true;
-    }
-
-    void Close() {
-        if (open_) {
-            printer_.OnCardUsePlayed();
-            open_ = false;
-        }
-    }
-
-    BattlePrinter& printer_;
-    GameLogic& driver_;
-    std::deque<Pending> pending_;
-    std::map<std::int32_t, const ServerUnit*> fallen_;  // the level keeps its removed units
-    const BrasskeepClient::AbstractLogic* logic_ = nullptr;
-    bool open_ = false;
-    std::int32_t turnUnit_ = -1;
-    std::int32_t round_ = -1;
-    std::int32_t team_ = -1;
-};
-
-// The player's side, as its controls would play it: once the driver offers an own unit and
-// everything sent has been answered and played, the computer player chooses its next action,
-// which goes out through the request builders; no action left passes the turn.
-class PhonePlayer {
-  public:
-    PhonePlayer(GameLogic& driver, bool varied)
-        : driver_(driver),
-          brain_(driver.GetLevel(), *driver.GetRangeModels()),
-          varied_(driver.GetLevel()),
-          useVaried_(varied) {
-        brain_.SetCheckRulesTargeting(true);
-    }
-
-    void Step(BattleOutcome& outcome) {
-        BrasskeepClient::IUnit* current = driver_.GetCurrentUnit();
-        if (current == nullptr || !driver_.IsOurTeam(current->GetTeam()) || driver_.IsWaitingForTurn() ||
-            driver_.IsWaitingEndTurnResponse() || driver_.IsGameFinished() || driver_.IsMissionStarting() ||
-            driver_.GetLogicProcessor()->IsWorking() || ServerRequest::LocalQueueSize() > 0) {
-            return;
-        }
-        ServerUnit* unit = current->GetServerUnit();
-        if (current != armed_) {
-            armed_ = current;
-            operations_ = 0;
-            brain_.SetUnitForPlayer(unit);
-        }
-        std::unique_ptr<UseCardRequest> request =
-            operations_ < kMaxOperationsPerTurn ? brain_.Think() : nullptr;
-        if (useVaried_ && unit != nullptr && operations_ < kMaxOperationsPerTurn) {
-            request = varied_.Vary(*unit, std::move(request));
-        }
-        if (request == nullptr) {
-            armed_ = nullptr;
-            brain_.SetUnit(nullptr);
-            driver_.PassTurn(false);
-            return;
-        }
-        ++operations_;
-        ++outcome.cardUses;
-        Send(std::move(request));
-    }
-
-  private:
-    static void Send(std::unique_ptr<UseCardRequest> request) {
-        const UseCardRequest& r = *request;
-        if (r.action == UseCardRequest::ACTION_EQUIP || r.action == UseCardRequest::ACTION_RELOAD) {
-            ServerRequest::EquipCard(r.cardIndex, r.cardId, r.equipSlot,
-                                     r.action == UseCardRequest::ACTION_RELOAD, r.unitId, {});
-        } else if (r.moveDirection < 0) {
-            ServerRequest::UseCard(r.cardIndex, r.cardId, r.targetCellI, r.targetCellJ,
-                                   r.action == UseCardRequest::ACTION_MOVE, r.unitId, r.actionPoints);
-        } else {
-            // A chosen facing has no builder of its own: the move goes out as it is.
-            ServerRequest::ExecuteGameOperation(std::move(request));
-        }
-    }
-
-    GameLogic& driver_;
-    BrasskeepClient::Brain brain_;
-    VariedPlayer varied_;
-    bool useVaried_;
-    BrasskeepClient::IUnit* armed_ = nullptr;
-    int operations_ = 0;
 };
 
 }  // namespace
