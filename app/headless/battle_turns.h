@@ -5,10 +5,8 @@
 // the network (online_link.h).
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "account/account_data.h"
@@ -32,9 +30,6 @@ struct BattleAuthority {
     // The authority's level, for the moments; null when it cannot be seen.
     std::function<const BrasskeepServer::LevelData*()> level;
 };
-
-// A fresh folder under the system's temporary one, named from the prefix.
-std::filesystem::path MakeScratchDirectory(std::string_view prefix);
 
 // A server event as the copy takes it: heard, then played inside the options' client side.
 void DeliverToCopy(BrasskeepClient::HeadlessGameLogic& copy,

@@ -239,6 +239,9 @@ void PrintBattleEnd(std::ostream& out, BattlePrinter& printer, const BattleOutco
 }
 
 BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
+    if (options.online != nullptr) {
+        return options.online->Play(options);
+    }
     if (options.phonePath) {
         return PlayPhoneBattle(setup, options);
     }
@@ -264,9 +267,6 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
     }
 
     BattleScope scope(options.seed);
-    if (options.online != nullptr) {
-        return options.online->Play(mission, levelBytes, questBytes, setup.Account(), options);
-    }
     // Each side works on an account of its own, as the phone and the server would.
     AccountData serverAccount = setup.Account();
     const AccountData clientAccount = setup.Account();

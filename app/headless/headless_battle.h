@@ -16,6 +16,7 @@
 //   real networking client.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,6 +119,9 @@ struct BattleOutcome {
     bool stoppedByError = false;
     std::optional<BrasskeepServer::MissionCompletedEvent::Reward> reward;
 };
+
+// A fresh folder under the system's temporary one, named from the prefix.
+std::filesystem::path MakeScratchDirectory(std::string_view prefix);
 
 // Throws "Unknown mission N" when the missions table lacks it.
 void RequireMission(std::int32_t missionId);

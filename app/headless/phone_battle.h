@@ -17,6 +17,8 @@
 namespace BrasskeepApp {
 
 inline constexpr float FRAME_SECONDS = 0.05f;
+// The top of the player's speed control.
+inline constexpr float TOP_SPEED = 2.0f;
 
 // Throws for an unknown mission and for a mission without a level scene; a test's own level or
 // quest file has no scene, so it is refused with std::invalid_argument.

@@ -1,10 +1,11 @@
-// Headless battles played online, against the game server on 127.0.0.1 through the connection
-// flow and the real networking client: the same seed prints the same battle as offline, and the
-// checked copy never differs from the server's level.
+// Headless battles played online on the phone's path, against the game server on 127.0.0.1
+// through the connection flow and the real networking client: the same seed prints the same battle
+// as the phone's offline path, and the checked copy never differs from the server's level.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -23,13 +24,17 @@ namespace {
 
 class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
   protected:
-    static void SetUpTestSuite() {
-        HeadlessSuite::SetUpTestSuite();
-        link_ = std::make_unique<OnlineLink>();
-    }
     static void TearDownTestSuite() {
         link_.reset();
         HeadlessSuite::TearDownTestSuite();
+    }
+
+    // Logged in on first use.
+    static OnlineLink& Link() {
+        if (link_ == nullptr) {
+            link_ = std::make_unique<OnlineLink>();
+        }
+        return *link_;
     }
 
     static std::string Transcript(std::int32_t missionId, std::uint64_t seed, OnlineLink* online) {
@@ -38,19 +43,32 @@ class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
         options.missionId = missionId;
         options.seed = seed;
         options.transcript = &transcript;
+        options.phonePath = true;
         options.online = online;
         PlayBattle(Game(), options);
         return transcript.str();
+    }
+    // All but the frames a battle took: online the networking client hands on one message a frame.
+    static std::string WithoutFrames(const std::string& transcript) {
+        const std::size_t frames = transcript.rfind("Frames: ");
+        return frames == std::string::npos ? transcript : transcript.substr(0, frames);
     }
 
     inline static std::unique_ptr<OnlineLink> link_;
 };
 
-TEST_F(OnlineBattleTest, TheSameSeedPrintsTheSameBattleOnlineAsOffline) {
+TEST_F(OnlineBattleTest, TheSameSeedPrintsTheSameBattleOnlineAsOnThePhoneOffline) {
+    // The phone's offline path sets the facade's session afresh: its battles come before the login.
+    link_.reset();
+    std::map<std::int32_t, std::string> offline;
+    for (const std::int32_t mission : {1, 3}) {
+        offline[mission] = Transcript(mission, 7, nullptr);
+    }
     for (const std::int32_t mission : {1, 3}) {
         SCOPED_TRACE(mission);
-        const std::string offline = Transcript(mission, 7, nullptr);
-        EXPECT_EQ(Transcript(mission, 7, link_.get()), offline);
+        const std::string online = Transcript(mission, 7, &Link());
+        EXPECT_NE(online.find("\nFrames: "), std::string::npos);
+        EXPECT_EQ(WithoutFrames(online), WithoutFrames(offline[mission]));
     }
 }
 
@@ -58,7 +76,7 @@ TEST_F(OnlineBattleTest, ACheckedOnlineBattleFindsTheCopyAlwaysEqualToTheServers
     BattleOptions options;
     options.missionId = 3;
     options.seed = 5;
-    options.online = link_.get();
+    options.online = &Link();
     ReplicaCheck check;
     check.Arm(options);
     int moments = 0;
@@ -67,8 +85,8 @@ TEST_F(OnlineBattleTest, ACheckedOnlineBattleFindsTheCopyAlwaysEqualToTheServers
         ++moments;
         checked(moment);
     };
-    BrasskeepServer::Servers::GameServer& server = *link_->Servers().Game();
-    const std::optional<BrasskeepServer::AccountData> before = server.AccountOf(link_->Login());
+    BrasskeepServer::Servers::GameServer& server = *Link().Servers().Game();
+    const std::optional<BrasskeepServer::AccountData> before = server.AccountOf(Link().Login());
     ASSERT_TRUE(before.has_value());
     const BattleOutcome outcome = PlayBattle(Game(), options);
     EXPECT_TRUE(outcome.ended);
@@ -79,22 +97,22 @@ TEST_F(OnlineBattleTest, ACheckedOnlineBattleFindsTheCopyAlwaysEqualToTheServers
     BrasskeepServer::AccountData expected = *before;
     expected.savedMissionId = 0;
     BrasskeepServer::AccountUtils::GrantReward(expected, *outcome.reward);
-    EXPECT_EQ(BrasskeepServer::Servers::AccountStore::Bytes(*server.AccountOf(link_->Login())),
+    EXPECT_EQ(BrasskeepServer::Servers::AccountStore::Bytes(*server.AccountOf(Link().Login())),
               BrasskeepServer::Servers::AccountStore::Bytes(expected));
 }
 
 TEST_F(OnlineBattleTest, ARatedMatchBetweenTwoClientsEndsWithTheRatingsMovedByTheCalculator) {
-    BrasskeepServer::Servers::GameServer& server = *link_->Servers().Game();
+    BrasskeepServer::Servers::GameServer& server = *Link().Servers().Game();
     const auto rating = [&](const std::string& login) {
         const std::optional<BrasskeepServer::AccountData> account = server.AccountOf(login);
         return account ? account->pvpRating : 0;  // a login not yet seen plays the packaged account
     };
-    const std::int32_t before[2] = {rating(link_->Login()), rating(OnlineLink::RIVAL_LOGIN)};
+    const std::int32_t before[2] = {rating(Link().Login()), rating(OnlineLink::RIVAL_LOGIN)};
     std::ostringstream transcript;
     BattleOptions options;
     options.missionId = 1069;
     options.seed = 4;
-    options.online = link_.get();
+    options.online = &Link();
     options.ratedMatch = true;
     options.transcript = &transcript;
     ReplicaCheck check;
@@ -110,7 +128,7 @@ TEST_F(OnlineBattleTest, ARatedMatchBetweenTwoClientsEndsWithTheRatingsMovedByTh
         before[winner] + calculator.calcRatingDeltaForWinner(before[winner], before[loser], false);
     expected[loser] =
         before[loser] + calculator.calcRatingDeltaForLoser(before[winner], before[loser], false);
-    EXPECT_EQ(rating(link_->Login()), expected[0]);
+    EXPECT_EQ(rating(Link().Login()), expected[0]);
     EXPECT_EQ(rating(OnlineLink::RIVAL_LOGIN), expected[1]);
     ASSERT_TRUE(outcome.reward.has_value());  // the first client's, team 0's
     EXPECT_EQ(outcome.reward->ratingChange, expected[0] - before[0]);
