@@ -7,9 +7,10 @@
 // none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
 // plays every unit with the varied player, which also jumps, faces and plays the other cards.
 // --online starts the login server and the game server on 127.0.0.1, logs in through the
-// connection flow and plays against the game server over the network; a seed prints the same
-// battle as offline. --online --pvp plays rated matches between two clients (each sending its own
-// team's requests) and prints the ratings after each.
+// connection flow and plays the phone's path against the game server over the network; a seed
+// prints the same battle as the phone's offline path, in more frames. --online --pvp plays rated
+// matches between two clients (the second's requests decided on the first's copy) and prints the
+// ratings after each.
 // --phone plays the phone's whole path: the level scene, its battle driver and the request facade,
 // frames stepped by code at the top game speed; the summary adds the frames per battle.
 
@@ -112,7 +113,7 @@ Arguments Parse(int argc, char** argv) {
         throw std::invalid_argument("--pvp plays online only: add --online");
     }
     if (arguments.phone && arguments.online) {
-        throw std::invalid_argument("--phone plays offline only: leave out --online");
+        throw std::invalid_argument("--online always plays the phone's path: leave out --phone");
     }
     return arguments;
 }
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
             options.ratedMatch = arguments.pvp;
         }
         options.phonePath = arguments.phone;
+        const bool framed = arguments.phone || arguments.online;
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;
         // One battle, checked when asked; a difference is told and counted, and ends that battle; a
@@ -188,8 +190,7 @@ int main(int argc, char** argv) {
             if (const auto outcome = play(options)) {
                 std::cout << "Result: mission " << arguments.missionId << ", seed " << seed << ": "
                           << Result(*outcome)
-                          << (arguments.phone ? ", " + std::to_string(outcome->frames) + " frames" : "")
-                          << '\n';
+                          << (framed ? ", " + std::to_string(outcome->frames) + " frames" : "") << '\n';
             }
             return checkLine();
         }
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "  share at the round limit: " << Share(unfinished, arguments.battles) << '\n';
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
-        if (arguments.phone) {
+        if (framed) {
             std::cout << "  mean frames: " << static_cast<double>(frames) / arguments.battles << '\n';
         }
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';

@@ -11,9 +11,9 @@
 //   back), so a seed gives the same battle, draw for draw.
 // - HeadlessSetup loads the packaged tables once into a scratch folder of its own; battles reuse
 //   it. A battle that does not end within the round limit stops and says so.
-// - Online (BattleOptions::online) the authority is the game server over loopback instead
-//   (online_link.h): the same brain, copy and transcript, the requests and events through the
-//   real networking client.
+// - Online (BattleOptions::online) the battle is the phone's path (phone_battle.h) against the
+//   game server over loopback (online_link.h): the same driver, players and transcript, the
+//   requests and events through the connection flow and the real networking client.
 
 #include <cstdint>
 #include <filesystem>
@@ -99,7 +99,8 @@ struct BattleOptions {
     // Hears every server event the client copy receives, as it came through the wire, before the
     // copy plays it.
     std::function<void(const BrasskeepServer::AbstractEvent&)> onServerEvent;
-    // Plays against the game server of this link instead of the driver in process; looks only.
+    // Plays the phone's path against the game server of this link instead of the driver in
+    // process, whatever phonePath says; looks only.
     OnlineLink* online = nullptr;
     // Online only: a rated match between two clients of the link, each sending its own team's
     // requests.

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "account/account_utils.h"
 #include "account/rating_calculator.h"
@@ -57,18 +58,21 @@ class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
     inline static std::unique_ptr<OnlineLink> link_;
 };
 
+// Mission 2 on seed 5 has a computer's card use the server refuses, which must end its unit's turn
+// online as it does offline.
 TEST_F(OnlineBattleTest, TheSameSeedPrintsTheSameBattleOnlineAsOnThePhoneOffline) {
+    const std::pair<std::int32_t, std::uint64_t> battles[] = {{1, 7}, {3, 7}, {2, 5}};
     // The phone's offline path sets the facade's session afresh: its battles come before the login.
     link_.reset();
-    std::map<std::int32_t, std::string> offline;
-    for (const std::int32_t mission : {1, 3}) {
-        offline[mission] = Transcript(mission, 7, nullptr);
+    std::vector<std::string> offline;
+    for (const auto& [mission, seed] : battles) {
+        offline.push_back(Transcript(mission, seed, nullptr));
     }
-    for (const std::int32_t mission : {1, 3}) {
-        SCOPED_TRACE(mission);
-        const std::string online = Transcript(mission, 7, &Link());
+    for (std::size_t b = 0; b < std::size(battles); ++b) {
+        SCOPED_TRACE(battles[b].first);
+        const std::string online = Transcript(battles[b].first, battles[b].second, &Link());
         EXPECT_NE(online.find("\nFrames: "), std::string::npos);
-        EXPECT_EQ(WithoutFrames(online), WithoutFrames(offline[mission]));
+        EXPECT_EQ(WithoutFrames(online), WithoutFrames(offline[b]));
     }
 }
 
