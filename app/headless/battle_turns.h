@@ -1,8 +1,7 @@
 #pragma once
-// The two halves of a headless battle that do not depend on where the authority is: the client's
-// copy of the level, and the turns the computer player plays on it. The authority is reached
-// through BattleAuthority: the driver in process (headless_battle.cpp) or the game server over
-// the network (online_link.h).
+// The two halves of the frameless headless battle: the client's copy of the level, and the turns
+// the computer player plays on it. The authority is reached through BattleAuthority, the driver in
+// process (headless_battle.cpp); online battles run the phone's client instead (online_link.h).
 
 #include <cstdint>
 #include <functional>

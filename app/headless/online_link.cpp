@@ -317,20 +317,25 @@ BattleOutcome OnlineLink::Play(const BattleOptions& options) {
         authorize.login = RIVAL_LOGIN;
         s.AwaitRival(authorize);
         // Paired in arrival order: the first client plays team 0. The second client's game-ready
-        // event writes the session too, so it is handed on before the first client's frames hand
-        // on the first's.
-        auto start = std::make_unique<StartGameRequest>();
-        start->missionId = mission->id;
-        start->isPvp = true;
-        start->selectedMates = account.selectedMates;
-        start->selectedArmor = account.selectedArmor;
-        s.rival->Send(*start);
+        // event (before its answer) writes the session and asks for the scene too, so it is handed
+        // on, without a frame, before the first client's frames hand on the first's.
+        StartGameRequest start;
+        start.missionId = mission->id;
+        start.isPvp = true;
+        start.selectedMates = account.selectedMates;
+        start.selectedArmor = account.selectedArmor;
+        s.rival->Send(start);
         const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
-        while (s.rival->listener.awaited != 0 && std::chrono::steady_clock::now() < deadline) {
+        while (s.rival->listener.awaited != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("The game server did not pair the rated match of mission " +
+                                         std::to_string(mission->id));
+            }
             s.servers.Service();
             s.rival->Pump();
             std::this_thread::sleep_for(100us);
         }
+        s.scene = std::string(ConnectionLogic::LOBBY_SCENE);
     }
     if (!s.Until([&] { return s.scene == mission->sceneName; }) ||
         ServerRequest::recievedTeamsHumanity == nullptr || s.servers.Game()->BattleOf(Login()) == nullptr) {

@@ -38,7 +38,7 @@ SeededScope::~SeededScope() {
     GameUtils::SetRandomGenerator(std::move(previous_));
 }
 
-FacadeClockScope::FacadeClockScope(double startMs) : elapsedMs_(startMs), frameSeconds_(FRAME_SECONDS) {
+FacadeClockScope::FacadeClockScope() : frameSeconds_(FRAME_SECONDS) {
     clock_ = ServerRequest::SetMonotonicClock([this] { return static_cast<std::int64_t>(elapsedMs_); });
     frame_ = ServerRequest::SetFrameTimeSource([this] { return frameSeconds_; });
 }

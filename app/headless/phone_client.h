@@ -51,11 +51,11 @@ class SeededScope {
     std::unique_ptr<BrasskeepServer::RandomGenerator> previous_;
 };
 
-// The facade's monotonic clock and frame time, moved by code with the frames from startMs on; the
-// ones they replaced are put back after.
+// The facade's monotonic clock and frame time, moved by code with the frames from 0 on; the ones
+// they replaced are put back after.
 class FacadeClockScope {
   public:
-    explicit FacadeClockScope(double startMs = 0.0);
+    FacadeClockScope();
     ~FacadeClockScope();
     FacadeClockScope(const FacadeClockScope&) = delete;
     FacadeClockScope& operator=(const FacadeClockScope&) = delete;
@@ -64,7 +64,7 @@ class FacadeClockScope {
     void Advance(float seconds);
 
   private:
-    double elapsedMs_;
+    double elapsedMs_ = 0.0;
     float frameSeconds_;
     BrasskeepServer::ServerRequest::MonotonicClock clock_;
     BrasskeepServer::ServerRequest::FrameTimeSource frame_;
