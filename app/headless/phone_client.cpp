@@ -24,11 +24,14 @@ constexpr int kMaxOperationsPerTurn = 32;
 
 }  // namespace
 
-PhoneTranscript::PhoneTranscript(BattlePrinter& printer, GameLogic& driver) : printer_(printer), driver_(driver) {
+PhoneTranscript::PhoneTranscript(BattlePrinter& printer, GameLogic& driver)
+    : printer_(printer), driver_(driver) {
     driver_.GetLevel().AddGameEventsListener(this);
 }
 
-PhoneTranscript::~PhoneTranscript() { driver_.GetLevel().RemoveGameEventsListener(this); }
+PhoneTranscript::~PhoneTranscript() {
+    driver_.GetLevel().RemoveGameEventsListener(this);
+}
 
 void PhoneTranscript::OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) {
     const auto* about = e != nullptr ? e->As<GameEvents::GameUnitEvent>() : nullptr;
@@ -133,7 +136,10 @@ void PhoneTranscript::Close() {
 }
 
 PhonePlayer::PhonePlayer(GameLogic& driver, bool varied)
-    : driver_(driver), brain_(driver.GetLevel(), *driver.GetRangeModels()), varied_(driver.GetLevel()), useVaried_(varied) {
+    : driver_(driver),
+      brain_(driver.GetLevel(), *driver.GetRangeModels()),
+      varied_(driver.GetLevel()),
+      useVaried_(varied) {
     brain_.SetCheckRulesTargeting(true);
 }
 
@@ -150,8 +156,7 @@ void PhonePlayer::Step(BattleOutcome& outcome) {
         operations_ = 0;
         brain_.SetUnitForPlayer(unit);
     }
-    std::unique_ptr<UseCardRequest> request =
-        operations_ < kMaxOperationsPerTurn ? brain_.Think() : nullptr;
+    std::unique_ptr<UseCardRequest> request = operations_ < kMaxOperationsPerTurn ? brain_.Think() : nullptr;
     if (useVaried_ && unit != nullptr && operations_ < kMaxOperationsPerTurn) {
         request = varied_.Vary(*unit, std::move(request));
     }
