@@ -45,6 +45,7 @@ struct Arguments {
     bool online = false;
     bool pvp = false;
     bool phone = false;
+    bool fast = false;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -100,12 +101,15 @@ Arguments Parse(int argc, char** argv) {
             arguments.pvp = true;
         } else if (option == "--phone") {
             arguments.phone = true;
+        } else if (option == "--fast") {
+            arguments.phone = true;
+            arguments.fast = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
             throw std::invalid_argument("Unknown option " + std::string(option) +
                                         "; options: --mission ID, --seed N, --quiet, --battles N, --rounds "
-                                        "N, --check, --varied, --online, --pvp, --phone");
+                                        "N, --check, --varied, --online, --pvp, --phone, --fast");
         }
     }
     if (arguments.pvp && !arguments.online) {
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
             options.ratedMatch = arguments.pvp;
         }
         options.phonePath = arguments.phone;
+        options.fast = arguments.fast;
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;
         // One battle, checked when asked; a difference is told and counted, and ends that battle; a

@@ -239,7 +239,7 @@ void PrintBattleEnd(std::ostream& out, BattlePrinter& printer, const BattleOutco
 }
 
 BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
-    if (options.phonePath) {
+    if (options.phonePath || options.fast) {
         return PlayPhoneBattle(setup, options);
     }
     RequireMission(options.missionId);

@@ -87,6 +87,10 @@ struct BattleOptions {
     // The phone's own path (phone_battle.h): the level scene, its battle driver and the request
     // facade, frames stepped by code; otherwise the client copy replays without frames.
     bool phonePath = false;
+    // The phone path with the time taken out (implies phonePath): the same driver, logics and
+    // views, every animation and wait over within a frame, a walk a cell a frame, so the same
+    // battle in far fewer frames.
+    bool fast = false;
     // The phone path: called after every frame it steps (a benchmark times the frames).
     std::function<void()> onFrame;
     // The readable battle; none for a quiet one.

@@ -32,6 +32,9 @@ namespace {
 
 // The top of the player's speed control.
 constexpr float kTopSpeed = 2.0f;
+// The fast path's scale: a frame of it outlasts every animation, wait and camera move, so each is
+// over by the next frame; a walk still enters one cell a frame, in order, as the move logic does.
+constexpr float kInstantSpeed = 2000.0f;
 // A battle whose frames stop moving it on is cut off rather than stepped for ever.
 constexpr long long kFramesPerRound = 20'000;
 
@@ -155,7 +158,7 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     engine.scenes().LoadScene(mission->sceneName);
     // A battle left unfinished by the one before must not be resumed by this one.
     ServerRequest::DeleteSavedGame();
-    engine.time().SetTimeScale(kTopSpeed);
+    engine.time().SetTimeScale(options.fast ? kInstantSpeed : kTopSpeed);
     GameLogic& driver = BrasskeepClient::AddBattleDriver(engine);
     if (driver.FindLevel() == nullptr) {
         throw std::runtime_error("The level scene " + mission->sceneName + " built no battle");
