@@ -62,7 +62,7 @@ void Cell::SetMaterial(Materials matId, bool alwaysShowBusy) {
     if (v >= static_cast<int>(Materials::None) && v <= static_cast<int>(Materials::ExtendedRange)) {
         materialId_ = matId;
         material_ = material != nullptr ? material->get() : nullptr;
-        if (auto* renderer = GetComponent<Platform::Renderer>()) {
+        if (auto* renderer = FindRenderer()) {
             renderer->sharedMaterials.assign(1, material != nullptr ? *material : nullptr);
         }
     }
@@ -73,6 +73,22 @@ void Cell::SetMaterial(Materials matId, bool alwaysShowBusy) {
     }
 }
 
+Platform::Renderer* Cell::FindRenderer() {
+    Platform::Renderer* renderer = renderer_.Get();
+    // A copied cell copies the reference too: it names the original's renderer.
+    if (renderer != nullptr && &renderer->gameObject() == &gameObject()) {
+        return renderer;
+    }
+    // Most cells have none: the search is made again only once the object's components changed.
+    const std::pair<std::size_t, std::uint64_t> seen{gameObject().components().size(),
+                                                     engine().activations()};
+    if (renderer != nullptr || seen != searchedWith_) {
+        renderer_ = Platform::ObjectRef<Platform::Renderer>(GetComponent<Platform::Renderer>());
+        searchedWith_ = seen;
+    }
+    return renderer_.Get();
+}
+
 void Cell::SetVisibleGrid(bool value) {
     visibleGrid = value;
     SetMaterial(Materials::None, false);
@@ -80,7 +96,7 @@ void Cell::SetVisibleGrid(bool value) {
 
 void Cell::SetVisible(bool visible, bool showBusy) {
     drawn_ = visible && (showBusy || !isBusy);
-    if (auto* renderer = GetComponent<Platform::Renderer>()) {
+    if (auto* renderer = FindRenderer()) {
         renderer->SetEnabled(drawn_);
     }
 }
