@@ -208,6 +208,8 @@ struct HeadlessSetup::Steps {
     Platform::SettingsStore settings{scratch.Path()};
     Platform::LocalizationTable table;
     LoaderServices loader{settings, table};
+    // Where an engine opens its own: in the persistent folder.
+    Platform::SettingsStore clientSettings{scratch.Path() / "data"};
 };
 
 HeadlessSetup::HeadlessSetup() : steps_(std::make_unique<Steps>()), account_(Utils::LoadAccount(true)) {
@@ -217,6 +219,10 @@ HeadlessSetup::HeadlessSetup() : steps_(std::make_unique<Steps>()), account_(Uti
 }
 
 HeadlessSetup::~HeadlessSetup() = default;
+
+Platform::SettingsStore& HeadlessSetup::ClientSettings() const {
+    return steps_->clientSettings;
+}
 
 void RequireMission(std::int32_t missionId) {
     if (!GameData::MissionsDB::Contains(missionId)) {

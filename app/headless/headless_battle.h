@@ -38,6 +38,10 @@ class BattlePrinter;
 class OnlineLink;
 }  // namespace BrasskeepApp
 
+namespace Platform {
+class SettingsStore;
+}  // namespace Platform
+
 namespace BrasskeepApp {
 
 class HeadlessSetup {
@@ -51,6 +55,9 @@ class HeadlessSetup {
 
     // The packaged fake account, as the offline game starts with it.
     const BrasskeepServer::AccountData& Account() const { return *account_; }
+    // The client's settings store in the persistent folder, open for as long as the set-up: every
+    // battle's engine reads it, as the phone keeps its own open from battle to battle.
+    Platform::SettingsStore& ClientSettings() const;
 
   private:
     // The steps that change process-wide state, each undone when it goes (headless_battle.cpp).

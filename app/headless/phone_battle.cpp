@@ -150,6 +150,7 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     FacadeScope facade(setup, mission);
     Platform::Engine engine(Platform::EngineConfig{.packagedDir = StoragePaths::PackagedPath(),
                                                    .dataDir = StoragePaths::PersistentDataPath(),
+                                                   .settings = &setup.ClientSettings(),
                                                    .screen = {}});
     const ScenesScope scenes(engine);
     EventTee tee(options);

@@ -83,6 +83,9 @@ bool Engine::HasCurrent() {
 }
 
 SettingsStore& Engine::settings() {
+    if (config_.settings != nullptr) {
+        return *config_.settings;
+    }
     if (!settings_) {
         settings_ = std::make_unique<SettingsStore>(dataDir_);
     }
@@ -198,7 +201,6 @@ void Engine::RunStarts() {
         for (const auto& [id, c] : waiting) {
             if (Holds(awaitingStart_, id) && AwaitsStart(*c)) {
                 c->started_ = true;
-                RemoveFrom(awaitingStart_, id);
                 any = true;
                 try {
                     c->Start();
@@ -207,6 +209,9 @@ void Engine::RunStarts() {
                 }
             }
         }
+        // The started leave the list in one sweep: one at a time, a scene's first frame would cost
+        // the square of its components. A component destroyed meanwhile has left it already.
+        std::erase_if(awaitingStart_, [](const auto& e) { return e.second->started_; });
         if (!any) {
             return;
         }
