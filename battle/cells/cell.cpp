@@ -4,7 +4,6 @@
 
 #include "battle/cells/material_manager.h"
 #include "foundation/core/log.h"
-#include "platform/core/engine.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
@@ -74,17 +73,10 @@ void Cell::SetMaterial(Materials matId, bool alwaysShowBusy) {
 }
 
 Platform::Renderer* Cell::FindRenderer() {
-    Platform::Renderer* renderer = renderer_.Get();
-    // A copied cell copies the reference too: it names the original's renderer.
-    if (renderer != nullptr && &renderer->gameObject() == &gameObject()) {
-        return renderer;
-    }
-    // Most cells have none: the search is made again only once the object's components changed.
-    const std::pair<std::size_t, std::uint64_t> seen{gameObject().components().size(),
-                                                     engine().activations()};
-    if (renderer != nullptr || seen != searchedWith_) {
+    const std::uint64_t stamp = gameObject().componentsStamp();
+    if (stamp != searchedAt_) {
         renderer_ = Platform::ObjectRef<Platform::Renderer>(GetComponent<Platform::Renderer>());
-        searchedWith_ = seen;
+        searchedAt_ = stamp;
     }
     return renderer_.Get();
 }

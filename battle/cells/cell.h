@@ -10,7 +10,6 @@
 // SetData(nullptr), so neither side is left pointing at the other.
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "foundation/gamedata/battle/battle_types.h"
@@ -86,8 +85,8 @@ class Cell : public Platform::Component, public BrasskeepServer::CellData::IList
     void RemoveNullNeighbours();
 
   private:
-    // The cell's renderer, looked up again only once it is gone or not its own: a grid's cells are drawn anew
-    // after every action, and a search of the object's components each time is most of that.
+    // GetComponent<Renderer>, searched again only once the object's components changed: a grid's cells are
+    // drawn anew after every action, and a search of the object's components each time is most of that.
     Platform::Renderer* FindRenderer();
 
     void SetVisible(bool visible, bool showBusy);
@@ -97,7 +96,7 @@ class Cell : public Platform::Component, public BrasskeepServer::CellData::IList
     Materials materialId_ = Materials::None;
     bool drawn_ = false;
     Platform::ObjectRef<Platform::Renderer> renderer_;
-    std::pair<std::size_t, std::uint64_t> searchedWith_{0, ~std::uint64_t{0}};
+    std::uint64_t searchedAt_ = 0;  // the object's components stamp when renderer_ was found
 };
 
 }  // namespace BrasskeepClient

@@ -281,6 +281,7 @@ void Engine::DestroyImmediate(Object& object) {
             return;
         }
         c->destroying_ = true;  // from here on it is not found, starts no routine and is not destroyed twice
+        c->owner_->TouchComponents();
         const ObjectRef<Component> ref(c);
         TearDown({ref});
         if (!ref) {
@@ -291,6 +292,7 @@ void Engine::DestroyImmediate(Object& object) {
         if (it != list.end()) {
             std::unique_ptr<Component> owned = std::move(*it);
             list.erase(it);
+            c->owner_->TouchComponents();
             owned->MarkDestroyed();
         }
         return;
@@ -345,6 +347,9 @@ void Engine::TearDown(const std::vector<ObjectRef<Component>>& components) {
     for (const ObjectRef<Component>& c : components) {
         if (c) {
             c->destroying_ = true;
+            if (c->owner_ != nullptr) {
+                c->owner_->TouchComponents();
+            }
             if (c->awoken_) {
                 c->awoken_ = false;
                 c->OnDestroy();
