@@ -1,6 +1,6 @@
 // brasskeep_play: plays missions headless, the computer player on every team.
 //   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
-//                  [--online [--pvp]] [--phone]
+//                  [--online [--pvp]] [--phone] [--fast]
 // One battle prints the readable battle; several print a progress line each and a summary. With
 // --check the client copy is compared with the authority throughout; the run tells which server
 // event kinds and card action types its battles played and which our content could produce but
@@ -11,7 +11,8 @@
 // battle as offline. --online --pvp plays rated matches between two clients (each sending its own
 // team's requests) and prints the ratings after each.
 // --phone plays the phone's whole path: the level scene, its battle driver and the request facade,
-// frames stepped by code at the top game speed; the summary adds the frames per battle.
+// frames stepped by code at the top game speed; the summary adds the frames per battle. --fast plays
+// that same client with the time taken out (fewer frames, the same battle and transcript).
 
 #include <chrono>
 #include <cstdint>
@@ -116,7 +117,8 @@ Arguments Parse(int argc, char** argv) {
         throw std::invalid_argument("--pvp plays online only: add --online");
     }
     if (arguments.phone && arguments.online) {
-        throw std::invalid_argument("--phone plays offline only: leave out --online");
+        throw std::invalid_argument(std::string(arguments.fast ? "--fast" : "--phone") +
+                                    " plays offline only: leave out --online");
     }
     return arguments;
 }
