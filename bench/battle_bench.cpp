@@ -37,6 +37,7 @@ BrasskeepApp::HeadlessSetup& Setup() {
     static BrasskeepApp::HeadlessSetup* setup = [] {
         ::setenv("BRASSKEEP_PACKAGED_DIR", BK_PACKAGED_DIR, 0);
         Platform::LogOutput::SetSink(std::make_unique<DroppingSink>());
+        BrasskeepApp::KeepFreedMemoryForTheNextBattle();  // as the play command does
         return new BrasskeepApp::HeadlessSetup();
     }();
     return *setup;
