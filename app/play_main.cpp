@@ -1,7 +1,10 @@
 // brasskeep_play: plays missions headless, the computer player on every team.
 //   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
-//                  [--online [--pvp]] [--phone]
-// One battle prints the readable battle; several print a progress line each and a summary. With
+//                  [--online [--pvp]]
+// Offline a battle runs the phone's whole path: the level scene, its battle driver and the request
+// facade to the local server, frames stepped by code at the top game speed; the result and the
+// summary add the frames per battle. One battle prints the readable battle; several print a progress line
+// each and a summary. With
 // --check the client copy is compared with the authority throughout; the run tells which server
 // event kinds and card action types its battles played and which our content could produce but
 // none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
@@ -10,8 +13,6 @@
 // connection flow and plays against the game server over the network; a seed prints the same
 // battle as offline. --online --pvp plays rated matches between two clients (each sending its own
 // team's requests) and prints the ratings after each.
-// --phone plays the phone's whole path: the level scene, its battle driver and the request facade,
-// frames stepped by code at the top game speed; the summary adds the frames per battle.
 
 #include <chrono>
 #include <cstdint>
@@ -44,7 +45,6 @@ struct Arguments {
     bool varied = false;
     bool online = false;
     bool pvp = false;
-    bool phone = false;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -98,21 +98,16 @@ Arguments Parse(int argc, char** argv) {
             arguments.online = true;
         } else if (option == "--pvp") {
             arguments.pvp = true;
-        } else if (option == "--phone") {
-            arguments.phone = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
             throw std::invalid_argument("Unknown option " + std::string(option) +
                                         "; options: --mission ID, --seed N, --quiet, --battles N, --rounds "
-                                        "N, --check, --varied, --online, --pvp, --phone");
+                                        "N, --check, --varied, --online, --pvp");
         }
     }
     if (arguments.pvp && !arguments.online) {
         throw std::invalid_argument("--pvp plays online only: add --online");
-    }
-    if (arguments.phone && arguments.online) {
-        throw std::invalid_argument("--phone plays offline only: leave out --online");
     }
     return arguments;
 }
@@ -155,7 +150,6 @@ int main(int argc, char** argv) {
             options.online = online.get();
             options.ratedMatch = arguments.pvp;
         }
-        options.phonePath = arguments.phone;
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;
         // One battle, checked when asked; a difference is told and counted, and ends that battle; a
@@ -188,7 +182,7 @@ int main(int argc, char** argv) {
             if (const auto outcome = play(options)) {
                 std::cout << "Result: mission " << arguments.missionId << ", seed " << seed << ": "
                           << Result(*outcome)
-                          << (arguments.phone ? ", " + std::to_string(outcome->frames) + " frames" : "")
+                          << (!arguments.online ? ", " + std::to_string(outcome->frames) + " frames" : "")
                           << '\n';
             }
             return checkLine();
@@ -246,7 +240,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "  share at the round limit: " << Share(unfinished, arguments.battles) << '\n';
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
-        if (arguments.phone) {
+        if (!arguments.online) {
             std::cout << "  mean frames: " << static_cast<double>(frames) / arguments.battles << '\n';
         }
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';

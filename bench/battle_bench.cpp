@@ -1,7 +1,7 @@
-// Whole headless battles of the tutorial mission and of mission 2, one after the other on one core: the
-// driver, both wire copies, the client's replay and the computer player on every side, as the play command
-// runs them (no transcript); beside them the same battles on the phone's path (the level scene, its
-// battle driver and the request facade, frames stepped by code), and that path's frames alone. Each iteration
+// Whole headless battles of the tutorial mission and of mission 2, one after the other on one core, as the
+// play command runs them (no transcript): the phone's path (the level scene, its battle driver and the
+// request facade to the local server, frames stepped by code, the computer player on every side), and
+// that path's frames alone. Each iteration
 // is one battle of the next seed, so the mix of short and long battles is the same in every run. Also reports
 // the process's peak resident set after the first battle (the packaged tables included), an upper bound of
 // one battle's memory.
@@ -54,10 +54,9 @@ constexpr std::uint64_t kSeeds = 50;
 
 // One battle of the next seed on `missionId`; `checked` plays it under the replica check, as
 // `--check` does, so the two figures side by side give the check's cost.
-std::int64_t PlayNext(Battles* b, std::int32_t missionId, bool checked, bool phone = false) {
+std::int64_t PlayNext(Battles* b, std::int32_t missionId, bool checked) {
     BrasskeepApp::BattleOptions options;
     options.missionId = missionId;
-    options.phonePath = phone;
     options.seed = 1 + b->battles++ % kSeeds;
     BrasskeepApp::ReplicaCheck check;
     if (checked) {
@@ -83,9 +82,6 @@ const bool registered = [] {
         BenchSupport::Register(
             std::string(mission.name) + "/checked", fresh,
             [id](const std::unique_ptr<Battles>& b) { return PlayNext(b.get(), id, true); });
-        BenchSupport::Register(
-            std::string(mission.name) + "/phone", fresh,
-            [id](const std::unique_ptr<Battles>& b) { return PlayNext(b.get(), id, false, true); });
     }
     // One item per frame: the instructions per item are those of one frame of the phone path, the
     // local server's work and the computer player's thinking included.
@@ -94,7 +90,6 @@ const bool registered = [] {
         [](const std::unique_ptr<Battles>& b) {
             BrasskeepApp::BattleOptions options;
             options.missionId = 1;
-            options.phonePath = true;
             options.seed = 1 + b->battles++ % kSeeds;
             return static_cast<std::int64_t>(BrasskeepApp::PlayBattle(*b->setup, options).frames);
         });
@@ -109,7 +104,6 @@ void TutorialPhoneFrameTimes(benchmark::State& state) {
     for (auto _ : state) {
         BrasskeepApp::BattleOptions options;
         options.missionId = 1;
-        options.phonePath = true;
         options.seed = 1 + battle++ % kSeeds;
         auto last = std::chrono::steady_clock::now();
         options.onFrame = [&micros, &last] {
