@@ -1,14 +1,15 @@
 // brasskeep_play: plays missions headless, the computer player on every team.
 //   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
-//                  [--online [--pvp]]
+//                  [--online [--pvp]] [--fast]
 // Offline a battle runs the phone's whole path: the level scene, its battle driver and the request
 // facade to the local server, frames stepped by code at the top game speed; the result and the
-// summary add the frames per battle. One battle prints the readable battle; several print a progress line
-// each and a summary. With
+// summary add the frames per battle. --fast plays that same client with the time taken out (fewer
+// frames, the same battle and transcript).
+// One battle prints the readable battle; several print a progress line each and a summary. With
 // --check the client copy is compared with the authority throughout; the run tells which server
 // event kinds and card action types its battles played and which our content could produce but
 // none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
-// plays every unit with the varied player, which also jumps, faces and plays the other cards.
+// plays the player's units with the varied player, which also jumps, faces and plays the other cards.
 // --online starts the login server and the game server on 127.0.0.1, logs in through the
 // connection flow and plays against the game server over the network; a seed prints the same
 // battle as offline. --online --pvp plays rated matches between two clients (each sending its own
@@ -45,6 +46,7 @@ struct Arguments {
     bool varied = false;
     bool online = false;
     bool pvp = false;
+    bool fast = false;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -98,16 +100,21 @@ Arguments Parse(int argc, char** argv) {
             arguments.online = true;
         } else if (option == "--pvp") {
             arguments.pvp = true;
+        } else if (option == "--fast") {
+            arguments.fast = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
             throw std::invalid_argument("Unknown option " + std::string(option) +
                                         "; options: --mission ID, --seed N, --quiet, --battles N, --rounds "
-                                        "N, --check, --varied, --online, --pvp");
+                                        "N, --check, --varied, --online, --pvp, --fast");
         }
     }
     if (arguments.pvp && !arguments.online) {
         throw std::invalid_argument("--pvp plays online only: add --online");
+    }
+    if (arguments.fast && arguments.online) {
+        throw std::invalid_argument("--fast plays offline only: leave out --online");
     }
     return arguments;
 }
@@ -150,6 +157,7 @@ int main(int argc, char** argv) {
             options.online = online.get();
             options.ratedMatch = arguments.pvp;
         }
+        options.fast = arguments.fast;
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;
         // One battle, checked when asked; a difference is told and counted, and ends that battle; a

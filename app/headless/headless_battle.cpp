@@ -1,6 +1,7 @@
 #include "app/headless/headless_battle.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -150,6 +151,8 @@ struct HeadlessSetup::Steps {
     Platform::SettingsStore settings{scratch.Path()};
     Platform::LocalizationTable table;
     LoaderServices loader{settings, table};
+    // Where an engine opens its own: in the persistent folder.
+    Platform::SettingsStore clientSettings{scratch.Path() / "data"};
 };
 
 HeadlessSetup::HeadlessSetup() : steps_(std::make_unique<Steps>()), account_(Utils::LoadAccount(true)) {
@@ -159,6 +162,10 @@ HeadlessSetup::HeadlessSetup() : steps_(std::make_unique<Steps>()), account_(Uti
 }
 
 HeadlessSetup::~HeadlessSetup() = default;
+
+Platform::SettingsStore& HeadlessSetup::ClientSettings() const {
+    return steps_->clientSettings;
+}
 
 void RequireMission(std::int32_t missionId) {
     if (!GameData::MissionsDB::Contains(missionId)) {
@@ -202,8 +209,15 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
 }
 
 std::filesystem::path MakeScratchDirectory(std::string_view prefix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    // In memory unless TMPDIR says otherwise: the folder is thrown away, and the client saves its
+    // account atomically (synced to disk) twice a battle, which on a disk is most of a battle's time.
+    std::error_code error;
+    const bool inMemory = std::getenv("TMPDIR") == nullptr &&
+                          std::filesystem::is_directory("/dev/shm", error) &&
+                          ::access("/dev/shm", W_OK | X_OK) == 0;
+    const std::filesystem::path parent =
+        inMemory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("Cannot create a scratch directory from " + pattern);
     }

@@ -35,6 +35,10 @@ class BattlePrinter;
 class OnlineLink;
 }  // namespace BrasskeepApp
 
+namespace Platform {
+class SettingsStore;
+}  // namespace Platform
+
 namespace BrasskeepApp {
 
 class HeadlessSetup {
@@ -48,6 +52,9 @@ class HeadlessSetup {
 
     // The packaged fake account, as the offline game starts with it.
     const BrasskeepServer::AccountData& Account() const { return *account_; }
+    // The client's settings store in the persistent folder, open for as long as the set-up: every
+    // battle's engine reads it, as the phone keeps its own open from battle to battle.
+    Platform::SettingsStore& ClientSettings() const;
 
   private:
     // The steps that change process-wide state, each undone when it goes (headless_battle.cpp).
@@ -79,6 +86,9 @@ struct BattleOptions {
     // Every unit is played by a VariedPlayer (varied_player.h) instead of the plain computer
     // player: a checked battle then also sees jumps, chosen facings and the cards it never plays.
     bool variedPlayer = false;
+    // Offline, with the time taken out: the same driver, logics and views, every animation and wait
+    // over within a frame, a walk a cell a frame, so the same battle in far fewer frames.
+    bool fast = false;
     // Offline: called after every frame the battle steps (a benchmark times the frames).
     std::function<void()> onFrame;
     // The readable battle; none for a quiet one.

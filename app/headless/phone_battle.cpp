@@ -35,6 +35,9 @@ namespace {
 
 // The top of the player's speed control.
 constexpr float kTopSpeed = 2.0f;
+// The fast path's scale: a frame of it outlasts every animation, wait and camera move, so each is
+// over by the next frame; a walk still enters one cell a frame, in order, as the move logic does.
+constexpr float kInstantSpeed = 2000.0f;
 // A battle whose frames stop moving it on is cut off rather than stepped for ever.
 constexpr long long kFramesPerRound = 20'000;
 
@@ -157,6 +160,7 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     FacadeScope facade(setup, mission);
     Platform::Engine engine(Platform::EngineConfig{.packagedDir = StoragePaths::PackagedPath(),
                                                    .dataDir = StoragePaths::PersistentDataPath(),
+                                                   .settings = &setup.ClientSettings(),
                                                    .screen = {}});
     const ScenesScope scenes(engine);
     EventTee tee(options);
@@ -168,7 +172,7 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     if (Utils::OpenPersistentFileInput(mission->sceneName + std::string(SavedGame::FILE_SUFFIX)) != nullptr) {
         ServerRequest::DeleteSavedGame();
     }
-    engine.time().SetTimeScale(kTopSpeed);
+    engine.time().SetTimeScale(options.fast ? kInstantSpeed : kTopSpeed);
     // The client's work, the local server's inside it apart (it lifts the guard).
     const auto clientSide = [&options](const std::function<void()>& work) {
         if (options.clientSide) {

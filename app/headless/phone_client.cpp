@@ -24,11 +24,22 @@ constexpr int kMaxOperationsPerTurn = 32;
 
 }  // namespace
 
-PhoneTranscript::PhoneTranscript(BattlePrinter& printer, GameLogic& driver) : printer_(printer), driver_(driver) {
+PhoneTranscript::PhoneTranscript(BattlePrinter& printer, GameLogic& driver)
+    : printer_(printer), driver_(driver) {
     driver_.GetLevel().AddGameEventsListener(this);
+    // Looked at the moment they change, not once a frame: a fast frame plays many of them.
+    driver_.GetLogicProcessor()->SetCurrentLogicListener([this] { LookAtLogic(); });
+    driver_.SetTurnListener([this] {
+        LookAtLogic();
+        LookAtTurn();
+    });
 }
 
-PhoneTranscript::~PhoneTranscript() { driver_.GetLevel().RemoveGameEventsListener(this); }
+PhoneTranscript::~PhoneTranscript() {
+    driver_.SetTurnListener(nullptr);
+    driver_.GetLogicProcessor()->SetCurrentLogicListener(nullptr);
+    driver_.GetLevel().RemoveGameEventsListener(this);
+}
 
 void PhoneTranscript::OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) {
     const auto* about = e != nullptr ? e->As<GameEvents::GameUnitEvent>() : nullptr;
@@ -50,32 +61,42 @@ void PhoneTranscript::Heard(const std::shared_ptr<AbstractEvent>& e) {
 }
 
 void PhoneTranscript::Step() {
+    LookAtLogic();
     const BrasskeepClient::LogicProcessor& processor = *driver_.GetLogicProcessor();
-    const BrasskeepClient::AbstractLogic* logic = processor.GetLogic();
-    if (logic != logic_) {
-        Close();
-        logic_ = logic;
-        if (logic != nullptr && logic->GetCard() != nullptr) {
-            // Uses before it that played within a frame are told as played.
-            const auto match = std::find_if(pending_.begin(), pending_.end(), [logic](const Pending& p) {
-                return p.use->cardId == logic->GetCard()->id;
-            });
-            if (match != pending_.end()) {
-                while (pending_.begin() != match) {
-                    OpenFront();
-                    Close();
-                }
-                OpenFront();
-            }
-        }
-    }
-    if (logic == nullptr && !processor.IsWorking() && !processor.HasPendingDeathCards()) {
+    if (processor.GetLogic() == nullptr && !processor.IsWorking() && !processor.HasPendingDeathCards()) {
         Close();
         while (!pending_.empty()) {
             OpenFront();
             Close();
         }
     }
+    LookAtTurn();
+}
+
+void PhoneTranscript::LookAtLogic() {
+    const BrasskeepClient::AbstractLogic* logic = driver_.GetLogicProcessor()->GetLogic();
+    if (logic == logic_) {
+        return;
+    }
+    Close();
+    logic_ = logic;
+    if (logic == nullptr || logic->GetCard() == nullptr) {
+        return;
+    }
+    // Uses before it that played without becoming current are told as played.
+    const auto match = std::find_if(pending_.begin(), pending_.end(), [logic](const Pending& p) {
+        return p.use->cardId == logic->GetCard()->id;
+    });
+    if (match != pending_.end()) {
+        while (pending_.begin() != match) {
+            OpenFront();
+            Close();
+        }
+        OpenFront();
+    }
+}
+
+void PhoneTranscript::LookAtTurn() {
     const BrasskeepClient::IUnit* current = driver_.GetCurrentUnit();
     const ServerUnit* unit = current != nullptr ? current->GetServerUnit() : nullptr;
     const std::int32_t round = driver_.GetLevel().GetCurrentTurn();
@@ -133,7 +154,10 @@ void PhoneTranscript::Close() {
 }
 
 PhonePlayer::PhonePlayer(GameLogic& driver, bool varied)
-    : driver_(driver), brain_(driver.GetLevel(), *driver.GetRangeModels()), varied_(driver.GetLevel()), useVaried_(varied) {
+    : driver_(driver),
+      brain_(driver.GetLevel(), *driver.GetRangeModels()),
+      varied_(driver.GetLevel()),
+      useVaried_(varied) {
     brain_.SetCheckRulesTargeting(true);
 }
 
@@ -150,8 +174,7 @@ void PhonePlayer::Step(BattleOutcome& outcome) {
         operations_ = 0;
         brain_.SetUnitForPlayer(unit);
     }
-    std::unique_ptr<UseCardRequest> request =
-        operations_ < kMaxOperationsPerTurn ? brain_.Think() : nullptr;
+    std::unique_ptr<UseCardRequest> request = operations_ < kMaxOperationsPerTurn ? brain_.Think() : nullptr;
     if (useVaried_ && unit != nullptr && operations_ < kMaxOperationsPerTurn) {
         request = varied_.Vary(*unit, std::move(request));
     }

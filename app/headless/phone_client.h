@@ -51,6 +51,9 @@ class PhoneTranscript final : public BrasskeepServer::GameEvents::IGameEventsLis
         bool isOverwatch = false;
     };
 
+    // The current logic and the current unit, told when they changed since last looked at.
+    void LookAtLogic();
+    void LookAtTurn();
     void Expect(std::shared_ptr<const BrasskeepServer::CardUsedEvent> use, bool isOverwatch);
     void OpenFront();
     void Close();

@@ -2,6 +2,8 @@
 // A scene object: name, tag, layer, active flag, a transform, ordered children and components.
 // It owns its children and components; its scene (or the engine's template store) owns it.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -64,6 +66,10 @@ class GameObject final : public Object {
         return ref;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever what GetComponent finds may have: a component added, one being destroyed or
+    // gone. Unique across objects, so a copy never shares its original's: a component may keep
+    // what it found and search again only once the stamp moved.
+    std::uint64_t componentsStamp() const { return componentsStamp_; }
 
     template <class T>
     T* GetComponent() const {
@@ -139,6 +145,13 @@ class GameObject final : public Object {
   private:
     friend class Engine;
     friend class Scene;
+
+    static std::uint64_t NextComponentsStamp() {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+    }
+    void TouchComponents() { componentsStamp_ = NextComponentsStamp(); }
+
     friend class SceneManager;
     friend class Component;
 
@@ -178,6 +191,7 @@ class GameObject final : public Object {
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::uint64_t componentsStamp_ = NextComponentsStamp();
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

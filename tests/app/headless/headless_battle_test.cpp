@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/headless/replica_check.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
@@ -46,6 +47,43 @@ TEST_F(HeadlessBattleTest, TheTutorialOnAFixedSeedPlaysAsTheStoredTranscript) {
     ASSERT_GT(outcome.frames, 0);
     EXPECT_EQ(transcript.str(), ReadFile(path));
     EXPECT_TRUE(transcript.str().ends_with("Frames: " + std::to_string(outcome.frames) + "\n"));
+}
+
+// The fast path is the phone path with the time taken out: the same battle, told the same, in
+// fewer frames, and checked its copy agrees throughout without a draw. Mission 1 seed 8 has a death
+// card playing beside its killer's logic; mission 2 walks long paths over mines and trigger zones.
+TEST_F(HeadlessBattleTest, TheFastPathTellsThePhonePathsBattleInFewerFrames) {
+    struct Case {
+        std::int32_t missionId;
+        std::uint64_t seed;
+        bool varied;
+    };
+    struct Played {
+        std::string text;
+        long long frames = 0;
+    };
+    const auto play = [](const Case& c, bool fast) {
+        std::ostringstream transcript;
+        BattleOptions options;
+        options.missionId = c.missionId;
+        options.seed = c.seed;
+        options.variedPlayer = c.varied;
+        options.fast = fast;
+        options.transcript = &transcript;
+        ReplicaCheck check;
+        check.Arm(options);
+        const BattleOutcome outcome = PlayBattle(Game(), options);
+        EXPECT_GT(check.Comparisons(), 0);
+        EXPECT_EQ(check.ClientDraws(), 0);
+        const std::string text = transcript.str();
+        return Played{text.substr(0, text.rfind("Frames: ")), outcome.frames};
+    };
+    for (const Case c : {Case{1, 8, false}, Case{1, 3, true}, Case{2, 1, false}}) {
+        const Played phone = play(c, false);
+        const Played fast = play(c, true);
+        EXPECT_EQ(fast.text, phone.text) << "mission " << c.missionId << ", seed " << c.seed;
+        EXPECT_LT(fast.frames, phone.frames) << "mission " << c.missionId << ", seed " << c.seed;
+    }
 }
 
 TEST_F(HeadlessBattleTest, TheSameSeedPlaysTheSameBattleAndAnotherSeedAnother) {
