@@ -1,18 +1,19 @@
 // brasskeep_play: plays missions headless, the computer player on every team.
 //   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
-//                  [--online [--pvp]] [--phone] [--fast]
+//                  [--online [--pvp]] [--fast]
+// Offline a battle runs the phone's whole path: the level scene, its battle driver and the request
+// facade to the local server, frames stepped by code at the top game speed; the result and the
+// summary add the frames per battle. --fast plays that same client with the time taken out (fewer
+// frames, the same battle and transcript).
 // One battle prints the readable battle; several print a progress line each and a summary. With
 // --check the client copy is compared with the authority throughout; the run tells which server
 // event kinds and card action types its battles played and which our content could produce but
 // none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
-// plays every unit with the varied player, which also jumps, faces and plays the other cards.
+// plays the player's units with the varied player, which also jumps, faces and plays the other cards.
 // --online starts the login server and the game server on 127.0.0.1, logs in through the
 // connection flow and plays against the game server over the network; a seed prints the same
 // battle as offline. --online --pvp plays rated matches between two clients (each sending its own
 // team's requests) and prints the ratings after each.
-// --phone plays the phone's whole path: the level scene, its battle driver and the request facade,
-// frames stepped by code at the top game speed; the summary adds the frames per battle. --fast plays
-// that same client with the time taken out (fewer frames, the same battle and transcript).
 
 #include <chrono>
 #include <cstdint>
@@ -45,7 +46,6 @@ struct Arguments {
     bool varied = false;
     bool online = false;
     bool pvp = false;
-    bool phone = false;
     bool fast = false;
 };
 
@@ -100,25 +100,21 @@ Arguments Parse(int argc, char** argv) {
             arguments.online = true;
         } else if (option == "--pvp") {
             arguments.pvp = true;
-        } else if (option == "--phone") {
-            arguments.phone = true;
         } else if (option == "--fast") {
-            arguments.phone = true;
             arguments.fast = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
             throw std::invalid_argument("Unknown option " + std::string(option) +
                                         "; options: --mission ID, --seed N, --quiet, --battles N, --rounds "
-                                        "N, --check, --varied, --online, --pvp, --phone, --fast");
+                                        "N, --check, --varied, --online, --pvp, --fast");
         }
     }
     if (arguments.pvp && !arguments.online) {
         throw std::invalid_argument("--pvp plays online only: add --online");
     }
-    if (arguments.phone && arguments.online) {
-        throw std::invalid_argument(std::string(arguments.fast ? "--fast" : "--phone") +
-                                    " plays offline only: leave out --online");
+    if (arguments.fast && arguments.online) {
+        throw std::invalid_argument("--fast plays offline only: leave out --online");
     }
     return arguments;
 }
@@ -162,7 +158,6 @@ int main(int argc, char** argv) {
             options.online = online.get();
             options.ratedMatch = arguments.pvp;
         }
-        options.phonePath = arguments.phone;
         options.fast = arguments.fast;
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;
@@ -196,7 +191,7 @@ int main(int argc, char** argv) {
             if (const auto outcome = play(options)) {
                 std::cout << "Result: mission " << arguments.missionId << ", seed " << seed << ": "
                           << Result(*outcome)
-                          << (arguments.phone ? ", " + std::to_string(outcome->frames) + " frames" : "")
+                          << (!arguments.online ? ", " + std::to_string(outcome->frames) + " frames" : "")
                           << '\n';
             }
             return checkLine();
@@ -254,7 +249,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "  share at the round limit: " << Share(unfinished, arguments.battles) << '\n';
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
-        if (arguments.phone) {
+        if (!arguments.online) {
             std::cout << "  mean frames: " << static_cast<double>(frames) / arguments.battles << '\n';
         }
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';

@@ -1,8 +1,8 @@
-// Whole headless battles of the tutorial mission and of mission 2, one after the other on one core: the
-// driver, both wire copies, the client's replay and the computer player on every side, as the play command
-// runs them (no transcript); beside them the same battles on the phone's path (the level scene, its
-// battle driver and the request facade, frames stepped by code), on its fast path (the same client with
-// the time taken out: far fewer frames), and the phone path's frames alone. Each iteration
+// Whole headless battles of the tutorial mission and of mission 2, one after the other on one core, as the
+// play command runs them (no transcript): the phone's path (the level scene, its battle driver and the
+// request facade to the local server, frames stepped by code, the computer player on every side), checked
+// and unchecked, beside its fast path (the same client with the time taken out: far fewer frames), and the
+// phone path's frames alone. Each iteration
 // is one battle of the next seed, so the mix of short and long battles is the same in every run. Also reports
 // the process's peak resident set after the first battle (the packaged tables included), an upper bound of
 // one battle's memory.
@@ -59,12 +59,11 @@ constexpr std::uint64_t kSeeds = 50;
 
 // One battle of the next seed on `missionId`; `checked` plays it under the replica check, as
 // `--check` does, so the two figures side by side give the check's cost.
-enum class Path { Frameless, Phone, Fast };
+enum class Path { Phone, Fast };
 
-std::int64_t PlayNext(Battles* b, std::int32_t missionId, bool checked, Path path = Path::Frameless) {
+std::int64_t PlayNext(Battles* b, std::int32_t missionId, bool checked, Path path = Path::Phone) {
     BrasskeepApp::BattleOptions options;
     options.missionId = missionId;
-    options.phonePath = path != Path::Frameless;
     options.fast = path == Path::Fast;
     options.seed = 1 + b->battles++ % kSeeds;
     BrasskeepApp::ReplicaCheck check;
@@ -88,7 +87,6 @@ std::unique_ptr<Battles> SameBattleOnBothPaths(std::int32_t missionId) {
         BrasskeepApp::BattleOptions options;
         options.missionId = missionId;
         options.seed = 1;
-        options.phonePath = true;
         options.fast = fast;
         options.transcript = &transcript;
         BrasskeepApp::PlayBattle(Setup(), options);
@@ -110,9 +108,6 @@ const bool registered = [] {
         // runs play the same battles.
         const auto fresh = [] { return std::make_unique<Battles>(Battles{&Setup()}); };
         BenchSupport::Register(
-            std::string(mission.name) + "/one_battle_per_seed", fresh,
-            [id](const std::unique_ptr<Battles>& b) { return PlayNext(b.get(), id, false); });
-        BenchSupport::Register(
             std::string(mission.name) + "/checked", fresh,
             [id](const std::unique_ptr<Battles>& b) { return PlayNext(b.get(), id, true); });
         BenchSupport::Register(
@@ -131,7 +126,6 @@ const bool registered = [] {
             [id](const std::unique_ptr<Battles>& b) {
                 BrasskeepApp::BattleOptions options;
                 options.missionId = id;
-                options.phonePath = true;
                 options.seed = 1 + b->battles++ % kSeeds;
                 return static_cast<std::int64_t>(BrasskeepApp::PlayBattle(*b->setup, options).frames);
             });
@@ -147,7 +141,6 @@ void PhoneFrameTimes(benchmark::State& state, std::int32_t missionId) {
     for (auto _ : state) {
         BrasskeepApp::BattleOptions options;
         options.missionId = missionId;
-        options.phonePath = true;
         options.seed = 1 + battle++ % kSeeds;
         auto last = std::chrono::steady_clock::now();
         options.onFrame = [&micros, &last] {

@@ -60,13 +60,11 @@ wire round trip / flatbuffers	WireRoundTrip/ours_moving	WireRoundTrip/flatbuffer
 line of fire: first / today's trace	LineOfFire/first_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1.5
 line of fire: flat predicate / today's	LineOfFire/flat_predicate_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1
 line of fire: band trace / today's	LineOfFire/band_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1
---check / unchecked battle, tutorial	TutorialBattles/checked	TutorialBattles/one_battle_per_seed	<= 2
---check / unchecked battle, mission 2	Mission2Battles/checked	Mission2Battles/one_battle_per_seed	<= 2
+--check / unchecked battle, tutorial	TutorialBattles/checked	TutorialBattles/phone	<= 2
+--check / unchecked battle, mission 2	Mission2Battles/checked	Mission2Battles/phone	<= 2
 brain worst decision 128x128 near, us	Brain/Think/128x128_32_units_near/repeats:9_max	time	<= 2000
 brain worst decision 128x128 far, us	Brain/Think/128x128_32_units_far/repeats:9_max	time	<= 2000
 brain worst decision 128x128 scattered, us	Brain/Think/128x128_32_units_scattered/repeats:9_max	time	<= 2000
-battles per second, tutorial	TutorialBattles/one_battle_per_seed	per second	>= 1000
-battles per second, mission 2	Mission2Battles/one_battle_per_seed	per second	>= 1000
 battles per second, tutorial, phone path	TutorialBattles/phone	per second	>= 1000
 battles per second, tutorial, fast path	TutorialBattles/fast	per second	>= 1000
 battles per second, mission 2, phone path	Mission2Battles/phone	per second	>= 1000

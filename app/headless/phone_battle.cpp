@@ -1,5 +1,6 @@
 #include "app/headless/phone_battle.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/core/seeded_random.h"
+#include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "platform/core/engine.h"
@@ -21,6 +23,7 @@
 #include "protocol/events/lobby_events.h"
 #include "protocol/users/local_user.h"
 #include "rules/level/level_data.h"
+#include "server/saved_game.h"
 #include "services/link/server_request.h"
 
 namespace BrasskeepApp {
@@ -115,21 +118,31 @@ class EventTee final : public IServerEventReceiver {
         if (const auto* completed = dynamic_cast<const MissionCompletedEvent*>(e.get())) {
             reward = completed->reward;
         }
-        if (options_.onServerEvent) {
-            options_.onServerEvent(*e);
-        }
-        if (onEvent) {
-            onEvent(e);
-        }
-        const auto deliver = [&e] { ServerRequest::GetPhotonListener()->OnServerEvent(e); };
-        if (options_.clientSide) {
-            options_.clientSide(deliver);
-        } else {
-            deliver();
+        try {
+            if (options_.onServerEvent) {
+                options_.onServerEvent(*e);
+            }
+            if (onEvent) {
+                onEvent(e);
+            }
+            const auto deliver = [&e] { ServerRequest::GetPhotonListener()->OnServerEvent(e); };
+            if (options_.clientSide) {
+                options_.clientSide(deliver);
+            } else {
+                deliver();
+            }
+        } catch (const BattleCheckFailure&) {
+            // The local server executing the request would take it for its own failure: the
+            // battle ends with it once the frame is over.
+            if (!failure) {
+                failure = std::current_exception();
+            }
         }
     }
 
     std::optional<MissionCompletedEvent::Reward> reward;
+    // The first check failure raised while an event was delivered.
+    std::exception_ptr failure;
     // Hears each event before the driver takes it.
     std::function<void(const std::shared_ptr<AbstractEvent>&)> onEvent;
 
@@ -142,9 +155,6 @@ class EventTee final : public IServerEventReceiver {
 
 BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& options) {
     RequireMission(options.missionId);
-    if (options.levelFile || options.questFile) {
-        throw std::invalid_argument("The phone path plays the mission's own level scene");
-    }
     const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
     const SeededScope seeded(options.seed);
     FacadeScope facade(setup, mission);
@@ -157,10 +167,23 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     BrasskeepClient::RegisterLevelSceneTypes(engine);
     engine.scenes().RegisterSceneFile(mission->sceneName, "Scenes/" + mission->sceneName + ".json");
     engine.scenes().LoadScene(mission->sceneName);
-    // A battle left unfinished by the one before must not be resumed by this one.
-    ServerRequest::DeleteSavedGame();
+    // A battle left unfinished by the one before must not be resumed by this one (asked first: the
+    // facade logs a missing one as an error).
+    if (Utils::OpenPersistentFileInput(mission->sceneName + std::string(SavedGame::FILE_SUFFIX)) != nullptr) {
+        ServerRequest::DeleteSavedGame();
+    }
     engine.time().SetTimeScale(options.fast ? kInstantSpeed : kTopSpeed);
-    GameLogic& driver = BrasskeepClient::AddBattleDriver(engine);
+    // The client's work, the local server's inside it apart (it lifts the guard).
+    const auto clientSide = [&options](const std::function<void()>& work) {
+        if (options.clientSide) {
+            options.clientSide(work);
+        } else {
+            work();
+        }
+    };
+    GameLogic* created = nullptr;
+    clientSide([&engine, &created] { created = &BrasskeepClient::AddBattleDriver(engine); });
+    GameLogic& driver = *created;
     if (driver.FindLevel() == nullptr) {
         throw std::runtime_error("The level scene " + mission->sceneName + " built no battle");
     }
@@ -196,7 +219,10 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
         }
         player.Step(outcome);
         facade.Advance();
-        engine.Step(FRAME_SECONDS);
+        clientSide([&engine] { engine.Step(FRAME_SECONDS); });
+        if (tee.failure) {
+            std::rethrow_exception(tee.failure);
+        }
         ++outcome.frames;
         if (readable != nullptr) {
             readable->Step();

@@ -46,11 +46,22 @@ class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
     inline static std::unique_ptr<OnlineLink> link_;
 };
 
+// Offline the battle driver plays the battle frame by frame and ends the transcript with the
+// frames it took; online the copy replays without frames. Mission 1 on seed 1: a round whose first
+// turn goes to the team that ended the last one (the other team has no unit that acts) still ends
+// that team's turn with its map.
 TEST_F(OnlineBattleTest, TheSameSeedPrintsTheSameBattleOnlineAsOffline) {
-    for (const std::int32_t mission : {1, 3}) {
-        SCOPED_TRACE(mission);
-        const std::string offline = Transcript(mission, 7, nullptr);
-        EXPECT_EQ(Transcript(mission, 7, link_.get()), offline);
+    struct Battle {
+        std::int32_t mission;
+        std::uint64_t seed;
+    };
+    for (const Battle battle : {Battle{1, 7}, Battle{1, 1}, Battle{1, 3}, Battle{3, 7}}) {
+        SCOPED_TRACE("mission " + std::to_string(battle.mission) + ", seed " + std::to_string(battle.seed));
+        std::string offline = Transcript(battle.mission, battle.seed, nullptr);
+        const std::size_t frames = offline.rfind("Frames: ");
+        ASSERT_NE(frames, std::string::npos) << offline;
+        offline.erase(frames);
+        EXPECT_EQ(Transcript(battle.mission, battle.seed, link_.get()), offline);
     }
 }
 
