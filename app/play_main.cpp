@@ -1,18 +1,20 @@
 // brasskeep_play: plays missions headless, the computer player on every team.
 //   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
-//                  [--online [--pvp]] [--phone]
+//                  [--online [--pvp]] [--fast]
+// Offline a battle runs the phone's whole path: the level scene, its battle driver and the request
+// facade to the local server, frames stepped by code at the top game speed; the result and the
+// summary add the frames per battle. --fast plays that same client with the time taken out (fewer
+// frames, the same battle and transcript).
 // One battle prints the readable battle; several print a progress line each and a summary. With
 // --check the client copy is compared with the authority throughout; the run tells which server
 // event kinds and card action types its battles played and which our content could produce but
 // none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
-// plays every unit with the varied player, which also jumps, faces and plays the other cards.
+// plays the player's units with the varied player, which also jumps, faces and plays the other cards.
 // --online starts the login server and the game server on 127.0.0.1, logs in through the
 // connection flow and plays the phone's path against the game server over the network; a seed
 // prints the same battle as the phone's offline path, in more frames. --online --pvp plays rated
 // matches between two clients (the second's requests decided on the first's copy) and prints the
 // ratings after each.
-// --phone plays the phone's whole path: the level scene, its battle driver and the request facade,
-// frames stepped by code at the top game speed; the summary adds the frames per battle.
 
 #include <chrono>
 #include <cstdint>
@@ -45,7 +47,7 @@ struct Arguments {
     bool varied = false;
     bool online = false;
     bool pvp = false;
-    bool phone = false;
+    bool fast = false;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -99,21 +101,21 @@ Arguments Parse(int argc, char** argv) {
             arguments.online = true;
         } else if (option == "--pvp") {
             arguments.pvp = true;
-        } else if (option == "--phone") {
-            arguments.phone = true;
+        } else if (option == "--fast") {
+            arguments.fast = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
         } else {
             throw std::invalid_argument("Unknown option " + std::string(option) +
                                         "; options: --mission ID, --seed N, --quiet, --battles N, --rounds "
-                                        "N, --check, --varied, --online, --pvp, --phone");
+                                        "N, --check, --varied, --online, --pvp, --fast");
         }
     }
     if (arguments.pvp && !arguments.online) {
         throw std::invalid_argument("--pvp plays online only: add --online");
     }
-    if (arguments.phone && arguments.online) {
-        throw std::invalid_argument("--online always plays the phone's path: leave out --phone");
+    if (arguments.fast && arguments.online) {
+        throw std::invalid_argument("--fast plays offline only: leave out --online");
     }
     return arguments;
 }
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
     try {
         const Arguments arguments = Parse(argc, argv);
         Platform::LogOutput::SetSink(std::make_unique<StderrSink>());
+        BrasskeepApp::KeepFreedMemoryForTheNextBattle();
         const std::uint64_t seed = arguments.seed.value_or(std::random_device{}() % 1'000'000'000ULL);
         const BrasskeepApp::HeadlessSetup setup;
         BrasskeepApp::RequireMission(arguments.missionId);
@@ -156,8 +159,7 @@ int main(int argc, char** argv) {
             options.online = online.get();
             options.ratedMatch = arguments.pvp;
         }
-        options.phonePath = arguments.phone;
-        const bool framed = arguments.phone || arguments.online;
+        options.fast = arguments.fast;
         int differences = 0;
         BrasskeepApp::BattleCoverage coverage;
         // One battle, checked when asked; a difference is told and counted, and ends that battle; a
@@ -189,8 +191,7 @@ int main(int argc, char** argv) {
             options.transcript = arguments.quiet ? nullptr : &std::cout;
             if (const auto outcome = play(options)) {
                 std::cout << "Result: mission " << arguments.missionId << ", seed " << seed << ": "
-                          << Result(*outcome)
-                          << (framed ? ", " + std::to_string(outcome->frames) + " frames" : "") << '\n';
+                          << Result(*outcome) << ", " << outcome->frames << " frames\n";
             }
             return checkLine();
         }
@@ -247,9 +248,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "  share at the round limit: " << Share(unfinished, arguments.battles) << '\n';
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
-        if (framed) {
-            std::cout << "  mean frames: " << static_cast<double>(frames) / arguments.battles << '\n';
-        }
+        std::cout << "  mean frames: " << static_cast<double>(frames) / arguments.battles << '\n';
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';
         return checkLine();
     } catch (const std::exception& e) {

@@ -32,13 +32,17 @@ for run in json.load(sys.stdin)["benchmarks"]:
     if run.get("aggregate_name") not in ("median", "max"):
         continue
     name = name[: -len("_median")] if name.endswith("_median") else name
-    print(name + "\t" + str(run["real_time"] if name.endswith("/real_time") else run["cpu_time"]))'
+    print(name + "\t" + str(run["real_time"] if name.endswith("/real_time") else run["cpu_time"]))
+    for counter in ("frame_median_us", "frame_p99_us"):
+        if counter in run and run.get("aggregate_name") == "median":
+            print(name + ":" + counter + "\t" + str(run[counter]))'
 done >"$out/cpu"
 scripts/bench_instructions.sh | awk 'NR > 1 { print $1 "\t" $2 }' >"$out/ir"
 
 # name  numerator  denominator  goal; "per second" as the denominator turns the numerator's time per
-# item (nanoseconds) into items per second; "time" shows the numerator's own time (in its
-# benchmark's unit; "..._max" is the slowest repetition)
+# item (nanoseconds) into items per second, beside its instructions per item; "time" shows the
+# numerator's own time (in its benchmark's unit; "..._max" is the slowest repetition); "value" a
+# counter of it ("benchmark:counter"); "instructions" its instructions per item alone
 cat >"$out/goals" <<'EOF'
 FindPath/FlatAStar coal_yards size 1	FindPath/coal_yards_32x32/size1	FlatAStar/coal_yards_32x32/size1	<= 1
 FindPath/FlatAStar coal_yards size 2	FindPath/coal_yards_32x32/size2	FlatAStar/coal_yards_32x32/size2	<= 1
@@ -56,13 +60,23 @@ wire round trip / flatbuffers	WireRoundTrip/ours_moving	WireRoundTrip/flatbuffer
 line of fire: first / today's trace	LineOfFire/first_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1.5
 line of fire: flat predicate / today's	LineOfFire/flat_predicate_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1
 line of fire: band trace / today's	LineOfFire/band_trace_to_every_cell_in_range	LineOfFire/trace_to_every_cell_in_range	>= 1
---check / unchecked battle, tutorial	TutorialBattles/checked	TutorialBattles/one_battle_per_seed	<= 2
---check / unchecked battle, mission 2	Mission2Battles/checked	Mission2Battles/one_battle_per_seed	<= 2
+--check / unchecked battle, tutorial	TutorialBattles/checked	TutorialBattles/phone	<= 2
+--check / unchecked battle, mission 2	Mission2Battles/checked	Mission2Battles/phone	<= 2
 brain worst decision 128x128 near, us	Brain/Think/128x128_32_units_near/repeats:9_max	time	<= 2000
 brain worst decision 128x128 far, us	Brain/Think/128x128_32_units_far/repeats:9_max	time	<= 2000
 brain worst decision 128x128 scattered, us	Brain/Think/128x128_32_units_scattered/repeats:9_max	time	<= 2000
-battles per second, tutorial	TutorialBattles/one_battle_per_seed	per second	>= 1000
-battles per second, mission 2	Mission2Battles/one_battle_per_seed	per second	>= 1000
+battles per second, tutorial, phone path	TutorialBattles/phone	per second	>= 1000
+battles per second, tutorial, fast path	TutorialBattles/fast	per second	>= 1000
+battles per second, mission 2, phone path	Mission2Battles/phone	per second	>= 1000
+battles per second, mission 2, fast path	Mission2Battles/fast	per second	>= 1000
+phone / fast path battle, tutorial	TutorialBattles/phone	TutorialBattles/fast	reported
+phone / fast path battle, mission 2	Mission2Battles/phone	Mission2Battles/fast	reported
+phone path frame median, tutorial, us	TutorialPhoneFrameTimes/iterations:20:frame_median_us	value	< 10
+phone path frame median, mission 2, us	Mission2PhoneFrameTimes/iterations:10:frame_median_us	value	< 10
+phone path frame p99, tutorial, us	TutorialPhoneFrameTimes/iterations:20:frame_p99_us	value	reported
+phone path frame p99, mission 2, us	Mission2PhoneFrameTimes/iterations:10:frame_p99_us	value	reported
+phone path instructions per frame, tutorial	TutorialPhoneFrames	instructions	reported
+phone path instructions per frame, mission 2	Mission2PhoneFrames	instructions	reported
 round trip TCP: ours / Asio echo	RoundTrip/tcp_ours_sealed/real_time	RoundTrip/tcp_plain_asio_echo/real_time	<= 1.25
 round trip UDP: ours / ENet echo	RoundTrip/udp_ours_sealed/real_time	RoundTrip/udp_plain_enet_echo/real_time	<= 1.25
 round trip TCP waiting: ours / Asio	RoundTrip/tcp_ours_waiting/real_time	RoundTrip/tcp_plain_asio_blocking_echo/real_time	reported
@@ -83,7 +97,18 @@ awk -F'\t' -v cpu="$out/cpu" -v ir="$out/ir" '
   }
   $3 == "per second" {
     c = ($2 in t && t[$2] > 0) ? sprintf("%.0f", 1e9 / t[$2]) : "-"
+    i = ($2 in n) ? sprintf("%.0f", n[$2]) : "-"
+    printf "%-40s %10s %14s  %s\n", $1, c, i, $4
+    next
+  }
+  $3 == "value" {
+    c = ($2 in t) ? sprintf("%.2f", t[$2]) : "-"
     printf "%-40s %10s %14s  %s\n", $1, c, "-", $4
+    next
+  }
+  $3 == "instructions" {
+    i = ($2 in n) ? sprintf("%.0f", n[$2]) : "-"
+    printf "%-40s %10s %14s  %s\n", $1, "-", i, $4
     next
   }
   {

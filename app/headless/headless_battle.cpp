@@ -1,6 +1,8 @@
 #include "app/headless/headless_battle.h"
 
+#include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -30,9 +32,7 @@
 #include "foundation/io/binary_reader.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/localization_table.h"
-#include "protocol/message_catalogue.h"
 #include "protocol/requests/battle_requests.h"
-#include "protocol/users/abstract_user.h"
 #include "quests/quest_event_manager.h"
 #include "rules/level/level_data.h"
 #include "server/battle_quest_manager.h"
@@ -45,30 +45,6 @@ using BrasskeepClient::HeadlessGameLogic;
 
 namespace {
 
-// The battle's user of a team: every event it is given reaches the client copy through the wire
-// form, as the real server's would.
-class WireUser final : public AbstractUser {
-  public:
-    WireUser(AccountData* account, HeadlessGameLogic*& client, const BattleOptions& options)
-        : account_(account), client_(client), options_(options) {}
-
-    AccountData* GetAccountData() override { return account_; }
-    void SendServerEvent(const std::shared_ptr<AbstractEvent>& e) override {
-        std::shared_ptr<AbstractEvent> received =
-            MessageCatalogue::ReadEvent(MessageCatalogue::WriteEvent(*e));
-        if (client_ == nullptr) {
-            return;  // the ready event comes before the client's level exists
-        }
-        DeliverToCopy(*client_, received, options_);
-    }
-    bool IsAi() const override { return false; }
-
-  private:
-    AccountData* account_;
-    HeadlessGameLogic*& client_;
-    const BattleOptions& options_;
-};
-
 // Puts back what a battle replaced in the process-wide hooks.
 class BattleScope {
   public:
@@ -78,45 +54,14 @@ class BattleScope {
     ~BattleScope() {
         GameUtils::SetRandomGenerator(std::move(generator_));
         ServerGameLogic::SetQuestScriptFactory(std::move(factory_));
-        if (clientSources_) {
-            QuestEvents::QuestEventManager::SetClientSpecialParameterSource(std::move(parameters_));
-            QuestEvents::QuestEventManager::SetClientChallengeRewardsSource(std::move(challenges_));
-        }
     }
     BattleScope(const BattleScope&) = delete;
     BattleScope& operator=(const BattleScope&) = delete;
 
-    void SetClientSources(const ServerGameLogic& driver) {
-        clientSources_ = true;
-        parameters_ = QuestEvents::QuestEventManager::SetClientSpecialParameterSource(
-            [&driver](LevelData::SpecialParameters p) { return driver.GetLevelSpecialParameter(p); });
-        challenges_ = QuestEvents::QuestEventManager::SetClientChallengeRewardsSource([&driver] {
-            return driver.GetCalculatedRewards(CalculatedRewardsType::Challenges).value_or(RewardsByKey{});
-        });
-    }
-
   private:
     std::unique_ptr<RandomGenerator> generator_;
     ServerGameLogic::QuestScriptFactory factory_;
-    QuestEvents::QuestEventManager::SpecialParameterSource parameters_;
-    QuestEvents::QuestEventManager::ClientChallengeRewardsSource challenges_;
-    bool clientSources_ = false;
 };
-
-// A decision of the brain, or the end of a turn, as the server receives it.
-std::unique_ptr<AbstractResponse> Send(const AbstractGameOperation& request, ServerGameLogic& driver) {
-    std::unique_ptr<AbstractOperation> received = request.CopyThroughWire();
-    // The copy is normally of the request's own class, which an exact type check tells without
-    // the cast's walk of the hierarchy.
-    AbstractOperation* copy = received.get();
-    auto* operation = copy != nullptr && typeid(*copy) == typeid(request)
-                          ? static_cast<AbstractGameOperation*>(copy)
-                          : dynamic_cast<AbstractGameOperation*>(copy);
-    if (operation == nullptr) {
-        throw std::logic_error("A battle request came back from the wire as another kind");
-    }
-    return operation->Execute(driver);
-}
 
 constexpr int kMaxOperationsPerTurn = 32;
 
@@ -207,6 +152,8 @@ struct HeadlessSetup::Steps {
     Platform::SettingsStore settings{scratch.Path()};
     Platform::LocalizationTable table;
     LoaderServices loader{settings, table};
+    // Where an engine opens its own: in the persistent folder.
+    Platform::SettingsStore clientSettings{scratch.Path() / "data"};
 };
 
 HeadlessSetup::HeadlessSetup() : steps_(std::make_unique<Steps>()), account_(Utils::LoadAccount(true)) {
@@ -216,6 +163,19 @@ HeadlessSetup::HeadlessSetup() : steps_(std::make_unique<Steps>()), account_(Uti
 }
 
 HeadlessSetup::~HeadlessSetup() = default;
+
+Platform::SettingsStore& HeadlessSetup::ClientSettings() const {
+    return steps_->clientSettings;
+}
+
+void KeepFreedMemoryForTheNextBattle() {
+#if defined(__GLIBC__)
+    constexpr int kMegabyte = 1 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, 64 * kMegabyte);
+    ::mallopt(M_TRIM_THRESHOLD, 256 * kMegabyte);
+    ::mallopt(M_TOP_PAD, 64 * kMegabyte);
+#endif
+}
 
 void RequireMission(std::int32_t missionId) {
     if (!GameData::MissionsDB::Contains(missionId)) {
@@ -242,70 +202,19 @@ BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& option
     if (options.online != nullptr) {
         return options.online->Play(options);
     }
-    if (options.phonePath) {
-        return PlayPhoneBattle(setup, options);
-    }
-    RequireMission(options.missionId);
-    const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
-    std::vector<std::uint8_t> levelBytes;
-    if (options.levelFile) {
-        levelBytes = *options.levelFile;
-    } else {
-        const std::string levelPath = "/Export/" + mission->sceneName;
-        const std::unique_ptr<MemoryStream> levelFile = Utils::LoadBinary(levelPath);
-        if (levelFile == nullptr) {
-            throw std::runtime_error("No level data found at " + levelPath);
-        }
-        levelBytes = std::move(*levelFile).Take();
-    }
-    std::vector<std::uint8_t> questBytes;
-    if (options.questFile) {
-        questBytes = *options.questFile;
-    } else if (const std::unique_ptr<MemoryStream> questFile =
-                   Utils::GetMissionQuestData(mission->sceneName)) {
-        questBytes = std::move(*questFile).Take();
-    }
-
-    BattleScope scope(options.seed);
-    // Each side works on an account of its own, as the phone and the server would.
-    AccountData serverAccount = setup.Account();
-    const AccountData clientAccount = setup.Account();
-
-    HeadlessGameLogic* client = nullptr;
-    ServerGameLogic driver(mission, false);
-    driver.RegisterUser(std::make_unique<WireUser>(&serverAccount, client, options), true);
-    driver.RegisterUser(std::make_unique<WireUser>(nullptr, client, options), false);
-    driver.EndRegistration();
-    {
-        BinaryReader level(levelBytes);
-        BinaryReader quests(questBytes);
-        driver.Init(level, questBytes.empty() ? nullptr : &quests, nullptr);
-    }
-    scope.SetClientSources(driver);
-
-    std::unique_ptr<HeadlessGameLogic> game =
-        MakeClientCopy(*mission, levelBytes, questBytes, clientAccount, driver.GetTeamsHumanity());
-    client = game.get();
-    // The users outlive the client copy: they must not reach it once it is gone, however the
-    // battle ends.
-    struct Detach {
-        HeadlessGameLogic*& client;
-        ~Detach() { client = nullptr; }
-    } detach{client};
-    BattleAuthority authority{
-        .start = [&driver] { driver.Start(); },
-        .send = [&driver](const AbstractGameOperation& request) { return Send(request, driver); },
-        .level = [&driver]() -> const LevelData* { return driver.GetLevel(); },
-    };
-    const BattleOutcome outcome = PlayTurns(*game, *mission, options, authority);
-    client = nullptr;
-    driver.AbortGame();
-    return outcome;
+    return PlayPhoneBattle(setup, options);
 }
 
 std::filesystem::path MakeScratchDirectory(std::string_view prefix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    // In memory unless TMPDIR says otherwise: the folder is thrown away, and the client saves its
+    // account atomically (synced to disk) twice a battle, which on a disk is most of a battle's time.
+    std::error_code error;
+    const bool inMemory = std::getenv("TMPDIR") == nullptr &&
+                          std::filesystem::is_directory("/dev/shm", error) &&
+                          ::access("/dev/shm", W_OK | X_OK) == 0;
+    const std::filesystem::path parent =
+        inMemory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("Cannot create a scratch directory from " + pattern);
     }

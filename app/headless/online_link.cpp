@@ -275,9 +275,6 @@ Servers::Servers& OnlineLink::Servers() {
 
 BattleOutcome OnlineLink::Play(const BattleOptions& options) {
     RequireMission(options.missionId);
-    if (options.levelFile || options.questFile) {
-        throw std::invalid_argument("An online battle plays the mission's own level scene");
-    }
     if (!ServerRequest::IsAuthorized() || ServerRequest::account == nullptr) {
         throw std::runtime_error("Not connected to the game server");
     }

@@ -1,5 +1,6 @@
 #include "app/headless/phone_battle.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 
 #include "app/headless/phone_client.h"
 #include "battle/driver/game_logic.h"
+#include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "platform/core/engine.h"
@@ -15,6 +17,7 @@
 #include "presentation/level/level_scene_setup.h"
 #include "protocol/users/local_user.h"
 #include "rules/level/level_data.h"
+#include "server/saved_game.h"
 #include "server/server_game_logic.h"
 #include "services/link/server_request.h"
 
@@ -92,14 +95,12 @@ class EventTee final : public IServerEventReceiver {
 
 BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& options) {
     RequireMission(options.missionId);
-    if (options.levelFile || options.questFile) {
-        throw std::invalid_argument("The phone path plays the mission's own level scene");
-    }
     const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
     const SeededScope seeded(options.seed);
     FacadeScope facade(setup, mission);
     Platform::Engine engine(Platform::EngineConfig{.packagedDir = StoragePaths::PackagedPath(),
                                                    .dataDir = StoragePaths::PersistentDataPath(),
+                                                   .settings = &setup.ClientSettings(),
                                                    .screen = {}});
     const ScenesScope scenes(engine);
     EventHearing hearing(options);
@@ -107,10 +108,23 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     BrasskeepClient::RegisterLevelSceneTypes(engine);
     engine.scenes().RegisterSceneFile(mission->sceneName, "Scenes/" + mission->sceneName + ".json");
     engine.scenes().LoadScene(mission->sceneName);
-    // A battle left unfinished by the one before must not be resumed by this one.
-    ServerRequest::DeleteSavedGame();
-    engine.time().SetTimeScale(TOP_SPEED);
-    GameLogic& driver = BrasskeepClient::AddBattleDriver(engine);
+    // A battle left unfinished by the one before must not be resumed by this one (asked first: the
+    // facade logs a missing one as an error).
+    if (Utils::OpenPersistentFileInput(mission->sceneName + std::string(SavedGame::FILE_SUFFIX)) != nullptr) {
+        ServerRequest::DeleteSavedGame();
+    }
+    engine.time().SetTimeScale(options.fast ? INSTANT_SPEED : TOP_SPEED);
+    // The client's work, the local server's inside it apart (it lifts the guard).
+    const auto clientSide = [&options](const std::function<void()>& work) {
+        if (options.clientSide) {
+            options.clientSide(work);
+        } else {
+            work();
+        }
+    };
+    GameLogic* created = nullptr;
+    clientSide([&engine, &created] { created = &BrasskeepClient::AddBattleDriver(engine); });
+    GameLogic& driver = *created;
     if (driver.FindLevel() == nullptr) {
         throw std::runtime_error("The level scene " + mission->sceneName + " built no battle");
     }
@@ -120,7 +134,7 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
                           .step =
                               [&] {
                                   facade.Advance();
-                                  engine.Step(FRAME_SECONDS);
+                                  clientSide([&engine] { engine.Step(FRAME_SECONDS); });
                               },
                           .delivered = [] { return ServerRequest::LocalQueueSize() == 0; },
                           .level = []() -> const LevelData* {

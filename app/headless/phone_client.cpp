@@ -1,6 +1,7 @@
 #include "app/headless/phone_client.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -57,25 +58,41 @@ void EventHearing::Deliver(const std::shared_ptr<AbstractEvent>& e, const std::f
     if (const auto* completed = dynamic_cast<const MissionCompletedEvent*>(e.get())) {
         reward = completed->reward;
     }
-    if (options_.onServerEvent) {
-        options_.onServerEvent(*e);
-    }
-    if (onEvent) {
-        onEvent(e);
-    }
-    if (options_.clientSide) {
-        options_.clientSide(deliver);
-    } else {
-        deliver();
+    try {
+        if (options_.onServerEvent) {
+            options_.onServerEvent(*e);
+        }
+        if (onEvent) {
+            onEvent(e);
+        }
+        if (options_.clientSide) {
+            options_.clientSide(deliver);
+        } else {
+            deliver();
+        }
+    } catch (const BattleCheckFailure&) {
+        // Offline the local server executing the request would take it for its own failure: the
+        // battle ends with it once the frame is over.
+        if (!failure) {
+            failure = std::current_exception();
+        }
     }
 }
 
 PhoneTranscript::PhoneTranscript(BattlePrinter& printer, GameLogic& driver)
     : printer_(printer), driver_(driver) {
     driver_.GetLevel().AddGameEventsListener(this);
+    // Looked at the moment they change, not once a frame: a fast frame plays many of them.
+    driver_.GetLogicProcessor()->SetCurrentLogicListener([this] { LookAtLogic(); });
+    driver_.SetTurnListener([this] {
+        LookAtLogic();
+        LookAtTurn();
+    });
 }
 
 PhoneTranscript::~PhoneTranscript() {
+    driver_.SetTurnListener(nullptr);
+    driver_.GetLogicProcessor()->SetCurrentLogicListener(nullptr);
     driver_.GetLevel().RemoveGameEventsListener(this);
 }
 
@@ -99,32 +116,42 @@ void PhoneTranscript::Heard(const std::shared_ptr<AbstractEvent>& e) {
 }
 
 void PhoneTranscript::Step() {
+    LookAtLogic();
     const BrasskeepClient::LogicProcessor& processor = *driver_.GetLogicProcessor();
-    const BrasskeepClient::AbstractLogic* logic = processor.GetLogic();
-    if (logic != logic_) {
-        Close();
-        logic_ = logic;
-        if (logic != nullptr && logic->GetCard() != nullptr) {
-            // Uses before it that played within a frame are told as played.
-            const auto match = std::find_if(pending_.begin(), pending_.end(), [logic](const Pending& p) {
-                return p.use->cardId == logic->GetCard()->id;
-            });
-            if (match != pending_.end()) {
-                while (pending_.begin() != match) {
-                    OpenFront();
-                    Close();
-                }
-                OpenFront();
-            }
-        }
-    }
-    if (logic == nullptr && !processor.IsWorking() && !processor.HasPendingDeathCards()) {
+    if (processor.GetLogic() == nullptr && !processor.IsWorking() && !processor.HasPendingDeathCards()) {
         Close();
         while (!pending_.empty()) {
             OpenFront();
             Close();
         }
     }
+    LookAtTurn();
+}
+
+void PhoneTranscript::LookAtLogic() {
+    const BrasskeepClient::AbstractLogic* logic = driver_.GetLogicProcessor()->GetLogic();
+    if (logic == logic_) {
+        return;
+    }
+    Close();
+    logic_ = logic;
+    if (logic == nullptr || logic->GetCard() == nullptr) {
+        return;
+    }
+    // Uses before it that played without becoming current are told as played.
+    const auto match = std::find_if(pending_.begin(), pending_.end(), [logic](const Pending& p) {
+        return p.use->cardId == logic->GetCard()->id;
+    });
+    if (match != pending_.end()) {
+        while (pending_.begin() != match) {
+            OpenFront();
+            Close();
+        }
+        OpenFront();
+    }
+}
+
+void PhoneTranscript::LookAtTurn() {
     const BrasskeepClient::IUnit* current = driver_.GetCurrentUnit();
     const ServerUnit* unit = current != nullptr ? current->GetServerUnit() : nullptr;
     const std::int32_t round = driver_.GetLevel().GetCurrentTurn();
@@ -299,6 +326,9 @@ BattleOutcome PlayFrames(GameLogic& driver, const GameData::MissionData& mission
             }
         }
         frames.step();
+        if (hearing.failure) {
+            std::rethrow_exception(hearing.failure);
+        }
         ++outcome.frames;
         if (readable != nullptr) {
             readable->Step();

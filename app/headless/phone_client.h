@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,6 +81,8 @@ class EventHearing {
                  const std::function<void()>& deliver);
 
     std::optional<BrasskeepServer::MissionCompletedEvent::Reward> reward;
+    // The first check failure raised while an event was delivered, rethrown after the frame.
+    std::exception_ptr failure;
     // Hears each event before the driver takes it.
     std::function<void(const std::shared_ptr<BrasskeepServer::AbstractEvent>&)> onEvent;
 
@@ -109,6 +112,9 @@ class PhoneTranscript final : public BrasskeepServer::GameEvents::IGameEventsLis
         bool isOverwatch = false;
     };
 
+    // The current logic and the current unit, told when they changed since last looked at.
+    void LookAtLogic();
+    void LookAtTurn();
     void Expect(std::shared_ptr<const BrasskeepServer::CardUsedEvent> use, bool isOverwatch);
     void OpenFront();
     void Close();

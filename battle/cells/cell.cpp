@@ -4,7 +4,6 @@
 
 #include "battle/cells/material_manager.h"
 #include "foundation/core/log.h"
-#include "platform/core/engine.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
@@ -62,7 +61,7 @@ void Cell::SetMaterial(Materials matId, bool alwaysShowBusy) {
     if (v >= static_cast<int>(Materials::None) && v <= static_cast<int>(Materials::ExtendedRange)) {
         materialId_ = matId;
         material_ = material != nullptr ? material->get() : nullptr;
-        if (auto* renderer = GetComponent<Platform::Renderer>()) {
+        if (auto* renderer = FindRenderer()) {
             renderer->sharedMaterials.assign(1, material != nullptr ? *material : nullptr);
         }
     }
@@ -73,6 +72,15 @@ void Cell::SetMaterial(Materials matId, bool alwaysShowBusy) {
     }
 }
 
+Platform::Renderer* Cell::FindRenderer() {
+    const std::uint64_t stamp = gameObject().componentsStamp();
+    if (stamp != searchedAt_) {
+        renderer_ = Platform::ObjectRef<Platform::Renderer>(GetComponent<Platform::Renderer>());
+        searchedAt_ = stamp;
+    }
+    return renderer_.Get();
+}
+
 void Cell::SetVisibleGrid(bool value) {
     visibleGrid = value;
     SetMaterial(Materials::None, false);
@@ -80,7 +88,7 @@ void Cell::SetVisibleGrid(bool value) {
 
 void Cell::SetVisible(bool visible, bool showBusy) {
     drawn_ = visible && (showBusy || !isBusy);
-    if (auto* renderer = GetComponent<Platform::Renderer>()) {
+    if (auto* renderer = FindRenderer()) {
         renderer->SetEnabled(drawn_);
     }
 }

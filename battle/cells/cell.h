@@ -9,10 +9,12 @@
 // cell takes itself off when it dies; whoever destroys the level first unbinds its cells with
 // SetData(nullptr), so neither side is left pointing at the other.
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/gamedata/battle/battle_types.h"
 #include "platform/math/vector.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/component.h"
 #include "rules/cells/cell_data.h"
 
@@ -83,12 +85,18 @@ class Cell : public Platform::Component, public BrasskeepServer::CellData::IList
     void RemoveNullNeighbours();
 
   private:
+    // GetComponent<Renderer>, searched again only once the object's components changed: a grid's cells are
+    // drawn anew after every action, and a search of the object's components each time is most of that.
+    Platform::Renderer* FindRenderer();
+
     void SetVisible(bool visible, bool showBusy);
 
     BrasskeepServer::CellData* data_ = nullptr;
     const Platform::Material* material_ = nullptr;
     Materials materialId_ = Materials::None;
     bool drawn_ = false;
+    Platform::ObjectRef<Platform::Renderer> renderer_;
+    std::uint64_t searchedAt_ = 0;  // the object's components stamp when renderer_ was found
 };
 
 }  // namespace BrasskeepClient

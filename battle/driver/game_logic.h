@@ -31,6 +31,7 @@
 // - Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -172,6 +173,8 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     std::vector<IUnit*> GetUnitViews() const;
     const std::vector<ViewRef<ISpawner>>& GetSpawners() const { return _spawners; }
     IUnit* GetCurrentUnit() const { return _currentUnit.Get(); }
+    // Told as soon as a unit's turn is handed out, before anything of it plays. Empty: none.
+    void SetTurnListener(std::function<void()> listener) { _turnListener = std::move(listener); }
     bool IsOurTeam(std::int32_t team) const { return team == _userTeam; }
     std::int32_t GetUserTeam() const { return _userTeam; }
     CellMap* Map() const { return _map.Get(); }
@@ -311,6 +314,7 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     std::vector<UnitRef> _units;
     std::vector<UnitRef> _unitsHighlightVisibility;
     UnitRef _currentUnit;
+    std::function<void()> _turnListener;
     UnitRef _diedHero;
     std::vector<ViewRef<ISpawner>> _spawners;
 

@@ -409,6 +409,9 @@ void GameLogic::SetCurrentUnit(std::int32_t unitId, bool onNewTurn) {
     _currentUnit = unit;
     _firstUnitTurnArrived = true;
     unit->SetIsCurrentUnit(true);
+    if (_turnListener) {
+        _turnListener();
+    }
     ICameraMovement* camera = _cameraMovement.Get();
     if (ServerRequest::isPvp && camera != nullptr) {
         camera->SetLockInput(false);

@@ -157,6 +157,16 @@ void LogicProcessor::Clear() {
         _logics.front()->Clear();
     }
     _logics.clear();
+    NoteCurrentLogic();
+}
+
+void LogicProcessor::NoteCurrentLogic() {
+    if (GetLogic() != _toldLogic) {
+        _toldLogic = GetLogic();
+        if (_currentLogicListener) {
+            _currentLogicListener();
+        }
+    }
 }
 
 bool LogicProcessor::CanBeCanceled() const {
@@ -179,6 +189,7 @@ void LogicProcessor::AddLogic(std::unique_ptr<AbstractLogic> logic, IUnit* /*uni
         return;
     }
     _logics.push_back(std::move(logic));
+    NoteCurrentLogic();
     AddGameAction(std::make_unique<UpdateFuncGameAction>([this] { return UpdateLogics(); }), -1);
 }
 
@@ -198,6 +209,7 @@ void LogicProcessor::Add(const CardUse& e, bool isMainLogic, bool callFromGameAc
         std::unique_ptr<AbstractLogic> logic = CreateLogic(*card, e->action);
         logic->Prepare(e, isMainLogic);
         _logics.push_back(std::move(logic));
+        NoteCurrentLogic();
         if (isMainLogic) {
             AddGameAction(std::make_unique<UpdateFuncGameAction>([this] { return UpdateLogics(); }),
                           callFromGameAction ? 1 : -1);
@@ -230,6 +242,7 @@ bool LogicProcessor::UpdateLogics() {
             ++it;
         }
     }
+    NoteCurrentLogic();
     if (_needUnlockCameraInput) {
         _cameraInputLockWasSet = false;
         _needUnlockCameraInput = false;
@@ -685,6 +698,7 @@ void LogicProcessor::AddKillUnitsLogic(const KillEvent& killUnitEvent, bool call
     logic->SetDamageWeaponId(weaponId);
     logic->needRestoreCameraPosition = needRestoreCameraPosition;
     _logics.push_back(std::move(logic));
+    NoteCurrentLogic();
     auto action = std::make_unique<UpdateFuncGameAction>([this] { return UpdateLogics(); });
     action->isParallel = !isMainLogic;
     AddGameAction(std::move(action), 1);

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "battle/logic/abstract_logic.h"
@@ -58,6 +59,11 @@ class LogicProcessor {
     // event after the processor's own handling. Null: none.
     void SetGameEventsHandler(IGameEventsHandler* handler) { _gameEventsHandler = handler; }
     IGameEventsHandler* GetGameEventsHandler() const { return _gameEventsHandler; }
+    // Told as soon as the current logic changes (one taken up, the last one done), however many
+    // change within a frame: what tells the battle as it plays looks then. Empty: none.
+    void SetCurrentLogicListener(std::function<void()> listener) {
+        _currentLogicListener = std::move(listener);
+    }
 
     // A locally chosen card (action: 2 move, 4 use, 8 equip, 16 reload).
     void Add(IUnit* unit, AbstractLogic::Card card, std::int32_t cardIndex, std::int32_t slotIndex,
@@ -105,6 +111,7 @@ class LogicProcessor {
     void OnEvent(GameLogicEvents eventId, const GameLogicEventArgs& args);
 
   private:
+    void NoteCurrentLogic();
     using CardUse = std::shared_ptr<BrasskeepServer::CardUsedEvent>;
     using KillEvent = std::shared_ptr<BrasskeepServer::KillUnitsEvent>;
 
@@ -128,6 +135,8 @@ class LogicProcessor {
 
     ILogicHost& host_;
     IGameEventsHandler* _gameEventsHandler = nullptr;
+    std::function<void()> _currentLogicListener;
+    const AbstractLogic* _toldLogic = nullptr;
     std::vector<std::unique_ptr<AbstractLogic>> _logics;
     std::map<std::int32_t, CardUse> _diedUnitsEvents;
     std::map<std::int32_t, std::shared_ptr<BrasskeepServer::SpawnedUnitEvent>> _spawnedUnitsEvents;

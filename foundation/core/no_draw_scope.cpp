@@ -26,13 +26,21 @@ class NoDrawScope::ForbiddingGenerator final : public RandomGenerator {
     }
 };
 
-NoDrawScope::NoDrawScope() {
+namespace {
+
+NoDrawScope* gInnermost = nullptr;
+
+}  // namespace
+
+NoDrawScope::NoDrawScope() : outer_(gInnermost) {
     auto generator = std::make_unique<ForbiddingGenerator>();
     generator_ = generator.get();
     previous_ = GameUtils::SetRandomGenerator(std::move(generator));
+    gInnermost = this;
 }
 
 NoDrawScope::~NoDrawScope() {
+    gInnermost = outer_;
     const std::unique_ptr<RandomGenerator> mine = GameUtils::SetRandomGenerator(std::move(previous_));
     if (mine.get() != generator_) {
         Log::Error("NoDrawScope: the generator was replaced while draws were forbidden");
@@ -41,6 +49,27 @@ NoDrawScope::~NoDrawScope() {
 
 int NoDrawScope::Draws() const {
     return generator_->draws;
+}
+
+AllowDrawScope::AllowDrawScope() {
+    if (gInnermost == nullptr) {
+        return;
+    }
+    // Swapped out first: when another generator is installed over the scope's, it goes back.
+    std::unique_ptr<RandomGenerator> installed = GameUtils::SetRandomGenerator(nullptr);
+    if (installed.get() != gInnermost->generator_) {
+        GameUtils::SetRandomGenerator(std::move(installed));
+        return;
+    }
+    lifted_ = gInnermost;
+    forbidding_ = std::move(installed);
+    GameUtils::SetRandomGenerator(std::move(lifted_->previous_));
+}
+
+AllowDrawScope::~AllowDrawScope() {
+    if (lifted_ != nullptr) {
+        lifted_->previous_ = GameUtils::SetRandomGenerator(std::move(forbidding_));
+    }
 }
 
 }  // namespace BrasskeepServer

@@ -8,6 +8,12 @@
 // logs still shows in Draws(). When the scope ends it puts back the generator it replaced, so
 // scopes nest and compose with any other scoped generator (the tests' ScopedRandom) as long as each
 // ends before the one it was opened in. Main thread only, like the generator itself.
+//
+// AllowDrawScope lifts the innermost NoDrawScope for as long as it lives: the generator that scope
+// replaced is installed again, so its draws continue that sequence. The authority running in the
+// same process as a guarded client opens one around its own work (the local server executing a
+// request inside one of the client's frames), whose draws are its own. Without a NoDrawScope, or
+// with another generator installed over it, it changes nothing. It ends before the scope it lifted.
 
 #include <memory>
 
@@ -26,10 +32,24 @@ class NoDrawScope {
     int Draws() const;
 
   private:
+    friend class AllowDrawScope;
     class ForbiddingGenerator;
 
     ForbiddingGenerator* generator_;  // owned by GameUtils while installed
     std::unique_ptr<RandomGenerator> previous_;
+    NoDrawScope* outer_;
+};
+
+class AllowDrawScope {
+  public:
+    AllowDrawScope();
+    ~AllowDrawScope();
+    AllowDrawScope(const AllowDrawScope&) = delete;
+    AllowDrawScope& operator=(const AllowDrawScope&) = delete;
+
+  private:
+    NoDrawScope* lifted_ = nullptr;
+    std::unique_ptr<RandomGenerator> forbidding_;  // the lifted scope's, held while lifted
 };
 
 }  // namespace BrasskeepServer

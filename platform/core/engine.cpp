@@ -83,6 +83,9 @@ bool Engine::HasCurrent() {
 }
 
 SettingsStore& Engine::settings() {
+    if (config_.settings != nullptr) {
+        return *config_.settings;
+    }
     if (!settings_) {
         settings_ = std::make_unique<SettingsStore>(dataDir_);
     }
@@ -172,7 +175,7 @@ void Engine::RegisterLive(Component& c) {
     if ((c.phases_ & Component::kLateUpdate) != 0) {
         AddTo(lateUpdates_, c);
     }
-    if (dynamic_cast<Animator*>(&c) != nullptr) {
+    if (ComponentAs<Animator>(c) != nullptr) {
         AddTo(animators_, c);
     }
 }
@@ -198,7 +201,6 @@ void Engine::RunStarts() {
         for (const auto& [id, c] : waiting) {
             if (Holds(awaitingStart_, id) && AwaitsStart(*c)) {
                 c->started_ = true;
-                RemoveFrom(awaitingStart_, id);
                 any = true;
                 try {
                     c->Start();
@@ -207,6 +209,9 @@ void Engine::RunStarts() {
                 }
             }
         }
+        // The started leave the list in one sweep: one at a time, a scene's first frame would cost
+        // the square of its components. A component destroyed meanwhile has left it already.
+        std::erase_if(awaitingStart_, [](const auto& e) { return e.second->started_; });
         if (!any) {
             return;
         }
@@ -276,6 +281,7 @@ void Engine::DestroyImmediate(Object& object) {
             return;
         }
         c->destroying_ = true;  // from here on it is not found, starts no routine and is not destroyed twice
+        c->owner_->TouchComponents();
         const ObjectRef<Component> ref(c);
         TearDown({ref});
         if (!ref) {
@@ -286,6 +292,7 @@ void Engine::DestroyImmediate(Object& object) {
         if (it != list.end()) {
             std::unique_ptr<Component> owned = std::move(*it);
             list.erase(it);
+            c->owner_->TouchComponents();
             owned->MarkDestroyed();
         }
         return;
@@ -340,6 +347,9 @@ void Engine::TearDown(const std::vector<ObjectRef<Component>>& components) {
     for (const ObjectRef<Component>& c : components) {
         if (c) {
             c->destroying_ = true;
+            if (c->owner_ != nullptr) {
+                c->owner_->TouchComponents();
+            }
             if (c->awoken_) {
                 c->awoken_ = false;
                 c->OnDestroy();

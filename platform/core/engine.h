@@ -52,6 +52,9 @@ struct EngineConfig {
     std::filesystem::path packagedDir;
     // The persistent data directory of the settings store; empty: DefaultDataDirectory().
     std::filesystem::path dataDir;
+    // A settings store kept open across engines by the caller, who keeps it alive longer than the
+    // engine; none: the engine opens its own in dataDir on first use.
+    SettingsStore* settings = nullptr;
     ScreenState screen;
     float fixedDeltaTime = 0.02f;
     std::uint32_t randomSeed = 0x5eed1234u;

@@ -56,6 +56,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = this;
     components_.push_back(std::move(component));
+    TouchComponents();
     if (live_) {
         ActivateComponent(c);
     }
@@ -214,6 +215,7 @@ std::unique_ptr<GameObject> GameObject::CloneDetached() const {
         cc->cloner_ = c->cloner_;
         cc->owner_ = copy.get();
         copy->components_.push_back(std::move(cc));
+        copy->TouchComponents();
     }
     for (const auto& child : children_) {
         if (child->destroyPending_) {

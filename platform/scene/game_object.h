@@ -2,9 +2,13 @@
 // A scene object: name, tag, layer, active flag, a transform, ordered children and components.
 // It owns its children and components; its scene (or the engine's template store) owns it.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -16,6 +20,23 @@ namespace Platform {
 
 class Engine;
 class Scene;
+
+// dynamic_cast<T*>(&c), with the dynamic types that are no T remembered: whether the cast succeeds
+// depends on the type alone, and a scene search asks it of every component of every object, nearly
+// all of which fail, each failure comparing type names along the type's bases.
+template <class T>
+T* ComponentAs(Component& c) {
+    thread_local std::unordered_set<const std::type_info*> noT;
+    const std::type_info* type = &typeid(c);
+    if (noT.contains(type)) {
+        return nullptr;
+    }
+    T* t = dynamic_cast<T*>(&c);
+    if (t == nullptr) {
+        noT.insert(type);
+    }
+    return t;
+}
 
 class GameObject final : public Object {
   public:
@@ -64,11 +85,15 @@ class GameObject final : public Object {
         return ref;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever what GetComponent finds may have: a component added, one being destroyed or
+    // gone. Unique across objects, so a copy never shares its original's: a component may keep
+    // what it found and search again only once the stamp moved.
+    std::uint64_t componentsStamp() const { return componentsStamp_; }
 
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroying_) {
+            if (auto* t = ComponentAs<T>(*c); t != nullptr && !c->destroying_) {
                 return t;
             }
         }
@@ -78,7 +103,7 @@ class GameObject final : public Object {
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroying_) {
+            if (auto* t = ComponentAs<T>(*c); t != nullptr && !c->destroying_) {
                 found.push_back(t);
             }
         }
@@ -139,6 +164,13 @@ class GameObject final : public Object {
   private:
     friend class Engine;
     friend class Scene;
+
+    static std::uint64_t NextComponentsStamp() {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+    }
+    void TouchComponents() { componentsStamp_ = NextComponentsStamp(); }
+
     friend class SceneManager;
     friend class Component;
 
@@ -178,6 +210,7 @@ class GameObject final : public Object {
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::uint64_t componentsStamp_ = NextComponentsStamp();
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

@@ -1,6 +1,11 @@
 #include "platform/scene/scene_format.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -37,7 +42,7 @@ class Builder final : public FieldContext {
         for (Deferred& d : deferred_) {
             GameObject* target = d.root;
             if (!d.path.empty()) {
-                Transform* t = d.root->transform().Find(d.path);
+                Transform* t = Find(d.root->transform(), d.path);
                 target = t != nullptr ? &t->gameObject() : nullptr;
             }
             if (target == nullptr) {
@@ -46,9 +51,32 @@ class Builder final : public FieldContext {
             d.resolve(target);
         }
         deferred_.clear();
+        children_.clear();
     }
 
   private:
+    // Transform::Find's answer (the first child of each name along the path), from an index of
+    // each parent's children made on its first lookup: a grid's cells refer to one another by
+    // path, and a scan of every child per reference would cost the square of the grid.
+    Transform* Find(Transform& from, std::string_view path) {
+        Transform* current = &from;
+        while (current != nullptr && !path.empty()) {
+            const std::size_t slash = path.find('/');
+            const std::string_view part = path.substr(0, slash);
+            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+            auto [index, fresh] = children_.try_emplace(current);
+            if (fresh) {
+                for (int i = 0; i < current->childCount(); ++i) {
+                    Transform& child = current->GetChild(i);
+                    index->second.try_emplace(child.name(), &child);
+                }
+            }
+            const auto found = index->second.find(part);
+            current = found != index->second.end() ? found->second : nullptr;
+        }
+        return current;
+    }
+
     std::invalid_argument Fail(const std::string& where, const std::string& what) const {
         return std::invalid_argument(source_ + ": " + where + ": " + what);
     }
@@ -179,6 +207,8 @@ class Builder final : public FieldContext {
     std::string source_;
     GameObject* currentRoot_ = nullptr;
     std::vector<Deferred> deferred_;
+    // Names view the objects' own, which stay put while the references are resolved.
+    std::unordered_map<const Transform*, std::unordered_map<std::string_view, Transform*>> children_;
 };
 
 }  // namespace
@@ -225,11 +255,32 @@ std::unique_ptr<GameObject> BuildObject(Engine& engine, const nlohmann::json& do
 }
 
 void LoadScene(Engine& engine, Scene& scene, const std::string& packagedPath) {
-    const std::optional<std::string> text = PackagedFiles::Read(engine.packagedDir(), packagedPath);
+    std::optional<std::string> text = PackagedFiles::Read(engine.packagedDir(), packagedPath);
     if (!text) {
         throw std::invalid_argument("Scene file not found: " + packagedPath);
     }
-    BuildScene(engine, scene, Parse(*text, packagedPath), packagedPath);
+    // Parsed once per process while the file reads the same: a run of battles loads one scene
+    // again and again, and parsing it is most of a load.
+    struct Parsed {
+        std::string text;
+        std::shared_ptr<const nlohmann::json> document;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Parsed> parsed;
+    const std::string key = (engine.packagedDir() / packagedPath).string();
+    std::shared_ptr<const nlohmann::json> document;
+    {
+        const std::lock_guard guard(lock);
+        if (const auto found = parsed.find(key); found != parsed.end() && found->second.text == *text) {
+            document = found->second.document;
+        }
+    }
+    if (document == nullptr) {
+        document = std::make_shared<const nlohmann::json>(Parse(*text, packagedPath));
+        const std::lock_guard guard(lock);
+        parsed[key] = Parsed{std::move(*text), document};
+    }
+    BuildScene(engine, scene, *document, packagedPath);
 }
 
 }  // namespace Platform::SceneFormat

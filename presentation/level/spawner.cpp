@@ -13,7 +13,7 @@ using BrasskeepServer::Log;
 
 Cell* Spawner::SpawnCell(int cellIndex, int cellI, int cellJ, bool& failed) const {
     failed = false;
-    const CellMap* map = engine().FindObjectOfType<CellMap>();
+    const CellMap* map = SceneMap(engine());
     if (cellI != -1) {
         Cell* cell = map != nullptr ? map->GetCell(cellI, cellJ) : nullptr;
         failed = cell == nullptr;

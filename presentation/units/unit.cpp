@@ -35,18 +35,18 @@ float YawOf(IUnit::Direction direction) {
     return 0.0f;
 }
 
+WeaponManager* SceneWeapons(const Platform::Engine& engine) {
+    return engine.FindObjectOfType<WeaponManager>();
+}
+
+}  // namespace
+
 CellMap* SceneMap(const Platform::Engine& engine) {
     if (GameLogic::IsExists() && GameLogic::Instance()->Map() != nullptr) {
         return GameLogic::Instance()->Map();
     }
     return engine.FindObjectOfType<CellMap>();
 }
-
-WeaponManager* SceneWeapons(const Platform::Engine& engine) {
-    return engine.FindObjectOfType<WeaponManager>();
-}
-
-}  // namespace
 
 Unit::Unit() {
     AnswerMessage(FORCE_DEATH_ANIM, &Unit::ForceDeathAnim);

@@ -23,7 +23,12 @@
 namespace BrasskeepClient {
 
 class Health;
+class CellMap;
 class UnitAnimation;
+
+// The level's cell map: the battle driver's while there is one, the scene's first otherwise, so
+// the views need not search the whole scene for it each time.
+CellMap* SceneMap(const Platform::Engine& engine);
 
 class Unit final : public Platform::Component,
                    public IUnit,

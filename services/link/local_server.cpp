@@ -10,6 +10,7 @@
 #include "account/account_storage.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
+#include "foundation/core/no_draw_scope.h"
 #include "foundation/files/local_files.h"
 #include "foundation/files/streams.h"
 #include "foundation/io/binary_reader.h"
@@ -81,11 +82,15 @@ bool ServerRequest::ExecuteLocalRequest(std::unique_ptr<AbstractOperation> reque
         std::unique_ptr<AbstractOperation> copy = request->CopyThroughWire();
         request.reset();
         std::unique_ptr<AbstractResponse> response;
-        auto* inBattle = dynamic_cast<AbstractGameOperation*>(copy.get());
-        if (inBattle != nullptr && _serverGameLogic != nullptr) {
-            response = inBattle->Execute(*_serverGameLogic);
-        } else {
-            response = copy->ExecuteLocal();
+        {
+            // The authority's own draws, even inside a client's guarded frame.
+            const AllowDrawScope authority;
+            auto* inBattle = dynamic_cast<AbstractGameOperation*>(copy.get());
+            if (inBattle != nullptr && _serverGameLogic != nullptr) {
+                response = inBattle->Execute(*_serverGameLogic);
+            } else {
+                response = copy->ExecuteLocal();
+            }
         }
         _retiredGameLogic.reset();
         gIsExecutingLocal = false;
@@ -164,6 +169,8 @@ void ServerRequest::CheckLocalGameCreated() {
         savedBytes = ReadToEnd(*saved);
     }
 
+    // The authority's own draws, even inside a client's guarded work.
+    const AllowDrawScope authority;
     // A battle that was here before is replaced without being aborted.
     auto battle = std::make_unique<ServerGameLogic>(missionData, false);
     battle->RegisterUser(std::make_unique<LocalUser>(), true);

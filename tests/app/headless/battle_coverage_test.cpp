@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/headless/replica_check.h"
+#include "foundation/files/storage_paths.h"
+#include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/io/binary_writer.h"
 #include "protocol/events/battle_events.h"
 #include "protocol/requests/battle_requests.h"
 #include "quests/quest_event_manager.h"
 #include "tests/app/headless/headless_fixture.h"
+#include "tests/support/scoped_data_dir.h"
+#include "tests/support/scoped_env.h"
 #include "tools/level/level_json.h"
+#include "tools/level/level_scene.h"
 #include "tools/quests/quest_json.h"
 
 namespace BrasskeepApp {
@@ -26,7 +33,8 @@ using BattleCoverageTest = BrasskeepTest::HeadlessSuite;
 // A yard where the squad (quest-object id 200) is dealt, every third turn, cards of ours that no
 // packaged battle puts in a hand: a teleport jump, action points and a clockwork hound; a status,
 // a long gun and its sight; a flamer, a knife that heals its user and a bomb; a heal, a leap over
-// the fences and action points again. A tripwire lies on the way and a barrel beside the enemies.
+// the fences and a brace (the computer's units, played by the battle driver, never brace). A
+// tripwire lies on the way and a barrel beside the enemies.
 // The mission is won on turn 13.
 constexpr const char* kYard = R"({
     "cells": ["........", "..J..J..", "........", "...LL...", "........", "..J..J..", "........", "........"],
@@ -59,12 +67,16 @@ std::vector<std::uint8_t> YardLevel() {
     return writer.Take();
 }
 
+std::string YardScene() {
+    return BrasskeepTools::LevelSceneFromJson(nlohmann::json::parse(kYard), "proving yard").dump() + "\n";
+}
+
 std::vector<std::uint8_t> YardQuests() {
     const nlohmann::json script = {{"events",
                                     {Deal("first hand", "MissionStart", 0, {4, 17, 19}),
                                      Deal("second hand", "NewTurn", 3, {18, 10, 23}),
                                      Deal("third hand", "NewTurn", 6, {11, 25, 12}),
-                                     Deal("fourth hand", "NewTurn", 9, {15, 3, 17}),
+                                     Deal("fourth hand", "NewTurn", 9, {15, 3, 16}),
                                      {{"name", "won"},
                                       {"conditions", {{{"type", "NewTurn"}, {"turn_delay", 12}}}},
                                       {"effects", {{{"type", "WinMission"}, {"value", 0}}}}}}}};
@@ -73,15 +85,46 @@ std::vector<std::uint8_t> YardQuests() {
     return writer.Take();
 }
 
-TEST_F(BattleCoverageTest, TheCheckedBattlesPlayEveryKindOurContentCanProduce) {
+// A copy of the packaged folder where mission 1's level file, quest script and level scene are the
+// yard's, so that its battles run the whole path from the scene on.
+class ProvingYardTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string scene;
+        {
+            const HeadlessSetup probe;
+            scene = GameData::MissionsDB::GetShared(1)->sceneName;
+        }
+        folder_ = std::make_unique<BrasskeepTest::TempDir>();
+        std::filesystem::copy(StoragePaths::PackagedPath(), folder_->Path(),
+                              std::filesystem::copy_options::recursive);
+        folder_->Put("Export/" + scene, YardLevel());
+        folder_->Put("Export/" + scene + "_events", YardQuests());
+        folder_->Put("Scenes/" + scene + ".json", YardScene());
+        packaged_ =
+            std::make_unique<BrasskeepTest::ScopedEnv>("BRASSKEEP_PACKAGED_DIR", folder_->Path().c_str());
+        setup_ = std::make_unique<HeadlessSetup>();
+    }
+    static void TearDownTestSuite() {
+        setup_.reset();
+        packaged_.reset();
+        folder_.reset();
+    }
+    static const HeadlessSetup& Game() { return *setup_; }
+
+  private:
+    inline static std::unique_ptr<BrasskeepTest::TempDir> folder_;
+    inline static std::unique_ptr<BrasskeepTest::ScopedEnv> packaged_;
+    inline static std::unique_ptr<HeadlessSetup> setup_;
+};
+
+TEST_F(ProvingYardTest, TheCheckedBattlesPlayEveryKindOurContentCanProduce) {
     BattleCoverage coverage;
     for (std::uint64_t seed = 1; seed <= 8; ++seed) {
         BattleOptions options;
         options.missionId = 1;
         options.seed = seed;
         options.roundLimit = 16;
-        options.levelFile = YardLevel();
-        options.questFile = YardQuests();
         options.variedPlayer = true;
         ReplicaCheck check;
         check.Arm(options);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/headless/replica_check.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
@@ -29,52 +30,59 @@ std::string ReadFile(const std::string& path) {
 
 using HeadlessBattleTest = BrasskeepTest::HeadlessSuite;
 
-// The tutorial mission on seed 7, word for word. When the rules or the content change on purpose,
-// write the file again: BRASSKEEP_UPDATE_EXPECTED=1 and run this test.
+// The tutorial mission on seed 7, word for word, as the battle driver played it frame by frame,
+// and the frames it took. When the rules or the content change on purpose, write the file again:
+// BRASSKEEP_UPDATE_EXPECTED=1 and run this test.
 TEST_F(HeadlessBattleTest, TheTutorialOnAFixedSeedPlaysAsTheStoredTranscript) {
     std::ostringstream transcript;
     BattleOptions options;
     options.missionId = 1;
     options.seed = 7;
     options.transcript = &transcript;
-    PlayBattle(Game(), options);
+    const BattleOutcome outcome = PlayBattle(Game(), options);
     const std::string path = std::string(BRASSKEEP_EXPECTED_DIR) + "/tutorial_seed_7.txt";
     if (std::getenv("BRASSKEEP_UPDATE_EXPECTED") != nullptr) {
         std::ofstream(path, std::ios::binary) << transcript.str();
     }
-    EXPECT_EQ(transcript.str(), ReadFile(path));
-}
-
-// The phone's path tells the same battle from what its driver plays, frame by frame: the stored
-// tutorial word for word, then the frames it took.
-TEST_F(HeadlessBattleTest, ThePhonePathTellsTheTutorialAsTheStoredTranscript) {
-    std::ostringstream transcript;
-    BattleOptions options;
-    options.missionId = 1;
-    options.seed = 7;
-    options.phonePath = true;
-    options.transcript = &transcript;
-    const BattleOutcome outcome = PlayBattle(Game(), options);
-    const std::string stored = ReadFile(std::string(BRASSKEEP_EXPECTED_DIR) + "/tutorial_seed_7.txt");
     ASSERT_GT(outcome.frames, 0);
-    EXPECT_EQ(transcript.str(), stored + "Frames: " + std::to_string(outcome.frames) + "\n");
+    EXPECT_EQ(transcript.str(), ReadFile(path));
+    EXPECT_TRUE(transcript.str().ends_with("Frames: " + std::to_string(outcome.frames) + "\n"));
 }
 
-// Seed 1: a round whose first turn goes to the team that ended the last one (the other team has
-// no unit that acts) still ends that team's turn with its map.
-TEST_F(HeadlessBattleTest, ThePhonePathTellsTheSameBattleAsTheFramelessOne) {
-    const auto play = [](std::uint64_t seed, bool phone) {
+// The fast path is the phone path with the time taken out: the same battle, told the same, in
+// fewer frames, its copy checked throughout without a draw. Mission 1 seed 8 has a death card
+// playing beside its killer's logic; on mission 2 seed 2 a long walk sets off a mine on its way.
+TEST_F(HeadlessBattleTest, TheFastPathTellsThePhonePathsBattleInFewerFrames) {
+    struct Case {
+        std::int32_t missionId;
+        std::uint64_t seed;
+        bool varied;
+    };
+    struct Played {
+        std::string text;
+        long long frames = 0;
+    };
+    const auto play = [](const Case& c, bool fast) {
         std::ostringstream transcript;
         BattleOptions options;
-        options.seed = seed;
-        options.phonePath = phone;
+        options.missionId = c.missionId;
+        options.seed = c.seed;
+        options.variedPlayer = c.varied;
+        options.fast = fast;
         options.transcript = &transcript;
-        PlayBattle(Game(), options);
-        std::string text = transcript.str();
-        return phone ? text.substr(0, text.rfind("Frames: ")) : text;
+        ReplicaCheck check;
+        check.Arm(options);
+        const BattleOutcome outcome = PlayBattle(Game(), options);
+        EXPECT_GT(check.Comparisons(), 0);
+        EXPECT_EQ(check.ClientDraws(), 0);
+        const std::string text = transcript.str();
+        return Played{text.substr(0, text.rfind("Frames: ")), outcome.frames};
     };
-    for (const std::uint64_t seed : {1, 3}) {
-        EXPECT_EQ(play(seed, true), play(seed, false)) << "seed " << seed;
+    for (const Case c : {Case{1, 8, false}, Case{1, 3, true}, Case{2, 2, false}}) {
+        const Played phone = play(c, false);
+        const Played fast = play(c, true);
+        EXPECT_EQ(fast.text, phone.text) << "mission " << c.missionId << ", seed " << c.seed;
+        EXPECT_LT(fast.frames, phone.frames) << "mission " << c.missionId << ", seed " << c.seed;
     }
 }
 
@@ -101,18 +109,22 @@ TEST_F(HeadlessBattleTest, ABattleStopsAtTheRoundLimit) {
     EXPECT_LE(outcome.rounds, 2);
 }
 
+// The moments are the driver's sync answers, in the order of the rounds.
 TEST_F(HeadlessBattleTest, EveryMomentSeesBothCopies) {
     BattleOptions options;
     options.seed = 7;
-    int cardUses = 0;
-    int turns = 0;
+    int moments = 0;
+    std::int32_t lastRound = 0;
     options.onMoment = [&](const BattleMoment& moment) {
         EXPECT_NE(&moment.authority, &moment.replica);
-        (moment.what == "card use" ? cardUses : turns) += 1;
+        EXPECT_EQ(moment.what, "sync");
+        EXPECT_GE(moment.round, lastRound);
+        lastRound = moment.round;
+        ++moments;
     };
     const BattleOutcome outcome = PlayBattle(Game(), options);
-    EXPECT_EQ(cardUses, outcome.cardUses);
-    EXPECT_GT(turns, 1);
+    EXPECT_GT(moments, outcome.rounds);
+    EXPECT_EQ(lastRound, outcome.rounds);
 }
 
 TEST_F(HeadlessBattleTest, AnUnknownMissionIsRefused) {

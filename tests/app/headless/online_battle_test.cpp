@@ -44,7 +44,6 @@ class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
         options.missionId = missionId;
         options.seed = seed;
         options.transcript = &transcript;
-        options.phonePath = true;
         options.online = online;
         PlayBattle(Game(), options);
         return transcript.str();
@@ -59,9 +58,10 @@ class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
 };
 
 // Mission 2 on seed 5 has a computer's card use the server refuses, which must end its unit's turn
-// online as it does offline.
+// online as it does offline. Mission 1 on seed 1: a round whose first turn goes to the team that
+// ended the last one (the other team has no unit that acts) still ends that team's turn with its map.
 TEST_F(OnlineBattleTest, TheSameSeedPrintsTheSameBattleOnlineAsOnThePhoneOffline) {
-    const std::pair<std::int32_t, std::uint64_t> battles[] = {{1, 7}, {3, 7}, {2, 5}};
+    const std::pair<std::int32_t, std::uint64_t> battles[] = {{1, 7}, {1, 1}, {1, 3}, {3, 7}, {2, 5}};
     // The phone's offline path sets the facade's session afresh: its battles come before the login.
     link_.reset();
     std::vector<std::string> offline;

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/core/game_utils.h"
 #include "rules/cells/cell_data.h"
+#include "rules/gameevents/i_game_events_listener.h"
 #include "rules/level/level_data.h"
 #include "tests/app/headless/headless_fixture.h"
 
@@ -101,6 +105,66 @@ Finding PlayDamaged(const HeadlessSetup& game,
         finding.text = e.what();
     }
     return finding;
+}
+
+// The client's frames play the server's events back between their deliveries; a draw there (a
+// listener of the copy's own events, which fire as its logics play) is the replay's, while the
+// local server executing requests inside the same frames draws freely.
+TEST_F(ReplicaCheckTest, AClientDrawWhileAFramePlaysTheEventsBackIsCaught) {
+    // A delivery is the client-side call that follows an event heard.
+    struct Deliveries {
+        bool heard = false;
+        int open = 0;
+    } deliveries;
+    class DrawingListener final : public BrasskeepServer::GameEvents::IGameEventsListener {
+      public:
+        explicit DrawingListener(const Deliveries& deliveries) : deliveries_(deliveries) {}
+        void OnGameEvent(const std::shared_ptr<const BrasskeepServer::GameEvents::GameEvent>&) override {
+            if (deliveries_.open == 0) {
+                ++draws;
+                BrasskeepServer::GameUtils::Random(6);
+            }
+        }
+        int draws = 0;
+
+      private:
+        const Deliveries& deliveries_;
+    } drawing(deliveries);
+
+    BattleOptions options;
+    options.seed = 7;
+    ReplicaCheck check;
+    check.Arm(options);
+    const auto compare = options.onMoment;
+    bool listening = false;
+    options.onMoment = [&](const BattleMoment& moment) {
+        compare(moment);
+        if (!listening) {
+            moment.replica.AddGameEventsListener(&drawing);  // the copy goes with the battle
+            listening = true;
+        }
+    };
+    options.onServerEvent = [&](const BrasskeepServer::AbstractEvent&) { deliveries.heard = true; };
+    const auto guarded = options.clientSide;
+    options.clientSide = [&](const std::function<void()>& work) {
+        struct Open {
+            Deliveries& d;
+            const bool delivery = std::exchange(d.heard, false);
+            Open(Deliveries& deliveries) : d(deliveries) { d.open += delivery; }
+            ~Open() { d.open -= delivery; }
+        } open(deliveries);
+        guarded(work);
+    };
+    try {
+        PlayBattle(Game(), options);
+        FAIL() << "the client's draw went unnoticed";
+    } catch (const ReplicaDifference& e) {
+        EXPECT_NE(std::string(e.what()).find("seed 7: the client's replay drew from the generator"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_GT(drawing.draws, 0);
+    EXPECT_GT(check.ClientDraws(), 0);
 }
 
 TEST_F(ReplicaCheckTest, ADamagedClientCopyIsCaughtAtTheNextMomentWithTheUnitAndFieldNamed) {

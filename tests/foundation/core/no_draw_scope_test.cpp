@@ -72,5 +72,40 @@ TEST(NoDrawScope, AScriptedGeneratorInsideAScopeDrawsUntilItEnds) {
     EXPECT_EQ(scope.Draws(), 1);
 }
 
+// The authority's work inside a guarded client: its draws continue the replaced sequence, and once
+// it ends the guard refuses again; what the lift let through is no refused draw.
+TEST(AllowDrawScope, InsideANoDrawScopeItDrawsFromTheReplacedGeneratorUntilItEnds) {
+    ScopedRandom random{4, 6};
+    NoDrawScope scope;
+    {
+        const AllowDrawScope authority;
+        EXPECT_EQ(GameUtils::Random(10), 4);
+        {
+            const AllowDrawScope nested;  // already lifted: the same sequence goes on
+            EXPECT_EQ(GameUtils::Random(10), 6);
+        }
+        NoDrawScope client;  // the client inside the authority's work is guarded again
+        EXPECT_THROW(GameUtils::Random(10), std::logic_error);
+        EXPECT_EQ(client.Draws(), 1);
+    }
+    EXPECT_THROW(GameUtils::Random(10), std::logic_error);
+    EXPECT_EQ(scope.Draws(), 1);
+}
+
+TEST(AllowDrawScope, WithoutAGuardOrUnderAnotherGeneratorItChangesNothing) {
+    ScopedRandom outside{2};
+    {
+        const AllowDrawScope authority;
+        EXPECT_EQ(GameUtils::Random(10), 2);
+    }
+    NoDrawScope scope;
+    {
+        ScopedRandom scripted{5};
+        const AllowDrawScope authority;
+        EXPECT_EQ(GameUtils::Random(10), 5);
+    }
+    EXPECT_THROW(GameUtils::Random(10), std::logic_error);
+}
+
 }  // namespace
 }  // namespace BrasskeepServer
