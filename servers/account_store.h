@@ -23,6 +23,8 @@ class AccountStore {
     // saved). A damaged file throws.
     std::unique_ptr<AccountData> Load(const std::string& login) const;
     void Save(const std::string& login, const AccountData& account) const;
+    // The same, with the account's bytes already made (Bytes).
+    void Save(const std::string& login, const std::vector<std::uint8_t>& bytes) const;
     bool Exists(const std::string& login) const;
     std::filesystem::path PathOf(const std::string& login) const;
     const std::filesystem::path& Folder() const { return folder_; }

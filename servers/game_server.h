@@ -76,6 +76,11 @@ class GameServer final : public Platform::Net::IPeerServerListener {
     std::uint16_t Port() const;
     std::size_t ClientCount() const;
     void Service();
+    // As LoginServer's: for a thread waiting for this server's work.
+    bool PrepareWait(std::vector<Platform::Net::WaitHandle>& handles) { return peer_->PrepareWait(handles); }
+    void FinishWait() { peer_->FinishWait(); }
+    void Wake() { peer_->Wake(); }
+    std::chrono::steady_clock::time_point NextDue() const;
 
     // What tests look at: a copy of the login's account as the server holds it (none for a login
     // never authorized since the start), its battle's driver, and the store.

@@ -57,6 +57,15 @@ void LoginServer::Service() {
     }
 }
 
+std::chrono::steady_clock::time_point LoginServer::NextDue() const {
+    const std::lock_guard lock(mutex_);
+    auto due = std::chrono::steady_clock::time_point::max();
+    for (const Answer& answer : answers_) {
+        due = std::min(due, answer.due);
+    }
+    return due;
+}
+
 void LoginServer::OnClientConnected(Net::ClientId /*client*/) {}
 
 void LoginServer::OnClientDisconnected(Net::ClientId client, Net::StatusCode /*reason*/) {
