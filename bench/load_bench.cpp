@@ -34,7 +34,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -138,8 +137,8 @@ class ServerProcess {
             if (err >= 0) {
                 dup2(err, STDERR_FILENO);
             }
-            execl(BK_SERVE_EXE, BK_SERVE_EXE, "--address", "127.0.0.1", "--login-port", "0", "--game-port", "0",
-                  "--data", data.c_str(), static_cast<char*>(nullptr));
+            execl(BK_SERVE_EXE, BK_SERVE_EXE, "--address", "127.0.0.1", "--login-port", "0", "--game-port",
+                  "0", "--data", data.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -235,7 +234,8 @@ class ServerProcess {
 struct Tally {
     std::vector<std::int64_t> roundTrips;  // in-battle requests, nanoseconds
     std::vector<std::int64_t> setUpTrips;  // login, authorization, start, ready
-    // In-battle requests sent once every player was held: the steady play, after the arrivals.
+    // In-battle requests sent once every player's battle was under way: the steady play, after
+    // the arrivals.
     std::vector<std::int64_t> heldTrips;
     bool allHeld = false;
     std::int64_t sent = 0;
@@ -248,7 +248,17 @@ struct Tally {
 // One player: its networking client and the battle it plays.
 class Player final : public IPhotonListener {
   public:
-    enum class Phase : std::uint8_t { Waiting, ToLogin, LoggingIn, LeavingLogin, ToGame, Authorizing, Playing, Done, Failed };
+    enum class Phase : std::uint8_t {
+        Waiting,
+        ToLogin,
+        LoggingIn,
+        LeavingLogin,
+        ToGame,
+        Authorizing,
+        Playing,
+        Done,
+        Failed
+    };
 
     Player(int index, const ServerProcess& server, Clock::time_point start, Tally& tally)
         : index_(index),
@@ -259,6 +269,8 @@ class Player final : public IPhotonListener {
 
     Phase GetPhase() const { return phase_; }
     bool Held() const { return phase_ == Phase::Playing || phase_ == Phase::Done; }
+    // Its battle under way: the start and the ready answered.
+    bool InBattle() const { return Held() && step_ > 0; }
 
     // One pass of this thread: the client's queued callbacks, then whatever is due.
     void Step(Clock::time_point now) {
@@ -300,12 +312,12 @@ class Player final : public IPhotonListener {
             return;
         }
         ++tally_.answered;
-        const std::int64_t trip = std::chrono::duration_cast<std::chrono::nanoseconds>(now - outstanding_->sentAt).count();
+        const std::int64_t trip =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - outstanding_->sentAt).count();
         (outstanding_->inBattle ? tally_.roundTrips : tally_.setUpTrips).push_back(trip);
         if (outstanding_->inBattle && outstanding_->sentWhileAllHeld) {
             tally_.heldTrips.push_back(trip);
         }
-        answeredUids_.insert(response.requestUID);
         outstanding_.reset();
         nextSend_ = now + Think(index_, step_);
         switch (response.code) {
@@ -425,7 +437,6 @@ class Player final : public IPhotonListener {
     Phase phase_ = Phase::Waiting;
     std::string gameAddress_;
     std::optional<Outstanding> outstanding_;
-    std::set<std::int64_t> answeredUids_;
     std::unique_ptr<AbstractOperation> queued_;
     bool ready_ = false;
     int step_ = 0;
@@ -492,8 +503,9 @@ void Load(benchmark::State& state) {
         return;
     }
     setenv("BRASSKEEP_PACKAGED_DIR", BK_PACKAGED_DIR, 0);
-    auto* sink = new CountingSink;
-    std::unique_ptr<Platform::LogSink> previousSink = Platform::LogOutput::SetSink(std::unique_ptr<CountingSink>(sink));
+    auto counting = std::make_unique<CountingSink>();
+    const CountingSink& sink = *counting;
+    std::unique_ptr<Platform::LogSink> previousSink = Platform::LogOutput::SetSink(std::move(counting));
     for (auto _ : state) {
         TempFolder folder;
         std::filesystem::create_directories(folder.Path() / "server");
@@ -516,15 +528,17 @@ void Load(benchmark::State& state) {
         while (Clock::now() < deadline) {
             const Clock::time_point now = Clock::now();
             int held = 0;
+            int inBattle = 0;
             int finished = 0;
             for (const auto& player : players) {
                 player->Step(now);
                 held += player->Held() ? 1 : 0;
+                inBattle += player->InBattle() ? 1 : 0;
                 const Player::Phase phase = player->GetPhase();
                 finished += phase == Player::Phase::Done || phase == Player::Phase::Failed ? 1 : 0;
             }
             mostHeld = std::max(mostHeld, held);
-            tally.allHeld = tally.allHeld || held == clients;
+            tally.allHeld = tally.allHeld || inBattle == clients;
             if (now >= nextSample) {
                 peakRss = std::max(peakRss, server.Memory("VmRSS"));
                 nextSample = now + 100ms;
@@ -568,13 +582,13 @@ void Load(benchmark::State& state) {
         state.counters["server_rss_held_MiB"] = static_cast<double>(heldRss) / 1024;
         state.counters["server_rss_peak_MiB"] = static_cast<double>(std::max(peakRss, serverPeak)) / 1024;
         state.counters["server_cpu_s"] = serverCpu;
-        state.counters["client_errors"] = static_cast<double>(sink->errorCount);
+        state.counters["client_errors"] = static_cast<double>(sink.errorCount);
         state.counters["run_s"] = seconds;
         if (ended == Clock::time_point{}) {
             state.SkipWithError("load_bench: the run did not end within its limit");
         }
     }
-    for (const std::string& line : sink->errors) {
+    for (const std::string& line : sink.errors) {
         std::fprintf(stderr, "load_bench: client error: %s\n", line.c_str());
     }
     Platform::LogOutput::SetSink(std::move(previousSink));
@@ -585,7 +599,12 @@ const int kClientCount = [] {
     return text != nullptr ? std::max(1, std::atoi(text)) : kClients;
 }();
 
-BENCHMARK(Load)->Name("Load/clients")->Arg(kClientCount)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Load)
+    ->Name("Load/clients")
+    ->Arg(kClientCount)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
