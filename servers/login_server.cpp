@@ -24,7 +24,9 @@ LoginServer::LoginServer(LoginServerSettings settings)
                     .address = settings_.address,
                     .port = settings_.port,
                     .identity = settings_.identity,
-                    .applicationName = std::string(PhotonClient::UDP_APPLICATION)}) {}
+                    .applicationName = std::string(PhotonClient::UDP_APPLICATION),
+                    // Players arrive in bursts (the load benchmark: 500 within a second).
+                    .maxClients = MAX_CLIENTS}) {}
 
 LoginServer::~LoginServer() = default;
 

@@ -29,6 +29,9 @@ struct LoginServerSettings {
 
 class LoginServer final : public Platform::Net::IPeerServerListener {
   public:
+    // Logins connected at once.
+    static constexpr std::size_t MAX_CLIENTS = 1024;
+
     explicit LoginServer(LoginServerSettings settings);
     ~LoginServer() override;
     LoginServer(const LoginServer&) = delete;

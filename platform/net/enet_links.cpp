@@ -308,10 +308,6 @@ class EnetClientLink final : public ClientLink {
 
 class EnetServerLinks final : public ServerLinks {
   public:
-    // ENet makes every slot up front (about half a kilobyte each); a connection past them is
-    // never answered and times out.
-    static constexpr std::size_t kMaxClients = 1024;
-
     explicit EnetServerLinks(const LinkSettings& settings) : settings_(settings) { EnsureEnet(); }
     ~EnetServerLinks() override {
         if (host_ != nullptr) {
@@ -324,7 +320,8 @@ class EnetServerLinks final : public ServerLinks {
 
     std::uint16_t Listen(const std::string& address, std::uint16_t port) override {
         const ENetAddress bind = MakeAddress(address, port);
-        host_ = enet_host_create(&bind, kMaxClients, 1, 0, 0);
+        // A connection past the slots is never answered and times out.
+        host_ = enet_host_create(&bind, settings_.maxClients, 1, 0, 0);
         if (host_ == nullptr) {
             throw std::runtime_error("Could not listen on UDP port " + std::to_string(port));
         }

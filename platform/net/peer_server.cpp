@@ -27,7 +27,8 @@ PeerServer::PeerServer(IPeerServerListener& listener, PeerServerSettings setting
     : listener_(listener),
       settings_(std::move(settings)),
       links_(MakeServerLinks(settings_.transport, {.maxFrameBytes = settings_.maxFrameBytes,
-                                                   .timeout = settings_.disconnectTimeout})) {
+                                                   .timeout = settings_.disconnectTimeout,
+                                                   .maxClients = settings_.maxClients})) {
     port_ = links_->Listen(settings_.address, settings_.port);
 }
 

@@ -42,6 +42,8 @@ struct PeerServerSettings {
     std::string applicationName;
     std::chrono::milliseconds disconnectTimeout{10000};
     std::size_t maxFrameBytes = 512 * 1024;
+    // UDP only (LinkSettings::maxClients).
+    std::size_t maxClients = 64;
 };
 
 class PeerServer {
