@@ -163,6 +163,7 @@ bool IsBattleRequest(std::uint8_t code) {
 GameServer::GameServer(GameServerSettings settings)
     : settings_(std::move(settings)),
       store_(settings_.dataFolder),
+      writer_(std::make_unique<AccountWriter>(store_)),
       peer_(std::make_unique<Net::PeerServer>(
           *this, Net::PeerServerSettings{.transport = Net::Transport::Tcp,
                                          .address = settings_.address,
@@ -702,15 +703,10 @@ Net::OperationResponse GameServer::Refuse(Net::ClientId client, std::uint8_t cod
 void GameServer::SaveAccount(Player& player) {
     std::vector<std::uint8_t> bytes = AccountStore::Bytes(*player.account);
     if (bytes == player.stored) {
-        return;  // a write with a sync for nothing new, on the one thread every client waits for
+        return;  // a write with a sync for nothing new
     }
-    try {
-        store_.Save(player.login, bytes);
-        player.stored = std::move(bytes);
-    } catch (const std::exception& e) {
-        // The account stays changed in memory; its next change writes it again.
-        Log::Error("Game server: account of " + player.login + " not saved: " + e.what());
-    }
+    player.stored = bytes;
+    writer_->Write(player.login, std::move(bytes));
 }
 
 }  // namespace BrasskeepServer::Servers

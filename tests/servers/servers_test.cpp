@@ -20,6 +20,7 @@
 #include "platform/net/peer.h"
 #include "protocol/requests/account_requests.h"
 #include "protocol/responses/account_responses.h"
+#include "servers/account_writer.h"
 #include "servers/faulty_link.h"
 #include "tests/servers/servers_fixture.h"
 
@@ -214,6 +215,27 @@ TEST_F(ServersTest, TheLoginGetsThroughALossyDoublingReorderingLinkWithinItsTime
     EXPECT_GT(total.lost, 0);
     EXPECT_GT(total.duplicated, 0);
     EXPECT_GT(total.reordered, 0);
+}
+
+TEST_F(ServersTest, TheAccountWriterWritesEachLoginsNewestBytesAndItsEndWritesWhatWaits) {
+    TempDir folder;
+    const Servers::AccountStore store(folder.Path());
+    AccountData account = *store.Load("ada");  // the packaged account
+    {
+        Servers::AccountWriter writer(store);
+        for (const std::int32_t rating : {10, 20, 30}) {
+            account.pvpRating = rating;
+            writer.Write("ada", Servers::AccountStore::Bytes(account));
+        }
+        account.pvpRating = 5;
+        writer.Write("bob", Servers::AccountStore::Bytes(account));
+        writer.Flush();
+        EXPECT_EQ(store.Load("ada")->pvpRating, 30);
+        EXPECT_EQ(store.Load("bob")->pvpRating, 5);
+        account.pvpRating = 40;
+        writer.Write("ada", Servers::AccountStore::Bytes(account));
+    }
+    EXPECT_EQ(store.Load("ada")->pvpRating, 40);
 }
 
 // Threaded, the servers wait on their sockets: each answer leaves as its request arrives, not at
