@@ -24,14 +24,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -46,7 +45,6 @@
 #include "platform/net/secure_channel.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/localization_table.h"
-#include "protocol/events/battle_events.h"
 #include "protocol/requests/account_requests.h"
 #include "protocol/requests/battle_requests.h"
 #include "protocol/responses/account_responses.h"
