@@ -58,10 +58,11 @@ class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
 };
 
 // Mission 2 on seed 5 has a computer's card use the server refuses, which must end its unit's turn
-// online as it does offline. Mission 1 on seed 1: a round whose first turn goes to the team that
+// online as it does offline. Each mission once: the server's account keeps what the last battle
+// won, the offline one starts afresh. Mission 1 on seed 1: a round whose first turn goes to the team that
 // ended the last one (the other team has no unit that acts) still ends that team's turn with its map.
 TEST_F(OnlineBattleTest, TheSameSeedPrintsTheSameBattleOnlineAsOnThePhoneOffline) {
-    const std::pair<std::int32_t, std::uint64_t> battles[] = {{1, 7}, {1, 1}, {1, 3}, {3, 7}, {2, 5}};
+    const std::pair<std::int32_t, std::uint64_t> battles[] = {{1, 1}, {3, 7}, {2, 5}};
     // The phone's offline path sets the facade's session afresh: its battles come before the login.
     link_.reset();
     std::vector<std::string> offline;
