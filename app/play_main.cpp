@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     try {
         const Arguments arguments = Parse(argc, argv);
         Platform::LogOutput::SetSink(std::make_unique<StderrSink>());
+        BrasskeepApp::KeepFreedMemoryForTheNextBattle();
         const std::uint64_t seed = arguments.seed.value_or(std::random_device{}() % 1'000'000'000ULL);
         const BrasskeepApp::HeadlessSetup setup;
         BrasskeepApp::RequireMission(arguments.missionId);

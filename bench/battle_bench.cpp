@@ -37,6 +37,7 @@ BrasskeepApp::HeadlessSetup& Setup() {
     static BrasskeepApp::HeadlessSetup* setup = [] {
         ::setenv("BRASSKEEP_PACKAGED_DIR", BK_PACKAGED_DIR, 0);
         Platform::LogOutput::SetSink(std::make_unique<DroppingSink>());
+        BrasskeepApp::KeepFreedMemoryForTheNextBattle();  // as the play command does
         return new BrasskeepApp::HeadlessSetup();
     }();
     return *setup;
@@ -56,9 +57,10 @@ struct Battles {
 // The seeds every run cycles through, so that runs of any length see the same mix of battles.
 constexpr std::uint64_t kSeeds = 50;
 
+enum class Path { Phone, Fast };
+
 // One battle of the next seed on `missionId`; `checked` plays it under the replica check, as
 // `--check` does, so the two figures side by side give the check's cost.
-enum class Path { Phone, Fast };
 
 std::int64_t PlayNext(Battles* b, std::int32_t missionId, bool checked, Path path = Path::Phone) {
     BrasskeepApp::BattleOptions options;

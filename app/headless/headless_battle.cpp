@@ -1,5 +1,6 @@
 #include "app/headless/headless_battle.h"
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -165,6 +166,15 @@ HeadlessSetup::~HeadlessSetup() = default;
 
 Platform::SettingsStore& HeadlessSetup::ClientSettings() const {
     return steps_->clientSettings;
+}
+
+void KeepFreedMemoryForTheNextBattle() {
+#if defined(__GLIBC__)
+    constexpr int kMegabyte = 1 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, 64 * kMegabyte);
+    ::mallopt(M_TRIM_THRESHOLD, 256 * kMegabyte);
+    ::mallopt(M_TOP_PAD, 64 * kMegabyte);
+#endif
 }
 
 void RequireMission(std::int32_t missionId) {

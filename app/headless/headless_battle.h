@@ -123,6 +123,11 @@ struct BattleOutcome {
     std::optional<BrasskeepServer::MissionCompletedEvent::Reward> reward;
 };
 
+// For a process that plays battle after battle: the allocator keeps what one battle frees for the
+// next instead of handing it back to the system, which the next would fault in again page by page
+// (a tenth of a large scene's battle). Call it once, before the first battle.
+void KeepFreedMemoryForTheNextBattle();
+
 // Throws "Unknown mission N" when the missions table lacks it.
 void RequireMission(std::int32_t missionId);
 

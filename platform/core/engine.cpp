@@ -175,7 +175,7 @@ void Engine::RegisterLive(Component& c) {
     if ((c.phases_ & Component::kLateUpdate) != 0) {
         AddTo(lateUpdates_, c);
     }
-    if (dynamic_cast<Animator*>(&c) != nullptr) {
+    if (ComponentAs<Animator>(c) != nullptr) {
         AddTo(animators_, c);
     }
 }

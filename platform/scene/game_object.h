@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/scene/component.h"
@@ -18,6 +20,23 @@ namespace Platform {
 
 class Engine;
 class Scene;
+
+// dynamic_cast<T*>(&c), with the dynamic types that are no T remembered: whether the cast succeeds
+// depends on the type alone, and a scene search asks it of every component of every object, nearly
+// all of which fail, each failure comparing type names along the type's bases.
+template <class T>
+T* ComponentAs(Component& c) {
+    thread_local std::unordered_set<const std::type_info*> noT;
+    const std::type_info* type = &typeid(c);
+    if (noT.contains(type)) {
+        return nullptr;
+    }
+    T* t = dynamic_cast<T*>(&c);
+    if (t == nullptr) {
+        noT.insert(type);
+    }
+    return t;
+}
 
 class GameObject final : public Object {
   public:
@@ -74,7 +93,7 @@ class GameObject final : public Object {
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroying_) {
+            if (auto* t = ComponentAs<T>(*c); t != nullptr && !c->destroying_) {
                 return t;
             }
         }
@@ -84,7 +103,7 @@ class GameObject final : public Object {
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (const auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->destroying_) {
+            if (auto* t = ComponentAs<T>(*c); t != nullptr && !c->destroying_) {
                 found.push_back(t);
             }
         }

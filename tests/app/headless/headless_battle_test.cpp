@@ -50,8 +50,8 @@ TEST_F(HeadlessBattleTest, TheTutorialOnAFixedSeedPlaysAsTheStoredTranscript) {
 }
 
 // The fast path is the phone path with the time taken out: the same battle, told the same, in
-// fewer frames, and checked its copy agrees throughout without a draw. Mission 1 seed 8 has a death
-// card playing beside its killer's logic; mission 2 walks long paths over mines and trigger zones.
+// fewer frames, its copy checked throughout without a draw. Mission 1 seed 8 has a death card
+// playing beside its killer's logic; on mission 2 seed 2 a long walk sets off a mine on its way.
 TEST_F(HeadlessBattleTest, TheFastPathTellsThePhonePathsBattleInFewerFrames) {
     struct Case {
         std::int32_t missionId;
@@ -78,7 +78,7 @@ TEST_F(HeadlessBattleTest, TheFastPathTellsThePhonePathsBattleInFewerFrames) {
         const std::string text = transcript.str();
         return Played{text.substr(0, text.rfind("Frames: ")), outcome.frames};
     };
-    for (const Case c : {Case{1, 8, false}, Case{1, 3, true}, Case{2, 1, false}}) {
+    for (const Case c : {Case{1, 8, false}, Case{1, 3, true}, Case{2, 2, false}}) {
         const Played phone = play(c, false);
         const Played fast = play(c, true);
         EXPECT_EQ(fast.text, phone.text) << "mission " << c.missionId << ", seed " << c.seed;

@@ -132,6 +132,29 @@ TEST_F(Highlights, TargetHighlightsShowOnBusyCellsOthersOnlyWhenAskedAndNoneOnly
     ASSERT_NE(materials->cellGrid, nullptr);
 }
 
+// A cell keeps the renderer it found, so it must notice one added after it first drew, one taken
+// away, and that a copy of it draws with the copy's own.
+TEST_F(Highlights, ACellDrawsWithTheRendererItHasNowAndACopyWithItsOwn) {
+    Cell& cell = AddCell("c", {0.5f, 0, 0.5f});
+    cell.SetMaterial(Cell::Materials::TargetSelected, false);  // no renderer yet
+    auto& renderer = cell.gameObject().AddComponent<Platform::Renderer>();
+    cell.SetMaterial(Cell::Materials::TargetSelected, false);
+    EXPECT_TRUE(renderer.enabled());
+    ASSERT_EQ(renderer.sharedMaterials.size(), 1u);
+    EXPECT_EQ(renderer.sharedMaterials[0], materials->cellTargetSelected);
+
+    Platform::GameObject& copy = engine.Instantiate(cell.gameObject());
+    copy.GetComponent<Cell>()->SetMaterial(Cell::Materials::None, false);
+    EXPECT_FALSE(copy.GetComponent<Platform::Renderer>()->enabled());
+    EXPECT_TRUE(renderer.enabled());  // the original's is left alone
+
+    cell.SetMaterial(Cell::Materials::None, false);
+    EXPECT_FALSE(renderer.enabled());
+    engine.DestroyImmediate(renderer);
+    cell.SetMaterial(Cell::Materials::TargetSelected, false);  // drawn, with nothing to draw it
+    EXPECT_TRUE(cell.IsDrawn());
+}
+
 TEST_F(Highlights, UpdateGridHidesEveryCellAndClearsTheGridLook) {
     Cell& a = AddCell("a", {0.5f, 0, 0.5f});
     Cell& b = AddCell("b", {1.5f, 0, 0.5f});

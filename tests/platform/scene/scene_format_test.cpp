@@ -103,6 +103,29 @@ TEST_F(SceneFiles, SceneFileLoadsAsABuildSceneAndWakesItsObjects) {
     EXPECT_EQ(engine.Find("Floor")->GetComponent<PlaneCollider>()->size, Vector2(20, 20));
 }
 
+// A run loads one scene file again and again: what it builds follows the file as it reads at each
+// load, and a reference names the first child of its name, as Transform::Find does.
+TEST_F(SceneFiles, ASceneFileLoadsAsItReadsNowAndAReferenceNamesTheFirstChildOfItsName) {
+    const auto rack = [](int speed) {
+        return R"({"objects": [{"name": "Rack", "components": [{"type": "Spinner", "speed": )" +
+               std::to_string(speed) + R"(, "target": {"ref": "Slot/Pin"}}], "children": [
+                   {"name": "Slot", "tag": "First", "children": [{"name": "Pin"}, {"name": "Pin", "tag": "Other"}]},
+                   {"name": "Slot", "tag": "Second", "children": [{"name": "Pin"}]}]}]})";
+    };
+    packaged.Put("Scenes/Rack.json", rack(3));
+    engine.scenes().RegisterSceneFile("Rack", "Scenes/Rack.json");
+    for (const int speed : {3, 3, 8}) {
+        packaged.Put("Scenes/Rack.json", rack(speed));
+        engine.scenes().LoadScene("Rack");
+        const Spinner* spinner = engine.FindObjectOfType<Spinner>();
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_FLOAT_EQ(spinner->speed, static_cast<float>(speed));
+        ASSERT_NE(spinner->target.Get(), nullptr);
+        EXPECT_EQ(spinner->target->tag(), "Untagged");
+        EXPECT_EQ(spinner->target->transform().parent()->gameObject().tag(), "First");
+    }
+}
+
 // 2,000 objects, each the only child of the one before.
 std::string DeeplyNestedTemplate() {
     std::string text;
