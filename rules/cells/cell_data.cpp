@@ -12,10 +12,17 @@ void CellData::SetOccupant(ServerUnit* unit) {
     }
     Changed();
     SetBusy(!_occupantsStack.empty());
+    if (owner_ != nullptr) {
+        TellOwnerStanding();  // also where an always busy cell's busy state stayed
+    }
 }
 
 void CellData::TellOwnerCover() const {
     owner_->CoverChanged(*this);
+}
+
+void CellData::TellOwnerStanding() const {
+    owner_->StandingChanged(*this);
 }
 
 std::string CellData::ToString() const {
