@@ -177,8 +177,8 @@ class CellMapData {
     }
     // Inside the map; the squares that hold the slot follow.
     void SetStanding(int i, int j, std::uint8_t standing) {
-        const std::size_t k = static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) +
-                              static_cast<std::size_t>(j);
+        const std::size_t k =
+            static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) + static_cast<std::size_t>(j);
         if (_standing[k] == standing) {
             return;
         }

@@ -138,7 +138,7 @@ class GridUtils {
         CellData* const* grid_;
         const std::uint8_t* standing_;
         const std::uint8_t* bytes_;  // the standing of a unit's whole square by anchor, for sizes 1 and 2
-        unsigned limitI_ = 0;  // an anchor below both covers only positions inside the map
+        unsigned limitI_ = 0;        // an anchor below both covers only positions inside the map
         unsigned limitJ_ = 0;
     };
 

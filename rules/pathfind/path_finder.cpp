@@ -430,7 +430,8 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
                     Costs& next = slotCosts(link.slot);
                     const float cost = p.cost + link.length;
                     if (next.queued > cost) {
-                        consider(cells[link.slot], next, cost, [&] { return canPass.AtSlot(link.at, link.room); });
+                        consider(cells[link.slot], next, cost,
+                                 [&] { return canPass.AtSlot(link.at, link.room); });
                     }
                 }
                 continue;
