@@ -12,8 +12,8 @@ void CellData::SetOccupant(ServerUnit* unit) {
     }
     Changed();
     SetBusy(!_occupantsStack.empty());
-    if (owner_ != nullptr) {
-        TellOwnerStanding();  // also where an always busy cell's busy state stayed
+    if (owner_ != nullptr && alwaysBusy_) {
+        TellOwnerStanding();  // SetBusy(false) is ignored there, but the occupant changed
     }
 }
 

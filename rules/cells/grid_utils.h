@@ -74,12 +74,13 @@ class GridUtils {
                             static_cast<std::size_t>(anchor.j));
         }
 
-        // The same for an anchor whose grid slot (row-major, as in Slots()) the caller knows, with the
-        // side of the largest square from there that stays inside the map (0 for a position outside):
-        // the anchor cell is not read.
-        bool AtSlot(std::size_t k, unsigned room) const {
-            if (static_cast<unsigned>(size_) > room) {
-                return size_ <= 0;
+        // The same for an anchor whose grid slot (row-major, as in Slots()) the caller knows, OUTSIDE
+        // for a position outside the map: for a unit of size 1 or 2 the anchor cell is not read (a
+        // square that runs off the map has a closed byte).
+        static constexpr std::uint32_t OUTSIDE = ~std::uint32_t{0};
+        bool AtSlot(std::uint32_t k, const CellData& anchor) const {
+            if (bytes_ == nullptr || k == OUTSIDE) {
+                return (*this)(anchor);
             }
             return FromSlot(k);
         }

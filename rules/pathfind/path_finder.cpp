@@ -50,20 +50,18 @@ float StepLength(int di, int dj) {
 }
 
 // A link of a map cell as a search read it from the cell's neighbour list: the linked cell's slot in
-// the search's costs, the step's length, and where the linked cell lies in the grid (its row-major
-// position and the side of the largest square from there inside the map, 0 outside), for the
-// passability test without reading the cell. Kept between searches, with the list's version, so that
-// a search reads only these eight bytes per link and not the list or the linked cell until it
-// queues a step; an edited list has another version and is read again. The map's cells live as
-// long as the map and keep their positions, so the links of an unchanged list stay right. A link
-// that names no cell leads to kNoCell, whose costs turn every step away. A cell linked to another
-// map's cell has no links kept: its list is read afresh at every expansion (that cell may have died
+// the search's costs, the step's length, and the linked cell's row-major position in the grid
+// (Availability's OUTSIDE when it lies outside), for the passability test without reading the cell. Kept
+// between searches, with the list's version, so that a search reads only these eight bytes per link and not
+// the list or the linked cell until it queues a step; an edited list has another version and is read again.
+// The map's cells live as long as the map and keep their positions, so the links of an unchanged list stay
+// right. A link that names no cell leads to kNoCell, whose costs turn every step away. A cell linked to
+// another map's cell has no links kept: its list is read afresh at every expansion (that cell may have died
 // and another taken its address since).
 struct Link {
     std::int32_t slot;
     float length;
     std::uint32_t at;
-    std::uint32_t room;
 };
 
 constexpr std::int32_t kNoCell = 0;
@@ -263,16 +261,14 @@ class Scratch {
         map.live += count;
         for (CellData* to : from.neighbours) {
             if (to == nullptr) {
-                map.links.push_back({kNoCell, 0.0f, 0, 0});
+                map.links.push_back({kNoCell, 0.0f, 0});
             } else if (to->MapId() == _mapId) {
-                std::uint32_t at = 0;
-                std::uint32_t room = 0;
+                std::uint32_t at = GridUtils::Availability<ServerUnit>::OUTSIDE;
                 if (static_cast<unsigned>(to->i) < static_cast<unsigned>(map.numI) &&
                     static_cast<unsigned>(to->j) < static_cast<unsigned>(map.numJ)) {
                     at = static_cast<std::uint32_t>(to->i * map.numJ + to->j);
-                    room = static_cast<std::uint32_t>(std::min(map.numI - to->i, map.numJ - to->j));
                 }
-                map.links.push_back({SlotOf(*to), StepLength(from.i - to->i, from.j - to->j), at, room});
+                map.links.push_back({SlotOf(*to), StepLength(from.i - to->i, from.j - to->j), at});
                 map.cells[static_cast<std::size_t>(map.links.back().slot)] = to;
             } else {
                 map.links.resize(range.first);
@@ -430,8 +426,8 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
                     Costs& next = slotCosts(link.slot);
                     const float cost = p.cost + link.length;
                     if (next.queued > cost) {
-                        consider(cells[link.slot], next, cost,
-                                 [&] { return canPass.AtSlot(link.at, link.room); });
+                        CellData* const n = cells[link.slot];
+                        consider(n, next, cost, [&] { return canPass.AtSlot(link.at, *n); });
                     }
                 }
                 continue;
@@ -492,8 +488,9 @@ bool Flood(Scratch& scratch, const ServerUnit& unit, CellData* start, float hori
                 continue;
             }
             next.queued = cost;
-            if (canPass.AtSlot(link.at, link.room)) {
-                nodes.push_back({cells[link.slot], index, cost});
+            CellData* const n = cells[link.slot];
+            if (canPass.AtSlot(link.at, *n)) {
+                nodes.push_back({n, index, cost});
                 scratch.Enqueue(cost, queued++);
             }
         }
