@@ -78,7 +78,6 @@ class Scratch {
     };
 
     std::vector<Node> nodes;
-    std::vector<std::int32_t> chain;
 
     void Begin(const CellMapData& map) {
         if (++_stamp == 0) {  // wrapped: clear the stamps so none is taken for the new search's
@@ -353,16 +352,22 @@ Scratch& ThreadScratch() {
     return scratch;
 }
 
-std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) {
-    std::vector<std::int32_t>& chain = scratch.chain;
-    chain.clear();
-    for (std::int32_t k = last; k >= 0; k = scratch.nodes[static_cast<std::size_t>(k)].previous) {
-        chain.push_back(k);
-    }
-    std::shared_ptr<const CellPath> path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Node& node = scratch.nodes[static_cast<std::size_t>(*it)];
-        path = CellPath::Make(node.cell, std::move(path), node.cost);
+// The records from the last step back to the start, in one walk of the nodes: each is made without
+// previous steps and then linked in behind the one made before it.
+std::shared_ptr<const CellPath> ToCellPath(const Scratch& scratch, std::int32_t last) {
+    const Node* const nodes = scratch.nodes.data();
+    const auto make = [](const Node& node) {
+        return std::allocate_shared<CellPath>(CachedBlockAllocator<CellPath>{}, node.cell, nullptr,
+                                              node.cost);
+    };
+    const Node& end = nodes[last];
+    std::shared_ptr<CellPath> path = make(end);
+    CellPath* newest = path.get();
+    for (std::int32_t k = end.previous; k >= 0; k = nodes[k].previous) {
+        std::shared_ptr<CellPath> steps = make(nodes[k]);
+        CellPath* const older = steps.get();
+        newest->Setup(newest->LastStep(), std::move(steps), newest->GetTotalCost());
+        newest = older;
     }
     return path;
 }
