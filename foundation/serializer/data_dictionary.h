@@ -153,6 +153,10 @@ struct DataEntry {
     // Made by the thousand while a message is built: an absent value, nothing zeroed first.
     DataEntry() noexcept : key(0) {}
     DataEntry(std::uint8_t entryKey, DataValue entryValue) : key(entryKey), value(std::move(entryValue)) {}
+    // A value made in place, as a writer appends one.
+    template <typename T, typename... A>
+    DataEntry(std::uint8_t entryKey, std::in_place_type_t<T> type, A&&... args)
+        : key(entryKey), value(type, std::forward<A>(args)...) {}
 
     friend bool operator==(const DataEntry& a, const DataEntry& b) {
         return a.key == b.key && a.value == b.value;

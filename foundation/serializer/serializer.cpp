@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,18 +49,20 @@ bool WriteFields(const Serializable& source, const ClassInfo& info, DataDictiona
     DataEntries& entries = d.Entries();
     if (walk.codesDistinct && !walk.keyTypeCode) {
         // Every code once and none of them the class id's: each value is appended as it comes.
-        const FieldInfo* const* const fields = walk.fields.data();
-        std::atomic<std::ptrdiff_t>* const offsets = walk.int32Offsets.data();
-        const std::size_t count = walk.fields.size();
-        for (std::size_t k = 0; k < count; ++k) {
-            const FieldInfo* f = fields[k];
-            DataEntry& entry = entries.emplace_back();
-            entry.key = f->mark.code;
-            if (const std::ptrdiff_t at = Int32Offset(offsets[k], *f, source); at >= 0) {
+        // Pointers, not indices, as in ReadFields.
+        std::atomic<std::ptrdiff_t>* offset = walk.int32Offsets.data();
+        const FieldInfo* const* const last = walk.fields.data() + walk.fields.size();
+        for (const FieldInfo* const* field = walk.fields.data(); field != last; ++field, ++offset) {
+            const FieldInfo* f = *field;
+            if (const std::ptrdiff_t at = Int32Offset(*offset, *f, source); at >= 0) {
                 std::int32_t v;
                 std::memcpy(&v, reinterpret_cast<const char*>(&source) + at, sizeof v);
-                serializer_detail::EmplaceFresh<std::int32_t>(entry.value, v);
-            } else if (!f->ops->toWire(source, entry.value)) {
+                entries.emplace_back(f->mark.code, std::in_place_type<std::int32_t>, v);
+                continue;
+            }
+            DataEntry& entry = entries.emplace_back();
+            entry.key = f->mark.code;
+            if (!f->ops->toWire(source, entry.value)) {
                 entries.pop_back();
             }
         }
@@ -86,21 +89,19 @@ bool WriteFields(const Serializable& source, const ClassInfo& info, DataDictiona
     return (used[Serializer::KEY_TYPE >> 6] & (std::uint64_t{1} << (Serializer::KEY_TYPE & 63))) != 0;
 }
 
-// Readers look codes up in field order, which is usually the dictionary's order: start after the
-// last hit so a whole object is matched in one pass.
+// Readers look codes up in field order, which is usually the dictionary's order: the search starts
+// at `next`, the entry after the last hit, so a whole object is matched in one pass. Out of line:
+// the entry at `next` is mostly the one, and ReadFields tests that first.
 template <typename Entry>
-auto FindEntry(Entry* entries, std::size_t n, std::uint8_t code, std::size_t& hint)
-    -> decltype(&entries[0].value) {
-    for (std::size_t i = hint; i < n; ++i) {
-        if (entries[i].key == code) {
-            hint = i + 1;
-            return &entries[i].value;
+[[gnu::noinline]] Entry* FindEntry(Entry* entries, Entry* end, std::uint8_t code, Entry* next) {
+    for (Entry* e = next; e != end; ++e) {
+        if (e->key == code) {
+            return e;
         }
     }
-    for (std::size_t i = 0; i < hint; ++i) {
-        if (entries[i].key == code) {
-            hint = i + 1;
-            return &entries[i].value;
+    for (Entry* e = entries; e != next; ++e) {
+        if (e->key == code) {
+            return e;
         }
     }
     return nullptr;
@@ -116,8 +117,8 @@ template <bool Move, typename D>
 void ReadFields(D& data, const ClassInfo& info, Serializable& target) {
     // Readers change values, never the entries themselves.
     auto* const entries = data.Entries().data();
-    const std::size_t count = data.Entries().size();
-    std::size_t hint = 0;
+    auto* const end = entries + data.Entries().size();
+    auto* next = entries;
     const ClassWalk& walk = info.Walk();
     // Moving out is only safe when no code is read twice (codes are distinct in every class that
     // travels; some table records reuse one).
@@ -125,13 +126,18 @@ void ReadFields(D& data, const ClassInfo& info, Serializable& target) {
     if constexpr (Move) {
         canMove = walk.codesDistinct;
     }
-    const FieldInfo* const* const fields = walk.fields.data();
-    std::atomic<std::ptrdiff_t>* const offsets = walk.int32Offsets.data();
-    const std::size_t fieldCount = walk.fields.size();
-    for (std::size_t k = 0; k < fieldCount; ++k) {
-        const FieldInfo& f = *fields[k];
+    // Pointers, not indices, so that what the loop keeps fits the registers a call leaves alone.
+    std::atomic<std::ptrdiff_t>* offset = walk.int32Offsets.data();
+    const FieldInfo* const* const last = walk.fields.data() + walk.fields.size();
+    for (const FieldInfo* const* field = walk.fields.data(); field != last; ++field, ++offset) {
+        const FieldInfo& f = **field;
         const std::uint8_t code = f.mark.code;
-        auto* value = FindEntry(entries, count, code, hint);
+        // Mostly the next entry: what WriteFields made of the same class.
+        auto* entry = next != end && next->key == code ? next : FindEntry(entries, end, code, next);
+        auto* value = entry != nullptr ? &entry->value : nullptr;
+        if (entry != nullptr) {
+            next = entry + 1;
+        }
         if (value != nullptr && value->IsAbsent()) {
             value = nullptr;
         }
@@ -140,7 +146,7 @@ void ReadFields(D& data, const ClassInfo& info, Serializable& target) {
         }
         if (value != nullptr) {
             // A 32-bit integer arriving as one goes straight to its place.
-            if (const std::ptrdiff_t at = Int32Offset(offsets[k], f, target); at >= 0) {
+            if (const std::ptrdiff_t at = Int32Offset(*offset, f, target); at >= 0) {
                 if (const std::int32_t* v = std::get_if<std::int32_t>(value)) {
                     std::memcpy(reinterpret_cast<char*>(&target) + at, v, sizeof *v);
                     continue;

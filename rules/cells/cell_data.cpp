@@ -12,10 +12,17 @@ void CellData::SetOccupant(ServerUnit* unit) {
     }
     Changed();
     SetBusy(!_occupantsStack.empty());
+    if (owner_ != nullptr && alwaysBusy_) {
+        TellOwnerStanding();  // SetBusy(false) is ignored there, but the occupant changed
+    }
 }
 
 void CellData::TellOwnerCover() const {
     owner_->CoverChanged(*this);
+}
+
+void CellData::TellOwnerStanding() const {
+    owner_->StandingChanged(*this);
 }
 
 std::string CellData::ToString() const {

@@ -96,6 +96,9 @@ class CellData {
         }
         _isBusy = value;
         Changed();
+        if (owner_ != nullptr) {
+            TellOwnerStanding();
+        }
         if (listener != nullptr) {
             listener->SetBusy(value);
         }
@@ -169,8 +172,9 @@ class CellData {
         }
     }
 
-    // The owning map keeps a shootable byte per grid slot.
+    // The owning map keeps a shootable and a standing byte per grid slot.
     void TellOwnerCover() const;
+    void TellOwnerStanding() const;
 
     bool alwaysBusy_ = false;
     std::uint64_t* changes_ = nullptr;  // the owning map's count, null until a map owns the cell

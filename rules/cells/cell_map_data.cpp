@@ -23,6 +23,8 @@ void CellMapData::Build(int numI, int numJ) {
     cellNumJ = numJ;
     _map.assign(static_cast<std::size_t>(numI) * static_cast<std::size_t>(numJ), nullptr);
     _shootable.assign(_map.size(), 1);
+    _standing.assign(_map.size(), STANDING_CLOSED);
+    _squareStanding.assign(_map.size(), STANDING_CLOSED);
     ++cellChanges_;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -86,6 +87,31 @@ class CellMapData {
             }
         }
     }
+    // How the cell in a slot takes a unit that covers it: from a byte per slot, kept as cells are
+    // placed and their occupants come and go, so that a test of many cells (a path search asks one of
+    // every cell it reaches) reads a cell only where a unit stands.
+    enum Standing : std::uint8_t {
+        STANDING_CLOSED,    // no cell, or busy with no unit on it
+        STANDING_FREE,      // not busy
+        STANDING_OCCUPIED,  // a unit stands on it: whether it lets another pass depends on both
+    };
+    // Row-major like Slots(), empty on an unbuilt grid.
+    const std::uint8_t* Standings() const { return _standing.data(); }
+    // The same for the two by two cells from each slot (a unit of size 2 there): closed where any
+    // is closed or the square reaches outside the map, else occupied where a unit is on any, else
+    // free. A search for such a unit reads one byte per cell, as for the others.
+    const std::uint8_t* SquareStandings() const { return _squareStanding.data(); }
+    // A cell's busy state or occupants changed: its slot's byte follows when the cell is the one the
+    // grid holds there.
+    void StandingChanged(const CellData& cell) {
+        if (!OutOfMap(cell.i, cell.j)) {
+            const std::size_t k = static_cast<std::size_t>(cell.i) * static_cast<std::size_t>(cellNumJ) +
+                                  static_cast<std::size_t>(cell.j);
+            if (_map[k] == &cell) {
+                SetStanding(cell.i, cell.j, StandingOf(cell));
+            }
+        }
+    }
     bool IsExist(int i, int j) const { return GetCellData(i, j) != nullptr; }
     bool IsExistAndCanJumpOver(int i, int j) const;
 
@@ -145,8 +171,42 @@ class CellMapData {
                                   static_cast<std::size_t>(cell->j);
             _map[k] = cell;
             _shootable[k] = cell->GetCoverType() != CoverType::Full ? 1 : 0;
+            SetStanding(cell->i, cell->j, StandingOf(*cell));
         }
         return cell;
+    }
+    // Inside the map; the squares that hold the slot follow.
+    void SetStanding(int i, int j, std::uint8_t standing) {
+        const std::size_t k =
+            static_cast<std::size_t>(i) * static_cast<std::size_t>(cellNumJ) + static_cast<std::size_t>(j);
+        if (_standing[k] == standing) {
+            return;
+        }
+        _standing[k] = standing;
+        for (int si = std::max(i - 1, 0); si <= std::min(i, cellNumI - 2); ++si) {
+            for (int sj = std::max(j - 1, 0); sj <= std::min(j, cellNumJ - 2); ++sj) {
+                const std::size_t a = static_cast<std::size_t>(si) * static_cast<std::size_t>(cellNumJ) +
+                                      static_cast<std::size_t>(sj);
+                const std::size_t b = a + static_cast<std::size_t>(cellNumJ);
+                std::uint8_t square = STANDING_FREE;
+                for (const std::size_t c : {a, a + 1, b, b + 1}) {
+                    if (_standing[c] == STANDING_CLOSED) {
+                        square = STANDING_CLOSED;
+                        break;
+                    }
+                    if (_standing[c] == STANDING_OCCUPIED) {
+                        square = STANDING_OCCUPIED;
+                    }
+                }
+                _squareStanding[a] = square;
+            }
+        }
+    }
+    static std::uint8_t StandingOf(const CellData& cell) {
+        if (!cell.IsBusy()) {
+            return STANDING_FREE;
+        }
+        return cell.GetOccupant() != nullptr ? STANDING_OCCUPIED : STANDING_CLOSED;
     }
     // The largest |dj| in range in the row di away; -1 when the row has none.
     static std::int64_t Span(const RangeBounds& bounds, std::int64_t di);
@@ -155,6 +215,8 @@ class CellMapData {
     std::uint64_t cellChanges_ = 0;
     std::vector<CellData*> _map;                    // cellNumI x cellNumJ slots, row-major by i
     std::vector<std::uint8_t> _shootable;           // per slot: 0 where its cell has full cover
+    std::vector<std::uint8_t> _standing;            // per slot: a Standing
+    std::vector<std::uint8_t> _squareStanding;      // per slot: the Standing of its two by two
     std::vector<std::unique_ptr<CellData>> _cells;  // those handed over by AddCellData
     // Reserved slots, in blocks that never move; a block's first `used` slots hold cells.
     struct Block {

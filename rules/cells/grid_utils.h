@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "foundation/gamedata/battle/card_data.h"
 #include "rules/cells/cell_data.h"
@@ -42,44 +43,88 @@ class GridUtils {
 
     // That test for one unit, with what it reads of the unit and the map taken once, for whoever
     // asks it of many cells (the path search, of every cell it reaches). The cells the unit would
-    // cover from an anchor (its GetOccupiedCells) are read from the grid's rows after one bounds
-    // test of the anchor: a position outside the map has no cell, which is not available.
+    // cover from an anchor (its GetOccupiedCells) are judged by the map's standing bytes, read from
+    // the grid's rows after one bounds test of the anchor (a position outside the map has no cell,
+    // which is not available); only a cell with a unit on it is looked at.
     template <typename Unit = ServerUnit>
     class Availability {
       public:
         Availability(const CellMapData& map, const Unit& unit, bool occupy)
-            : unit_(unit), occupy_(occupy), size_(unit.size), numJ_(map.cellNumJ), grid_(map.Slots().data()) {
+            : unit_(unit),
+              occupy_(occupy),
+              size_(unit.size),
+              numJ_(map.cellNumJ),
+              grid_(map.Slots().data()),
+              standing_(map.Standings()),
+              bytes_(size_ == 1   ? map.Standings()
+                     : size_ == 2 ? map.SquareStandings()
+                                  : nullptr) {
             if (size_ > 0 && map.IsBuilt()) {
                 limitI_ = static_cast<unsigned>(std::max(map.cellNumI - size_ + 1, 0));
                 limitJ_ = static_cast<unsigned>(std::max(map.cellNumJ - size_ + 1, 0));
             }
         }
 
+        // In line up to the bytes; a cell with a unit on it, or a larger unit, goes out of line.
         bool operator()(const CellData& anchor) const {
             if (static_cast<unsigned>(anchor.i) >= limitI_ || static_cast<unsigned>(anchor.j) >= limitJ_) {
                 return size_ <= 0;  // a unit that covers nothing fits anywhere
             }
-            CellData* const* const row =
-                grid_ + static_cast<std::size_t>(anchor.i) * static_cast<std::size_t>(numJ_) +
-                static_cast<std::size_t>(anchor.j);
-            if (size_ == 1) {  // most units
-                return Covered(row[0]);
+            return FromSlot(static_cast<std::size_t>(anchor.i) * static_cast<std::size_t>(numJ_) +
+                            static_cast<std::size_t>(anchor.j));
+        }
+
+        // The same for an anchor whose grid slot (row-major, as in Slots()) the caller knows, OUTSIDE
+        // for a position outside the map: for a unit of size 1 or 2 the anchor cell is not read (a
+        // square that runs off the map has a closed byte).
+        static constexpr std::uint32_t OUTSIDE = ~std::uint32_t{0};
+        bool AtSlot(std::uint32_t k, const CellData& anchor) const {
+            if (bytes_ == nullptr || k == OUTSIDE) {
+                return (*this)(anchor);
             }
-            if (size_ == 2) {
-                return Covered(row[0]) && Covered(row[1]) && Covered(row[numJ_]) && Covered(row[numJ_ + 1]);
-            }
-            return Square(row);
+            return FromSlot(k);
         }
 
       private:
-        bool Covered(const CellData* covered) const {
-            return IsCoveredCellAvailable(covered, unit_, occupy_);
+        // An anchor whose square lies inside the map: one byte for a unit of size 1 or 2.
+        bool FromSlot(std::size_t k) const {
+            if (bytes_ == nullptr) {
+                return Square(k);
+            }
+            switch (bytes_[k]) {
+                case CellMapData::STANDING_FREE:
+                    return true;
+                case CellMapData::STANDING_CLOSED:
+                    return false;
+                default:
+                    return Occupied(k);
+            }
         }
 
-        bool Square(CellData* const* row) const {
-            for (int di = 0; di < size_; ++di, row += numJ_) {
+        bool Covered(std::size_t k) const {
+            switch (standing_[k]) {
+                case CellMapData::STANDING_FREE:
+                    return true;
+                case CellMapData::STANDING_CLOSED:
+                    return false;
+                default:
+                    return IsCoveredCellAvailable(grid_[k], unit_, occupy_);
+            }
+        }
+
+        // A unit of size 1 or 2 with a unit on at least one of its cells and none closed.
+        [[gnu::noinline]] bool Occupied(std::size_t k) const {
+            if (size_ == 1) {
+                return IsCoveredCellAvailable(grid_[k], unit_, occupy_);
+            }
+            const std::size_t below = k + static_cast<std::size_t>(numJ_);
+            return Covered(k) && Covered(k + 1) && Covered(below) && Covered(below + 1);
+        }
+
+        [[gnu::noinline]] bool Square(std::size_t k) const {
+            for (int di = 0; di < size_; ++di, k += static_cast<std::size_t>(numJ_)) {
                 for (int dj = 0; dj < size_; ++dj) {
-                    if (!Covered(row[dj])) {
+                    if (!Covered(k + static_cast<std::size_t>(dj))) {
                         return false;
                     }
                 }
@@ -92,7 +137,9 @@ class GridUtils {
         int size_;
         int numJ_;
         CellData* const* grid_;
-        unsigned limitI_ = 0;  // an anchor below both covers only positions inside the map
+        const std::uint8_t* standing_;
+        const std::uint8_t* bytes_;  // the standing of a unit's whole square by anchor, for sizes 1 and 2
+        unsigned limitI_ = 0;        // an anchor below both covers only positions inside the map
         unsigned limitJ_ = 0;
     };
 

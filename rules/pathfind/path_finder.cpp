@@ -19,16 +19,11 @@ namespace BrasskeepServer::PathFind {
 
 namespace {
 
-// Four bytes like its neighbours in Costs, and not a character type, which the compiler would have to
-// assume aliases everything the search keeps in memory.
-enum class Passage : std::uint32_t { Unknown, Open, Closed };
-
-// The lowest costs at which a cell was expanded and queued in the current search, and whether the
-// unit may pass it (asked once per search: no cell changes while it runs).
+// The lowest costs at which a cell was expanded and queued in the current search. Whether the unit
+// may pass a cell is not kept: the map's standing bytes answer it as fast.
 struct Costs {
     float expanded = std::numeric_limits<float>::infinity();
     float queued = std::numeric_limits<float>::infinity();
-    Passage passage = Passage::Unknown;
 };
 
 // One path of the search: its last cell, the path it grew from (an index into the search's nodes)
@@ -55,16 +50,18 @@ float StepLength(int di, int dj) {
 }
 
 // A link of a map cell as a search read it from the cell's neighbour list: the linked cell's slot in
-// the search's costs and the step's length. Kept between searches, with the list's version, so that
-// a search reads only these eight bytes per link and not the list or the linked cell until it
-// queues a step; an edited list has another version and is read again. The map's cells live as
-// long as the map and keep their positions, so the links of an unchanged list stay right. A link
-// that names no cell leads to kNoCell, whose costs turn every step away. A cell linked to another
-// map's cell has no links kept: its list is read afresh at every expansion (that cell may have died
+// the search's costs, the step's length, and the linked cell's row-major position in the grid
+// (Availability's OUTSIDE when it lies outside), for the passability test without reading the cell. Kept
+// between searches, with the list's version, so that a search reads only these eight bytes per link and not
+// the list or the linked cell until it queues a step; an edited list has another version and is read again.
+// The map's cells live as long as the map and keep their positions, so the links of an unchanged list stay
+// right. A link that names no cell leads to kNoCell, whose costs turn every step away. A cell linked to
+// another map's cell has no links kept: its list is read afresh at every expansion (that cell may have died
 // and another taken its address since).
 struct Link {
     std::int32_t slot;
     float length;
+    std::uint32_t at;
 };
 
 constexpr std::int32_t kNoCell = 0;
@@ -81,7 +78,6 @@ class Scratch {
     };
 
     std::vector<Node> nodes;
-    std::vector<std::int32_t> chain;
 
     void Begin(const CellMapData& map) {
         if (++_stamp == 0) {  // wrapped: clear the stamps so none is taken for the new search's
@@ -91,7 +87,7 @@ class Scratch {
             _stamp = 1;
         }
         _mapId = map.Id();
-        links_ = &LinksOfMap(_mapId);
+        links_ = &LinksOfMap(map);
         if (slots_.size() < map.CellCount() + 1) {
             slots_.resize(map.CellCount() + 1);
         }
@@ -100,7 +96,7 @@ class Scratch {
             links_->cells.resize(map.CellCount() + 1, nullptr);
         }
         constexpr float kBelowAll = -std::numeric_limits<float>::infinity();
-        slots_[kNoCell] = {_stamp, Costs{kBelowAll, kBelowAll, Passage::Closed}};
+        slots_[kNoCell] = {_stamp, Costs{kBelowAll, kBelowAll}};
         others_.clear();
         nodes.clear();
         _queue.clear();
@@ -179,13 +175,14 @@ class Scratch {
         return others_[cell];
     }
 
-    // The links of the searched map's cell `from` in `slot`, one per neighbour, or null when it
-    // links to another map's cell.
-    const Link* LinksOf(std::int32_t slot, const CellData& from) {
+    // The links of the searched map's cell `from` in `slot`, one per neighbour (`count` of them), or
+    // null when it links to another map's cell.
+    [[gnu::always_inline]] const Link* LinksOf(std::int32_t slot, const CellData& from, std::size_t& count) {
         Range& range = links_->ranges[static_cast<std::size_t>(slot)];
         if (range.version != from.neighbours.Version()) {
             Relink(*links_, range, from);
         }
+        count = range.count;
         return range.first == kRead ? nullptr : links_->links.data() + range.first;
     }
 
@@ -206,6 +203,8 @@ class Scratch {
     // The links of one map's cells, by slot.
     struct MapLinks {
         std::uint32_t mapId = 0;
+        int numI = 0;  // the grid the links' positions are in
+        int numJ = 0;
         std::uint64_t lastUse = 0;
         std::vector<Range> ranges;
         std::vector<Link> links;
@@ -224,7 +223,8 @@ class Scratch {
     // A few maps' links are kept, so that searches on a level and on its replica in turn (the
     // server's and the client's, on one thread) do not read each other's links away; the map
     // searched least recently makes room.
-    MapLinks& LinksOfMap(std::uint32_t mapId) {
+    MapLinks& LinksOfMap(const CellMapData& map) {
+        const std::uint32_t mapId = map.Id();
         MapLinks* chosen = &maps_[0];
         for (MapLinks& kept : maps_) {
             if (kept.mapId == mapId) {
@@ -235,8 +235,12 @@ class Scratch {
                 chosen = &kept;
             }
         }
-        if (chosen->mapId != mapId) {
+        const int numI = map.IsBuilt() ? map.cellNumI : 0;
+        const int numJ = map.IsBuilt() ? map.cellNumJ : 0;
+        if (chosen->mapId != mapId || chosen->numI != numI || chosen->numJ != numJ) {
             chosen->mapId = mapId;
+            chosen->numI = numI;
+            chosen->numJ = numJ;
             chosen->Forget();
         }
         chosen->lastUse = ++_uses;
@@ -245,7 +249,7 @@ class Scratch {
 
     // A changed list gets a new range; the old one is dropped, and all of them once the dropped
     // ones outgrow the live ones.
-    void Relink(MapLinks& map, Range& range, const CellData& from) const {
+    [[gnu::noinline]] void Relink(MapLinks& map, Range& range, const CellData& from) const {
         map.live -= range.count;
         const std::size_t count = from.neighbours.size();
         if (map.links.size() + count > 2 * map.live + 4096) {
@@ -256,9 +260,14 @@ class Scratch {
         map.live += count;
         for (CellData* to : from.neighbours) {
             if (to == nullptr) {
-                map.links.push_back({kNoCell, 0.0f});
+                map.links.push_back({kNoCell, 0.0f, 0});
             } else if (to->MapId() == _mapId) {
-                map.links.push_back({SlotOf(*to), StepLength(from.i - to->i, from.j - to->j)});
+                std::uint32_t at = GridUtils::Availability<ServerUnit>::OUTSIDE;
+                if (static_cast<unsigned>(to->i) < static_cast<unsigned>(map.numI) &&
+                    static_cast<unsigned>(to->j) < static_cast<unsigned>(map.numJ)) {
+                    at = static_cast<std::uint32_t>(to->i * map.numJ + to->j);
+                }
+                map.links.push_back({SlotOf(*to), StepLength(from.i - to->i, from.j - to->j), at});
                 map.cells[static_cast<std::size_t>(map.links.back().slot)] = to;
             } else {
                 map.links.resize(range.first);
@@ -343,16 +352,22 @@ Scratch& ThreadScratch() {
     return scratch;
 }
 
-std::shared_ptr<const CellPath> ToCellPath(Scratch& scratch, std::int32_t last) {
-    std::vector<std::int32_t>& chain = scratch.chain;
-    chain.clear();
-    for (std::int32_t k = last; k >= 0; k = scratch.nodes[static_cast<std::size_t>(k)].previous) {
-        chain.push_back(k);
-    }
-    std::shared_ptr<const CellPath> path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Node& node = scratch.nodes[static_cast<std::size_t>(*it)];
-        path = CellPath::Make(node.cell, std::move(path), node.cost);
+// The records from the last step back to the start, in one walk of the nodes: each is made without
+// previous steps and then linked in behind the one made before it.
+std::shared_ptr<const CellPath> ToCellPath(const Scratch& scratch, std::int32_t last) {
+    const Node* const nodes = scratch.nodes.data();
+    const auto make = [](const Node& node) {
+        return std::allocate_shared<CellPath>(CachedBlockAllocator<CellPath>{}, node.cell, nullptr,
+                                              node.cost);
+    };
+    const Node& end = nodes[last];
+    std::shared_ptr<CellPath> path = make(end);
+    CellPath* newest = path.get();
+    for (std::int32_t k = end.previous; k >= 0; k = nodes[k].previous) {
+        std::shared_ptr<CellPath> steps = make(nodes[k]);
+        CellPath* const older = steps.get();
+        newest->Setup(newest->LastStep(), std::move(steps), newest->GetTotalCost());
+        newest = older;
     }
     return path;
 }
@@ -395,14 +410,9 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
         // and is expanded or returned, so it is not queued at all (each loop below tests that
         // first). That also rules out a cell already on p: each cell of p was queued at no higher
         // cost. The rest of the step to n at `cost`, whose costs are `next`:
-        const auto consider = [&](CellData* n, Costs& next, float cost) {
-            if (!kJump && n != destination) {
-                if (next.passage == Passage::Unknown) {
-                    next.passage = canPass(*n) ? Passage::Open : Passage::Closed;
-                }
-                if (next.passage == Passage::Closed) {
-                    return;
-                }
+        const auto consider = [&](CellData* n, Costs& next, float cost, const auto& passes) {
+            if (!kJump && n != destination && !passes()) {
+                return;
             }
             if (kLimited && std::ceil(cost) > static_cast<float>(maxLength)) {
                 return;
@@ -413,16 +423,16 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
         };
         const NeighbourList& around = p.cell->neighbours;
         if (ownMap) {
-            if (const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell)) {
-                // Nothing the loop does changes the list, but the compiler cannot know that.
+            std::size_t count = 0;
+            if (const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell, count)) {
                 CellData* const* const cells = scratch.LinkedCells();
-                const std::size_t count = around.size();
                 for (std::size_t k = 0; k < count; ++k) {
                     const Link link = links[k];
                     Costs& next = slotCosts(link.slot);
                     const float cost = p.cost + link.length;
                     if (next.queued > cost) {
-                        consider(cells[link.slot], next, cost);
+                        CellData* const n = cells[link.slot];
+                        consider(n, next, cost, [&] { return canPass.AtSlot(link.at, *n); });
                     }
                 }
                 continue;
@@ -435,7 +445,7 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
             Costs& next = scratch.Of(n);
             const float cost = p.cost + StepLength(pi - n->i, pj - n->j);
             if (next.queued > cost) {
-                consider(n, next, cost);
+                consider(n, next, cost, [&] { return canPass(*n); });
             }
         }
     }
@@ -470,11 +480,11 @@ bool Flood(Scratch& scratch, const ServerUnit& unit, CellData* start, float hori
             return true;
         }
         own.expanded = p.cost;
-        const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell);
+        std::size_t count = 0;
+        const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell, count);
         if (links == nullptr) {
             return false;
         }
-        const std::size_t count = p.cell->neighbours.size();
         for (std::size_t k = 0; k < count; ++k) {
             const Link link = links[k];
             Costs& next = slotCosts(link.slot);
@@ -483,11 +493,8 @@ bool Flood(Scratch& scratch, const ServerUnit& unit, CellData* start, float hori
                 continue;
             }
             next.queued = cost;
-            CellData* n = cells[link.slot];
-            if (next.passage == Passage::Unknown) {
-                next.passage = canPass(*n) ? Passage::Open : Passage::Closed;
-            }
-            if (next.passage == Passage::Open) {
+            CellData* const n = cells[link.slot];
+            if (canPass.AtSlot(link.at, *n)) {
                 nodes.push_back({n, index, cost});
                 scratch.Enqueue(cost, queued++);
             }

@@ -8,9 +8,10 @@
 // also rules out stepping on a cell twice. Its buffers are a per-thread scratch reused by every
 // search, so FindPath must not be called from inside a search: costs in a flat slot per cell
 // reset by a stamp, a 4-ary heap, and, for the map searched last, each cell's links as slot and
-// step length, read again whenever the cell's neighbour list has changed (its Version). The
-// passability test is GridUtils' own, set up once per search. bench/pathfind_bench.cpp compares it
-// with a textbook and a tuned A*.
+// step length and grid position, read again whenever the cell's neighbour list has changed (its
+// Version). The passability test is GridUtils' own, set up once per search; it reads the map's
+// standing byte of the step's position (of its two by two square for a unit of size 2), so a step
+// turned away reads no cell. bench/pathfind_bench.cpp compares it with a textbook and a tuned A*.
 
 #include <cmath>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,66 @@ TEST_F(GridUtilsTest, AlliesMayBePassedButNotStoodOn) {
     EXPECT_TRUE(GridUtils::CanUnitOccupyCell(level->GetCell(0, 1), *big));
     EXPECT_FALSE(GridUtils::CanUnitOccupyCell(level->GetCell(1, 1), *big));
     EXPECT_FALSE(GridUtils::CanUnitOccupyCell(level->GetCell(2, 2), *big));  // runs off the map
+}
+
+// The grid keeps a standing byte per cell and per square that the availability test reads instead
+// of the cells: after every kind of change it must still answer what the cells themselves say.
+TEST_F(GridUtilsTest, AvailabilityFollowsEveryChangeOfTheCells) {
+    const auto level = MakeLevel(
+        ".....\n"
+        ".X...\n"
+        ".....\n"
+        "....-");
+    const auto plainly = [&level](const CellData& anchor, const ServerUnit& unit, bool occupy) {
+        for (int di = 0; di < unit.size; ++di) {
+            for (int dj = 0; dj < unit.size; ++dj) {
+                if (!GridUtils::IsCoveredCellAvailable(level->map.GetCellData(anchor.i + di, anchor.j + dj),
+                                                       unit, occupy)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    const auto unplaced = [&level](int team, int size) {
+        return level->CreateUnit(0, MakeUnitData(1, UnitType::Unit, size), team, 1,
+                                 ServerUnit::PLAYER_DECK_ID);
+    };
+    const std::vector<ServerUnit*> movers = {unplaced(0, 1), unplaced(0, 2), unplaced(0, 3)};
+    const auto check = [&](const std::string& after) {
+        for (const ServerUnit* mover : movers) {
+            for (const bool occupy : {false, true}) {
+                const GridUtils::Availability<ServerUnit> test(level->map, *mover, occupy);
+                for (CellData* cell : level->map.Slots()) {
+                    if (cell != nullptr) {
+                        EXPECT_EQ(test(*cell), plainly(*cell, *mover, occupy))
+                            << after << ": size " << mover->size << (occupy ? " stopping" : " passing")
+                            << " at " << cell->ToString();
+                    }
+                }
+            }
+        }
+    };
+    check("drawn");
+    Place(*level, 0, 2, 2);
+    ServerUnit* enemy = Place(*level, 1, 0, 3);
+    CellData* stacked = level->GetCell(3, 1);
+    stacked->SetOccupant(unplaced(1, 1));
+    stacked->SetOccupant(unplaced(0, 1));
+    check("placed");
+    stacked->SetOccupant(nullptr);  // the enemy below is on top again
+    check("popped");
+    enemy->SetCell(level->GetCell(1, 3));
+    check("moved");
+    CellData* fixed = level->GetCell(4, 2);
+    fixed->SetOccupant(unplaced(1, 1));
+    fixed->SetAlwaysBusy(true);
+    fixed->SetOccupant(nullptr);  // stays busy, with nobody on it
+    check("left an always busy cell");
+    level->GetCell(1, 2)->SetBusy(false);
+    check("unblocked");
+    level->map.AddCellData(std::make_unique<CellData>(3, 1));  // a free cell displaces the occupied one
+    check("displaced");
 }
 
 TEST_F(GridUtilsTest, AttackNeedsTheAreaAndAFreeLine) {
