@@ -12,9 +12,10 @@
 // "differences: N" and fails unless N is 0. --varied
 // plays the player's units with the varied player, which also jumps, faces and plays the other cards.
 // --online starts the login server and the game server on 127.0.0.1, logs in through the
-// connection flow and plays against the game server over the network; a seed prints the same
-// battle as offline. --online --pvp plays rated matches between two clients (each sending its own
-// team's requests) and prints the ratings after each.
+// connection flow and plays the phone's path against the game server over the network; a seed
+// prints the same battle as the phone's offline path, in more frames. --online --pvp plays rated
+// matches between two clients (the second's requests decided on the first's copy) and prints the
+// ratings after each.
 
 #include <chrono>
 #include <cstdint>
@@ -199,9 +200,7 @@ int main(int argc, char** argv) {
             options.transcript = arguments.quiet ? nullptr : &std::cout;
             if (const auto outcome = play(options)) {
                 std::cout << "Result: mission " << arguments.missionId << ", seed " << seed << ": "
-                          << Result(*outcome)
-                          << (!arguments.online ? ", " + std::to_string(outcome->frames) + " frames" : "")
-                          << '\n';
+                          << Result(*outcome) << ", " << outcome->frames << " frames\n";
             }
             return checkLine();
         }
@@ -258,9 +257,7 @@ int main(int argc, char** argv) {
         }
         std::cout << "  share at the round limit: " << Share(unfinished, arguments.battles) << '\n';
         std::cout << "  mean rounds: " << static_cast<double>(rounds) / arguments.battles << '\n';
-        if (!arguments.online) {
-            std::cout << "  mean frames: " << static_cast<double>(frames) / arguments.battles << '\n';
-        }
+        std::cout << "  mean frames: " << static_cast<double>(frames) / arguments.battles << '\n';
         std::cout << "  battles per second: " << (seconds > 0 ? arguments.battles / seconds : 0.0) << '\n';
         return checkLine();
     } catch (const std::exception& e) {

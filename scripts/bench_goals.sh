@@ -19,6 +19,20 @@ cmake --build --preset release -j "${BENCH_JOBS:-6}" >/dev/null
 
 for b in build/release/bench/bench_*; do
   [[ -x "$b" ]] || continue
+  if [[ "$b" == */bench_load ]]; then
+    # One long run, not pinned: its 500 network threads and the server process need the machine.
+    # Its figures are counters, printed as "Load:<counter>".
+    "$b" --benchmark_format=json 2>/dev/null |
+      python3 -c '
+import json, sys
+for run in json.load(sys.stdin)["benchmarks"]:
+    for key, value in run.items():
+        if key in ("held_at_once", "clients", "lost", "duplicated", "dropped_clients", "battle_p50_us",
+                   "battle_p99_us", "held_p50_us", "held_p99_us", "setup_p50_us", "setup_p99_us",
+                   "server_rss_held_MiB", "server_rss_peak_MiB", "server_cpu_s", "run_s"):
+            print("Load:" + key + "\t" + str(value))'
+    continue
+  fi
   cores="$core"
   # The round trips' two sides spin on two cores.
   [[ "$b" == */bench_net ]] && cores="$core,$((core + 1))"
@@ -82,6 +96,19 @@ round trip UDP: ours / ENet echo	RoundTrip/udp_ours_sealed/real_time	RoundTrip/u
 round trip TCP waiting: ours / Asio	RoundTrip/tcp_ours_waiting/real_time	RoundTrip/tcp_plain_asio_blocking_echo/real_time	reported
 round trip UDP waiting: ours / ENet	RoundTrip/udp_ours_waiting/real_time	RoundTrip/udp_plain_enet_blocking_echo/real_time	reported
 sealing / round trip TCP	Sealing/one_round_trip	RoundTrip/tcp_ours_sealed/real_time	<= 0.1
+load: clients held at once	Load:held_at_once	time	>= 500
+load: lost responses	Load:lost	time	0
+load: duplicated responses	Load:duplicated	time	0
+load: clients dropped	Load:dropped_clients	time	0
+load: in-battle round trip p50, us	Load:battle_p50_us	time	reported
+load: in-battle round trip p99, us	Load:battle_p99_us	time	reported
+load: same, all held, p50, us	Load:held_p50_us	time	reported
+load: same, all held, p99, us	Load:held_p99_us	time	reported
+load: log-in to ready p99, us	Load:setup_p99_us	time	reported
+load: server resident memory, MiB	Load:server_rss_held_MiB	time	reported
+load: server peak memory, MiB	Load:server_rss_peak_MiB	time	reported
+load: server CPU, s	Load:server_cpu_s	time	reported
+load: run, s	Load:run_s	time	reported
 EOF
 
 awk -F'\t' -v cpu="$out/cpu" -v ir="$out/ir" '

@@ -14,6 +14,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for b in build/release/bench/bench_*; do
   [[ -x "$b" ]] || continue
+  # The load is wall-clock figures of hundreds of threads and a server process: nothing to count.
+  [[ "$b" == */bench_load ]] && continue
   name=$(basename "$b")
   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/$name" \
     "$b" --benchmark_filter="$filter" --benchmark_min_time=0.01 >/dev/null 2>"$out/$name.log" ||

@@ -42,8 +42,12 @@ std::unique_ptr<AccountData> AccountStore::Load(const std::string& login) const 
 }
 
 void AccountStore::Save(const std::string& login, const AccountData& account) const {
+    Save(login, Bytes(account));
+}
+
+void AccountStore::Save(const std::string& login, const std::vector<std::uint8_t>& bytes) const {
     AtomicFileOutput file(PathOf(login));
-    file.Write(Bytes(account));
+    file.Write(bytes);
     file.Commit();
 }
 

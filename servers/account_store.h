@@ -2,8 +2,9 @@
 // The game server's accounts: one file per login in the server's own data folder, in the account
 // file's format. A file is named after the login's bytes in hex, so no login can reach outside
 // the folder; every write replaces the file atomically, so a server stopped mid-write leaves the
-// account as it was before. A new login starts with the packaged account. Not thread-safe: the
-// game server's one thread uses it.
+// account as it was before. A new login starts with the packaged account. It keeps no state
+// beyond its folder: the game server's thread reads through it while the account writer's thread
+// (account_writer.h) writes, never the same login's file at once.
 
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,8 @@ class AccountStore {
     // saved). A damaged file throws.
     std::unique_ptr<AccountData> Load(const std::string& login) const;
     void Save(const std::string& login, const AccountData& account) const;
+    // The same, with the account's bytes already made (Bytes).
+    void Save(const std::string& login, const std::vector<std::uint8_t>& bytes) const;
     bool Exists(const std::string& login) const;
     std::filesystem::path PathOf(const std::string& login) const;
     const std::filesystem::path& Folder() const { return folder_; }

@@ -73,6 +73,8 @@ struct GameServer::Player {
     Battle* battle = nullptr;  // looks only: the server's list owns it
     std::int32_t team = 0;
     std::deque<std::pair<std::int64_t, Net::OperationResponse>> answered;
+    // The account's bytes as its file holds them (or as loaded): what is equal is not written again.
+    std::vector<std::uint8_t> stored;
 };
 
 struct GameServer::Battle {
@@ -161,6 +163,7 @@ bool IsBattleRequest(std::uint8_t code) {
 GameServer::GameServer(GameServerSettings settings)
     : settings_(std::move(settings)),
       store_(settings_.dataFolder),
+      writer_(std::make_unique<AccountWriter>(store_)),
       peer_(std::make_unique<Net::PeerServer>(
           *this, Net::PeerServerSettings{.transport = Net::Transport::Tcp,
                                          .address = settings_.address,
@@ -202,6 +205,14 @@ void GameServer::Service() {
             }
         }
     }
+}
+
+std::chrono::steady_clock::time_point GameServer::NextDue() const {
+    auto due = std::chrono::steady_clock::time_point::max();
+    for (const DelayedAuthorization& a : delayedAuthorizations_) {
+        due = std::min(due, a.due);
+    }
+    return due;
 }
 
 std::optional<AccountData> GameServer::AccountOf(const std::string& login) const {
@@ -337,6 +348,7 @@ void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameter
         auto player = std::make_unique<Player>();
         player->login = request.login;
         player->account = store_.Load(request.login);
+        player->stored = AccountStore::Bytes(*player->account);
         found = players_.emplace(request.login, std::move(player)).first;
     }
     Player& player = *found->second;
@@ -368,7 +380,6 @@ void GameServer::Execute(Player& player, std::unique_ptr<AbstractOperation> requ
     const std::uint8_t code = static_cast<std::uint8_t>(request->operationCode);
     const std::int64_t uid = request->requestUID;
     const AccountData before = *player.account;
-    const std::vector<std::uint8_t> beforeBytes = AccountStore::Bytes(before);
     Battle* battle = player.battle;
     std::unique_ptr<AbstractResponse> response;
     try {
@@ -407,9 +418,7 @@ void GameServer::Execute(Player& player, std::unique_ptr<AbstractOperation> requ
     if (player.battle != nullptr) {
         CheckBattleEnd(*player.battle);
     }
-    if (AccountStore::Bytes(*player.account) != beforeBytes) {
-        SaveAccount(player);
-    }
+    SaveAccount(player);
 }
 
 bool GameServer::ExecuteOwn(Player& player, AbstractOperation& request) {
@@ -692,12 +701,12 @@ Net::OperationResponse GameServer::Refuse(Net::ClientId client, std::uint8_t cod
 }
 
 void GameServer::SaveAccount(Player& player) {
-    try {
-        store_.Save(player.login, *player.account);
-    } catch (const std::exception& e) {
-        // The account stays changed in memory; its next change writes it again.
-        Log::Error("Game server: account of " + player.login + " not saved: " + e.what());
+    std::vector<std::uint8_t> bytes = AccountStore::Bytes(*player.account);
+    if (bytes == player.stored) {
+        return;  // a write with a sync for nothing new
     }
+    player.stored = bytes;
+    writer_->Write(player.login, std::move(bytes));
 }
 
 }  // namespace BrasskeepServer::Servers

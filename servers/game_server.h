@@ -6,8 +6,8 @@
 //
 // - Players. A login's player holds its account, the connection it is bound to (a newer
 //   authorization of the same login takes it over) and its battle. Accounts are written
-//   atomically after every request that changed one; a request that fails leaves its account as
-//   it was before the request.
+//   atomically after every request that changed one, by the account writer's thread
+//   (account_writer.h); a request that fails leaves its account as it was before the request.
 // - Battles. A campaign start makes a battle for the one player (its team 0; team 1 is played by
 //   the client's own computer player, as offline). A rated start waits for a second rated start
 //   and pairs them in arrival order, teams 0 and 1. The sender's team of every in-battle request
@@ -41,6 +41,7 @@
 #include "protocol/core/abstract_operation.h"
 #include "protocol/core/abstract_response.h"
 #include "servers/account_store.h"
+#include "servers/account_writer.h"
 #include "servers/server_faults.h"
 
 namespace BrasskeepServer {
@@ -76,13 +77,22 @@ class GameServer final : public Platform::Net::IPeerServerListener {
     std::uint16_t Port() const;
     std::size_t ClientCount() const;
     void Service();
+    // As LoginServer's: for a thread waiting for this server's work.
+    bool PrepareWait(std::vector<Platform::Net::WaitHandle>& handles) { return peer_->PrepareWait(handles); }
+    void FinishWait() { peer_->FinishWait(); }
+    void Wake() { peer_->Wake(); }
+    std::chrono::steady_clock::time_point NextDue() const;
 
     // What tests look at: a copy of the login's account as the server holds it (none for a login
     // never authorized since the start), its battle's driver, and the store.
     std::optional<AccountData> AccountOf(const std::string& login) const;
     ServerGameLogic* BattleOf(const std::string& login) const;
     std::optional<std::int32_t> TeamOf(const std::string& login) const;
-    const AccountStore& Store() const { return store_; }
+    // Once the account writes handed over so far are done.
+    const AccountStore& Store() const {
+        writer_->Flush();
+        return store_;
+    }
     std::int32_t RequestsReceived() const { return requestsReceived_; }
 
     void OnClientConnected(Platform::Net::ClientId client) override;
@@ -129,6 +139,8 @@ class GameServer final : public Platform::Net::IPeerServerListener {
 
     GameServerSettings settings_;
     AccountStore store_;
+    // After the store it writes to; a pointer, so that the const accessors may flush it.
+    std::unique_ptr<AccountWriter> writer_;
     std::unique_ptr<Platform::Net::PeerServer> peer_;
     std::map<Platform::Net::ClientId, Connection> connections_;
     std::map<std::string, std::unique_ptr<Player>> players_;

@@ -24,7 +24,9 @@ LoginServer::LoginServer(LoginServerSettings settings)
                     .address = settings_.address,
                     .port = settings_.port,
                     .identity = settings_.identity,
-                    .applicationName = std::string(PhotonClient::UDP_APPLICATION)}) {}
+                    .applicationName = std::string(PhotonClient::UDP_APPLICATION),
+                    // Players arrive in bursts (the load benchmark: 500 within a second).
+                    .maxClients = MAX_CLIENTS}) {}
 
 LoginServer::~LoginServer() = default;
 
@@ -55,6 +57,15 @@ void LoginServer::Service() {
     for (const Answer& answer : due) {
         peer_.SendEvent(answer.client, answer.event);
     }
+}
+
+std::chrono::steady_clock::time_point LoginServer::NextDue() const {
+    const std::lock_guard lock(mutex_);
+    auto due = std::chrono::steady_clock::time_point::max();
+    for (const Answer& answer : answers_) {
+        due = std::min(due, answer.due);
+    }
+    return due;
 }
 
 void LoginServer::OnClientConnected(Net::ClientId /*client*/) {}

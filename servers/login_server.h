@@ -29,6 +29,9 @@ struct LoginServerSettings {
 
 class LoginServer final : public Platform::Net::IPeerServerListener {
   public:
+    // Logins connected at once.
+    static constexpr std::size_t MAX_CLIENTS = 1024;
+
     explicit LoginServer(LoginServerSettings settings);
     ~LoginServer() override;
     LoginServer(const LoginServer&) = delete;
@@ -40,6 +43,12 @@ class LoginServer final : public Platform::Net::IPeerServerListener {
     std::int32_t LoginsReceived() const;
 
     void Service();
+    // What a thread waiting for this server's work needs (PeerServer::PrepareWait), and when the
+    // next delayed answer is due.
+    bool PrepareWait(std::vector<Platform::Net::WaitHandle>& handles) { return peer_.PrepareWait(handles); }
+    void FinishWait() { peer_.FinishWait(); }
+    void Wake() { peer_.Wake(); }
+    std::chrono::steady_clock::time_point NextDue() const;
 
     // The event that carries a login-channel message.
     static Platform::Net::EventData ChannelEvent(const BrasskeepCommon::IMessage& message);

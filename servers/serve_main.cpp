@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "foundation/files/file_streams.h"
@@ -114,7 +113,7 @@ int Serve(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     while (!gStop) {
         servers.Service();
-        std::this_thread::sleep_for(Servers::Servers::SERVICE_PERIOD);
+        servers.Wait(Servers::Servers::SERVICE_PERIOD);
     }
     servers.Stop();
     GameData::GameDataManager::SetSettingsStore(nullptr);

@@ -1,7 +1,10 @@
 #include "servers/servers.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace BrasskeepServer::Servers {
 
@@ -9,16 +12,6 @@ namespace {
 
 std::string AddressOf(const std::string& host, std::uint16_t port) {
     return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
-template <class Server>
-std::jthread ServiceThread(Server& server) {
-    return std::jthread([&server](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            server.Service();
-            std::this_thread::sleep_for(Servers::SERVICE_PERIOD);
-        }
-    });
 }
 
 }  // namespace
@@ -94,6 +87,17 @@ void Servers::Service() {
     if (settings_.threaded) {
         throw std::logic_error("Servers: threaded servers service themselves");
     }
+    ServiceBoth();
+}
+
+void Servers::Wait(std::chrono::milliseconds timeout) {
+    if (settings_.threaded) {
+        throw std::logic_error("Servers: threaded servers service themselves");
+    }
+    WaitForWork(timeout);
+}
+
+void Servers::ServiceBoth() {
     if (login_ != nullptr) {
         login_->Service();
     }
@@ -102,17 +106,48 @@ void Servers::Service() {
     }
 }
 
+void Servers::WaitForWork(std::chrono::milliseconds timeout) {
+    if (login_ == nullptr || game_ == nullptr) {
+        std::this_thread::sleep_for(timeout);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = std::min(login_->NextDue(), game_->NextDue());
+    if (due <= now) {
+        return;
+    }
+    if (due - now < timeout) {
+        timeout = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+    }
+    std::vector<Platform::Net::WaitHandle> handles;
+    // Both armed, or neither waits: a server with work waiting must not be kept from it.
+    const bool loginIdle = login_->PrepareWait(handles);
+    const bool gameIdle = game_->PrepareWait(handles);
+    if (loginIdle && gameIdle) {
+        Platform::Net::WaitOnAny(handles, timeout);
+    }
+    login_->FinishWait();
+    game_->FinishWait();
+}
+
 void Servers::StartThreads() {
     if (!settings_.threaded) {
         return;
     }
-    loginThread_ = ServiceThread(*login_);
-    gameThread_ = ServiceThread(*game_);
+    serviceThread_ = std::jthread([this](std::stop_token stop) {
+        const std::stop_callback wake(stop, [this] {
+            login_->Wake();
+            game_->Wake();
+        });
+        while (!stop.stop_requested()) {
+            ServiceBoth();
+            WaitForWork(SERVICE_PERIOD);
+        }
+    });
 }
 
 void Servers::StopThreads() {
-    loginThread_ = {};
-    gameThread_ = {};
+    serviceThread_ = {};
 }
 
 std::string Servers::LoginAddress() const {

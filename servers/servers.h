@@ -3,10 +3,13 @@
 // what tests start on 127.0.0.1 with ports the system chooses. Design note.
 //
 // - Pumped (the default) nothing runs on its own: the host calls Service from its own thread,
-//   between the client's frames. That is the form for a host that also runs the client, since the
-//   rules state is process-wide and meant for one thread (game_server.h).
-// - Threaded, each server is serviced by a thread of its own every SERVICE_PERIOD: two threads,
-//   no more, for a process that runs nothing else.
+//   between the client's frames, and may Wait between them for either server's work. That is the
+//   form for a host that also runs the client, since the rules state is process-wide and meant
+//   for one thread (game_server.h).
+// - Threaded, one thread services both servers whenever either has work (a socket ready, a send
+//   from another thread, a delayed answer due), and at least every SERVICE_PERIOD, for a process
+//   that runs nothing else. One thread, not one each: reading a login request reads the rules
+//   state the game server's requests set.
 // - Faults are set at any moment from any thread and read by the servers at every message.
 // - RestartGameServer stops the game server, dropping every connection and battle, and starts a
 //   new one on the same port and data folder: the accounts remain, the battles do not.
@@ -43,7 +46,8 @@ struct ServersSettings {
 
 class Servers {
   public:
-    static constexpr std::chrono::milliseconds SERVICE_PERIOD{5};
+    // The longest wait between services: the silence checks need no finer step.
+    static constexpr std::chrono::milliseconds SERVICE_PERIOD{50};
 
     explicit Servers(ServersSettings settings);
     ~Servers();
@@ -57,6 +61,8 @@ class Servers {
     void RestartGameServer();
     // Pumped: one step of both servers.
     void Service();
+    // Pumped: until either server has work, or `timeout` passes.
+    void Wait(std::chrono::milliseconds timeout);
 
     std::string LoginAddress() const;
     std::string GameAddress() const;
@@ -74,6 +80,8 @@ class Servers {
 
   private:
     void StartGame(std::uint16_t port);
+    void ServiceBoth();
+    void WaitForWork(std::chrono::milliseconds timeout);
     void StartThreads();
     void StopThreads();
 
@@ -84,8 +92,7 @@ class Servers {
     std::optional<std::string> advertised_;
     std::unique_ptr<LoginServer> login_;
     std::unique_ptr<GameServer> game_;
-    std::jthread loginThread_;
-    std::jthread gameThread_;
+    std::jthread serviceThread_;
 };
 
 }  // namespace BrasskeepServer::Servers

@@ -12,11 +12,18 @@
 #include <utility>
 #include <vector>
 
-#include "battle/headless/headless_game_logic.h"
+namespace BrasskeepServer {
+class CellData;
+class LevelData;
+class ServerUnit;
+namespace GameData {
+class CardData;
+}  // namespace GameData
+}  // namespace BrasskeepServer
 
 namespace BrasskeepApp {
 
-class BattlePrinter final : public BrasskeepClient::IHeadlessBattleObserver {
+class BattlePrinter final {
   public:
     BattlePrinter(std::ostream& out, const BrasskeepServer::LevelData& level) : out_(out), level_(level) {}
 
@@ -24,13 +31,13 @@ class BattlePrinter final : public BrasskeepClient::IHeadlessBattleObserver {
     // The last map and who won (no winner: the player's team lost).
     void PrintEnd(std::int32_t winnerTeam);
 
-    void OnTurn(const BrasskeepServer::ServerUnit& unit, bool newRound, bool newTeam) override;
-    void OnSpawn(const BrasskeepServer::ServerUnit& unit) override;
+    void OnTurn(const BrasskeepServer::ServerUnit& unit, bool newRound, bool newTeam);
+    void OnSpawn(const BrasskeepServer::ServerUnit& unit);
     void OnCardUseStarts(const BrasskeepServer::ServerUnit& user,
                          const BrasskeepServer::GameData::CardData& card, std::int32_t action,
-                         const BrasskeepServer::CellData& target, bool isOverwatch) override;
-    void OnCardUsePlayed() override;
-    void OnUnitDied(const BrasskeepServer::ServerUnit& unit) override;
+                         const BrasskeepServer::CellData& target, bool isOverwatch);
+    void OnCardUsePlayed();
+    void OnUnitDied(const BrasskeepServer::ServerUnit& unit);
 
   private:
     struct Use {

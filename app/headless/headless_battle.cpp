@@ -14,12 +14,10 @@
 
 #include "account/account_storage.h"
 #include "app/headless/battle_printer.h"
-#include "app/headless/battle_turns.h"
 #include "app/headless/online_link.h"
 #include "app/headless/phone_battle.h"
 #include "app/headless/varied_player.h"
 #include "battle/ai/brain.h"
-#include "battle/headless/headless_game_logic.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/core/seeded_random.h"
@@ -41,31 +39,6 @@
 namespace BrasskeepApp {
 
 using namespace BrasskeepServer;
-using BrasskeepClient::HeadlessGameLogic;
-
-namespace {
-
-// Puts back what a battle replaced in the process-wide hooks.
-class BattleScope {
-  public:
-    explicit BattleScope(std::uint64_t seed)
-        : generator_(GameUtils::SetRandomGenerator(std::make_unique<SeededRandom>(seed))),
-          factory_(ServerGameLogic::SetQuestScriptFactory(BattleQuestManager::Factory())) {}
-    ~BattleScope() {
-        GameUtils::SetRandomGenerator(std::move(generator_));
-        ServerGameLogic::SetQuestScriptFactory(std::move(factory_));
-    }
-    BattleScope(const BattleScope&) = delete;
-    BattleScope& operator=(const BattleScope&) = delete;
-
-  private:
-    std::unique_ptr<RandomGenerator> generator_;
-    ServerGameLogic::QuestScriptFactory factory_;
-};
-
-constexpr int kMaxOperationsPerTurn = 32;
-
-}  // namespace
 
 namespace {
 
@@ -199,23 +172,10 @@ void PrintBattleEnd(std::ostream& out, BattlePrinter& printer, const BattleOutco
 }
 
 BattleOutcome PlayBattle(const HeadlessSetup& setup, const BattleOptions& options) {
-    if (options.online == nullptr) {
-        return PlayPhoneBattle(setup, options);
+    if (options.online != nullptr) {
+        return options.online->Play(options);
     }
-    RequireMission(options.missionId);
-    const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
-    const std::string levelPath = "/Export/" + mission->sceneName;
-    const std::unique_ptr<MemoryStream> levelFile = Utils::LoadBinary(levelPath);
-    if (levelFile == nullptr) {
-        throw std::runtime_error("No level data found at " + levelPath);
-    }
-    const std::vector<std::uint8_t> levelBytes = std::move(*levelFile).Take();
-    std::vector<std::uint8_t> questBytes;
-    if (const std::unique_ptr<MemoryStream> questFile = Utils::GetMissionQuestData(mission->sceneName)) {
-        questBytes = std::move(*questFile).Take();
-    }
-    const BattleScope scope(options.seed);
-    return options.online->Play(mission, levelBytes, questBytes, setup.Account(), options);
+    return PlayPhoneBattle(setup, options);
 }
 
 std::filesystem::path MakeScratchDirectory(std::string_view prefix) {
@@ -232,138 +192,6 @@ std::filesystem::path MakeScratchDirectory(std::string_view prefix) {
         throw std::runtime_error("Cannot create a scratch directory from " + pattern);
     }
     return pattern;
-}
-
-void DeliverToCopy(HeadlessGameLogic& copy, const std::shared_ptr<AbstractEvent>& e,
-                   const BattleOptions& options) {
-    if (options.onServerEvent) {
-        options.onServerEvent(*e);
-    }
-    const auto deliver = [&copy, &e] { copy.OnServerEvent(e); };
-    if (options.clientSide) {
-        options.clientSide(deliver);
-    } else {
-        deliver();
-    }
-}
-
-std::unique_ptr<HeadlessGameLogic> MakeClientCopy(const GameData::MissionData& mission,
-                                                  const std::vector<std::uint8_t>& levelBytes,
-                                                  const std::vector<std::uint8_t>& questBytes,
-                                                  const AccountData& clientAccount,
-                                                  std::shared_ptr<const TeamsHumanity> humanity) {
-    auto clientLevel = std::make_unique<LevelData>(clientAccount, &mission, nullptr);
-    clientLevel->SetTeamsHumanity(std::move(humanity));
-    {
-        BinaryReader level(levelBytes);
-        clientLevel->Init(level, false);
-    }
-    QuestEvents::QuestEventManager& clientQuests =
-        QuestEvents::QuestEventManager::InstallOn(*clientLevel, &clientAccount);
-    if (!questBytes.empty()) {
-        BinaryReader quests(questBytes);
-        clientQuests.Load(quests);
-        clientQuests.PrecalculateChallengeRewards();
-    }
-    return std::make_unique<HeadlessGameLogic>(std::move(clientLevel), clientAccount);
-}
-
-BattleOutcome PlayTurns(HeadlessGameLogic& game, const GameData::MissionData& mission,
-                        const BattleOptions& options, const BattleAuthority& authority) {
-    std::unique_ptr<BattlePrinter> printer;
-    if (options.transcript != nullptr) {
-        *options.transcript << "Mission " << mission.id << " on " << mission.sceneName << " ("
-                            << game.GetLevel().map.cellNumI << "x" << game.GetLevel().map.cellNumJ
-                            << "), seed " << options.seed << '\n';
-        printer = std::make_unique<BattlePrinter>(*options.transcript, game.GetLevel());
-        game.SetObserver(printer.get());
-    }
-    // However the battle ends, the copy no longer reports to the printer.
-    struct Unobserve {
-        HeadlessGameLogic& game;
-        ~Unobserve() { game.SetObserver(nullptr); }
-    } unobserve{game};
-    BrasskeepClient::Brain brain(game.GetLevel(), game.GetRangeModels());
-    brain.SetCheckRulesTargeting(true);
-    VariedPlayer varied(game.GetLevel());
-
-    BattleOutcome outcome;
-    const auto moment = [&](std::string_view what) {
-        const LevelData* authorityLevel = authority.level();
-        if (options.onMoment && authorityLevel != nullptr) {
-            options.onMoment(
-                BattleMoment{*authorityLevel, game.GetLevel(), game.GetLevel().GetCurrentTurn(), what});
-        }
-    };
-    authority.start();
-    moment("turn");
-    while (!game.IsMissionEnded() && !game.IsInErrorState()) {
-        ServerUnit* unit = game.CurrentUnit();
-        if (unit == nullptr) {
-            throw std::runtime_error("The client has no current unit in round " +
-                                     std::to_string(game.GetLevel().GetCurrentTurn()));
-        }
-        if (game.GetLevel().GetCurrentTurn() > options.roundLimit) {
-            outcome.roundLimitReached = true;
-            break;
-        }
-        const std::int32_t unitId = unit->id;
-        // The computer's units follow their orders; the player's are played as a player would.
-        if (game.GetLevel().IsHuman(unit->team)) {
-            brain.SetUnitForPlayer(unit);
-        } else {
-            brain.SetUnit(unit);
-        }
-        bool turnPassed = false;
-        for (int operations = 0; operations < kMaxOperationsPerTurn; ++operations) {
-            std::unique_ptr<UseCardRequest> request = brain.Think();
-            if (options.variedPlayer) {
-                request = varied.Vary(*unit, std::move(request));
-            }
-            if (request == nullptr) {
-                break;
-            }
-            std::unique_ptr<AbstractResponse> response;
-            try {
-                response = authority.send(*request);
-            } catch (const BattleCheckFailure&) {
-                throw;
-            } catch (const std::exception& e) {
-                // The server's failure ends the unit's turn, as a failed request ends the player's.
-                Log::Error(e);
-            }
-            const AbstractResponse* answer = response.get();
-            const bool used = answer != nullptr && (typeid(*answer) == typeid(UseCardResponse) ||
-                                                    dynamic_cast<const UseCardResponse*>(answer) != nullptr);
-            if (!used) {
-                ++outcome.refusedRequests;  // the driver logged why
-                break;
-            }
-            ++outcome.cardUses;
-            moment("card use");
-            if (game.IsMissionEnded() || game.CurrentUnit() != unit) {
-                turnPassed = true;  // the unit died, or the battle moved on without it
-                break;
-            }
-        }
-        brain.SetUnit(nullptr);
-        if (!turnPassed && !game.IsMissionEnded()) {
-            EndTurnRequest end;
-            end.unitId = unitId;
-            authority.send(end);
-        }
-        moment("turn");
-    }
-    outcome.ended = game.IsMissionEnded();
-    outcome.stoppedByError = game.IsInErrorState();
-    outcome.winnerTeam = game.GetWinnerTeam();
-    outcome.rounds = game.GetLevel().GetCurrentTurn();
-    outcome.reward = game.GetReward();
-    if (options.transcript != nullptr) {
-        std::ostream& out = *options.transcript;
-        PrintBattleEnd(out, *printer, outcome, options.roundLimit);
-    }
-    return outcome;
 }
 
 BattleOutcome PlayBattleOfRun(const HeadlessSetup& setup, const BattleOptions& options) {

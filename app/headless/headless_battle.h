@@ -8,11 +8,12 @@
 //   back), so a seed gives the same battle, draw for draw.
 // - HeadlessSetup loads the packaged tables once into a scratch folder of its own; battles reuse
 //   it. A battle that does not end within the round limit stops and says so.
-// - Online (BattleOptions::online) the authority is the game server over loopback instead
-//   (online_link.h): the same brain and transcript, the requests and events through the real
-//   networking client, the events replayed on a client copy without frames (battle_turns.h).
+// - Online (BattleOptions::online) the battle is the phone's path (phone_battle.h) against the
+//   game server over loopback (online_link.h): the same driver, players and transcript, the
+//   requests and events through the connection flow and the real networking client.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,7 +103,8 @@ struct BattleOptions {
     // Hears every server event the client copy receives, as it came through the wire, before the
     // copy plays it.
     std::function<void(const BrasskeepServer::AbstractEvent&)> onServerEvent;
-    // Plays against the game server of this link instead of the driver in process; looks only.
+    // Plays the phone's path against the game server of this link instead of the driver in
+    // process; looks only.
     OnlineLink* online = nullptr;
     // Online only: a rated match between two clients of the link, each sending its own team's
     // requests.
@@ -122,6 +124,9 @@ struct BattleOutcome {
     bool stoppedByError = false;
     std::optional<BrasskeepServer::MissionCompletedEvent::Reward> reward;
 };
+
+// A fresh folder under the system's temporary one, named from the prefix.
+std::filesystem::path MakeScratchDirectory(std::string_view prefix);
 
 // For a process that plays battle after battle: the allocator keeps what one battle frees for the
 // next instead of handing it back to the system, which the next would fault in again page by page

@@ -2,21 +2,26 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-#include "app/headless/battle_turns.h"
-#include "foundation/serializer/serializer.h"
+#include "app/headless/phone_battle.h"
+#include "app/headless/phone_client.h"
+#include "battle/driver/game_logic.h"
+#include "foundation/files/storage_paths.h"
+#include "foundation/gamedata/campaign/missions_db.h"
 #include "platform/core/engine.h"
-#include "protocol/message_catalogue.h"
+#include "presentation/level/level_scene_components.h"
+#include "presentation/level/level_scene_setup.h"
 #include "protocol/requests/account_requests.h"
 #include "protocol/requests/battle_requests.h"
-#include "rules/units/server_unit.h"
+#include "rules/level/level_data.h"
 #include "server/server_game_logic.h"
 #include "servers/servers.h"
 #include "services/connection/connection_logic.h"
@@ -27,63 +32,73 @@ namespace BrasskeepApp {
 
 using namespace BrasskeepServer;
 using namespace std::chrono_literals;
+using BrasskeepClient::GameLogic;
 
 namespace {
 
 constexpr float kMinFrameSeconds = 0.001f;
 constexpr float kMaxFrameSeconds = 0.1f;
 constexpr auto kAnswerLimit = 20s;
-
-// The battle driver's place at the connection flow: events go to the copy, answers are kept.
-class CopyListener final : public IPhotonListener {
-  public:
-    explicit CopyListener(const BattleOptions& options) : options_(options) {}
-
-    void OnServerEvent(const std::shared_ptr<AbstractEvent>& e) override {
-        ++events;
-        if (game != nullptr) {
-            DeliverToCopy(*game, e, options_);
-        }
-    }
-    void OnServerResponse(const AbstractResponse& response) override {
-        // Kept as a copy: the answer lives only as long as the call.
-        answers.push_back(MessageCatalogue::ReadResponse(static_cast<std::uint8_t>(response.code),
-                                                         Serializer::ToData(response)));
-    }
-    void OnPhotonStateChanged(PhotonClientState) override {}
-
-    BrasskeepClient::HeadlessGameLogic* game = nullptr;
-    std::deque<std::unique_ptr<AbstractResponse>> answers;
-    std::int64_t events = 0;
-
-  private:
-    const BattleOptions& options_;
-};
-
-// The start of the mission with the account's squad.
-std::unique_ptr<StartGameRequest> StartOf(const GameData::MissionData& mission, const AccountData& account,
-                                          bool pvp) {
-    auto start = std::make_unique<StartGameRequest>();
-    start->missionId = mission.id;
-    start->isPvp = pvp;
-    start->selectedMates = account.selectedMates;
-    start->selectedArmor = account.selectedArmor;
-    return start;
-}
+// The scene the client goes back to between battles: nothing but the connection flow.
+constexpr const char* kBetweenBattles = "Lobby";
 
 bool Broken(PhotonClientState state) {
     return state == PhotonClientState::ConnectionError || state == PhotonClientState::Disconnected;
 }
 
+// Between the networking client and the facade: counts the events the client hands on, and lets the
+// battle under way hear each one and wrap its delivery.
+class LinkTee final : public IPhotonListener {
+  public:
+    void OnServerEvent(const std::shared_ptr<AbstractEvent>& e) override {
+        ++events;
+        if (hearing != nullptr) {
+            hearing->Deliver(e, [this, &e] { facade->OnServerEvent(e); });
+        } else {
+            facade->OnServerEvent(e);
+        }
+    }
+    void OnServerResponse(const AbstractResponse& response) override { facade->OnServerResponse(response); }
+    void OnPhotonStateChanged(PhotonClientState state) override { facade->OnPhotonStateChanged(state); }
+
+    IPhotonListener* facade = nullptr;
+    EventHearing* hearing = nullptr;  // the battle's, while it lasts
+    // Since the rated match's second client came.
+    std::int64_t events = 0;
+};
+
+// The rated match's second client: what it heard, and the request it still waits on.
+class RivalListener final : public IPhotonListener {
+  public:
+    void OnServerEvent(const std::shared_ptr<AbstractEvent>&) override { ++events; }
+    void OnServerResponse(const AbstractResponse& response) override {
+        if (response.requestUID == awaited) {
+            awaited = 0;
+        }
+    }
+    void OnPhotonStateChanged(PhotonClientState) override {}
+
+    std::int64_t events = 0;
+    std::int64_t awaited = 0;
+};
+
 }  // namespace
 
-// The second player of a rated match: a networking client of its own, straight to the game
-// server, beside the facade's.
 struct Rival {
-    Rival(const Platform::Net::PublicKey& key, const BattleOptions& options)
-        : listener(options), client(listener, PhotonClient::RealPeers(key)) {}
+    explicit Rival(const Platform::Net::PublicKey& key) : client(listener, PhotonClient::RealPeers(key)) {}
 
-    CopyListener listener;
+    void Send(const AbstractOperation& request) {
+        listener.awaited = request.requestUID;
+        client.ExecuteRequest(request);
+    }
+    // Everything it has received, handed on at once: it has no frames of its own.
+    void Pump() {
+        while (client.QueuedActions() > 0) {
+            client.Update();
+        }
+    }
+
+    RivalListener listener;
     PhotonClient client;
 };
 
@@ -91,80 +106,103 @@ struct OnlineLink::State {
     State()
         : folder(MakeScratchDirectory("brasskeep-online")),
           servers(Servers::ServersSettings{.dataFolder = folder / "servers"}),
-          engine(Platform::EngineConfig{.packagedDir = {}, .dataDir = folder / "client", .screen = {}}) {
+          engine(Platform::EngineConfig{
+              .packagedDir = StoragePaths::PackagedPath(), .dataDir = folder / "client", .screen = {}}) {
         std::filesystem::create_directories(folder / "client");
+        BrasskeepClient::RegisterLevelSceneTypes(engine);
+        engine.scenes().RegisterScene(kBetweenBattles, [](Platform::Scene&) {});
     }
     ~State() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
 
-    // The engine's frame takes the real time since the last one, so the flow's timeouts are
-    // seconds of the clock.
-    void Frame() {
+    // A frame outside the battles takes the real time since the last one, so the flow's timeouts
+    // are seconds of the clock.
+    void RealFrame() {
         servers.Service();
         if (rival != nullptr) {
-            rival->client.Update();
+            rival->Pump();
         }
         const auto now = std::chrono::steady_clock::now();
-        const float seconds = std::chrono::duration<float>(now - lastFrame).count();
+        const float seconds = std::clamp(std::chrono::duration<float>(now - lastFrame).count(),
+                                         kMinFrameSeconds, kMaxFrameSeconds);
         lastFrame = now;
-        engine.Step(std::clamp(seconds, kMinFrameSeconds, kMaxFrameSeconds));
+        clock.Advance(seconds);
+        engine.Step(seconds);
         std::this_thread::sleep_for(1ms);
     }
     template <class Done>
     bool Until(Done done) {
         const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
         while (std::chrono::steady_clock::now() < deadline) {
-            Frame();
+            RealFrame();
             if (done()) {
                 return true;
             }
         }
         return false;
     }
-    // The answer to the request of that id, once it has come.
-    std::unique_ptr<AbstractResponse> AwaitAnswer(CopyListener& listener, std::int64_t requestUID) {
-        std::unique_ptr<AbstractResponse> answer;
-        const bool came = Until([&] {
-            while (!listener.answers.empty()) {
-                std::unique_ptr<AbstractResponse> next = std::move(listener.answers.front());
-                listener.answers.pop_front();
-                if (next->requestUID == requestUID) {
-                    answer = std::move(next);
-                    return true;
-                }
+    void AwaitAnswers(const std::string& what) {
+        if (!Until([] { return ServerRequest::PendingRequests() == 0; })) {
+            throw std::runtime_error("The game server did not answer " + what);
+        }
+    }
+    // The rival's request of that id answered, its frames not the battle's.
+    void AwaitRival(const AbstractOperation& request) {
+        rival->Send(request);
+        if (!Until([this] { return rival->listener.awaited == 0 || Broken(rival->client.GetState()); }) ||
+            rival->listener.awaited != 0) {
+            throw std::runtime_error("The game server did not answer the second client");
+        }
+    }
+
+    // The server still owes the client something: an answer to the facade or to the rival, or the
+    // events the rival has heard and the first client not yet.
+    bool Owed() const {
+        return ServerRequest::PendingRequests() > 0 ||
+               (rival != nullptr && (rival->listener.awaited != 0 || rival->listener.events != tee.events));
+    }
+    // Everything the server sent has reached the driver.
+    bool Delivered() const {
+        return !Owed() && client != nullptr && client->QueuedActions() == 0 &&
+               ConnectionLogic::HeldEvents() == 0;
+    }
+    // A battle's frame, once the networking client holds something to hand on or nothing is owed.
+    void BattleFrame() {
+        const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
+        for (;;) {
+            servers.Service();
+            if (rival != nullptr) {
+                rival->Pump();
             }
-            return Broken(ServerRequest::GetConnectionState()) ||
-                   (rival != nullptr && Broken(rival->client.GetState()));
-        });
-        if (!came || answer == nullptr) {
-            throw std::runtime_error("The game server did not answer request " + std::to_string(requestUID));
+            if (!Owed() || client->QueuedActions() > 0) {
+                break;
+            }
+            if (Broken(ServerRequest::GetConnectionState()) ||
+                (rival != nullptr && Broken(rival->client.GetState()))) {
+                throw std::runtime_error("The link to the game server broke during the battle");
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error(rival != nullptr && rival->listener.awaited == 0 &&
+                                                 ServerRequest::PendingRequests() == 0
+                                             ? "The two clients of the rated match heard different events"
+                                             : "The game server stopped answering during the battle");
+            }
+            std::this_thread::sleep_for(50us);
         }
-        return answer;
-    }
-    std::unique_ptr<AbstractResponse> Send(CopyListener& listener,
-                                           std::unique_ptr<AbstractOperation> request) {
-        const std::int64_t uid = request->requestUID;
-        if (rival != nullptr && &listener == &rival->listener) {
-            rival->client.ExecuteRequest(*request);
-        } else {
-            ServerRequest::Execute(std::move(request));
-        }
-        return AwaitAnswer(listener, uid);
-    }
-    // Both clients have heard every event the server has sent so far: the one that sent the last
-    // request has, since its answer came after its events.
-    void CatchUp(const CopyListener& first) {
-        if (!Until([&] { return rival->listener.events == first.events; })) {
-            throw std::runtime_error("The two clients of the rated match heard different events");
-        }
+        clock.Advance(FRAME_SECONDS);
+        engine.Step(FRAME_SECONDS);
     }
 
     std::filesystem::path folder;
     Servers::Servers servers;
-    std::string scene = std::string(ConnectionLogic::SCENE_NAME);
     std::unique_ptr<ServerRequest::Hooks> hooks = std::make_unique<ServerRequest::Hooks>();
+    FacadeClockScope clock;
+    LinkTee tee;
+    PhotonClient* client = nullptr;  // the facade's, which owns it
+    std::string scene = std::string(ConnectionLogic::SCENE_NAME);
+    std::set<std::string> levelScenes;
     SceneHooks previousScenes;
     PhotonClientHooks previousPhotonHooks;
     ServerRequest::NetworkClientFactory previousFactory;
@@ -176,7 +214,15 @@ struct OnlineLink::State {
 OnlineLink::OnlineLink() : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.servers.Start();
-    s.previousFactory = ServerRequest::SetNetworkClientFactory(PhotonClient::Factory(s.servers.PublicKey()));
+    s.previousFactory = ServerRequest::SetNetworkClientFactory(
+        [&s, key = s.servers.PublicKey()](IPhotonListener& facade) -> std::unique_ptr<INetworkClient> {
+            s.tee.facade = &facade;
+            auto client = std::make_unique<PhotonClient>(s.tee, PhotonClient::RealPeers(key));
+            s.client = client.get();
+            return client;
+        });
+    // The scene changes the flow and the networking client ask for are noted; the link loads the
+    // level scenes itself.
     s.previousScenes = ServerRequest::SetSceneHooks(SceneHooks{
         .loadedLevelName = [&s] { return s.scene; },
         .missionParams = {},
@@ -204,14 +250,16 @@ OnlineLink::OnlineLink() : state_(std::make_unique<State>()) {
 
 OnlineLink::~OnlineLink() {
     State& s = *state_;
-    // Until the disconnect is reported: the networking client outlives the link (it is the
-    // process's), and its network thread must have nothing left to say once the process ends.
+    // Until the disconnect is reported, then the session and its networking client go with the
+    // link: the client hands its messages to the link's tee, and its network thread must have
+    // nothing left to say once the link is gone.
     ServerRequest::Disconnect();
     s.Until([] {
         const PhotonClientState state = ServerRequest::GetConnectionState();
         return state == PhotonClientState::Disconnected || state == PhotonClientState::ConnectionError;
     });
     ConnectionLogic::SetPhotonListener(nullptr);
+    ServerRequest::ResetForTests();
     PhotonClient::SetHooks(std::move(s.previousPhotonHooks));
     ServerRequest::SetSceneHooks(std::move(s.previousScenes));
     ServerRequest::SetNetworkClientFactory(std::move(s.previousFactory));
@@ -225,137 +273,113 @@ Servers::Servers& OnlineLink::Servers() {
     return state_->servers;
 }
 
-BattleOutcome OnlineLink::Play(const std::shared_ptr<const GameData::MissionData>& mission,
-                               const std::vector<std::uint8_t>& levelBytes,
-                               const std::vector<std::uint8_t>& questBytes, const AccountData& clientAccount,
-                               const BattleOptions& options) {
-    if (!ServerRequest::IsAuthorized()) {
+BattleOutcome OnlineLink::Play(const BattleOptions& options) {
+    RequireMission(options.missionId);
+    if (!ServerRequest::IsAuthorized() || ServerRequest::account == nullptr) {
         throw std::runtime_error("Not connected to the game server");
     }
-    if (options.ratedMatch) {
-        return PlayRated(mission, levelBytes, questBytes, clientAccount, options);
-    }
     State& s = *state_;
-    CopyListener listener(options);
-    ConnectionLogic::SetPhotonListener(&listener);
-    struct Unregister {
-        ~Unregister() { ConnectionLogic::SetPhotonListener(nullptr); }
-    } unregister;
+    const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
+    const SeededScope seeded(options.seed);
+    EventHearing hearing(options);
+    // However the battle ends: no hearing, no rival, no PvP session, and no level scene left.
+    struct End {
+        State& s;
+        ~End() {
+            s.tee.hearing = nullptr;
+            s.rival.reset();
+            ServerRequest::isPvp = false;
+            ServerRequest::opponentData.reset();
+            s.engine.time().SetTimeScale(1.0f);
+            s.engine.scenes().LoadScene(kBetweenBattles);
+        }
+    } end{s};
+    s.tee.hearing = &hearing;
+    s.scene = std::string(ConnectionLogic::LOBBY_SCENE);
+    ServerRequest::isPvp = false;
 
-    s.Send(listener, StartOf(*mission, clientAccount, false));
+    const AccountData& account = *ServerRequest::account;
+    ServerRequest::StartGame(mission->id, account.selectedMates, account.selectedArmor, options.ratedMatch,
+                             {});
+    s.AwaitAnswers("the start of mission " + std::to_string(mission->id));
+    if (options.ratedMatch) {
+        s.rival = std::make_unique<Rival>(s.servers.PublicKey());
+        s.tee.events = 0;
+        s.rival->client.Connect(s.servers.GameAddress(), true);
+        if (!s.Until(
+                [&s] { return s.rival->client.GetState() == PhotonClientState::EncryptionEstablished; })) {
+            throw std::runtime_error("The second client did not reach the game server");
+        }
+        AuthorizationRequest authorize;
+        authorize.login = RIVAL_LOGIN;
+        s.AwaitRival(authorize);
+        // Paired in arrival order: the first client plays team 0. The second client's game-ready
+        // event (before its answer) writes the session and asks for the scene too, so it is handed
+        // on, without a frame, before the first client's frames hand on the first's.
+        StartGameRequest start;
+        start.missionId = mission->id;
+        start.isPvp = true;
+        start.selectedMates = account.selectedMates;
+        start.selectedArmor = account.selectedArmor;
+        s.rival->Send(start);
+        const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
+        while (s.rival->listener.awaited != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("The game server did not pair the rated match of mission " +
+                                         std::to_string(mission->id));
+            }
+            s.servers.Service();
+            s.rival->Pump();
+            std::this_thread::sleep_for(100us);
+        }
+        s.scene = std::string(ConnectionLogic::LOBBY_SCENE);
+    }
     if (!s.Until([&] { return s.scene == mission->sceneName; }) ||
-        ServerRequest::recievedTeamsHumanity == nullptr) {
+        ServerRequest::recievedTeamsHumanity == nullptr || s.servers.Game()->BattleOf(Login()) == nullptr) {
         throw std::runtime_error("The game server did not make the battle of mission " +
                                  std::to_string(mission->id));
     }
-    ServerGameLogic* driver = s.servers.Game()->BattleOf(Login());
 
-    std::unique_ptr<BrasskeepClient::HeadlessGameLogic> game =
-        MakeClientCopy(*mission, levelBytes, questBytes, clientAccount, ServerRequest::recievedTeamsHumanity);
-    listener.game = game.get();
-    struct Detach {
-        CopyListener& listener;
-        ~Detach() { listener.game = nullptr; }
-    } detach{listener};
-    const BattleAuthority authority{
-        .start = [&] { s.Send(listener, std::make_unique<ClientReadyRequest>()); },
-        .send = [&](const AbstractGameOperation& request) -> std::unique_ptr<AbstractResponse> {
-            return s.Send(listener, request.CopyThroughWire());
-        },
-        .level = [driver]() -> const LevelData* { return driver != nullptr ? driver->GetLevel() : nullptr; },
-    };
-    const BattleOutcome outcome = PlayTurns(*game, *mission, options, authority);
-    listener.game = nullptr;
-    s.Send(listener, std::make_unique<AbortGameRequest>());
-    return outcome;
-}
-
-BattleOutcome OnlineLink::PlayRated(const std::shared_ptr<const GameData::MissionData>& mission,
-                                    const std::vector<std::uint8_t>& levelBytes,
-                                    const std::vector<std::uint8_t>& questBytes,
-                                    const AccountData& clientAccount, const BattleOptions& options) {
-    State& s = *state_;
-    CopyListener listener(options);
-    ConnectionLogic::SetPhotonListener(&listener);
-    struct Unregister {
-        State& s;
-        ~Unregister() {
-            ConnectionLogic::SetPhotonListener(nullptr);
-            s.rival.reset();
-        }
-    } unregister{s};
-    // The rival hears its events quietly: the options' hearers are the first client's.
-    const BattleOptions rivalOptions;
-    s.rival = std::make_unique<Rival>(s.servers.PublicKey(), rivalOptions);
-    s.rival->client.Connect(s.servers.GameAddress(), true);
-    if (!s.Until([&s] { return s.rival->client.GetState() == PhotonClientState::EncryptionEstablished; })) {
-        throw std::runtime_error("The second client did not reach the game server");
+    if (s.levelScenes.insert(mission->sceneName).second) {
+        s.engine.scenes().RegisterSceneFile(mission->sceneName, "Scenes/" + mission->sceneName + ".json");
     }
-    auto authorize = std::make_unique<AuthorizationRequest>();
-    authorize->login = RIVAL_LOGIN;
-    s.Send(s.rival->listener, std::move(authorize));
-
-    // Paired in arrival order: the first client plays team 0.
-    for (CopyListener* side : {&listener, &s.rival->listener}) {
-        s.Send(*side, StartOf(*mission, clientAccount, true));
+    s.engine.scenes().LoadScene(mission->sceneName);
+    s.engine.time().SetTimeScale(TOP_SPEED);
+    GameLogic& driver = BrasskeepClient::AddBattleDriver(s.engine);
+    if (driver.FindLevel() == nullptr) {
+        throw std::runtime_error("The level scene " + mission->sceneName + " built no battle");
     }
-    ServerGameLogic* driver = s.servers.Game()->BattleOf(Login());
-    if (driver == nullptr || !s.Until([&] { return s.scene == mission->sceneName; }) ||
-        ServerRequest::recievedTeamsHumanity == nullptr) {
-        throw std::runtime_error("The game server did not pair the rated match of mission " +
-                                 std::to_string(mission->id));
+    std::optional<PhonePlayer::Seat> rivalSeat;
+    if (s.rival != nullptr) {
+        const ClientReadyRequest ready;
+        s.rival->Send(ready);
+        rivalSeat = PhonePlayer::Seat{
+            .team = 1,
+            .send = [&s](std::unique_ptr<AbstractGameOperation> request) { s.rival->Send(*request); },
+            .busy = [&s] { return s.rival->listener.awaited != 0; },
+        };
     }
-    std::unique_ptr<BrasskeepClient::HeadlessGameLogic> game =
-        MakeClientCopy(*mission, levelBytes, questBytes, clientAccount, ServerRequest::recievedTeamsHumanity);
-    std::unique_ptr<BrasskeepClient::HeadlessGameLogic> rivalGame =
-        MakeClientCopy(*mission, levelBytes, questBytes, clientAccount, ServerRequest::recievedTeamsHumanity);
-    listener.game = game.get();
-    s.rival->listener.game = rivalGame.get();
-    struct Detach {
-        CopyListener& listener;
-        CopyListener& rival;
-        ~Detach() {
-            listener.game = nullptr;
-            rival.game = nullptr;
-        }
-    } detach{listener, s.rival->listener};
-    // A request goes from the client of the team whose unit it names; the other client has heard
-    // the same events before anyone thinks again.
-    const auto sideOf = [&](const AbstractGameOperation& request) -> CopyListener& {
-        std::int32_t unitId = -1;
-        if (const auto* use = dynamic_cast<const UseCardRequest*>(&request)) {
-            unitId = use->unitId;
-        } else if (const auto* end = dynamic_cast<const EndTurnRequest*>(&request)) {
-            unitId = end->unitId;
-        }
-        const ServerUnit* unit = unitId >= 0 ? game->GetLevel().FindUnit(unitId) : nullptr;
-        return unit != nullptr && unit->team == 1 ? s.rival->listener : listener;
-    };
-    const BattleAuthority authority{
-        .start =
-            [&] {
-                s.Send(listener, std::make_unique<ClientReadyRequest>());
-                s.Send(s.rival->listener, std::make_unique<ClientReadyRequest>());
-                s.CatchUp(listener);
-            },
-        .send = [&](const AbstractGameOperation& request) -> std::unique_ptr<AbstractResponse> {
-            CopyListener& side = sideOf(request);
-            std::unique_ptr<AbstractResponse> answer = s.Send(side, request.CopyThroughWire());
-            s.CatchUp(listener);
-            return answer;
-        },
-        .level = [driver]() -> const LevelData* { return driver->GetLevel(); },
-    };
-    const BattleOutcome outcome = PlayTurns(*game, *mission, options, authority);
-    if (options.transcript != nullptr) {
+    BattleOutcome outcome = PlayFrames(driver, *mission, options, hearing,
+                                       PhoneFrames{
+                                           .step = [&s] { s.BattleFrame(); },
+                                           .delivered = [&s] { return s.Delivered(); },
+                                           .level = [&s, this]() -> const LevelData* {
+                                               const ServerGameLogic* battle =
+                                                   s.servers.Game()->BattleOf(Login());
+                                               return battle != nullptr ? battle->GetLevel() : nullptr;
+                                           },
+                                           .rival = std::move(rivalSeat),
+                                       });
+    if (options.ratedMatch && options.transcript != nullptr) {
         const auto rating = [&s](const std::string& login) {
-            const std::optional<AccountData> account = s.servers.Game()->AccountOf(login);
-            return account ? std::to_string(account->pvpRating) : std::string("?");
+            const std::optional<AccountData> rated = s.servers.Game()->AccountOf(login);
+            return rated ? std::to_string(rated->pvpRating) : std::string("?");
         };
         *options.transcript << "Ratings: team 0 " << rating(Login()) << ", team 1 " << rating(RIVAL_LOGIN)
                             << '\n';
     }
-    s.Send(listener, std::make_unique<AbortGameRequest>());
+    ServerRequest::AbortGame();
+    s.AwaitAnswers("the end of mission " + std::to_string(mission->id));
     return outcome;
 }
 

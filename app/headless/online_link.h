@@ -1,30 +1,32 @@
 #pragma once
-// Headless battles played online: both servers on 127.0.0.1 in this process, and the client's
-// real connection flow, request facade and networking client between the computer player and
-// the game server. Design note.
+// Headless battles played online: both servers on 127.0.0.1 in this process, and the phone's own
+// client between the computer player and the game server. Design note.
 //
-// - One link per run: it starts the servers in a scratch folder of its own and logs in once, at
-//   construction, through the connection flow (login server over UDP, game server over TCP) up
-//   to the lobby. Each battle is then a campaign start, the battle played over the network, and
-//   an abort that ends it on the server.
-// - A rated match brings a second client (a networking client of its own, straight to the game
-//   server) for its length: the two are paired, each sends the requests of its own team, each
-//   keeps a copy, and both copies hear every event before the computer player thinks again. The
-//   computer player thinks on the first client's copy for both teams.
-// - The servers run pumped, on this thread, between the client's frames: the rules state is the
-//   process's, and the seeded generator of a battle is drawn from in the same order as offline
-//   (each request is answered before the computer player thinks again).
-// - The copy hears the server events as the battle driver does, through the connection flow's
-//   hand-over; a request's events have all arrived when its answer does.
+// - One link per run: it starts the servers in a scratch folder of its own, owns the engine
+//   stand-in the client runs on and logs in once, at construction, through the connection flow
+//   (login server over UDP, game server over TCP) up to the lobby; the flow stays on its own root
+//   object across the level scenes. The link installs the facade's clock for its length: real
+//   time while it waits outside a battle, FRAME_SECONDS a frame during one.
+// - Each battle is the phone's path online: the campaign start request through its builder, the
+//   mission's level scene loaded on the link's engine once the game-ready event asks for it, and
+//   its battle driver, which takes the server's events from the connection flow's hand-over; the
+//   player's units are played by the computer player through the request builders, the
+//   computer's by the driver; then an abort that ends the battle on the server, and an empty
+//   scene that takes the driver away.
+// - The servers run pumped, on this thread, between the client's frames. A frame is not stepped
+//   while the server owes the client an answer and nothing of it has arrived: every frame hands
+//   the networking client's one queued message on, as a phone's would, and the battle's frames do
+//   not depend on the network's timing. The seeded generator is drawn in the offline order (each
+//   request is answered before anyone thinks again), so a seed tells the battle as offline.
+// - A rated match brings a second client for its length: a bare networking client of its own,
+//   straight to the game server, paired with the first (which plays team 0). It keeps no copy: its
+//   team's requests are decided by the computer player on the first client's copy, each once the
+//   first client has heard every event the second has.
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "account/account_data.h"
 #include "app/headless/headless_battle.h"
-#include "foundation/gamedata/campaign/mission_data.h"
 
 namespace BrasskeepServer::Servers {
 class Servers;
@@ -34,17 +36,17 @@ namespace BrasskeepApp {
 
 class OnlineLink {
   public:
-    // Throws when the lobby is not reached within the connection's own timeout.
+    // Throws when the lobby is not reached within the connection's own timeout. The packaged
+    // folder is the one the set-up pinned.
     OnlineLink();
     ~OnlineLink();
     OnlineLink(const OnlineLink&) = delete;
     OnlineLink& operator=(const OnlineLink&) = delete;
 
-    // One campaign battle against the game server. Throws when the link breaks.
-    BattleOutcome Play(const std::shared_ptr<const BrasskeepServer::GameData::MissionData>& mission,
-                       const std::vector<std::uint8_t>& levelBytes,
-                       const std::vector<std::uint8_t>& questBytes,
-                       const BrasskeepServer::AccountData& clientAccount, const BattleOptions& options);
+    // One battle against the game server: the options' mission, seed and checks, its own level
+    // scene (a test's level or quest file is refused with std::invalid_argument). Throws when the
+    // link breaks or the server stops answering.
+    BattleOutcome Play(const BattleOptions& options);
 
     // The login the servers know the client by, and the rated match's second client's.
     const std::string& Login() const;
@@ -53,12 +55,6 @@ class OnlineLink {
     BrasskeepServer::Servers::Servers& Servers();
 
   private:
-    // A rated match: a second client joins for its length and plays team 1.
-    BattleOutcome PlayRated(const std::shared_ptr<const BrasskeepServer::GameData::MissionData>& mission,
-                            const std::vector<std::uint8_t>& levelBytes,
-                            const std::vector<std::uint8_t>& questBytes,
-                            const BrasskeepServer::AccountData& clientAccount, const BattleOptions& options);
-
     struct State;
     std::unique_ptr<State> state_;
 };

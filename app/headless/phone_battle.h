@@ -19,6 +19,11 @@
 namespace BrasskeepApp {
 
 inline constexpr float FRAME_SECONDS = 0.05f;
+// The top of the player's speed control.
+inline constexpr float TOP_SPEED = 2.0f;
+// The fast path's scale: a frame of it outlasts every animation, wait and camera move, so each is
+// over by the next frame; a walk still enters one cell a frame, in order, as the move logic does.
+inline constexpr float INSTANT_SPEED = 2000.0f;
 
 // Throws for an unknown mission and for a mission without a level scene.
 BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& options);

@@ -1,7 +1,6 @@
 #pragma once
 // The turn steps of the client's copy that follow rules the authority applies without reporting
-// them. The battle driver and the headless client both replay a turn report through these, so the
-// copy cannot follow the authority in one client and drift in the other.
+// them: the battle driver applies them before it plays a turn report.
 
 namespace BrasskeepServer {
 class LevelData;

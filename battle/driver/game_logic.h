@@ -147,6 +147,9 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     static BrasskeepServer::SyncGameResponse::UnitInfo Convert(const IUnit& unit);
     // Sync answers handled so far.
     int SyncResponsesHandled() const { return syncResponses_; }
+    // The server refused a card use: offline its plain response; online the same answer read off
+    // the wire, which the catalogue makes a card-use response by its code, with no action in it.
+    static bool IsRefusedCardUse(const BrasskeepServer::AbstractResponse& response);
 
     // ---- Mission end
     // Called for a dead unit once its logics have ended, and by the sync.

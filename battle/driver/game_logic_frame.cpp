@@ -288,10 +288,9 @@ void GameLogic::OnServerResponse(const AbstractResponse& response) {
             OnHeroRevived();
         } else {
             _waitingAiTurnEnd = false;
-            // A refused card use keeps the plain response. The brain would choose the same again
-            // on an unchanged copy, so the unit's turn ends instead.
-            aiRefused_ =
-                code == OperationCodes::UseCard && dynamic_cast<const UseCardResponse*>(&response) == nullptr;
+            // The brain would choose a refused card use again on an unchanged copy, so the unit's
+            // turn ends instead.
+            aiRefused_ = IsRefusedCardUse(response);
         }
         return;
     }
@@ -321,6 +320,14 @@ void GameLogic::OnServerResponse(const AbstractResponse& response) {
         default:
             return;
     }
+}
+
+bool GameLogic::IsRefusedCardUse(const AbstractResponse& response) {
+    if (response.code != OperationCodes::UseCard) {
+        return false;
+    }
+    const auto* use = dynamic_cast<const UseCardResponse*>(&response);
+    return use == nullptr || use->actions == 0;
 }
 
 void GameLogic::StartTurnTimer(const AbstractResponse& response) {

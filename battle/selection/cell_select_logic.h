@@ -1,6 +1,6 @@
 #pragma once
-// The selection of a card aimed at cells: the valid cell under the pointer is the target. How the
-// player confirms it is left open: it answers "still choosing" every frame.
+// The selection of a card aimed at cells: the aimable cell under the pointer is the target, and a
+// click on the chosen cell confirms it.
 
 #include "battle/selection/select_logic.h"
 
@@ -15,6 +15,8 @@ class CellSelectLogic : public SelectLogic {
 
   private:
     bool CanTargetCell(const Cell* cell) const;
+    bool IsAimable(const Cell* cell) const;
+    void Unselect(Cell* cell);
 
     Platform::ObjectRef<Cell> _target;
 };

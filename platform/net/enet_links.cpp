@@ -1,11 +1,19 @@
 // Links over UDP with ENet: one reliable, sequenced channel. ENet refuses packets above the cap
-// itself (maximumPacketSize), before it assembles them.
+// itself (maximumPacketSize), before it assembles them, but silently: the datagram goes
+// unacknowledged, the sender retransmits it and everything behind it waits until the connection
+// times out. So each datagram is looked at before ENet takes it (the host's intercept), and a
+// packet announced above the cap ends its connection at once, as a TCP header above it does.
 
 #include <enet/enet.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/net/links.h"
 
@@ -33,12 +41,129 @@ ENetAddress MakeAddress(const std::string& host, std::uint16_t port) {
     return address;
 }
 
+// The peers whose datagrams announced a packet above the cap, during one poll of `host`.
+struct OverCapWatch {
+    ENetHost* host = nullptr;
+    std::vector<ENetPeer*> senders;
+};
+
+thread_local OverCapWatch* tWatch = nullptr;
+
+// Installs `watch` for the length of a poll.
+class WatchScope {
+  public:
+    explicit WatchScope(OverCapWatch& watch) : previous_(std::exchange(tWatch, &watch)) {}
+    ~WatchScope() { tWatch = previous_; }
+    WatchScope(const WatchScope&) = delete;
+    WatchScope& operator=(const WatchScope&) = delete;
+
+  private:
+    OverCapWatch* previous_;
+};
+
+template <class T>
+T ReadAt(const enet_uint8* data) {
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+// The packet length the command at `command` announces (0 for a command that carries none) and
+// the bytes of data that follow the command.
+std::pair<std::size_t, std::size_t> Announced(enet_uint8 number, const enet_uint8* command) {
+    const auto whole = [command](std::size_t offset) {
+        const std::size_t length = ENET_NET_TO_HOST_16(ReadAt<enet_uint16>(command + offset));
+        return std::pair{length, length};
+    };
+    switch (number) {
+        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+            return whole(offsetof(ENetProtocolSendReliable, dataLength));
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+            return whole(offsetof(ENetProtocolSendUnreliable, dataLength));
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+            return whole(offsetof(ENetProtocolSendUnsequenced, dataLength));
+        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+            return {ENET_NET_TO_HOST_32(
+                        ReadAt<enet_uint32>(command + offsetof(ENetProtocolSendFragment, totalLength))),
+                    ENET_NET_TO_HOST_16(
+                        ReadAt<enet_uint16>(command + offsetof(ENetProtocolSendFragment, dataLength)))};
+        default:
+            return {0, 0};
+    }
+}
+
+// True when the datagram announces a packet above the host's cap. Reads the commands as ENet
+// does and stops where ENet would; what it cannot read it leaves to ENet.
+bool AnnouncesOverCap(const ENetHost& host) {
+    const enet_uint8* data = host.receivedData;
+    const std::size_t length = host.receivedDataLength;
+    if (length < sizeof(enet_uint16)) {
+        return false;
+    }
+    const enet_uint16 flags = ENET_NET_TO_HOST_16(ReadAt<enet_uint16>(data)) & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    if ((flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0) {
+        return false;  // no compressor is installed: ENet drops it
+    }
+    std::size_t offset = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0
+                             ? sizeof(ENetProtocolHeader)
+                             : offsetof(ENetProtocolHeader, sentTime);
+    if (host.checksum != nullptr) {
+        offset += sizeof(enet_uint32);
+    }
+    while (offset + sizeof(ENetProtocolCommandHeader) <= length) {
+        const enet_uint8 number = data[offset] & ENET_PROTOCOL_COMMAND_MASK;
+        if (number >= ENET_PROTOCOL_COMMAND_COUNT) {
+            return false;
+        }
+        const std::size_t size = enet_protocol_command_size(number);
+        if (size == 0 || offset + size > length) {
+            return false;
+        }
+        const auto [announced, carried] = Announced(number, data + offset);
+        if (announced > host.maximumPacketSize) {
+            return true;
+        }
+        offset += size + carried;
+    }
+    return false;
+}
+
+// The peer a datagram came from, by the header's peer id and the sender's address.
+ENetPeer* SenderOf(ENetHost& host) {
+    const enet_uint16 id = ENET_NET_TO_HOST_16(ReadAt<enet_uint16>(host.receivedData)) &
+                           ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (id >= host.peerCount) {
+        return nullptr;
+    }
+    ENetPeer* peer = &host.peers[id];
+    return peer->state != ENET_PEER_STATE_DISCONNECTED && peer->address.host == host.receivedAddress.host &&
+                   peer->address.port == host.receivedAddress.port
+               ? peer
+               : nullptr;
+}
+
+int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* /*event*/) {
+    OverCapWatch* watch = tWatch;
+    if (watch == nullptr || watch->host != host || !AnnouncesOverCap(*host)) {
+        return 0;
+    }
+    ENetPeer* sender = SenderOf(*host);
+    if (sender != nullptr &&
+        std::find(watch->senders.begin(), watch->senders.end(), sender) == watch->senders.end()) {
+        watch->senders.push_back(sender);
+    }
+    // Swallowed: ENet would refuse it anyway, unacknowledged.
+    return 1;
+}
+
 // Received data waits for the poll's dispatch only within one service, which takes in up to 256
 // datagrams: room for all of them beside frames being assembled, since what does not fit is
 // refused unacknowledged and waits for the sender's retransmission.
 void Configure(ENetHost* host, const LinkSettings& settings) {
     host->maximumPacketSize = settings.maxFrameBytes;
     host->maximumWaitingData = settings.maxFrameBytes * 4 + 256 * ENET_PROTOCOL_MAXIMUM_MTU;
+    host->intercept = Intercept;
 }
 
 // Twice the link's timeout: the peer's own silence check, which knows the cause, comes first.
@@ -133,6 +258,8 @@ class EnetClientLink final : public ClientLink {
         if (peer_ == nullptr) {
             return;
         }
+        OverCapWatch watch{.host = host_, .senders = {}};
+        const WatchScope scope(watch);
         ENetEvent event;
         for (int got = enet_host_service(host_, &event, 0); got > 0 && peer_ != nullptr;
              got = enet_host_check_events(host_, &event)) {
@@ -155,6 +282,13 @@ class EnetClientLink final : public ClientLink {
                     break;
             }
         }
+        if (!watch.senders.empty() && peer_ != nullptr) {
+            // After what arrived before it; the server hears of the end at once.
+            out.push_back({.type = LinkEvent::Type::Closed, .status = StatusCode::ReceiveException});
+            enet_peer_disconnect_now(peer_, 0);
+            peer_ = nullptr;
+            connected_ = false;
+        }
     }
 
     void Flush() override { enet_host_flush(host_); }
@@ -174,8 +308,6 @@ class EnetClientLink final : public ClientLink {
 
 class EnetServerLinks final : public ServerLinks {
   public:
-    static constexpr std::size_t kMaxClients = 64;
-
     explicit EnetServerLinks(const LinkSettings& settings) : settings_(settings) { EnsureEnet(); }
     ~EnetServerLinks() override {
         if (host_ != nullptr) {
@@ -188,7 +320,8 @@ class EnetServerLinks final : public ServerLinks {
 
     std::uint16_t Listen(const std::string& address, std::uint16_t port) override {
         const ENetAddress bind = MakeAddress(address, port);
-        host_ = enet_host_create(&bind, kMaxClients, 1, 0, 0);
+        // A connection past the slots is never answered and times out.
+        host_ = enet_host_create(&bind, settings_.maxClients, 1, 0, 0);
         if (host_ == nullptr) {
             throw std::runtime_error("Could not listen on UDP port " + std::to_string(port));
         }
@@ -223,6 +356,8 @@ class EnetServerLinks final : public ServerLinks {
         if (host_ == nullptr) {
             return;
         }
+        OverCapWatch watch{.host = host_, .senders = {}};
+        const WatchScope scope(watch);
         ENetEvent event;
         // One service takes in every datagram waiting; what it queued is handed out without more
         // I/O, so that the acknowledgements leave with the answers (Flush).
@@ -256,6 +391,16 @@ class EnetServerLinks final : public ServerLinks {
                 case ENET_EVENT_TYPE_NONE:
                     break;
             }
+        }
+        for (ENetPeer* sender : watch.senders) {
+            const std::uint32_t id = IdOf(sender);
+            if (id != 0) {
+                peers_.erase(id);
+                out.push_back(
+                    {.type = LinkEvent::Type::Closed, .link = id, .status = StatusCode::ReceiveException});
+            }
+            sender->data = nullptr;
+            enet_peer_disconnect_now(sender, 0);
         }
     }
 

@@ -30,6 +30,9 @@ struct LinkEvent {
 struct LinkSettings {
     std::size_t maxFrameBytes = 512 * 1024;
     std::chrono::milliseconds timeout{10000};
+    // Connections a UDP server holds at once: ENet makes every slot up front and walks them all
+    // at each service, so a server that needs many asks for them.
+    std::size_t maxClients = 64;
 };
 
 class ClientLink {

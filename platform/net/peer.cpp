@@ -168,6 +168,11 @@ void Peer::Wait(std::chrono::milliseconds timeout) {
     waker_.Wait(handles, timeout);
 }
 
+void Peer::Wake() {
+    const std::lock_guard lock(mutex_);
+    waker_.Wake();
+}
+
 void Peer::Deliver(std::vector<Callback>& out) {
     for (Callback& callback : out) {
         std::visit(

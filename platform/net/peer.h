@@ -66,6 +66,8 @@ class IPeer {
     virtual void Service() = 0;
     // Until there is work for Service, or `timeout` passes; a peer without sockets only sleeps.
     virtual void Wait(std::chrono::milliseconds timeout) { std::this_thread::sleep_for(timeout); }
+    // Makes a Wait return at once (its thread is to stop, or to wait on another peer).
+    virtual void Wake() {}
 };
 
 class Peer final : public IPeer {
@@ -96,6 +98,7 @@ class Peer final : public IPeer {
     void Service() override;
     // Until a socket of the connection is ready, a call above recorded work, or `timeout` passes.
     void Wait(std::chrono::milliseconds timeout) override;
+    void Wake() override;
 
   private:
     struct Callback;

@@ -27,7 +27,8 @@ PeerServer::PeerServer(IPeerServerListener& listener, PeerServerSettings setting
     : listener_(listener),
       settings_(std::move(settings)),
       links_(MakeServerLinks(settings_.transport, {.maxFrameBytes = settings_.maxFrameBytes,
-                                                   .timeout = settings_.disconnectTimeout})) {
+                                                   .timeout = settings_.disconnectTimeout,
+                                                   .maxClients = settings_.maxClients})) {
     port_ = links_->Listen(settings_.address, settings_.port);
 }
 
@@ -86,14 +87,19 @@ void PeerServer::Service() {
         const std::lock_guard lock(mutex_);
         Poll(out);
         const Clock::time_point now = Clock::now();
-        std::vector<ClientId> silent;
-        for (const auto& [id, client] : clients_) {
-            if (now - client.lastReceived > settings_.disconnectTimeout) {
-                silent.push_back(id);
+        // A walk over every client, not at each service of a busy server: a twentieth of the
+        // timeout late at most.
+        if (now - lastSilenceCheck_ >= settings_.disconnectTimeout / 20) {
+            lastSilenceCheck_ = now;
+            std::vector<ClientId> silent;
+            for (const auto& [id, client] : clients_) {
+                if (now - client.lastReceived > settings_.disconnectTimeout) {
+                    silent.push_back(id);
+                }
             }
-        }
-        for (const ClientId id : silent) {
-            Drop(id, StatusCode::Timeout, false, out);
+            for (const ClientId id : silent) {
+                Drop(id, StatusCode::Timeout, false, out);
+            }
         }
     }
     Deliver(out);
@@ -114,6 +120,25 @@ void PeerServer::Wait(std::chrono::milliseconds timeout) {
         links_->WaitHandles(handles);
     }
     waker_.Wait(handles, timeout);
+}
+
+bool PeerServer::PrepareWait(std::vector<WaitHandle>& handles) {
+    const std::lock_guard lock(mutex_);
+    if (!waker_.Arm()) {
+        return false;
+    }
+    handles.push_back(waker_.Handle());
+    links_->WaitHandles(handles);
+    return true;
+}
+
+void PeerServer::FinishWait() {
+    waker_.Disarm();
+}
+
+void PeerServer::Wake() {
+    const std::lock_guard lock(mutex_);
+    waker_.Wake();
 }
 
 void PeerServer::Deliver(const std::vector<Callback>& out) {
@@ -156,10 +181,7 @@ void PeerServer::Poll(std::vector<Callback>& out) {
 }
 
 void PeerServer::Run(std::stop_token stop, std::chrono::milliseconds period) {
-    const std::stop_callback wake(stop, [this] {
-        const std::lock_guard lock(mutex_);
-        waker_.Wake();
-    });
+    const std::stop_callback wake(stop, [this] { Wake(); });
     while (!stop.stop_requested()) {
         Service();
         Wait(period);

@@ -42,6 +42,8 @@ struct PeerServerSettings {
     std::string applicationName;
     std::chrono::milliseconds disconnectTimeout{10000};
     std::size_t maxFrameBytes = 512 * 1024;
+    // UDP only (LinkSettings::maxClients).
+    std::size_t maxClients = 64;
 };
 
 class PeerServer {
@@ -66,6 +68,14 @@ class PeerServer {
     // Services whenever Wait returns, at least every `period`, until stop is requested.
     void Run(std::stop_token stop, std::chrono::milliseconds period = std::chrono::milliseconds(5));
 
+    // One thread waiting on several servers (WaitOnAny): PrepareWait arms this server's wait and
+    // adds what it waits on; false when work is waiting already, and the thread must not block.
+    // FinishWait follows the wait either way.
+    bool PrepareWait(std::vector<WaitHandle>& handles);
+    void FinishWait();
+    // Makes a wait return (a stop asked from another thread).
+    void Wake();
+
   private:
     struct Client;
     struct Callback;
@@ -85,6 +95,7 @@ class PeerServer {
     std::unique_ptr<ServerLinks> links_;
     std::uint16_t port_ = 0;
     std::map<ClientId, Client> clients_;
+    Clock::time_point lastSilenceCheck_{};
     Waker waker_;
 };
 

@@ -1,6 +1,12 @@
 // Links over TCP with standalone Asio. Every operation is asynchronous on the link's own
 // io_context, which only Poll runs, so nothing here blocks the network thread except a closing
-// flush, bounded by kFlushTime.
+// flush, bounded by kFlushTime. The server's side does no work per connection at a poll or a wait
+// beyond the connections that had something: the streams whose read completed are read again, the
+// ones that failed are dropped, and the thread waits on one epoll set of all its sockets rather
+// than on each of them.
+
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <array>
 #include <asio.hpp>
@@ -8,6 +14,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/net/frame_codec.h"
 #include "platform/net/links.h"
@@ -18,16 +26,34 @@ namespace {
 
 constexpr std::chrono::milliseconds kFlushTime{200};
 
+// What the server's streams tell their owner: which to read again and which failed, and the
+// epoll set (level-triggered) their sockets are in.
+struct StreamBook {
+    std::vector<std::uint32_t> reread;
+    std::vector<std::uint32_t> failed;
+    int epoll = -1;
+
+    void Watch(int fd, int op, bool writing) const {
+        epoll_event event{};
+        event.events =
+            static_cast<std::uint32_t>(EPOLLIN) | (writing ? static_cast<std::uint32_t>(EPOLLOUT) : 0U);
+        event.data.fd = fd;
+        epoll_ctl(epoll, op, fd, &event);
+    }
+};
+
 // One TCP connection: length-prefixed frames in and out.
 class TcpStream : public std::enable_shared_from_this<TcpStream> {
   public:
+    // `book` only on a server.
     TcpStream(asio::ip::tcp::socket socket, std::uint32_t id, const LinkSettings& settings,
-              std::vector<LinkEvent>*& events)
+              std::vector<LinkEvent>*& events, StreamBook* book)
         : socket_(std::move(socket)),
           id_(id),
           maxFrameBytes_(settings.maxFrameBytes),
           framer_(settings.maxFrameBytes),
-          events_(events) {}
+          events_(events),
+          book_(book) {}
 
     // With `direct`, the owner reads the socket itself at each poll (ReadNow) instead of waiting
     // for the reactor: one system call per poll for a client's single connection, where the
@@ -36,6 +62,9 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
         socket_.set_option(asio::ip::tcp::no_delay(true));
         socket_.non_blocking(true);
         direct_ = direct;
+        if (book_ != nullptr) {
+            book_->Watch(socket_.native_handle(), EPOLL_CTL_ADD, false);
+        }
         if (!direct_) {
             Read();
         }
@@ -71,6 +100,7 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
         }
         writes_.push_back(std::move(frame));
         if (writes_.size() == 1) {
+            WatchWrites(true);
             Write();
         }
         return true;
@@ -96,6 +126,10 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
         }
         open_ = false;
         writes_.clear();
+        if (book_ != nullptr) {
+            // Before the close, whose descriptor number a new connection may take at once.
+            book_->Watch(socket_.native_handle(), EPOLL_CTL_DEL, false);
+        }
         asio::error_code ignored;
         socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
@@ -107,8 +141,8 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
         socket_.async_read_some(asio::buffer(buffer_),
                                 [self = shared_from_this()](asio::error_code error, std::size_t n) {
                                     self->reading_ = false;
-                                    if (self->open_) {
-                                        self->Take(error, n);
+                                    if (self->open_ && self->Take(error, n) && self->book_ != nullptr) {
+                                        self->book_->reread.push_back(self->id_);
                                     }
                                 });
     }
@@ -144,13 +178,25 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
                               self->writes_.pop_front();
                               if (!self->writes_.empty()) {
                                   self->Write();
+                              } else {
+                                  self->WatchWrites(false);
                               }
                           });
     }
 
     void Fail(StatusCode status) {
         Close();
+        if (book_ != nullptr) {
+            book_->failed.push_back(id_);
+        }
         Emit({.type = LinkEvent::Type::Closed, .link = id_, .status = status});
+    }
+
+    // A server waits for a socket to take more only while a write is pending.
+    void WatchWrites(bool writing) {
+        if (book_ != nullptr) {
+            book_->Watch(socket_.native_handle(), EPOLL_CTL_MOD, writing);
+        }
     }
 
     void Emit(LinkEvent event) {
@@ -165,6 +211,7 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
     StreamFramer framer_;
     // The poll's output while a poll runs; handlers only run inside Poll or a flush.
     std::vector<LinkEvent>*& events_;
+    StreamBook* book_;
     std::array<std::uint8_t, 16 * 1024> buffer_{};
     std::deque<Bytes> writes_;
     bool open_ = true;
@@ -254,7 +301,7 @@ class TcpClientLink final : public ClientLink {
                                                                      : StatusCode::ConnectFailed});
             return;
         }
-        stream_ = std::make_shared<TcpStream>(std::move(socket_), 0, settings_, events_);
+        stream_ = std::make_shared<TcpStream>(std::move(socket_), 0, settings_, events_, nullptr);
         stream_->Start(true);
         Emit({.type = LinkEvent::Type::Connected});
     }
@@ -275,13 +322,19 @@ class TcpClientLink final : public ClientLink {
 
 class TcpServerLinks final : public ServerLinks {
   public:
-    explicit TcpServerLinks(const LinkSettings& settings) : settings_(settings) {}
+    explicit TcpServerLinks(const LinkSettings& settings) : settings_(settings) {
+        book_.epoll = epoll_create1(EPOLL_CLOEXEC);
+        if (book_.epoll < 0) {
+            throw std::runtime_error("Could not make the server's wait set");
+        }
+    }
     ~TcpServerLinks() override {
         for (auto& [id, stream] : streams_) {
             stream->Close();
         }
         asio::error_code ignored;
         acceptor_.close(ignored);
+        close(book_.epoll);
     }
 
     std::uint16_t Listen(const std::string& address, std::uint16_t port) override {
@@ -290,6 +343,7 @@ class TcpServerLinks final : public ServerLinks {
         acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
         acceptor_.bind(endpoint);
         acceptor_.listen();
+        book_.Watch(acceptor_.native_handle(), EPOLL_CTL_ADD, false);
         Accept();
         return acceptor_.local_endpoint().port();
     }
@@ -318,29 +372,24 @@ class TcpServerLinks final : public ServerLinks {
         std::move(deferred_.begin(), deferred_.end(), std::back_inserter(out));
         deferred_.clear();
         events_ = &out;
-        for (auto& [id, stream] : streams_) {
-            stream->Rearm();
+        for (const std::uint32_t id : std::exchange(book_.reread, {})) {
+            if (const auto found = streams_.find(id); found != streams_.end()) {
+                found->second->Rearm();
+            }
         }
         io_.restart();
         io_.poll();
         events_ = nullptr;
-        for (auto it = streams_.begin(); it != streams_.end();) {
-            it = it->second->Open() ? std::next(it) : streams_.erase(it);
+        for (const std::uint32_t id : std::exchange(book_.failed, {})) {
+            if (const auto found = streams_.find(id); found != streams_.end() && !found->second->Open()) {
+                streams_.erase(found);
+            }
         }
     }
 
     void Flush() override {}
 
-    void WaitHandles(std::vector<WaitHandle>& out) override {
-        if (acceptor_.is_open()) {
-            out.push_back({.fd = acceptor_.native_handle()});
-        }
-        for (const auto& [id, stream] : streams_) {
-            if (stream->Open()) {
-                out.push_back(stream->Handle());
-            }
-        }
-    }
+    void WaitHandles(std::vector<WaitHandle>& out) override { out.push_back({.fd = book_.epoll}); }
 
   private:
     void Accept() {
@@ -352,7 +401,7 @@ class TcpServerLinks final : public ServerLinks {
                 return;
             }
             const std::uint32_t id = nextId_++;
-            auto stream = std::make_shared<TcpStream>(std::move(socket), id, settings_, events_);
+            auto stream = std::make_shared<TcpStream>(std::move(socket), id, settings_, events_, &book_);
             stream->Start(false);
             streams_.emplace(id, std::move(stream));
             if (events_ != nullptr) {
@@ -363,6 +412,8 @@ class TcpServerLinks final : public ServerLinks {
     }
 
     LinkSettings settings_;
+    // Before the context, whose pending handlers hold streams that point at it.
+    StreamBook book_;
     asio::io_context io_;
     asio::ip::tcp::acceptor acceptor_{io_};
     std::map<std::uint32_t, std::shared_ptr<TcpStream>> streams_;

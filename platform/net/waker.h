@@ -33,10 +33,18 @@ class Waker {
     // Blocks until a handle is ready, Wake is called or `timeout` passes.
     void Wait(std::span<const WaitHandle> handles, std::chrono::milliseconds timeout);
 
+    // A wait shared with other owners, on one thread (WaitOnAny): after Arm, the wake-up's handle
+    // joins the others', and Disarm follows the wait.
+    WaitHandle Handle() const { return {.fd = fd_}; }
+    void Disarm();
+
   private:
     int fd_ = -1;
     bool pending_ = false;
     std::atomic<bool> armed_{false};
 };
+
+// Blocks until one of `handles` is ready or `timeout` passes.
+void WaitOnAny(std::span<const WaitHandle> handles, std::chrono::milliseconds timeout);
 
 }  // namespace Platform::Net

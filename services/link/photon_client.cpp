@@ -128,6 +128,13 @@ PhotonClient::PhotonClient(IPhotonListener& listener, PeerFactory factory, bool 
     connection_ = std::move(first);
     if (networkThread) {
         networkThread_ = std::jthread([this](std::stop_token stop) {
+            // The client's end does not wait out the period.
+            const std::stop_callback wake(stop, [this] {
+                if (const std::shared_ptr<Connection> connection = CurrentConnection();
+                    connection && connection->peer) {
+                    connection->peer->Wake();
+                }
+            });
             while (!stop.stop_requested()) {
                 // Wakes for what arrives and what the main thread sends, so a response waits for
                 // no timer; the period still bounds the gap between services.
@@ -235,8 +242,16 @@ void PhotonClient::Connect(std::string_view serverAdress, bool isTcp) {
         if (!next->peer->Connect(address, application)) {
             throw std::invalid_argument("Invalid server adress: " + address);
         }
-        const std::lock_guard lock(actionsLock_);
-        connection_ = std::move(next);
+        std::shared_ptr<Connection> previous;
+        {
+            const std::lock_guard lock(actionsLock_);
+            previous = std::exchange(connection_, std::move(next));
+        }
+        // The network thread may be waiting on the replaced peer: it moves to the new one now, so
+        // the connection starts without waiting out the period.
+        if (previous && previous->peer) {
+            previous->peer->Wake();
+        }
     } catch (const std::exception& e) {
         Log::Error(e);
         SetState(PhotonClientState::ConnectionError);

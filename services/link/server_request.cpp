@@ -141,6 +141,11 @@ void ServerRequest::LocalSetOneTimeResponseListener(ResponseCallback callback, s
     entry->second.ResetTimer();
 }
 
+std::size_t ServerRequest::PendingRequests() {
+    std::lock_guard lock(_requestsMapLock);
+    return _requestsMap.size();
+}
+
 void ServerRequest::ClearOneTimeResponseListener() {
     std::map<std::int64_t, RequestResponse> dropped;
     {

@@ -189,6 +189,8 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static void LoadScene(const std::string& sceneName);
     static ServerGameLogic* GetLocalGame() { return _serverGameLogic.get(); }
     static std::size_t LocalQueueSize() { return _delayedRequests.size(); }
+    // Online requests still waiting for their answer.
+    static std::size_t PendingRequests();
 
     // ---- Request builders (request_builders.cpp)
     //

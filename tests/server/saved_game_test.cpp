@@ -119,6 +119,24 @@ TEST_F(SavedGameTest, AResumedBattleSavesTheSameBytesAndPlaysOnAsTheOriginal) {
     EXPECT_EQ(SavedGame::CreateSaveGame(resumed->driver), SavedGame::CreateSaveGame(original->driver));
 }
 
+TEST_F(SavedGameTest, ANeutralUnitIsSavedAndResumedWithItsTeam) {
+    constexpr const char* kNeutral = R"({"cells": ["......"], "units": [
+        {"cell": [0, 0], "team": 0, "unit": 7},
+        {"cell": [2, 0], "team": -1, "unit": 7},
+        {"cell": [5, 0], "team": 1, "unit": 7}]})";
+    TestBattle original(account, {true, false});
+    original.Init(kNeutral);
+    original.driver.Start();
+    ASSERT_NE(original.Level().FindUnit(2), nullptr);
+    EXPECT_EQ(original.Level().GetUnits().back(), original.Level().FindUnit(2));  // after the teams
+
+    std::unique_ptr<TestBattle> resumed =
+        Resume(SavedGame::CreateSaveGame(original.driver), {true, false}, kNeutral);
+    ASSERT_NE(resumed->Level().FindUnit(2), nullptr);
+    EXPECT_EQ(resumed->Level().FindUnit(2)->team, -1);
+    EXPECT_EQ(resumed->Level().FindUnit(2)->GetCell(), resumed->Level().GetCell(2, 0));
+}
+
 TEST_F(SavedGameTest, ACurrentUnitTheLevelNoLongerListsIsSavedAsNoneAndTheResumeEntersTheFirstTeam) {
     std::unique_ptr<TestBattle> original = NewBattle();
     original->EndTurn();

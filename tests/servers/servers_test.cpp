@@ -5,13 +5,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "foundation/gamedata/battle/cards_db.h"
+#include "foundation/serializer/wire_bytes.h"
+#include "platform/net/peer.h"
+#include "protocol/requests/account_requests.h"
 #include "protocol/responses/account_responses.h"
+#include "servers/account_writer.h"
 #include "servers/faulty_link.h"
 #include "tests/servers/servers_fixture.h"
 
@@ -206,6 +215,110 @@ TEST_F(ServersTest, TheLoginGetsThroughALossyDoublingReorderingLinkWithinItsTime
     EXPECT_GT(total.lost, 0);
     EXPECT_GT(total.duplicated, 0);
     EXPECT_GT(total.reordered, 0);
+}
+
+TEST_F(ServersTest, TheAccountWriterWritesEachLoginsNewestBytesAndItsEndWritesWhatWaits) {
+    TempDir folder;
+    const Servers::AccountStore store(folder.Path());
+    AccountData account = *store.Load("ada");  // the packaged account
+    {
+        Servers::AccountWriter writer(store);
+        for (const std::int32_t rating : {10, 20, 30}) {
+            account.pvpRating = rating;
+            writer.Write("ada", Servers::AccountStore::Bytes(account));
+        }
+        account.pvpRating = 5;
+        writer.Write("bob", Servers::AccountStore::Bytes(account));
+        writer.Flush();
+        EXPECT_EQ(store.Load("ada")->pvpRating, 30);
+        EXPECT_EQ(store.Load("bob")->pvpRating, 5);
+        account.pvpRating = 40;
+        writer.Write("ada", Servers::AccountStore::Bytes(account));
+    }
+    EXPECT_EQ(store.Load("ada")->pvpRating, 40);
+}
+
+// Threaded, the servers wait on their sockets: each answer leaves as its request arrives, not at
+// the next tick of the service period (a round trip here takes a millisecond or so).
+TEST_F(ServersTest, ThreadedServersAnswerEachRequestAsItArrives) {
+    TempDir folder;
+    Servers::Servers threaded({.dataFolder = folder.Path(), .threaded = true});
+    threaded.Start();
+    struct Heard final : Platform::Net::IPeerListener {
+        void DebugReturn(Platform::Net::DebugLevel, const std::string&) override {}
+        void OnOperationResponse(const Platform::Net::OperationResponse&) override { Count(); }
+        void OnStatusChanged(Platform::Net::StatusCode status) override {
+            const std::lock_guard lock(mutex);
+            statuses.push_back(status);
+            changed.notify_all();
+        }
+        void OnEvent(const Platform::Net::EventData&) override { Count(); }
+        void Count() {
+            const std::lock_guard lock(mutex);
+            ++answers;
+            changed.notify_all();
+        }
+        bool WaitFor(const std::function<bool()>& done) {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, 5s, done);
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<Platform::Net::StatusCode> statuses;
+        int answers = 0;
+    };
+    struct Case {
+        const char* name;
+        Platform::Net::Transport transport;
+        std::string address;
+        std::string_view application;
+        Platform::Net::OperationRequest request;
+    };
+    LoginRequest login;
+    login.login = "ada";
+    AuthorizationRequest authorization;
+    authorization.login = "ada";
+    const auto wire = [](const AbstractOperation& request) {
+        const OperationRequest made = request.ToClientRequest();
+        return Platform::Net::OperationRequest{.code = made.operationCode,
+                                               .parameters = WireBytes::Write(*made.parameters)};
+    };
+    const Case cases[] = {
+        {"login", Platform::Net::Transport::Udp, threaded.LoginAddress(), PhotonClient::UDP_APPLICATION,
+         wire(login)},
+        {"authorization", Platform::Net::Transport::Tcp, threaded.GameAddress(),
+         PhotonClient::TCP_APPLICATION, wire(authorization)},
+    };
+    constexpr int kRequests = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Heard heard;
+        Platform::Net::Peer peer(heard, {.transport = c.transport, .serverKey = threaded.PublicKey()});
+        const std::jthread network([&peer](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                peer.Wait(10ms);
+                peer.Service();
+            }
+        });
+        ASSERT_TRUE(peer.Connect(c.address, std::string(c.application)));
+        const auto has = [&heard](Platform::Net::StatusCode status) {
+            return std::find(heard.statuses.begin(), heard.statuses.end(), status) != heard.statuses.end();
+        };
+        ASSERT_TRUE(heard.WaitFor([&] { return has(Platform::Net::StatusCode::Connected); }));
+        peer.EstablishEncryption();
+        ASSERT_TRUE(heard.WaitFor([&] { return has(Platform::Net::StatusCode::EncryptionEstablished); }));
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 1; i <= kRequests; ++i) {
+            peer.SendOperation(c.request);
+            ASSERT_TRUE(heard.WaitFor([&] { return heard.answers >= i; })) << i;
+        }
+        // A service every period would take half a period per request on average.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kRequests * Servers::Servers::SERVICE_PERIOD / 4);
+        peer.Disconnect();
+    }
+    const auto stopping = std::chrono::steady_clock::now();
+    threaded.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s);
 }
 
 }  // namespace

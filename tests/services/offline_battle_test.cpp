@@ -1,6 +1,7 @@
 // A whole offline battle driven only through the request facade: the client-ready request, the
-// computer player's card uses for every team and the end turns, each queued, copied through the
-// wire form and executed by the local server, until the mission ends and its reward is granted.
+// computer player's card uses for every team (thought out on the local battle's own level, as the
+// server's computer user thinks) and the end turns, each queued, copied through the wire form and
+// executed by the local server, until the mission ends and its reward is granted.
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,26 @@
 
 #include "account/account_utils.h"
 #include "battle/ai/brain.h"
-#include "battle/headless/headless_game_logic.h"
+#include "battle/ranges/range_models.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/seeded_random.h"
 #include "foundation/files/local_files.h"
 #include "foundation/gamedata/campaign/missions_db.h"
-#include "foundation/io/binary_reader.h"
 #include "foundation/io/binary_writer.h"
 #include "protocol/events/lobby_events.h"
 #include "protocol/message_catalogue.h"
 #include "protocol/requests/battle_requests.h"
 #include "protocol/responses/battle_responses.h"
-#include "quests/quest_event_manager.h"
+#include "rules/level/level_data.h"
+#include "server/server_game_logic.h"
 #include "services/link/server_request.h"
 #include "tests/services/facade_fixture.h"
 
 namespace BrasskeepServer {
 namespace {
 
-using BrasskeepClient::HeadlessGameLogic;
-
-// The battle driver's part: every event reaches the client's copy through the wire form, and the
-// end of the mission is applied to the account as the driver applies it (the facade saves it).
+// The battle driver's part: every event comes through the wire form, and the end of the mission
+// is applied to the account as the driver applies it (the facade saves it).
 class BattleClient final : public IPhotonListener {
   public:
     void OnServerEvent(const std::shared_ptr<AbstractEvent>& e) override {
@@ -43,9 +42,6 @@ class BattleClient final : public IPhotonListener {
             AccountUtils::GrantReward(*ServerRequest::account, done->reward);
             ++completions;
         }
-        if (game != nullptr) {
-            game->OnServerEvent(received);
-        }
     }
     void OnServerResponse(const AbstractResponse& response) override {
         answered.push_back(response.requestUID);
@@ -53,7 +49,6 @@ class BattleClient final : public IPhotonListener {
     }
     void OnPhotonStateChanged(PhotonClientState) override {}
 
-    HeadlessGameLogic* game = nullptr;  // none until the client's copy exists
     std::vector<std::int64_t> answered;
     bool lastWasCardUse = false;
     int completions = 0;
@@ -76,11 +71,6 @@ class OfflineBattleTest : public BrasskeepTest::FacadeTest {
 
     BattleClient client_;
 };
-
-std::vector<std::uint8_t> Packaged(const std::string& path) {
-    std::unique_ptr<MemoryStream> file = Utils::LoadBinary(path);
-    return file != nullptr ? std::move(*file).Take() : std::vector<std::uint8_t>{};
-}
 
 TEST_F(OfflineBattleTest, AWholeBattleThroughTheFacadeEndsWithItsRewardGrantedAndTheAccountSavedOnce) {
     // A whole battle draws hundreds of numbers: like the headless battles it draws from a seeded
@@ -106,30 +96,19 @@ TEST_F(OfflineBattleTest, AWholeBattleThroughTheFacadeEndsWithItsRewardGrantedAn
     ServerRequest::CheckLocalGameCreated();
     ASSERT_NE(ServerRequest::GetLocalGame(), nullptr);
 
-    // The client's copy of the level, as the battle driver builds it from the same files.
-    const AccountData& account = *ServerRequest::account;
-    auto level = std::make_unique<LevelData>(account, mission.get(), nullptr);
-    level->SetTeamsHumanity(ServerRequest::recievedTeamsHumanity);
-    const std::vector<std::uint8_t> levelBytes = Packaged("/Export/" + mission->sceneName);
-    BinaryReader levelReader(levelBytes);
-    level->Init(levelReader, false);
-    QuestEvents::QuestEventManager& quests = QuestEvents::QuestEventManager::InstallOn(*level, &account);
-    const std::vector<std::uint8_t> questBytes = Packaged("/Export/" + mission->sceneName + "_events");
-    BinaryReader questReader(questBytes);
-    quests.Load(questReader);
-    quests.PrecalculateChallengeRewards();
-    HeadlessGameLogic game(std::move(level), account);
-    client_.game = &game;
-    BrasskeepClient::Brain brain(game.GetLevel(), game.GetRangeModels());
+    ServerGameLogic& battle = *ServerRequest::GetLocalGame();
+    LevelData& level = *battle.GetLevel();
+    BrasskeepClient::RangeModels models(level);
+    BrasskeepClient::Brain brain(level, models);
     brain.SetCheckRulesTargeting(true);
 
     ASSERT_TRUE(Send(std::make_unique<ClientReadyRequest>()));
     int cardUses = 0;
-    while (!game.IsMissionEnded() && game.GetLevel().GetCurrentTurn() <= 60) {
-        ServerUnit* unit = game.CurrentUnit();
-        ASSERT_NE(unit, nullptr) << "round " << game.GetLevel().GetCurrentTurn();
+    while (!battle.IsGameEnded() && level.GetCurrentTurn() <= 60) {
+        ServerUnit* unit = battle.GetCurrentUnit();
+        ASSERT_NE(unit, nullptr) << "round " << level.GetCurrentTurn();
         const std::int32_t unitId = unit->id;
-        if (game.GetLevel().IsHuman(unit->team)) {
+        if (level.IsHuman(unit->team)) {
             brain.SetUnitForPlayer(unit);
         } else {
             brain.SetUnit(unit);
@@ -144,23 +123,22 @@ TEST_F(OfflineBattleTest, AWholeBattleThroughTheFacadeEndsWithItsRewardGrantedAn
                 break;
             }
             ++cardUses;
-            if (game.IsMissionEnded() || game.CurrentUnit() != unit) {
+            if (battle.IsGameEnded() || battle.GetCurrentUnit() != unit) {
                 turnPassed = true;
                 break;
             }
         }
         brain.SetUnit(nullptr);
-        if (!turnPassed && !game.IsMissionEnded()) {
+        if (!turnPassed && !battle.IsGameEnded()) {
             auto end = std::make_unique<EndTurnRequest>();
             end->unitId = unitId;
             ASSERT_TRUE(Send(std::move(end)));
         }
     }
-    client_.game = nullptr;
 
-    ASSERT_TRUE(game.IsMissionEnded()) << "seed " << seed;
+    ASSERT_TRUE(battle.IsGameEnded()) << "seed " << seed;
     EXPECT_GT(cardUses, 0);
-    EXPECT_EQ(game.GetWinnerTeam(), 0) << "seed " << seed << " rounds " << game.GetLevel().GetCurrentTurn();
+    EXPECT_EQ(battle.GetWinnerTeam(), 0) << "seed " << seed << " rounds " << level.GetCurrentTurn();
     EXPECT_EQ(client_.completions, 1);
     EXPECT_FALSE(*ServerRequest::account == start) << "the reward changed the account";
     EXPECT_EQ(AccountSaves(), 1);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -511,6 +515,70 @@ TEST_F(PhotonClientTest, ADisconnectAskedForOnABrokenLinkIsReported) {
     client_->Update();
     EXPECT_EQ(client_->GetState(), State::Disconnected);
     EXPECT_EQ(listener_.states.back(), State::Disconnected);
+}
+
+// A network thread waiting on its peer: a Connect wakes the wait on the peer it replaces, and the
+// client's end wakes the current one, so neither waits out the service period.
+TEST_F(PhotonClientTest, AConnectAndTheClientsEndWakeTheNetworkThreadsWait) {
+    using namespace std::chrono_literals;
+    struct Wakes {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<int> woken;     // by peer, in creation order
+        std::vector<int> waiting;   // waits begun, by peer
+        std::vector<bool> pending;  // a wake not yet taken by a wait
+    };
+    class WaitingPeer final : public Platform::Net::IPeer {
+      public:
+        WaitingPeer(Wakes& wakes, std::size_t index) : wakes_(wakes), index_(index) {}
+        bool Connect(const std::string&, const std::string&) override { return true; }
+        bool EstablishEncryption() override { return true; }
+        bool SendOperation(const Platform::Net::OperationRequest&, std::uint8_t) override { return true; }
+        void Disconnect() override {}
+        int PingInterval() const override { return 0; }
+        void Service() override {}
+        // Only a Wake ends it, however long the period.
+        void Wait(std::chrono::milliseconds) override {
+            std::unique_lock lock(wakes_.mutex);
+            ++wakes_.waiting[index_];
+            wakes_.changed.notify_all();
+            wakes_.changed.wait_for(lock, 5s, [&] { return wakes_.pending[index_]; });
+            wakes_.pending[index_] = false;
+        }
+        void Wake() override {
+            const std::lock_guard lock(wakes_.mutex);
+            ++wakes_.woken[index_];
+            wakes_.pending[index_] = true;
+            wakes_.changed.notify_all();
+        }
+
+      private:
+        Wakes& wakes_;
+        std::size_t index_;
+    };
+    Wakes wakes;
+    const auto factory = [&wakes](Platform::Net::IPeerListener&, Platform::Net::Transport) {
+        const std::lock_guard lock(wakes.mutex);
+        wakes.woken.push_back(0);
+        wakes.waiting.push_back(0);
+        wakes.pending.push_back(false);
+        return std::make_unique<WaitingPeer>(wakes, wakes.woken.size() - 1);
+    };
+    const auto waitingOn = [&wakes](std::size_t peer) {
+        std::unique_lock lock(wakes.mutex);
+        return wakes.changed.wait_for(lock, 5s,
+                                      [&] { return wakes.waiting.size() > peer && wakes.waiting[peer] > 0; });
+    };
+    auto threaded = std::make_unique<PhotonClient>(listener_, factory, true);
+    ASSERT_TRUE(waitingOn(0));
+    threaded->Connect("127.0.0.1:5055", true);
+    // The thread left the replaced peer's wait and waits on the new one.
+    ASSERT_TRUE(waitingOn(1));
+    const auto ending = std::chrono::steady_clock::now();
+    threaded.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - ending, 4s);
+    const std::lock_guard lock(wakes.mutex);
+    EXPECT_EQ(wakes.woken, (std::vector<int>{1, 1}));
 }
 
 }  // namespace

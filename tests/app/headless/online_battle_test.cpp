@@ -1,15 +1,15 @@
-// Headless battles played online, against the game server on 127.0.0.1 through the connection
-// flow and the real networking client: the same seed prints the same battle as offline, and the
-// checked copy never differs from the server's level.
+// Headless battles played online on the phone's path, against the game server on 127.0.0.1
+// through the connection flow and the real networking client: the same seed prints the same battle
+// as the phone's offline path, and the checked copy never differs from the server's level.
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "account/account_utils.h"
@@ -25,24 +25,17 @@ namespace {
 
 class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
   protected:
-    struct Battle {
-        std::int32_t mission;
-        std::uint64_t seed;
-    };
-    // One battle per mission: the server's account remembers the challenges a battle completed.
-    static constexpr std::array<Battle, 2> kCompared{{{1, 7}, {3, 7}}};
-
-    static void SetUpTestSuite() {
-        HeadlessSuite::SetUpTestSuite();
-        // Offline battles run an engine of their own, which the link's engine leaves no room for.
-        for (const Battle battle : kCompared) {
-            offline_.push_back(Transcript(battle.mission, battle.seed, nullptr));
-        }
-        link_ = std::make_unique<OnlineLink>();
-    }
     static void TearDownTestSuite() {
         link_.reset();
         HeadlessSuite::TearDownTestSuite();
+    }
+
+    // Logged in on first use.
+    static OnlineLink& Link() {
+        if (link_ == nullptr) {
+            link_ = std::make_unique<OnlineLink>();
+        }
+        return *link_;
     }
 
     static std::string Transcript(std::int32_t missionId, std::uint64_t seed, OnlineLink* online) {
@@ -55,22 +48,32 @@ class OnlineBattleTest : public BrasskeepTest::HeadlessSuite {
         PlayBattle(Game(), options);
         return transcript.str();
     }
+    // All but the frames a battle took: online the networking client hands on one message a frame.
+    static std::string WithoutFrames(const std::string& transcript) {
+        const std::size_t frames = transcript.rfind("Frames: ");
+        return frames == std::string::npos ? transcript : transcript.substr(0, frames);
+    }
 
     inline static std::unique_ptr<OnlineLink> link_;
-    inline static std::vector<std::string> offline_;
 };
 
-// Offline the battle driver plays the battle frame by frame and ends the transcript with the
-// frames it took; online the copy replays without frames.
-TEST_F(OnlineBattleTest, TheSameSeedPrintsTheSameBattleOnlineAsOffline) {
-    for (std::size_t k = 0; k < kCompared.size(); ++k) {
-        const Battle battle = kCompared[k];
-        SCOPED_TRACE("mission " + std::to_string(battle.mission) + ", seed " + std::to_string(battle.seed));
-        std::string offline = offline_[k];
-        const std::size_t frames = offline.rfind("Frames: ");
-        ASSERT_NE(frames, std::string::npos) << offline;
-        offline.erase(frames);
-        EXPECT_EQ(Transcript(battle.mission, battle.seed, link_.get()), offline);
+// Mission 2 on seed 5 has a computer's card use the server refuses, which must end its unit's turn
+// online as it does offline. Each mission once: the server's account keeps what the last battle
+// won, the offline one starts afresh. Mission 1 on seed 1: a round whose first turn goes to the team that
+// ended the last one (the other team has no unit that acts) still ends that team's turn with its map.
+TEST_F(OnlineBattleTest, TheSameSeedPrintsTheSameBattleOnlineAsOnThePhoneOffline) {
+    const std::pair<std::int32_t, std::uint64_t> battles[] = {{1, 1}, {3, 7}, {2, 5}};
+    // The phone's offline path sets the facade's session afresh: its battles come before the login.
+    link_.reset();
+    std::vector<std::string> offline;
+    for (const auto& [mission, seed] : battles) {
+        offline.push_back(Transcript(mission, seed, nullptr));
+    }
+    for (std::size_t b = 0; b < std::size(battles); ++b) {
+        SCOPED_TRACE(battles[b].first);
+        const std::string online = Transcript(battles[b].first, battles[b].second, &Link());
+        EXPECT_NE(online.find("\nFrames: "), std::string::npos);
+        EXPECT_EQ(WithoutFrames(online), WithoutFrames(offline[b]));
     }
 }
 
@@ -78,7 +81,7 @@ TEST_F(OnlineBattleTest, ACheckedOnlineBattleFindsTheCopyAlwaysEqualToTheServers
     BattleOptions options;
     options.missionId = 3;
     options.seed = 5;
-    options.online = link_.get();
+    options.online = &Link();
     ReplicaCheck check;
     check.Arm(options);
     int moments = 0;
@@ -87,8 +90,8 @@ TEST_F(OnlineBattleTest, ACheckedOnlineBattleFindsTheCopyAlwaysEqualToTheServers
         ++moments;
         checked(moment);
     };
-    BrasskeepServer::Servers::GameServer& server = *link_->Servers().Game();
-    const std::optional<BrasskeepServer::AccountData> before = server.AccountOf(link_->Login());
+    BrasskeepServer::Servers::GameServer& server = *Link().Servers().Game();
+    const std::optional<BrasskeepServer::AccountData> before = server.AccountOf(Link().Login());
     ASSERT_TRUE(before.has_value());
     const BattleOutcome outcome = PlayBattle(Game(), options);
     EXPECT_TRUE(outcome.ended);
@@ -99,22 +102,22 @@ TEST_F(OnlineBattleTest, ACheckedOnlineBattleFindsTheCopyAlwaysEqualToTheServers
     BrasskeepServer::AccountData expected = *before;
     expected.savedMissionId = 0;
     BrasskeepServer::AccountUtils::GrantReward(expected, *outcome.reward);
-    EXPECT_EQ(BrasskeepServer::Servers::AccountStore::Bytes(*server.AccountOf(link_->Login())),
+    EXPECT_EQ(BrasskeepServer::Servers::AccountStore::Bytes(*server.AccountOf(Link().Login())),
               BrasskeepServer::Servers::AccountStore::Bytes(expected));
 }
 
 TEST_F(OnlineBattleTest, ARatedMatchBetweenTwoClientsEndsWithTheRatingsMovedByTheCalculator) {
-    BrasskeepServer::Servers::GameServer& server = *link_->Servers().Game();
+    BrasskeepServer::Servers::GameServer& server = *Link().Servers().Game();
     const auto rating = [&](const std::string& login) {
         const std::optional<BrasskeepServer::AccountData> account = server.AccountOf(login);
         return account ? account->pvpRating : 0;  // a login not yet seen plays the packaged account
     };
-    const std::int32_t before[2] = {rating(link_->Login()), rating(OnlineLink::RIVAL_LOGIN)};
+    const std::int32_t before[2] = {rating(Link().Login()), rating(OnlineLink::RIVAL_LOGIN)};
     std::ostringstream transcript;
     BattleOptions options;
     options.missionId = 1069;
     options.seed = 4;
-    options.online = link_.get();
+    options.online = &Link();
     options.ratedMatch = true;
     options.transcript = &transcript;
     ReplicaCheck check;
@@ -130,7 +133,7 @@ TEST_F(OnlineBattleTest, ARatedMatchBetweenTwoClientsEndsWithTheRatingsMovedByTh
         before[winner] + calculator.calcRatingDeltaForWinner(before[winner], before[loser], false);
     expected[loser] =
         before[loser] + calculator.calcRatingDeltaForLoser(before[winner], before[loser], false);
-    EXPECT_EQ(rating(link_->Login()), expected[0]);
+    EXPECT_EQ(rating(Link().Login()), expected[0]);
     EXPECT_EQ(rating(OnlineLink::RIVAL_LOGIN), expected[1]);
     ASSERT_TRUE(outcome.reward.has_value());  // the first client's, team 0's
     EXPECT_EQ(outcome.reward->ratingChange, expected[0] - before[0]);

@@ -23,6 +23,7 @@
 #include "foundation/files/account_files.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/io/binary_writer.h"
+#include "foundation/serializer/serializer.h"
 #include "platform/core/data_paths.h"
 #include "platform/core/engine.h"
 #include "platform/scene/camera.h"
@@ -30,6 +31,8 @@
 #include "presentation/level/level_scene_setup.h"
 #include "presentation/sound/sound_manager.h"
 #include "protocol/events/battle_events.h"
+#include "protocol/message_catalogue.h"
+#include "protocol/requests/battle_requests.h"
 #include "rules/gameevents/game_event.h"
 #include "rules/gameevents/i_game_events_listener.h"
 #include "rules/level/level_compare.h"
@@ -410,6 +413,31 @@ TEST_F(GameLogicTest, ResponsesOutsideTheComputersTurnAreLoggedByWhatTheyAre) {
         } else {
             EXPECT_TRUE(log_.Errors().empty());
         }
+    }
+}
+
+// Online a refused card use arrives as the game server sends it, a card-use response with its
+// defaults: read as accepted, the computer would send the same use again for ever.
+TEST(GameLogicRefusals, ACardUseIsRefusedOfflineAndOnlineAndAcceptedOnlyWithItsAction) {
+    const auto throughTheWire = [](const AbstractResponse& response) {
+        return MessageCatalogue::ReadResponse(static_cast<std::uint8_t>(response.code),
+                                              Serializer::ToData(response));
+    };
+    const UseCardResponse accepted(nullptr, UseCardRequest::ACTION_MOVE);
+    struct Case {
+        const char* what;
+        std::unique_ptr<AbstractResponse> response;
+        bool refused;
+    };
+    Case cases[] = {
+        {"offline refusal", std::make_unique<AbstractResponse>(OperationCodes::UseCard), true},
+        {"online refusal", throughTheWire(*MessageCatalogue::CreateResponse(OperationCodes::UseCard)), true},
+        {"offline use", std::make_unique<UseCardResponse>(nullptr, UseCardRequest::ACTION_USE), false},
+        {"online move", throughTheWire(accepted), false},
+        {"another answer", std::make_unique<AbstractResponse>(OperationCodes::EndTurn), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GameLogic::IsRefusedCardUse(*c.response), c.refused) << c.what;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "battle/views/unit.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/seeded_random.h"
+#include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "platform/core/engine.h"
 #include "platform/input/touch_frames.h"
@@ -42,8 +44,12 @@
 #include "presentation/level/level_scene_setup.h"
 #include "presentation/units/unit.h"
 #include "protocol/requests/battle_requests.h"
+#include "rules/cards/use_card_processor.h"
+#include "rules/level/level_compare.h"
+#include "rules/level/level_data.h"
 #include "server/server_game_logic.h"
 #include "services/link/server_request.h"
+#include "tests/battle/driver/driver_fixture.h"
 #include "tests/services/facade_fixture.h"
 
 namespace BrasskeepClient {
@@ -653,6 +659,104 @@ TEST_F(PreparedWeapon, CancelledWhileItsTargetIsChosenItSendsNothingAndLeavesNoP
     }
     EXPECT_EQ(ServerSide(*use.unit)->GetActionPoints(), points);
     EXPECT_FALSE(driver_->CancelCurrentLogic());  // nothing left to cancel
+}
+
+// A card aimed at a cell, not a unit, prepared from the current unit's equipment: one tap on a
+// cell its area reaches chooses the cell and confirms it, the use goes out once, the local server
+// plays it and the battle goes on with the copy agreeing.
+TEST_F(TurnByInput, ACardAimedAtACellIsSentByATapOnTheCellAndPlayedByTheLocalServer) {
+    Start(0);
+    ASSERT_TRUE(UntilPlayerMayAct());
+    IUnit* unit = driver_->GetCurrentUnit();
+    // The wind-up hound: deployed on an empty cell.
+    const auto hound = BrasskeepServer::GameData::CardsDB::Get(19);
+    ASSERT_NE(hound, nullptr);
+    ASSERT_EQ(hound->selectionType, BrasskeepServer::GameData::CardData::SelectionType::Cell);
+    const int slot = unit->GetCurrentWeaponSlot() == 2 ? 1 : 2;
+    ServerSide(*unit)->Equip(hound, slot);
+    unit->GetServerUnit()->Equip(hound, slot);
+    const int points = ServerSide(*unit)->GetActionPoints();
+    const int syncs = driver_->SyncResponsesHandled();
+
+    // The cells the card reaches as the server measures them: empty, so the hound may stand there.
+    BrasskeepServer::LevelData& copy = driver_->GetLevel();
+    std::vector<Cell*> aims;
+    for (const auto& cell : driver_->Map()->cells()) {
+        BrasskeepServer::CellData* data = cell ? copy.GetCell(cell->i, cell->j) : nullptr;
+        std::vector<BrasskeepServer::CellData*> reached;
+        if (data != nullptr && hound->IsValidTarget(unit->GetServerUnit(), data) &&
+            BrasskeepServer::UseCardProcessor::FindTargets(unit->GetServerUnit(), hound.get(), data, &copy,
+                                                           reached) ==
+                BrasskeepServer::UseCardProcessor::TargetsRefusal::None) {
+            aims.push_back(cell.Get());
+        }
+    }
+    ASSERT_GE(aims.size(), 2u);
+    Cell* aim = aims.front();
+    const auto drawn = [this] {
+        std::vector<const Cell*> cells;
+        for (const auto& cell : driver_->Map()->cells()) {
+            if (cell && cell->IsDrawn()) {
+                cells.push_back(cell.Get());
+            }
+        }
+        return cells;
+    };
+    const std::vector<const Cell*> drawnBefore = drawn();
+
+    driver_->UseEquip(slot, BrasskeepServer::UseCardRequest::ACTION_USE);  // the card's button
+    auto* use = dynamic_cast<UseCardLogic*>(driver_->GetLogicProcessor()->GetLogic());
+    ASSERT_NE(use, nullptr);
+    ASSERT_NE(dynamic_cast<CellSelectLogic*>(use->GetSelectLogic()), nullptr);
+    for (int frame = 0; frame < 10; ++frame) {
+        Step();
+    }
+    EXPECT_EQ(use->GetCurrentState(), UseCardLogic::State::SelectTarget);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+
+    // A finger sliding over the reached cells chooses each in turn, confirming none.
+    Platform::TouchFrames::Queue(
+        engine_->input(),
+        Platform::TouchFrames::Drag({{0, ScreenPoint(*aims.back()), ScreenPoint(*aim)}}, 6));
+    for (int frame = 0; frame < 9; ++frame) {
+        Step();
+    }
+    EXPECT_EQ(use->GetCurrentState(), UseCardLogic::State::SelectTarget);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 0u);
+
+    // Down on the cell chooses it, lifting the finger confirms it.
+    Platform::TouchFrames::Queue(engine_->input(), Platform::TouchFrames::Tap(ScreenPoint(*aim)));
+    bool sent = false;
+    for (int frame = 0; frame < 3 && !sent; ++frame) {
+        Step();
+        sent = driver_->GetLogicProcessor()->GetLogic() == use && use->IsRequestSent();
+    }
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(ServerRequest::LocalQueueSize(), 1u);
+    EXPECT_EQ(drawn(), drawnBefore);  // the selection's paint is gone, wherever it went
+
+    // Played, and the sync after the playback answered.
+    bool mayAct = false;
+    for (int frame = 0; frame < 3000 && !mayAct; ++frame) {
+        Step();
+        IUnit* current = driver_->GetCurrentUnit();
+        mayAct = current != nullptr && driver_->IsOurTeam(current->GetTeam()) &&
+                 !driver_->LogicProcessorIsWorking() && ServerRequest::LocalQueueSize() == 0 &&
+                 driver_->HeldEventsCount() == 0 && !driver_->IsWaitingForTurn() &&
+                 driver_->SyncResponsesHandled() > syncs;
+    }
+    ASSERT_TRUE(mayAct);
+    EXPECT_FALSE(driver_->IsGameFinished());
+    EXPECT_FALSE(driver_->IsInErrorState());
+    BrasskeepServer::LevelData& authority = *ServerRequest::GetLocalGame()->GetLevel();
+    const BrasskeepServer::ServerUnit* deployed = authority.GetCell(aim->i, aim->j)->GetOccupant();
+    ASSERT_NE(deployed, nullptr);  // the hound stands where the tap aimed
+    EXPECT_EQ(deployed->team, unit->GetTeam());
+    EXPECT_NE(driver_->FindUnit(deployed->id), nullptr);
+    if (driver_->GetCurrentUnit() == unit) {
+        EXPECT_EQ(ServerSide(*unit)->GetActionPoints(), points - 1);
+    }
+    EXPECT_EQ(BrasskeepServer::LevelDifference(authority, copy, BrasskeepTest::kCopyIgnores), std::nullopt);
 }
 
 TEST_F(TurnByInput, ASlotTheUnitLacksKeepsItsWeaponAndAFullMainWeaponIsNotReloaded) {

@@ -465,28 +465,63 @@ TEST_P(PeerTest, AFrameThatFailsToOpenEndsTheConnectionAndIsNeverHandedOn) {
     }
 }
 
-TEST(PeerTcp, AFrameLongerThanTheCapEndsTheConnection) {
-    const ServerIdentity identity = ServerIdentity::Generate();
-    std::unique_ptr<ServerLinks> links = MakeServerLinks(Transport::Tcp, {.maxFrameBytes = 1 << 20});
-    const std::uint16_t port = links->Listen("127.0.0.1", 0);
-    Client client(Transport::Tcp, identity.publicKey);
-    ASSERT_TRUE(client.peer.Connect("127.0.0.1:" + std::to_string(port), "Game"));
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    bool sent = false;
-    while (std::chrono::steady_clock::now() < deadline && client.recorder.Statuses().size() < 2) {
-        std::vector<LinkEvent> events;
-        links->Poll(events);
-        for (const LinkEvent& event : events) {
-            // 8 KiB body against the client's 4 KiB cap: refused from its header.
-            if (event.type == LinkEvent::Type::Connected && !sent) {
-                links->Send(event.link, Bytes(8192, 1));
-                sent = true;
+// Either side of a 4 KiB cap, sent an 8 KiB body by a link of a larger cap: the connection ends
+// as soon as the frame's length is known (over UDP ENet would refuse it silently, and the
+// connection would wait for its timeout).
+TEST_P(PeerTest, AFrameLongerThanTheCapEndsTheConnectionAtOnce) {
+    constexpr auto kAtOnce = 2s;
+    {
+        SCOPED_TRACE("sent to the client");
+        std::unique_ptr<ServerLinks> links = MakeServerLinks(GetParam(), {.maxFrameBytes = 1 << 20});
+        const std::uint16_t port = links->Listen("127.0.0.1", 0);
+        Client client(GetParam(), identity.publicKey);
+        ASSERT_TRUE(client.peer.Connect("127.0.0.1:" + std::to_string(port), "Game"));
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        std::optional<std::chrono::steady_clock::time_point> sent;
+        while (std::chrono::steady_clock::now() < deadline && client.recorder.Statuses().size() < 2) {
+            std::vector<LinkEvent> events;
+            links->Poll(events);
+            for (const LinkEvent& event : events) {
+                if (event.type == LinkEvent::Type::Connected && !sent) {
+                    links->Send(event.link, Bytes(8192, 1));
+                    sent = std::chrono::steady_clock::now();
+                }
             }
+            links->Flush();
+            std::this_thread::sleep_for(5ms);
         }
-        std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(client.recorder.Statuses(),
+                  (std::vector<StatusCode>{StatusCode::Connected, StatusCode::ReceiveException}));
+        EXPECT_LT(std::chrono::steady_clock::now() - *sent, kAtOnce);
     }
-    EXPECT_EQ(client.recorder.Statuses(),
-              (std::vector<StatusCode>{StatusCode::Connected, StatusCode::ReceiveException}));
+    {
+        SCOPED_TRACE("sent to the server");
+        TestServer server(GetParam(), identity);
+        server.Start();
+        std::unique_ptr<ClientLink> link = MakeClientLink(GetParam(), {.maxFrameBytes = 1 << 20});
+        link->Connect("127.0.0.1", server.server.Port());
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        std::optional<std::chrono::steady_clock::time_point> sent;
+        bool closed = false;
+        while (std::chrono::steady_clock::now() < deadline && !closed) {
+            std::vector<LinkEvent> events;
+            link->Poll(events);
+            for (const LinkEvent& event : events) {
+                if (event.type == LinkEvent::Type::Connected) {
+                    ASSERT_TRUE(link->Send(Bytes(8192, 1)));
+                    sent = std::chrono::steady_clock::now();
+                }
+                closed = closed || event.type == LinkEvent::Type::Closed;
+            }
+            link->Flush();
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_TRUE(closed);
+        EXPECT_LT(std::chrono::steady_clock::now() - *sent, kAtOnce);
+        EXPECT_TRUE(server.WaitFor([&] { return server.server.ClientCount() == 0; }));
+    }
 }
 
 }  // namespace
