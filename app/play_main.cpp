@@ -8,7 +8,8 @@
 // One battle prints the readable battle; several print a progress line each and a summary. With
 // --check the client copy is compared with the authority throughout; the run tells which server
 // event kinds and card action types its battles played and which our content could produce but
-// none played ("gaps: ..."), then ends with "differences: N" and fails unless N is 0. --varied
+// none played ("gaps: ...") and the draws its client side tried ("client draws: N"), then ends with
+// "differences: N" and fails unless N is 0. --varied
 // plays the player's units with the varied player, which also jumps, faces and plays the other cards.
 // --online starts the login server and the game server on 127.0.0.1, logs in through the
 // connection flow and plays the phone's path against the game server over the network; a seed
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
         }
         options.fast = arguments.fast;
         int differences = 0;
+        long long clientDraws = 0;
         BrasskeepApp::BattleCoverage coverage;
         // One battle, checked when asked; a difference is told and counted, and ends that battle; a
         // failure ends that battle alone.
@@ -171,6 +173,12 @@ int main(int argc, char** argv) {
                 check.Arm(battle);
                 coverage.Arm(battle);
             }
+            // Counted however the battle ends: a draw is also the difference that ends it.
+            struct CountDraws {
+                const BrasskeepApp::ReplicaCheck& check;
+                long long& total;
+                ~CountDraws() { total += check.ClientDraws(); }
+            } countDraws{check, clientDraws};
             try {
                 return BrasskeepApp::PlayBattleOfRun(setup, battle);
             } catch (const BrasskeepApp::ReplicaDifference& e) {
@@ -182,6 +190,7 @@ int main(int argc, char** argv) {
         const auto checkLine = [&] {
             if (arguments.check) {
                 coverage.Print(std::cout);
+                std::cout << "client draws: " << clientDraws << '\n';
                 std::cout << "differences: " << differences << '\n';
             }
             return differences == 0 ? 0 : 1;
