@@ -64,9 +64,10 @@ void ServerRequest::EquipCard(int cardIndex, int cardId, int equipSlot, bool rel
     ExecuteGameOperation(std::move(request));
 }
 
-void ServerRequest::SetUnitDirection(UnitDirection direction) {
+void ServerRequest::SetUnitDirection(UnitDirection direction, int unitId) {
     auto request = std::make_unique<ChangeUnitDirectionRequest>();
     request->direction = direction;
+    request->unitId = unitId;
     ExecuteGameOperation(std::move(request));
 }
 

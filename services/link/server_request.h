@@ -212,7 +212,9 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     // cardsInHand is accepted and never sent.
     static void EquipCard(int cardIndex, int cardId, int equipSlot, bool reload, int unitId,
                           std::span<const std::int32_t> cardsInHand);
-    static void SetUnitDirection(UnitDirection direction);
+    // The unit is named: the server finds the unit to turn by its id, so a request without it is
+    // always refused.
+    static void SetUnitDirection(UnitDirection direction, int unitId);
     static void EndTurn(int unitId, bool changeTeam);
     // Both empty the offline queue before they send.
     static void AbortGame();
