@@ -53,6 +53,13 @@ bool IsDeathOver(IUnit& unit) {
     return unit.IsAfterDeath() || (object != nullptr && !object->activeInHierarchy());
 }
 
+// A hidden view (an enemy mine) or one without an animation plays no death, so its death-card
+// moment never comes.
+bool ShowsDeath(IUnit& unit) {
+    const Platform::GameObject* object = ViewObject(&unit);
+    return unit.GetAnimation() != nullptr && (object == nullptr || object->activeInHierarchy());
+}
+
 }  // namespace
 
 LogicProcessor::LogicProcessor(ILogicHost& host) : host_(host) {}
@@ -233,6 +240,11 @@ bool LogicProcessor::UpdateLogics() {
     if (!_unitsToRemove.empty()) {
         return true;
     }
+    ClearEndedLogics();
+    return !_logics.empty();
+}
+
+void LogicProcessor::ClearEndedLogics() {
     for (auto it = _logics.begin(); it != _logics.end();) {
         if ((*it)->IsEnd()) {
             _handedOver = (*it)->HandedOver();
@@ -249,7 +261,6 @@ bool LogicProcessor::UpdateLogics() {
         ApplyCameraInputLock(_cameraInputLockPrevState);
         _cameraInputLockPrevState = false;
     }
-    return !_logics.empty();
 }
 
 void LogicProcessor::UpdateRemoveUnits() {
@@ -267,15 +278,26 @@ void LogicProcessor::UpdateRemoveUnits() {
         }
         return host_.GetLevel().FindUnit(id) == nullptr;
     });
-    for (auto it = _unitsToRemove.begin(); it != _unitsToRemove.end();) {
-        IUnit* unit = it->Get();
-        if (unit == nullptr) {
-            it = _unitsToRemove.erase(it);
-        } else if (IsDeathOver(*unit)) {
-            it = _unitsToRemove.erase(it);
-            host_.RemoveUnit(*unit);
-        } else {
-            ++it;
+    std::erase_if(_unitsToRemove, [](const ViewRef<IUnit>& unit) { return unit.Get() == nullptr; });
+    // The ended logics still look at these views (as users and targets) until they are cleared:
+    // the dead leave together once every death is over, the logics cleared before the views go.
+    if (_unitsToRemove.empty() || !std::ranges::all_of(_unitsToRemove, [](const ViewRef<IUnit>& unit) {
+            return IsDeathOver(*unit.Get());
+        })) {
+        return;
+    }
+    // A death that ended without its death-card moment (cut short, or hidden meanwhile): the card
+    // plays before its user leaves, and the removals wait until it has played.
+    for (const ViewRef<IUnit>& unit : _unitsToRemove) {
+        if (PlayDeathCard(unit->GetId())) {
+            return;
+        }
+    }
+    const std::vector<ViewRef<IUnit>> leaving = std::exchange(_unitsToRemove, {});
+    ClearEndedLogics();
+    for (const ViewRef<IUnit>& unit : leaving) {
+        if (IUnit* view = unit.Get()) {
+            host_.RemoveUnit(*view);
         }
     }
 }
@@ -436,6 +458,9 @@ void LogicProcessor::HandleGameEvent(const GameEventPtr& e) {
                 if (IUnit* unit = host_.FindUnit(died->unit->id)) {
                     if (std::ranges::find(_unitsToRemove, ViewRef<IUnit>(unit)) == _unitsToRemove.end()) {
                         _unitsToRemove.emplace_back(unit);
+                    }
+                    if (!ShowsDeath(*unit)) {
+                        PlayDeathCard(unit->GetId());
                     }
                 } else if (host_.GetLevel().FindUnit(died->unit->id) != nullptr) {
                     if (std::ranges::find(_unitIdsToRemove, died->unit->id) == _unitIdsToRemove.end()) {
@@ -704,15 +729,28 @@ void LogicProcessor::AddKillUnitsLogic(const KillEvent& killUnitEvent, bool call
     AddGameAction(std::move(action), 1);
 }
 
+bool LogicProcessor::PlayDeathCard(std::int32_t unitId) {
+    const auto stored = _diedUnitsEvents.find(unitId);
+    if (stored == _diedUnitsEvents.end()) {
+        return false;
+    }
+    const CardUse use = stored->second;
+    _diedUnitsEvents.erase(stored);
+    // It plays beside the logic that killed its unit, driven by that logic's update action; a
+    // death with no logic running (a quest's damage) has none, so the card brings its own, ahead
+    // of whatever is queued.
+    const bool driven = HasLogic();
+    Add(use, false, false);
+    if (!driven && HasLogic()) {
+        AddGameAction(std::make_unique<UpdateFuncGameAction>([this] { return UpdateLogics(); }), 0);
+    }
+    return true;
+}
+
 void LogicProcessor::OnEvent(GameLogicEvents eventId, const GameLogicEventArgs& args) {
     if (eventId == GameLogicEvents::Death) {
         if (const auto* unitId = std::get_if<std::int32_t>(&args)) {
-            const auto stored = _diedUnitsEvents.find(*unitId);
-            if (stored != _diedUnitsEvents.end()) {
-                const CardUse use = stored->second;
-                _diedUnitsEvents.erase(stored);
-                Add(use, false, false);
-            }
+            PlayDeathCard(*unitId);
         }
     }
     // A logic's handling may start others: walk by index.

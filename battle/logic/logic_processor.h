@@ -11,9 +11,11 @@
 //   which nothing before it still runs. `Update` reports true once, in the frame whose walk
 //   removed the last action.
 // - What waits for the other side: a spawned unit for the level's spawned-unit game event, a
-//   spawner's spawns for its spawn game event, a death card for its unit's death animation, a
-//   kill event for its kill game event (or, naming a unit the client does not have yet, for that
-//   unit), a dead unit's removal for the end of every logic and of its death.
+//   spawner's spawns for its spawn game event, a death card for its unit's death animation (a
+//   view that plays none, such as a hidden enemy mine, plays it at the death; one whose death
+//   ended without the moment, before it leaves), a kill event for its kill game event (or,
+//   naming a unit the client does not have yet, for that unit), a dead unit's removal for the
+//   end of every logic and of its death.
 // - Ownership: the processor owns its logics and queued actions; the host (the battle driver)
 //   and the game-events handler only look, and outlive the processor. Events are shared with
 //   whoever sent them.
@@ -118,6 +120,7 @@ class LogicProcessor {
     std::unique_ptr<AbstractLogic> CreateLogic(const BrasskeepServer::GameData::CardData& card,
                                                std::int32_t action);
     bool UpdateLogics();
+    void ClearEndedLogics();
     void UpdateRemoveUnits();
     void ApplyCameraInputLock(bool lockInput);
     void ParseTriggeredEvents(const BrasskeepServer::TriggeredEvents& triggeredEvents);
@@ -128,6 +131,8 @@ class LogicProcessor {
     // The quest script's card into the hand (or a slot) of the units it names: the copy's hands
     // follow the authority's, which the sync does not compare.
     void ProcessQuestCardCommand(const BrasskeepServer::GameEvents::GameEvent& e);
+    // Starts the death card waiting for that unit, if any; false when none waits.
+    bool PlayDeathCard(std::int32_t unitId);
     void AddKillUnitsLogic(const KillEvent& killUnitEvent, bool callFromAction, bool isMainLogic,
                            bool needRestoreCameraPosition, std::int32_t weaponId, bool isValidated);
     void AddCall(std::function<void()> function, std::int32_t insertPosition, bool parallel = false,

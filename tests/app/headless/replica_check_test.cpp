@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,21 +33,12 @@ struct Shard {
 
 class ReplicaAgreementTest : public ReplicaCheckTest, public ::testing::WithParamInterface<Shard> {};
 
-// Varied tutorial battles where a tripwire mine dies with its death card waiting for a death
-// animation its view does not have, so the battle stops moving: left out until that is mended.
-constexpr std::array<std::uint64_t, 2> kMineDeathCardWaits{1075, 1131};
-
 TEST_P(ReplicaAgreementTest, TheClientCopyEqualsTheAuthorityThroughoutAndNeverDraws) {
     const Shard shard = GetParam();
     for (int k = 0; k < shard.battles; ++k) {
-        const std::uint64_t seed = shard.firstSeed + static_cast<std::uint64_t>(k);
-        if (shard.missionId == 1 && shard.varied &&
-            std::ranges::find(kMineDeathCardWaits, seed) != kMineDeathCardWaits.end()) {
-            continue;
-        }
         BattleOptions options;
         options.missionId = shard.missionId;
-        options.seed = seed;
+        options.seed = shard.firstSeed + static_cast<std::uint64_t>(k);
         options.variedPlayer = shard.varied;
         ReplicaCheck check;
         check.Arm(options);

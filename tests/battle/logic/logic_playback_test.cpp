@@ -140,10 +140,10 @@ class LogicPlaybackTest : public BrasskeepTest::RulesTables {
         return view;
     }
 
-    // What the authority decided for a use of the gun by the first unit on (i, 0), as the client
-    // receives it.
-    std::shared_ptr<CardUsedEvent> DecidedShot(int i) {
-        ServerUnit* user = authorityUnits.front();
+    // What the authority decided for a use of the gun on (i, 0) by the first unit placed (or the
+    // one placed at userIndex), as the client receives it.
+    std::shared_ptr<CardUsedEvent> DecidedShot(int i, std::size_t userIndex = 0) {
+        ServerUnit* user = authorityUnits.at(userIndex);
         auto processor = std::make_shared<UseCardProcessor>();
         BrasskeepTest::ScopedRandom random{3, 0};  // the damage roll, a hit
         processor->Setup(user, GameData::CardsDB::Get(kGun), 1, authority->GetCell(i, 0), authority.get(),
@@ -401,14 +401,15 @@ TEST_F(LogicPlaybackTest, TriggeredEventsWaitForTheirCounterpartOrQueueTheirPlay
          0, 0, nullptr, 0, 0, false},
         {"a card use is queued behind what is there", [](T& t) { return t.DecidedMove(2); }, 1, 0, nullptr, 1,
          0, false},
-        {"a death card waits for its unit's death animation",
+        {"a death card waits for its unit's death animation; with no logic running to drive it, it "
+         "brings its own update action",
          [](T& t) { return std::make_shared<UnitDiedEvent>(DeathCardUse(t.views[1]->GetId())); }, 0, 0,
          [](T& t, P& p) {
              p.OnEvent(GameLogicEvents::Death, t.views[0]->GetId());  // another unit's death
              EXPECT_FALSE(p.HasLogic());
              p.OnEvent(GameLogicEvents::Death, t.views[1]->GetId());
          },
-         0, 0, true},
+         1, 0, true},
         {"an overwatch shot queues its pop-up and its use, and sets the ammo at once",
          [](T& t) { return std::make_shared<OverwatchUsedEvent>(DeathCardUse(t.views[1]->GetId()), 1, 4); },
          2, 0, nullptr, 2, 0, false},
@@ -724,6 +725,66 @@ TEST_F(LogicPlaybackTest, ADeadUnitLeavesOnceNoLogicRunsAndItsDeathIsOver) {
     ServerUnit* stranger = BrasskeepTest::PlaceUnit(*copy, 4, 0, 1);
     processor.OnGameEvent(std::make_shared<GameEvents::GameUnitEvent>(GameEventType::UnitDied, stranger));
     EXPECT_TRUE(log.Contains("GameLogic: Can't find unit with id " + std::to_string(stranger->id)));
+}
+
+// Hands the copy's game events to the processor, as the battle driver does, while it lives.
+class GameEventsRelay final : public GameEvents::IGameEventsListener {
+  public:
+    GameEventsRelay(LevelData& level, LogicProcessor& processor) : level_(level), processor_(processor) {
+        level_.AddGameEventsListener(this);
+    }
+    ~GameEventsRelay() override { level_.RemoveGameEventsListener(this); }
+    GameEventsRelay(const GameEventsRelay&) = delete;
+    GameEventsRelay& operator=(const GameEventsRelay&) = delete;
+    void OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) override {
+        processor_.OnGameEvent(e);
+    }
+
+  private:
+    LevelData& level_;
+    LogicProcessor& processor_;
+};
+
+TEST_F(LogicPlaybackTest, ADeathCardWhoseDeathAnimationCannotComePlaysAllTheSameBeforeItsUserLeaves) {
+    struct Case {
+        const char* what;
+        bool hidden;          // the view is hidden, as an enemy mine's is
+        bool killedByALogic;  // a kill event's logic, else a death with no logic running
+    };
+    const Case cases[] = {
+        {"a hidden view killed by a kill event", true, true},
+        {"a hidden view dying while no logic runs", true, false},
+        {"a shown view whose death ends without its death-card moment", false, true},
+    };
+    FakeUnit& target = Place(0, 0);
+    GameEventsRelay relay(*copy, processor);
+    int cell = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeUnit& dying = Place(cell, 1);
+        const std::size_t dyingIndex = authorityUnits.size() - 1;
+        ++cell;
+        if (c.hidden) {
+            dying.gameObject().SetActive(false);
+        }
+        const int before = target.GetServerUnit()->health;
+        UnitTurnEvent turn;
+        turn.triggeredEvents.emplace();
+        if (c.killedByALogic) {
+            turn.triggeredEvents->push_back(std::make_shared<KillUnitsEvent>(dying.GetId(), false));
+        }
+        turn.triggeredEvents->push_back(std::make_shared<UnitDiedEvent>(DecidedShot(0, dyingIndex)));
+        processor.Add(turn);
+        if (!c.killedByALogic) {
+            dying.GetServerUnit()->Kill(dying.GetServerUnit());
+        }
+        ASSERT_NE(PlayOut(), -1);
+        EXPECT_TRUE(dying.GetServerUnit()->IsDead());
+        EXPECT_FALSE(processor.HasPendingDeathCards());
+        EXPECT_EQ(target.GetServerUnit()->health, before - 3);  // the death card was replayed
+        EXPECT_FALSE(processor.IsWorking());
+        EXPECT_EQ(host.removed.back(), &dying);
+    }
 }
 
 TEST_F(LogicPlaybackTest, AUnitKilledAtOnceBeforeItsViewIsBoundDiesAndLeavesOnceTheViewIsThere) {
