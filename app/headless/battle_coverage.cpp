@@ -38,8 +38,8 @@ void BattleCoverage::Count(const AbstractEvent& e) {
 
 void BattleCoverage::CountCardUse(const AbstractEvent& e) {
     const auto& use = static_cast<const CardUsedEvent&>(e);
-    if (use.action == UseCardRequest::ACTION_MOVE && GameData::CardsDB::Contains(use.cardId)) {
-        if (const GameData::CardsDB::Record card = GameData::CardsDB::Get(use.cardId);
+    if (use.action == UseCardRequest::ACTION_MOVE) {
+        if (const GameData::CardsDB::Record card = GameData::CardsDB::Find(use.cardId);
             card && card->IsJump()) {
             ++actions_[ActionType::Jump];
         }

@@ -1,6 +1,5 @@
 #include "app/headless/phone_battle.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -115,15 +114,8 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
     }
     engine.time().SetTimeScale(options.fast ? INSTANT_SPEED : TOP_SPEED);
     // The client's work, the local server's inside it apart (it lifts the guard).
-    const auto clientSide = [&options](const std::function<void()>& work) {
-        if (options.clientSide) {
-            options.clientSide(work);
-        } else {
-            work();
-        }
-    };
     GameLogic* created = nullptr;
-    clientSide([&engine, &created] { created = &BrasskeepClient::AddBattleDriver(engine); });
+    RunOnClientSide(options, [&engine, &created] { created = &BrasskeepClient::AddBattleDriver(engine); });
     GameLogic& driver = *created;
     if (driver.FindLevel() == nullptr) {
         throw std::runtime_error("The level scene " + mission->sceneName + " built no battle");
@@ -134,7 +126,7 @@ BattleOutcome PlayPhoneBattle(const HeadlessSetup& setup, const BattleOptions& o
                           .step =
                               [&] {
                                   facade.Advance();
-                                  clientSide([&engine] { engine.Step(FRAME_SECONDS); });
+                                  RunOnClientSide(options, [&engine] { engine.Step(FRAME_SECONDS); });
                               },
                           .delivered = [] { return ServerRequest::LocalQueueSize() == 0; },
                           .level = []() -> const LevelData* {

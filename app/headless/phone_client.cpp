@@ -54,6 +54,14 @@ void FacadeClockScope::Advance(float seconds) {
     elapsedMs_ += static_cast<double>(seconds) * 1000.0;
 }
 
+void RunOnClientSide(const BattleOptions& options, const std::function<void()>& work) {
+    if (options.clientSide) {
+        options.clientSide(work);
+    } else {
+        work();
+    }
+}
+
 void EventHearing::Deliver(const std::shared_ptr<AbstractEvent>& e, const std::function<void()>& deliver) {
     if (const auto* completed = dynamic_cast<const MissionCompletedEvent*>(e.get())) {
         reward = completed->reward;
@@ -65,11 +73,7 @@ void EventHearing::Deliver(const std::shared_ptr<AbstractEvent>& e, const std::f
         if (onEvent) {
             onEvent(e);
         }
-        if (options_.clientSide) {
-            options_.clientSide(deliver);
-        } else {
-            deliver();
-        }
+        RunOnClientSide(options_, deliver);
     } catch (const BattleCheckFailure&) {
         // Offline the local server executing the request would take it for its own failure: the
         // battle ends with it once the frame is over.

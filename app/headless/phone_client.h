@@ -71,6 +71,9 @@ class FacadeClockScope {
     BrasskeepServer::ServerRequest::FrameTimeSource frame_;
 };
 
+// Client work inside the options' client side (the check's no-draw guard, say), or as it is.
+void RunOnClientSide(const BattleOptions& options, const std::function<void()>& work);
+
 // Where the server's events meet the battle driver: the battle's checks and its readable battle
 // hear each event, and its delivery runs inside the options' client side.
 class EventHearing {

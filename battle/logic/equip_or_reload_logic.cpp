@@ -36,9 +36,7 @@ void EquipOrReloadLogic::Prepare(const std::shared_ptr<BrasskeepServer::CardUsed
         return;
     }
     IUnit* unit = host_.FindUnit(e->unitId);
-    Card card = BrasskeepServer::GameData::CardsDB::Contains(e->cardId)
-                    ? BrasskeepServer::GameData::CardsDB::Get(e->cardId)
-                    : nullptr;
+    Card card = BrasskeepServer::GameData::CardsDB::Find(e->cardId);
     if (unit == nullptr || card == nullptr) {
         _isEnd = true;
         return;

@@ -75,9 +75,7 @@ void MoveLogic::Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>& e
         return;
     }
     IUnit* unit = host_.FindUnit(e->unitId);
-    Card card = BrasskeepServer::GameData::CardsDB::Contains(e->cardId)
-                    ? BrasskeepServer::GameData::CardsDB::Get(e->cardId)
-                    : nullptr;
+    Card card = BrasskeepServer::GameData::CardsDB::Find(e->cardId);
     if (unit == nullptr || card == nullptr || host_.Map() == nullptr) {
         _isEnd = true;  // abandoned: the processor drops it on its first update
         return;

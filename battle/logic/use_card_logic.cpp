@@ -58,9 +58,7 @@ void UseCardLogic::Prepare(const std::shared_ptr<BrasskeepServer::CardUsedEvent>
         return;
     }
     IUnit* user = host_.FindUnit(e->unitId);
-    Card card = BrasskeepServer::GameData::CardsDB::Contains(e->cardId)
-                    ? BrasskeepServer::GameData::CardsDB::Get(e->cardId)
-                    : nullptr;
+    Card card = BrasskeepServer::GameData::CardsDB::Find(e->cardId);
     CellMap* map = host_.Map();
     if (user == nullptr || card == nullptr || map == nullptr) {
         _isEnd = true;  // unprepared: ends on its first update, the use never replayed

@@ -47,6 +47,11 @@ CardsDB::Record CardsDB::Get(std::int32_t id) {
     return Items().records[it->second];
 }
 
+CardsDB::Record CardsDB::Find(std::int32_t id) {
+    const auto it = Items().indexById.find(id);
+    return it != Items().indexById.end() ? Items().records[it->second] : nullptr;
+}
+
 bool CardsDB::Contains(std::int32_t id) {
     return Items().indexById.contains(id);
 }

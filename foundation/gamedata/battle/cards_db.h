@@ -32,6 +32,8 @@ class CardsDB final : public IDatabase {
     // Null for id 0; an id the table lacks throws RecordNotFoundException
     // "Requested card does not exits: " + id.
     static Record Get(std::int32_t id);
+    // Null for an id the table lacks (a card a server event names, say), where Get throws.
+    static Record Find(std::int32_t id);
     static bool Contains(std::int32_t id);
     static int Count();
     // Every card in the order added, as const CardData&.
