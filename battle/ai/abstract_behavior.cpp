@@ -474,7 +474,7 @@ CellData* AbstractBehavior::ClosingInStep(const CellPath& path, int moveRange, f
     if (cost == 0) {
         return nullptr;
     }
-    for (const CellPath* node = &path; node != nullptr; node = node->PreviousSteps().get()) {
+    for (const CellPath* node = &path; node != nullptr; node = node->PreviousSteps()) {
         if (moveRange >= node->GetTotalCostInt() && GridUtils::CanUnitOccupyCell(node->LastStep(), *_unit)) {
             // Divided by the cost of the whole way to the firing cell, not of this step.
             weight = (1.0f / static_cast<float>(cost)) * value;

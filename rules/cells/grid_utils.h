@@ -65,7 +65,8 @@ class GridUtils {
             }
         }
 
-        // In line up to the bytes; a cell with a unit on it, or a larger unit, goes out of line.
+        // In line, a square with a unit on it too (searches meet one at every step beside the mover);
+        // only a larger unit's square goes out of line.
         bool operator()(const CellData& anchor) const {
             if (static_cast<unsigned>(anchor.i) >= limitI_ || static_cast<unsigned>(anchor.j) >= limitJ_) {
                 return size_ <= 0;  // a unit that covers nothing fits anywhere
@@ -82,15 +83,20 @@ class GridUtils {
             if (bytes_ == nullptr || k == OUTSIDE) {
                 return (*this)(anchor);
             }
-            return FromSlot(k);
+            return FromBytes(k);
+        }
+        // A unit of size 1 or 2: its whole square has one standing byte per anchor.
+        bool HasBytes() const { return bytes_ != nullptr; }
+        // AtSlot where HasBytes(), for loops that tested that once.
+        bool AtByteSlot(std::uint32_t k, const CellData& anchor) const {
+            return k == OUTSIDE ? (*this)(anchor) : FromBytes(k);
         }
 
       private:
         // An anchor whose square lies inside the map: one byte for a unit of size 1 or 2.
-        bool FromSlot(std::size_t k) const {
-            if (bytes_ == nullptr) {
-                return Square(k);
-            }
+        bool FromSlot(std::size_t k) const { return bytes_ == nullptr ? Square(k) : FromBytes(k); }
+
+        bool FromBytes(std::size_t k) const {
             switch (bytes_[k]) {
                 case CellMapData::STANDING_FREE:
                     return true;
@@ -113,7 +119,7 @@ class GridUtils {
         }
 
         // A unit of size 1 or 2 with a unit on at least one of its cells and none closed.
-        [[gnu::noinline]] bool Occupied(std::size_t k) const {
+        bool Occupied(std::size_t k) const {
             if (size_ == 1) {
                 return IsCoveredCellAvailable(grid_[k], unit_, occupy_);
             }

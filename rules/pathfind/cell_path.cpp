@@ -4,15 +4,15 @@
 
 namespace BrasskeepServer::PathFind {
 
-CellPath::~CellPath() {
-    std::shared_ptr<const CellPath> next = std::move(previousSteps_);
+void CellPath::Unlink() {
+    std::shared_ptr<const CellPath> next = std::move(earlier_);
     while (next != nullptr && next.use_count() == 1) {
-        next = std::move(next->previousSteps_);
+        next = std::move(next->earlier_);
     }
 }
 
 bool CellPath::Contains(const CellData* cell) const {
-    for (const CellPath* p = this; p != nullptr; p = p->previousSteps_.get()) {
+    for (const CellPath* p = this; p != nullptr; p = p->previous_) {
         if (p->lastStep_ == cell) {
             return true;
         }
@@ -22,7 +22,7 @@ bool CellPath::Contains(const CellData* cell) const {
 
 std::vector<CellData*> CellPath::GetCells() const {
     std::vector<CellData*> cells;
-    for (const CellPath* p = this; p != nullptr; p = p->previousSteps_.get()) {
+    for (const CellPath* p = this; p != nullptr; p = p->previous_) {
         cells.push_back(p->lastStep_);
     }
     std::ranges::reverse(cells);
@@ -31,7 +31,7 @@ std::vector<CellData*> CellPath::GetCells() const {
 
 std::size_t CellPath::Length() const {
     std::size_t length = 0;
-    for (const CellPath* p = this; p != nullptr; p = p->previousSteps_.get()) {
+    for (const CellPath* p = this; p != nullptr; p = p->previous_) {
         ++length;
     }
     return length;

@@ -72,7 +72,8 @@ constexpr std::int32_t kNoCell = 0;
 // for the last few maps searched.
 class Scratch {
   public:
-    struct Slot {
+    // Sixteen bytes, not twelve: a slot's address is then one shift of its index.
+    struct alignas(16) Slot {
         std::uint32_t stamp = 0;
         Costs costs;
     };
@@ -225,6 +226,12 @@ class Scratch {
     // searched least recently makes room.
     MapLinks& LinksOfMap(const CellMapData& map) {
         const std::uint32_t mapId = map.Id();
+        const int numI = map.IsBuilt() ? map.cellNumI : 0;
+        const int numJ = map.IsBuilt() ? map.cellNumJ : 0;
+        if (links_ != nullptr && links_->mapId == mapId && links_->numI == numI && links_->numJ == numJ) {
+            links_->lastUse = ++_uses;  // the map searched last, searched again
+            return *links_;
+        }
         MapLinks* chosen = &maps_[0];
         for (MapLinks& kept : maps_) {
             if (kept.mapId == mapId) {
@@ -235,8 +242,6 @@ class Scratch {
                 chosen = &kept;
             }
         }
-        const int numI = map.IsBuilt() ? map.cellNumI : 0;
-        const int numJ = map.IsBuilt() ? map.cellNumJ : 0;
         if (chosen->mapId != mapId || chosen->numI != numI || chosen->numJ != numJ) {
             chosen->mapId = mapId;
             chosen->numI = numI;
@@ -352,36 +357,32 @@ Scratch& ThreadScratch() {
     return scratch;
 }
 
-// The records from the last step back to the start, in one walk of the nodes: each is made without
-// previous steps and then linked in behind the one made before it.
+// The path in one block, its records from the last step back to the start.
 std::shared_ptr<const CellPath> ToCellPath(const Scratch& scratch, std::int32_t last) {
     const Node* const nodes = scratch.nodes.data();
-    const auto make = [](const Node& node) {
-        return std::allocate_shared<CellPath>(CachedBlockAllocator<CellPath>{}, node.cell, nullptr,
-                                              node.cost);
-    };
-    const Node& end = nodes[last];
-    std::shared_ptr<CellPath> path = make(end);
-    CellPath* newest = path.get();
-    for (std::int32_t k = end.previous; k >= 0; k = nodes[k].previous) {
-        std::shared_ptr<CellPath> steps = make(nodes[k]);
-        CellPath* const older = steps.get();
-        newest->Setup(newest->LastStep(), std::move(steps), newest->GetTotalCost());
-        newest = older;
+    std::size_t length = 0;
+    for (std::int32_t k = last; k >= 0; k = nodes[k].previous) {
+        ++length;
     }
-    return path;
+    std::int32_t at = last;
+    return CellPath::Chain(length, [&](std::size_t, CellData*& cell, float& cost) {
+        const Node& node = nodes[at];
+        cell = node.cell;
+        cost = node.cost;
+        at = node.previous;
+    });
 }
 
 }  // namespace
 
 namespace {
 
-// The search, one copy per kind of call, so the common one (no jump, no limit) carries neither test.
-template <bool kJump, bool kLimited>
-std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit, CellData* start,
-                                       CellData* destination, std::int32_t maxLength) {
-    // CanUnitPassThroughCell, on the unit's level's map.
-    const GridUtils::Availability<ServerUnit> canPass(unit.GetLevelData().map, unit, false);
+// The search, one copy per kind of call, so the common one (no jump, no limit, a unit whose square has
+// a standing byte) carries none of those tests. canPass is CanUnitPassThroughCell on the unit's
+// level's map.
+template <bool kJump, bool kLimited, bool kBytes>
+std::shared_ptr<const CellPath> Search(Scratch& scratch, const GridUtils::Availability<ServerUnit>& canPass,
+                                       CellData* start, CellData* destination, std::int32_t maxLength) {
     std::vector<Node>& nodes = scratch.nodes;
     const Scratch::SlotCosts slotCosts = scratch.OfSlots();
     const int destinationI = destination->i;
@@ -426,13 +427,19 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const ServerUnit& unit,
             std::size_t count = 0;
             if (const Link* const links = scratch.LinksOf(Scratch::SlotOf(*p.cell), *p.cell, count)) {
                 CellData* const* const cells = scratch.LinkedCells();
-                for (std::size_t k = 0; k < count; ++k) {
-                    const Link link = links[k];
+                for (const Link* l = links; l != links + count; ++l) {
+                    const Link link = *l;
                     Costs& next = slotCosts(link.slot);
                     const float cost = p.cost + link.length;
                     if (next.queued > cost) {
                         CellData* const n = cells[link.slot];
-                        consider(n, next, cost, [&] { return canPass.AtSlot(link.at, *n); });
+                        consider(n, next, cost, [&] {
+                            if constexpr (kBytes) {
+                                return canPass.AtByteSlot(link.at, *n);
+                            } else {
+                                return canPass.AtSlot(link.at, *n);
+                            }
+                        });
                     }
                 }
                 continue;
@@ -543,12 +550,17 @@ std::shared_ptr<const CellPath> PathFinder::FindPath(const LevelData& level, con
     Scratch& scratch = ThreadScratch();
     scratch.Begin(level.map);
     const bool limited = maxLength != NO_LIMIT;
-    if (isJump) {
-        return limited ? Search<true, true>(scratch, unit, start, destination, maxLength)
-                       : Search<true, false>(scratch, unit, start, destination, maxLength);
+    const GridUtils::Availability<ServerUnit> canPass(unit.GetLevelData().map, unit, false);
+    if (isJump) {  // passes anything: the bytes are never asked
+        return limited ? Search<true, true, false>(scratch, canPass, start, destination, maxLength)
+                       : Search<true, false, false>(scratch, canPass, start, destination, maxLength);
     }
-    return limited ? Search<false, true>(scratch, unit, start, destination, maxLength)
-                   : Search<false, false>(scratch, unit, start, destination, maxLength);
+    if (canPass.HasBytes()) {
+        return limited ? Search<false, true, true>(scratch, canPass, start, destination, maxLength)
+                       : Search<false, false, true>(scratch, canPass, start, destination, maxLength);
+    }
+    return limited ? Search<false, true, false>(scratch, canPass, start, destination, maxLength)
+                   : Search<false, false, false>(scratch, canPass, start, destination, maxLength);
 }
 
 }  // namespace BrasskeepServer::PathFind

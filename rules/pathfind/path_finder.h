@@ -4,14 +4,14 @@
 // path queued first wins, so the level file's link order decides between equally good routes.
 //
 // A search keeps its partial paths as indices into one vector and makes CellPath records only for
-// the path it returns; a path to a cell already expanded at no higher cost is never queued, which
-// also rules out stepping on a cell twice. Its buffers are a per-thread scratch reused by every
-// search, so FindPath must not be called from inside a search: costs in a flat slot per cell
-// reset by a stamp, a 4-ary heap, and, for the map searched last, each cell's links as slot and
-// step length and grid position, read again whenever the cell's neighbour list has changed (its
-// Version). The passability test is GridUtils' own, set up once per search; it reads the map's
-// standing byte of the step's position (of its two by two square for a unit of size 2), so a step
-// turned away reads no cell. bench/pathfind_bench.cpp compares it with a textbook and a tuned A*.
+// the path it returns, in one block; a path to a cell already expanded at no higher cost is never queued,
+// which also rules out stepping on a cell twice. Its buffers are a per-thread scratch reused by every search,
+// so FindPath must not be called from inside a search: costs in a flat slot per cell reset by a stamp, a
+// 4-ary heap, and, for the map searched last, each cell's links as slot and step length and grid position,
+// read again whenever the cell's neighbour list has changed (its Version). The passability test is GridUtils'
+// own, set up once per search; it reads the map's standing byte of the step's position (of its two by two
+// square for a unit of size 2), so a step turned away reads no cell. bench/pathfind_bench.cpp compares it
+// with a textbook and a tuned A*.
 
 #include <cmath>
 #include <cstdint>

@@ -390,12 +390,25 @@ TEST_F(PathFinderTest, CellPathSharesItsBeginningAndDistanceIsEuclidean) {
     auto start = std::make_shared<const CellPath>(level->GetCell(0, 0));
     const auto a = CellPath::AddStep(start, level->GetCell(1, 0), 1.0f);
     const auto b = CellPath::AddStep(start, level->GetCell(0, 0), 0.5f);
-    EXPECT_EQ(a->PreviousSteps(), start);
-    EXPECT_EQ(b->PreviousSteps(), start);
+    EXPECT_EQ(a->PreviousSteps(), start.get());
+    EXPECT_EQ(b->PreviousSteps(), start.get());
     EXPECT_EQ(a->GetTotalCostInt(), 1);
     EXPECT_EQ(PathFinder::Distance(*level->GetCell(2, 0), *level->GetCell(2, 0)), 0.0f);
     CellData far(3, 4);
     EXPECT_EQ(PathFinder::Distance(*level->GetCell(0, 0), far), 5.0f);
+}
+
+TEST_F(PathFinderTest, AStepAddedToAFoundPathKeepsTheFoundStepsAlive) {
+    auto level = MakeLevel("....");
+    ServerUnit* unit = Place(*level, 0, 0);
+    auto found = PathFinder::FindPath(*level, *unit, level->GetCell(0, 0), level->GetCell(2, 0), false, -1);
+    ASSERT_NE(found, nullptr);
+    const CellPath* middle = found->PreviousSteps();
+    const auto longer = CellPath::AddStep(std::move(found), level->GetCell(3, 0), 1.0f);
+    EXPECT_EQ(longer->PreviousSteps()->PreviousSteps(), middle);
+    EXPECT_EQ(longer->GetCells(), (std::vector<CellData*>{level->GetCell(0, 0), level->GetCell(1, 0),
+                                                          level->GetCell(2, 0), level->GetCell(3, 0)}));
+    EXPECT_EQ(longer->GetTotalCost(), 3.0f);
 }
 
 TEST_F(PathFinderTest, LongPathsAreReleasedWithoutDeepRecursion) {
