@@ -82,9 +82,23 @@ bool CellMap::IsShootable(int i, int j) const {
 }
 
 void CellMap::UpdateGrid() {
+    // Done after every action, while only the few cells an action lit changed: a cell already
+    // cleared is left as it is. The manager is looked up as SetMaterial would, on the first cell.
+    bool looked = false;
+    const std::shared_ptr<Platform::Material>* none = nullptr;
     for (const Platform::ObjectRef<Cell>& ref : cells_) {
-        if (Cell* cell = ref.Get()) {
-            cell->visibleGrid = false;
+        Cell* cell = ref.Get();
+        if (cell == nullptr) {
+            continue;
+        }
+        if (!looked) {
+            looked = true;
+            if (MaterialManager::IsExists()) {
+                none = MaterialManager::Instance()->Find(Cell::Materials::None);
+            }
+        }
+        cell->visibleGrid = false;
+        if (!cell->ShowsCleared(none)) {
             cell->SetMaterial(Cell::Materials::None, false);
         }
     }
