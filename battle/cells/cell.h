@@ -10,12 +10,14 @@
 // SetData(nullptr), so neither side is left pointing at the other.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/gamedata/battle/battle_types.h"
 #include "platform/math/vector.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/component.h"
+#include "platform/scene/game_object.h"
 #include "rules/cells/cell_data.h"
 
 namespace Platform {
@@ -72,6 +74,19 @@ class Cell : public Platform::Component, public BrasskeepServer::CellData::IList
     bool IsDrawn() const { return drawn_; }
     const Platform::Material* CurrentMaterial() const { return material_; }
     Materials CurrentMaterialId() const { return materialId_; }
+    // Whether SetMaterial(None, false) without the grid look would leave everything as it is: no
+    // highlight, not drawn, and a renderer (if any) off with `none` (the manager's, or null) alone.
+    // Inline: asked of every cell after every action.
+    bool ShowsCleared(const std::shared_ptr<Platform::Material>* none) {
+        const Platform::Material* material = none != nullptr ? none->get() : nullptr;
+        if (visibleGrid || drawn_ || materialId_ != Materials::None || material_ != material) {
+            return false;
+        }
+        const Platform::Renderer* renderer =
+            gameObject().componentsStamp() == searchedAt_ ? renderer_.Get() : FindRenderer();
+        return renderer == nullptr || (!renderer->enabled() && renderer->sharedMaterials.size() == 1 &&
+                                       renderer->sharedMaterials.front().get() == material);
+    }
 
     bool IsShootable() const { return coverType != BrasskeepServer::CoverType::Full; }
     // One of the eight tiles of equal size around this one (or this one's twin at the same place).

@@ -82,9 +82,23 @@ bool CellMap::IsShootable(int i, int j) const {
 }
 
 void CellMap::UpdateGrid() {
+    // Done after every action, while only the few cells an action lit changed: a cell already
+    // cleared is left as it is. The manager is looked up as SetMaterial would, on the first cell.
+    bool looked = false;
+    const std::shared_ptr<Platform::Material>* none = nullptr;
     for (const Platform::ObjectRef<Cell>& ref : cells_) {
-        if (Cell* cell = ref.Get()) {
-            cell->visibleGrid = false;
+        Cell* cell = ref.Get();
+        if (cell == nullptr) {
+            continue;
+        }
+        if (!looked) {
+            looked = true;
+            if (MaterialManager::IsExists()) {
+                none = MaterialManager::Instance()->Find(Cell::Materials::None);
+            }
+        }
+        cell->visibleGrid = false;
+        if (!cell->ShowsCleared(none)) {
             cell->SetMaterial(Cell::Materials::None, false);
         }
     }
@@ -109,14 +123,19 @@ void RegisterCellTypes(Platform::ComponentTypes& types) {
                 throw std::invalid_argument("expected an array of {\"ref\": \"path\"}");
             }
             self.neighbours.clear();
-            const Platform::ObjectRef<Cell> owner(&self);
+            self.neighbours.reserve(j.size());
+            // The references are resolved before the file's objects can go (none is live yet), so
+            // the cell is held bare: a handle would make each of a grid's thousands of
+            // references allocate.
+            Cell* owner = &self;
             for (const nlohmann::json& item : j) {
-                if (!item.is_object() || !item.contains("ref") || !item["ref"].is_string()) {
+                const auto ref = item.is_object() ? item.find("ref") : item.end();
+                if (!item.is_object() || ref == item.end() || !ref->is_string()) {
                     throw std::invalid_argument("expected {\"ref\": \"path\"}");
                 }
-                context.Defer(item["ref"].get<std::string>(), [owner](Platform::GameObject* o) {
-                    if (Cell* cell = owner.Get(); cell != nullptr && o != nullptr) {
-                        cell->neighbours.emplace_back(o->GetComponent<Cell>());
+                context.Defer(ref->get_ref<const std::string&>(), [owner](Platform::GameObject* o) {
+                    if (o != nullptr) {
+                        owner->neighbours.emplace_back(o->GetComponent<Cell>());
                     }
                 });
             }

@@ -162,6 +162,7 @@ bool Engine::Holds(const LiveList& list, std::uint64_t id) {
 }
 
 void Engine::RegisterLive(Component& c) {
+    ++liveChanges_;
     live_[c.GetInstanceID()] = &c;
     if (!c.started_) {
         AddTo(awaitingStart_, c);
@@ -181,10 +182,23 @@ void Engine::RegisterLive(Component& c) {
 }
 
 void Engine::UnregisterLive(Component& c) {
+    ++liveChanges_;
     const std::uint64_t id = c.GetInstanceID();
     live_.erase(id);
-    for (LiveList* list : {&awaitingStart_, &fixedUpdates_, &updates_, &lateUpdates_, &animators_}) {
-        RemoveFrom(*list, id);
+    // Only the phase lists RegisterLive put it on: its phases and type do not change. Any started
+    // component may still wait on the start list, which drops the started in one sweep.
+    RemoveFrom(awaitingStart_, id);
+    if ((c.phases_ & Component::kFixedUpdate) != 0) {
+        RemoveFrom(fixedUpdates_, id);
+    }
+    if ((c.phases_ & Component::kUpdate) != 0) {
+        RemoveFrom(updates_, id);
+    }
+    if ((c.phases_ & Component::kLateUpdate) != 0) {
+        RemoveFrom(lateUpdates_, id);
+    }
+    if (ComponentAs<Animator>(c) != nullptr) {
+        RemoveFrom(animators_, id);
     }
 }
 
@@ -226,10 +240,14 @@ void Engine::RunStarts() {
 
 template <class Call>
 void Engine::ForEachLive(const LiveList& list, Call call) {
-    // A copy: callbacks may wake, destroy or free components of the list.
-    const LiveList pass = list;
+    // A copy: callbacks may wake, destroy or free components of the list. Until one does, each of
+    // the copy's entries is still on the list. The copy's room is kept from frame to frame (a pass
+    // never runs inside another: no frame does).
+    LiveList& pass = livePass_;
+    pass.assign(list.begin(), list.end());
+    const std::uint64_t changes = liveChanges_;
     for (const auto& [id, c] : pass) {
-        if (!Holds(list, id) || !c->isActiveAndEnabled() || !c->started_) {
+        if ((liveChanges_ != changes && !Holds(list, id)) || !c->isActiveAndEnabled() || !c->started_) {
             continue;
         }
         try {

@@ -110,7 +110,7 @@ class Engine {
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
         T* found = nullptr;
-        VisitObjects(includeInactive, [&](const GameObject& o) {
+        SearchObjects(includeInactive, [&](const GameObject& o) {
             found = o.GetComponent<T>();
             return found == nullptr;
         });
@@ -119,7 +119,7 @@ class Engine {
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> found;
-        VisitObjects(includeInactive, [&](const GameObject& o) {
+        SearchObjects(includeInactive, [&](const GameObject& o) {
             for (T* t : o.GetComponents<T>()) {
                 found.push_back(t);
             }
@@ -217,6 +217,32 @@ class Engine {
     template <class Call>
     void ForEachLive(const LiveList& list, Call call);
 
+    // VisitObjects for a visit that changes nothing (a search, asked of every object of a scene
+    // many times a battle): inlined, and an active parent's children need only their own flag.
+    template <class F>
+    void SearchObjects(bool includeInactive, F&& visit) const {
+        for (Scene* s : scenes_->AllScenes()) {
+            for (const auto& r : s->roots_) {
+                if ((includeInactive || r->activeSelf()) && !SearchTree(*r, includeInactive, visit)) {
+                    return;
+                }
+            }
+        }
+    }
+    template <class F>
+    static bool SearchTree(GameObject& o, bool includeInactive, F& visit) {
+        if (!visit(o)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < o.childCount(); ++i) {
+            GameObject& child = o.child(i);
+            if ((includeInactive || child.activeSelf()) && !SearchTree(child, includeInactive, visit)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     RoutineHandle StartRoutine(Component& owner, Routine routine);
     void StopRoutine(std::uint64_t ownerId, RoutineHandle handle);
     void StopRoutines(std::uint64_t ownerId);
@@ -258,6 +284,8 @@ class Engine {
     LiveList updates_;
     LiveList lateUpdates_;
     LiveList animators_;
+    std::uint64_t liveChanges_ = 0;  // moves whenever a component joins or leaves the lists above
+    LiveList livePass_;              // ForEachLive's copy
     std::map<std::uint64_t, RoutineEntry> routines_;
     std::uint64_t nextRoutineId_ = 1;
     std::vector<InvokeEntry> invokes_;

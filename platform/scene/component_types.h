@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -58,7 +59,8 @@ struct ObjectPathRef {
 class FieldContext {
   public:
     // Called after the whole file is built, with the resolved object (nullptr when the path is absent).
-    virtual void Defer(std::string path, std::function<void(GameObject*)> resolve) = 0;
+    // The path is the document's own text, which stays until then.
+    virtual void Defer(std::string_view path, std::function<void(GameObject*)> resolve) = 0;
 
   protected:
     ~FieldContext() = default;
@@ -88,7 +90,7 @@ FieldBinding<Target> Field(std::string name, ObjectRef<GameObject> U::*member) {
                 }
                 // The component outlives the file's loading, and only looks at its object later.
                 ObjectRef<T2> target(&self);
-                context.Defer(j["ref"].get<std::string>(), [target, member](GameObject* o) {
+                context.Defer(j["ref"].get_ref<const std::string&>(), [target, member](GameObject* o) {
                     if (T2* t = target.Get()) {
                         t->*member = ObjectRef<GameObject>(o);
                     }

@@ -24,10 +24,16 @@ class Scene;
 // dynamic_cast<T*>(&c), with the dynamic types that are no T remembered: whether the cast succeeds
 // depends on the type alone, and a scene search asks it of every component of every object, nearly
 // all of which fail, each failure comparing type names along the type's bases.
+// A component of exactly the type sought (a cell looked up as a Cell) needs neither.
 template <class T>
 T* ComponentAs(Component& c) {
-    thread_local std::unordered_set<const std::type_info*> noT;
     const std::type_info* type = &typeid(c);
+    if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T>) {
+        if (type == &typeid(T)) {  // one type_info per type here; another copy takes the long way
+            return static_cast<T*>(&c);
+        }
+    }
+    thread_local std::unordered_set<const std::type_info*> noT;
     if (noT.contains(type)) {
         return nullptr;
     }

@@ -16,9 +16,19 @@ namespace Platform::SceneFormat {
 
 namespace {
 
+// Where in the file an object is: its path of names, made into text only for a failure.
+struct Where {
+    const Where* parent;
+    std::string_view name;
+
+    std::string Text() const {
+        return parent != nullptr ? parent->Text() + "/" + std::string(name) : std::string(name);
+    }
+};
+
 struct Deferred {
     GameObject* root;
-    std::string path;
+    std::string_view path;  // in the document
     std::function<void(GameObject*)> resolve;
 };
 
@@ -26,14 +36,14 @@ class Builder final : public FieldContext {
   public:
     Builder(Engine& engine, std::string source) : engine_(engine), source_(std::move(source)) {}
 
-    void Defer(std::string path, std::function<void(GameObject*)> resolve) override {
-        deferred_.push_back({currentRoot_, std::move(path), std::move(resolve)});
+    void Defer(std::string_view path, std::function<void(GameObject*)> resolve) override {
+        deferred_.push_back({currentRoot_, path, std::move(resolve)});
     }
 
     std::unique_ptr<GameObject> BuildRoot(const nlohmann::json& j) {
-        auto object = std::make_unique<GameObject>(engine_, NameOf(j, "(root)"));
+        auto object = std::make_unique<GameObject>(engine_, std::string(NameOf(j, Where{nullptr, "(root)"})));
         currentRoot_ = object.get();
-        Fill(*object, j, object->name());
+        Fill(*object, j, Where{nullptr, object->name()});
         return object;
     }
 
@@ -46,12 +56,14 @@ class Builder final : public FieldContext {
                 target = t != nullptr ? &t->gameObject() : nullptr;
             }
             if (target == nullptr) {
-                throw Fail(d.root->name(), "reference to a missing object \"" + d.path + "\"");
+                throw Fail(d.root->name(), "reference to a missing object \"" + std::string(d.path) + "\"");
             }
             d.resolve(target);
         }
         deferred_.clear();
         children_.clear();
+        lastParent_ = nullptr;
+        lastIndex_ = nullptr;
     }
 
   private:
@@ -64,24 +76,41 @@ class Builder final : public FieldContext {
             const std::size_t slash = path.find('/');
             const std::string_view part = path.substr(0, slash);
             path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-            auto [index, fresh] = children_.try_emplace(current);
-            if (fresh) {
-                for (int i = 0; i < current->childCount(); ++i) {
-                    Transform& child = current->GetChild(i);
-                    index->second.try_emplace(child.name(), &child);
-                }
-            }
-            const auto found = index->second.find(part);
-            current = found != index->second.end() ? found->second : nullptr;
+            const ChildIndex& index = ChildrenOf(*current);
+            const auto found = index.find(part);
+            current = found != index.end() ? found->second : nullptr;
         }
         return current;
+    }
+
+    using ChildIndex = std::unordered_map<std::string_view, Transform*>;
+    // A grid's references nearly all look under one parent: the last index asked is kept at hand.
+    const ChildIndex& ChildrenOf(Transform& parent) {
+        if (&parent == lastParent_) {
+            return *lastIndex_;
+        }
+        auto [index, fresh] = children_.try_emplace(&parent);
+        if (fresh) {
+            index->second.reserve(static_cast<std::size_t>(parent.childCount()));
+            for (int i = 0; i < parent.childCount(); ++i) {
+                Transform& child = parent.GetChild(i);
+                index->second.try_emplace(child.name(), &child);
+            }
+        }
+        lastParent_ = &parent;
+        lastIndex_ = &index->second;
+        return index->second;
     }
 
     std::invalid_argument Fail(const std::string& where, const std::string& what) const {
         return std::invalid_argument(source_ + ": " + where + ": " + what);
     }
+    std::invalid_argument Fail(const Where& where, const std::string& what) const {
+        return Fail(where.Text(), what);
+    }
 
-    std::string NameOf(const nlohmann::json& j, const std::string& where) const {
+    // The name, which stays in the document while the file is built.
+    std::string_view NameOf(const nlohmann::json& j, const Where& where) const {
         if (!j.is_object()) {
             throw Fail(where, "an object must be a JSON object");
         }
@@ -89,28 +118,43 @@ class Builder final : public FieldContext {
         if (it == j.end() || !it->is_string()) {
             throw Fail(where, "an object needs a \"name\" string");
         }
-        return it->get<std::string>();
+        return it->get_ref<const std::string&>();
     }
 
     template <class V>
-    void Read(const nlohmann::json& j, V& out, const std::string& where, const std::string& key) const {
+    void Read(const nlohmann::json& j, V& out, const Where& where, std::string_view key) const {
         try {
             ReadJsonValue(j, out);
         } catch (const std::invalid_argument& e) {
-            throw Fail(where, key + ": " + e.what());
+            throw Fail(where, std::string(key) + ": " + e.what());
         }
     }
 
-    void Fill(GameObject& o, const nlohmann::json& j, const std::string& where) {
+    // A scene names a handful of component types thousands of times: each is looked up once.
+    const ComponentTypes::Entry* FindType(std::string_view type) {
+        for (const auto& [name, entry] : types_) {
+            if (name == type) {
+                return entry;
+            }
+        }
+        const ComponentTypes::Entry* entry = engine_.componentTypes().Find(type);
+        if (entry != nullptr) {
+            types_.emplace_back(type, entry);
+        }
+        return entry;
+    }
+
+    void Fill(GameObject& o, const nlohmann::json& j, const Where& where) {
         for (const auto& [key, value] : j.items()) {
-            if (key == "name") {
+            const std::string_view k = key;  // compared by length first
+            if (k == "name") {
                 continue;
             }
-            if (key == "tag") {
+            if (k == "tag") {
                 std::string tag;
                 Read(value, tag, where, key);
                 o.SetTag(tag);
-            } else if (key == "layer") {
+            } else if (k == "layer") {
                 int layer = -1;
                 if (value.is_string()) {
                     layer = engine_.layers().NameToLayer(value.get<std::string>());
@@ -121,26 +165,26 @@ class Builder final : public FieldContext {
                     throw Fail(where, "unknown layer " + value.dump());
                 }
                 o.SetLayer(layer);
-            } else if (key == "active") {
+            } else if (k == "active") {
                 bool active = true;
                 Read(value, active, where, key);
                 o.SetActive(active);  // not live yet: only the flag changes
-            } else if (key == "transform") {
+            } else if (k == "transform") {
                 FillTransform(o.transform(), value, where);
-            } else if (key == "components") {
+            } else if (k == "components") {
                 if (!value.is_array()) {
                     throw Fail(where, "\"components\" must be an array");
                 }
                 for (const auto& c : value) {
                     AddComponent(o, c, where);
                 }
-            } else if (key == "children") {
+            } else if (k == "children") {
                 if (!value.is_array()) {
                     throw Fail(where, "\"children\" must be an array");
                 }
                 for (const auto& c : value) {
-                    const std::string name = NameOf(c, where);
-                    Fill(o.AddChild(name), c, where + "/" + name);
+                    const std::string_view name = NameOf(c, where);
+                    Fill(o.AddChild(std::string(name)), c, Where{&where, name});
                 }
             } else {
                 throw Fail(where, "unknown key \"" + key + "\"");
@@ -148,20 +192,21 @@ class Builder final : public FieldContext {
         }
     }
 
-    void FillTransform(Transform& t, const nlohmann::json& j, const std::string& where) const {
+    void FillTransform(Transform& t, const nlohmann::json& j, const Where& where) const {
         if (!j.is_object()) {
             throw Fail(where, "\"transform\" must be an object");
         }
         for (const auto& [key, value] : j.items()) {
-            if (key == "position") {
+            const std::string_view k = key;  // compared by length first
+            if (k == "position") {
                 Vector3 v;
                 Read(value, v, where, key);
                 t.SetLocalPosition(v);
-            } else if (key == "rotation") {
+            } else if (k == "rotation") {
                 Quaternion q;
                 Read(value, q, where, key);
                 t.SetLocalRotation(q);
-            } else if (key == "scale") {
+            } else if (k == "scale") {
                 Vector3 v;
                 Read(value, v, where, key);
                 t.SetLocalScale(v);
@@ -171,21 +216,23 @@ class Builder final : public FieldContext {
         }
     }
 
-    void AddComponent(GameObject& o, const nlohmann::json& j, const std::string& where) {
-        if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+    void AddComponent(GameObject& o, const nlohmann::json& j, const Where& where) {
+        const auto typeField = j.is_object() ? j.find("type") : j.end();
+        if (!j.is_object() || typeField == j.end() || !typeField->is_string()) {
             throw Fail(where, "a component needs a \"type\" string");
         }
-        const std::string type = j["type"].get<std::string>();
-        const ComponentTypes::Entry* entry = engine_.componentTypes().Find(type);
+        const std::string& type = typeField->get_ref<const std::string&>();
+        const ComponentTypes::Entry* entry = FindType(type);
         if (entry == nullptr) {
             throw Fail(where, "unknown component type \"" + type + "\"");
         }
         Component& c = entry->add(o);
         for (const auto& [key, value] : j.items()) {
-            if (key == "type") {
+            const std::string_view k = key;  // compared by length first
+            if (k == "type") {
                 continue;
             }
-            if (key == "enabled") {
+            if (k == "enabled") {
                 bool enabled = true;
                 Read(value, enabled, where, type + ".enabled");
                 c.SetEnabled(enabled);
@@ -207,8 +254,12 @@ class Builder final : public FieldContext {
     std::string source_;
     GameObject* currentRoot_ = nullptr;
     std::vector<Deferred> deferred_;
+    // Names view the document's, which outlives the builder.
+    std::vector<std::pair<std::string_view, const ComponentTypes::Entry*>> types_;
     // Names view the objects' own, which stay put while the references are resolved.
-    std::unordered_map<const Transform*, std::unordered_map<std::string_view, Transform*>> children_;
+    std::unordered_map<const Transform*, ChildIndex> children_;
+    const Transform* lastParent_ = nullptr;
+    const ChildIndex* lastIndex_ = nullptr;
 };
 
 }  // namespace

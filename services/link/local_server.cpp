@@ -33,6 +33,17 @@ std::vector<std::uint8_t> AccountBytes(const AccountData& account) {
     return writer.Take();
 }
 
+// Whether the account's file form changed. Nearly every request leaves the account as it was: equal
+// records (their comparison covers every field the file holds) write the same bytes, so one of them
+// is written only to fail as the pair would on an account that cannot be written.
+bool AccountChanged(const AccountData& before, const AccountData& after) {
+    if (before == after) {
+        AccountBytes(after);
+        return false;
+    }
+    return AccountBytes(before) != AccountBytes(after);
+}
+
 // The request's class name and code, as every log line about it starts.
 std::string Describe(const AbstractOperation& request) {
     return std::string(request.GetClassInfo().shortName) + " (code " +
@@ -105,7 +116,7 @@ bool ServerRequest::ExecuteLocalRequest(std::unique_ptr<AbstractOperation> reque
         PutBackAccountChange(uid);  // refused: the builder's change goes too
         return false;
     }
-    if (account != nullptr && (!before || AccountBytes(*before) != AccountBytes(*account))) {
+    if (account != nullptr && (!before || AccountChanged(*before, *account))) {
         SaveChangedAccount(what);
     }
     return true;

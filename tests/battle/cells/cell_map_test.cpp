@@ -168,6 +168,52 @@ TEST_F(Highlights, UpdateGridHidesEveryCellAndClearsTheGridLook) {
     EXPECT_FALSE(a.visibleGrid);
 }
 
+// UpdateGrid leaves alone a cell that already shows nothing, so it must still mend one whose look
+// was changed behind its back since it was cleared.
+TEST_F(Highlights, UpdateGridMendsAClearedCellWhoseLookChangedSince) {
+    using Change = void (*)(Cell&, Platform::Renderer&, MaterialManager&);
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"nothing", [](Cell&, Platform::Renderer&, MaterialManager&) {}},
+        {"renderer enabled", [](Cell&, Platform::Renderer& r, MaterialManager&) { r.SetEnabled(true); }},
+        {"materials replaced",
+         [](Cell&, Platform::Renderer& r, MaterialManager& m) { r.sharedMaterials = {m.cellTargetRange}; }},
+        {"materials emptied",
+         [](Cell&, Platform::Renderer& r, MaterialManager&) { r.sharedMaterials.clear(); }},
+        {"highlighted", [](Cell& c, Platform::Renderer&,
+                           MaterialManager&) { c.SetMaterial(Cell::Materials::MoveNear, false); }},
+        {"grid shown", [](Cell& c, Platform::Renderer&, MaterialManager&) { c.SetVisibleGrid(true); }},
+        {"grid look replaced",  // last: it holds for every cell after it
+         [](Cell&, Platform::Renderer&, MaterialManager& m) {
+             m.cellGrid = std::make_shared<Platform::Material>();
+         }},
+    };
+    std::vector<Cell*> cells;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        Cell& cell = AddCell(cases[k].name, {static_cast<float>(k) + 0.5f, 0, 0.5f});
+        cell.gameObject().AddComponent<Platform::Renderer>();
+        cells.push_back(&cell);
+    }
+    CellMap& map = AddMap(static_cast<int>(std::size(cases)), 1);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        Cell& cell = *cells[k];
+        auto& renderer = *cell.GetComponent<Platform::Renderer>();
+        map.UpdateGrid();
+        cases[k].change(cell, renderer, *materials);
+        map.UpdateGrid();
+        EXPECT_FALSE(cell.IsDrawn());
+        EXPECT_FALSE(renderer.enabled());
+        EXPECT_EQ(cell.CurrentMaterialId(), Cell::Materials::None);
+        EXPECT_EQ(cell.CurrentMaterial(), materials->cellGrid.get());
+        ASSERT_EQ(renderer.sharedMaterials.size(), 1u);
+        EXPECT_EQ(renderer.sharedMaterials[0], materials->cellGrid);
+    }
+}
+
 TEST_F(Grid, TheBoundRulesCellPushesItsStateAndIsLetGoWhenTheTileDies) {
     Cell& cell = AddCell("c", {0.5f, 0, 0.5f});
     Cell& full = AddCell("full", {1.5f, 0, 0.5f});
