@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -24,13 +25,28 @@ void EnsureSodium() {
     });
 }
 
+// Not vector::insert: at -O3 GCC 12 wrongly finds its growth path copying out of bounds.
+void Append(Bytes& out, const void* bytes, std::size_t count) {
+    const std::size_t at = out.size();
+    out.resize(at + count);
+    if (count != 0) {
+        std::memcpy(out.data() + at, bytes, count);
+    }
+}
+void Append(Bytes& out, std::span<const std::uint8_t> bytes) {
+    Append(out, bytes.data(), bytes.size());
+}
+void Append(Bytes& out, std::string_view text) {
+    Append(out, text.data(), text.size());
+}
+
 // What the server signs: both exchange keys and the application name, under our context.
 Bytes Transcript(std::span<const std::uint8_t> clientKey, std::span<const std::uint8_t> serverKey,
                  std::string_view applicationName) {
     Bytes out(kContext.begin(), kContext.end());
-    out.insert(out.end(), clientKey.begin(), clientKey.end());
-    out.insert(out.end(), serverKey.begin(), serverKey.end());
-    out.insert(out.end(), applicationName.begin(), applicationName.end());
+    Append(out, clientKey);
+    Append(out, serverKey);
+    Append(out, applicationName);
     return out;
 }
 
@@ -150,9 +166,9 @@ ClientHandshake::~ClientHandshake() {
 Bytes ClientHandshake::Hello() const {
     Frame frame{.kind = FrameKind::ClientHello};
     frame.parameters.push_back(kVersion);
-    frame.parameters.insert(frame.parameters.end(), publicKey_.begin(), publicKey_.end());
+    Append(frame.parameters, publicKey_);
     frame.parameters.push_back(static_cast<std::uint8_t>(applicationName_.size()));
-    frame.parameters.insert(frame.parameters.end(), applicationName_.begin(), applicationName_.end());
+    Append(frame.parameters, applicationName_);
     return EncodeFrame(frame);
 }
 
@@ -218,7 +234,7 @@ ServerHandshake::Result ServerHandshake::Answer(const ServerIdentity& identity,
 
     Frame reply{.kind = FrameKind::ServerHello};
     reply.parameters.assign(publicKey.begin(), publicKey.end());
-    reply.parameters.insert(reply.parameters.end(), signature.begin(), signature.end());
+    Append(reply.parameters, signature);
     result.reply = EncodeFrame(reply);
     return result;
 }
