@@ -107,7 +107,14 @@ const bool registered = [] {
         const std::int32_t id = mission.id;
         // Each benchmark cycles through the seeds from the first, so the checked and unchecked
         // runs play the same battles.
-        const auto fresh = [] { return std::make_unique<Battles>(Battles{&Setup()}); };
+        // The process has played the mission once before any timed battle: the first battle of a mission
+        // parses its scene file, a cost of the process, not of a battle.
+        const auto fresh = [id] {
+            auto b = std::make_unique<Battles>(Battles{&Setup()});
+            PlayNext(b.get(), id, false);
+            b->battles = 0;
+            return b;
+        };
         BenchSupport::Register(
             std::string(mission.name) + "/checked", fresh,
             [id](const std::unique_ptr<Battles>& b) { return PlayNext(b.get(), id, true); });
