@@ -393,16 +393,6 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
     root.RefreshLifecycle();
 }
 
-void Engine::VisitObjects(bool includeInactive, const std::function<bool(GameObject&)>& visit) const {
-    for (Scene* s : scenes_->AllScenes()) {
-        for (const auto& r : s->roots_) {
-            if (!r->VisitDepthFirst(includeInactive, [&](GameObject& o) { return visit(o); })) {
-                return;
-            }
-        }
-    }
-}
-
 GameObject* Engine::FindWithTag(std::string_view tag) const {
     GameObject* found = nullptr;
     VisitObjects(false, [&](GameObject& o) {

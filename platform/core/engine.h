@@ -110,7 +110,7 @@ class Engine {
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
         T* found = nullptr;
-        SearchObjects(includeInactive, [&](const GameObject& o) {
+        VisitObjects(includeInactive, [&](const GameObject& o) {
             found = o.GetComponent<T>();
             return found == nullptr;
         });
@@ -119,7 +119,7 @@ class Engine {
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> found;
-        SearchObjects(includeInactive, [&](const GameObject& o) {
+        VisitObjects(includeInactive, [&](const GameObject& o) {
             for (T* t : o.GetComponents<T>()) {
                 found.push_back(t);
             }
@@ -134,8 +134,18 @@ class Engine {
     // Counts the components that became active in a loaded scene: while it stays the same, a
     // search that found nothing would find nothing again.
     std::uint64_t activations() const { return activations_; }
-    // Visits objects in listing order while visit returns true.
-    void VisitObjects(bool includeInactive, const std::function<bool(GameObject&)>& visit) const;
+    // Visits objects in listing order while visit returns true. In line: the searches above ask it
+    // of every object of a scene many times a battle.
+    template <class F>
+    void VisitObjects(bool includeInactive, F&& visit) const {
+        for (Scene* s : scenes_->AllScenes()) {
+            for (const auto& r : s->roots_) {
+                if (!r->VisitDepthFirst(includeInactive, visit)) {
+                    return;
+                }
+            }
+        }
+    }
 
     // Application notifications, delivered to every live component in creation order.
     void Quit();
@@ -216,32 +226,6 @@ class Engine {
     // that leave the list during the pass are skipped.
     template <class Call>
     void ForEachLive(const LiveList& list, Call call);
-
-    // VisitObjects for a visit that changes nothing (a search, asked of every object of a scene
-    // many times a battle): inlined, and an active parent's children need only their own flag.
-    template <class F>
-    void SearchObjects(bool includeInactive, F&& visit) const {
-        for (Scene* s : scenes_->AllScenes()) {
-            for (const auto& r : s->roots_) {
-                if ((includeInactive || r->activeSelf()) && !SearchTree(*r, includeInactive, visit)) {
-                    return;
-                }
-            }
-        }
-    }
-    template <class F>
-    static bool SearchTree(GameObject& o, bool includeInactive, F& visit) {
-        if (!visit(o)) {
-            return false;
-        }
-        for (std::size_t i = 0; i < o.childCount(); ++i) {
-            GameObject& child = o.child(i);
-            if ((includeInactive || child.activeSelf()) && !SearchTree(child, includeInactive, visit)) {
-                return false;
-            }
-        }
-        return true;
-    }
 
     RoutineHandle StartRoutine(Component& owner, Routine routine);
     void StopRoutine(std::uint64_t ownerId, RoutineHandle handle);

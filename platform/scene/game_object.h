@@ -192,18 +192,24 @@ class GameObject final : public Object {
     void ActivateComponent(Component& c);
     void DeactivateComponent(Component& c);
     std::unique_ptr<GameObject> CloneDetached() const;
-    // Self is GameObject or const GameObject: the visit sees the tree as the caller does.
+    // Self is GameObject or const GameObject: the visit sees the tree as the caller does. Only the
+    // object the visit starts at is asked whether it is active in the hierarchy: below an active
+    // parent a child is active by its own flag (the visits are searches, which change no flag).
     template <class Self, class F>
     static bool VisitTree(Self& self, bool includeInactive, F& visit) {
         if (!includeInactive && !self.activeInHierarchy()) {
             return true;
         }
+        return VisitBelow(self, includeInactive, visit);
+    }
+    template <class Self, class F>
+    static bool VisitBelow(Self& self, bool includeInactive, F& visit) {
         if (!visit(self)) {
             return false;
         }
         for (const auto& c : self.children_) {
             Self& child = *c;
-            if (!VisitTree(child, includeInactive, visit)) {
+            if ((includeInactive || child.activeSelf()) && !VisitBelow(child, includeInactive, visit)) {
                 return false;
             }
         }

@@ -80,10 +80,7 @@ class GridUtils {
         // square that runs off the map has a closed byte).
         static constexpr std::uint32_t OUTSIDE = ~std::uint32_t{0};
         bool AtSlot(std::uint32_t k, const CellData& anchor) const {
-            if (bytes_ == nullptr || k == OUTSIDE) {
-                return (*this)(anchor);
-            }
-            return FromBytes(k);
+            return bytes_ == nullptr ? (*this)(anchor) : AtByteSlot(k, anchor);
         }
         // A unit of size 1 or 2: its whole square has one standing byte per anchor.
         bool HasBytes() const { return bytes_ != nullptr; }
@@ -97,24 +94,23 @@ class GridUtils {
         bool FromSlot(std::size_t k) const { return bytes_ == nullptr ? Square(k) : FromBytes(k); }
 
         bool FromBytes(std::size_t k) const {
-            switch (bytes_[k]) {
-                case CellMapData::STANDING_FREE:
-                    return true;
-                case CellMapData::STANDING_CLOSED:
-                    return false;
-                default:
-                    return Occupied(k);
-            }
+            return ByStanding(bytes_[k], [&] { return Occupied(k); });
         }
 
         bool Covered(std::size_t k) const {
-            switch (standing_[k]) {
+            return ByStanding(standing_[k], [&] { return IsCoveredCellAvailable(grid_[k], unit_, occupy_); });
+        }
+
+        // A standing byte's answer; only where a unit stands does `occupied` look at the cells.
+        template <class F>
+        static bool ByStanding(std::uint8_t standing, const F& occupied) {
+            switch (standing) {
                 case CellMapData::STANDING_FREE:
                     return true;
                 case CellMapData::STANDING_CLOSED:
                     return false;
                 default:
-                    return IsCoveredCellAvailable(grid_[k], unit_, occupy_);
+                    return occupied();
             }
         }
 

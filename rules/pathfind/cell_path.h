@@ -54,8 +54,8 @@ class CellPath {
         return std::allocate_shared<const CellPath>(CachedBlockAllocator<CellPath>{}, lastStep,
                                                     std::move(previousSteps), totalCost);
     }
-    // A path of `length` (at least 1) records in one block: step(k, cell, cost) names the k-th cell
-    // counted back from the last step (k = 0) and its cost so far. The block is raw storage, so it
+    // A path of `length` (at least 1) records in one block: each call of step(cell, cost) names the
+    // next cell counted back from the last step, and its cost so far. The block is raw storage, so it
     // is neither cleared when made nor walked when freed: its records own nothing (a record's only
     // owning member, the earlier path, stays empty), so they may end without their destructor.
     template <typename Step>
@@ -68,7 +68,7 @@ class CellPath {
         const auto make = [&](std::size_t k) {
             CellData* cell = nullptr;
             float cost = 0.0f;
-            step(k, cell, cost);
+            step(cell, cost);
             return ::new (static_cast<void*>(&block[k * kWords])) CellPath(cell, cost, InBlock{});
         };
         CellPath* const last = make(0);

@@ -52,7 +52,7 @@ float StepLength(int di, int dj) {
 // A link of a map cell as a search read it from the cell's neighbour list: the linked cell's slot in
 // the search's costs, the step's length, and the linked cell's row-major position in the grid
 // (Availability's OUTSIDE when it lies outside), for the passability test without reading the cell. Kept
-// between searches, with the list's version, so that a search reads only these eight bytes per link and not
+// between searches, with the list's version, so that a search reads only these twelve bytes per link and not
 // the list or the linked cell until it queues a step; an edited list has another version and is read again.
 // The map's cells live as long as the map and keep their positions, so the links of an unchanged list stay
 // right. A link that names no cell leads to kNoCell, whose costs turn every step away. A cell linked to
@@ -365,7 +365,7 @@ std::shared_ptr<const CellPath> ToCellPath(const Scratch& scratch, std::int32_t 
         ++length;
     }
     std::int32_t at = last;
-    return CellPath::Chain(length, [&](std::size_t, CellData*& cell, float& cost) {
+    return CellPath::Chain(length, [&](CellData*& cell, float& cost) {
         const Node& node = nodes[at];
         cell = node.cell;
         cost = node.cost;
@@ -437,7 +437,7 @@ std::shared_ptr<const CellPath> Search(Scratch& scratch, const GridUtils::Availa
                             if constexpr (kBytes) {
                                 return canPass.AtByteSlot(link.at, *n);
                             } else {
-                                return canPass.AtSlot(link.at, *n);
+                                return canPass(*n);
                             }
                         });
                     }
