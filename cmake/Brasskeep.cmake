@@ -14,6 +14,10 @@ endif()
 
 function(_bk_common target)
   target_compile_options(${target} PRIVATE ${BRASSKEEP_WARNINGS})
+  # Debug builds link every test against the whole stack: compressed debug sections keep a build
+  # folder a few gigabytes instead of ten, with symbols and lines intact for the sanitizers.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-gz>)
+  target_link_options(${target} PRIVATE $<$<CONFIG:Debug>:-gz>)
   if(BRASSKEEP_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)
