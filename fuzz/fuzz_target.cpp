@@ -31,6 +31,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"translation", FuzzTranslationFile},
         {"unit_save", FuzzUnitSaveRecord},
         {"wire_bytes", FuzzWireBytes},
+        {"xml", FuzzXmlDocument},
         {"zip", FuzzZipReader},
     };
     return targets;

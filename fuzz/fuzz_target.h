@@ -64,6 +64,7 @@ void FuzzTables(Input input);
 void FuzzTranslationFile(Input input);
 void FuzzUnitSaveRecord(Input input);
 void FuzzWireBytes(Input input);
+void FuzzXmlDocument(Input input);
 void FuzzZipReader(Input input);
 
 namespace fuzz_target_detail {
