@@ -7,11 +7,7 @@ namespace BrasskeepClient {
 
 const Platform::Material& MaterialManager::DefaultCellGrid() {
     // The stand-in has no material files: the plain grid look is made here, a faint white.
-    static const Platform::Material grid = [] {
-        Platform::Material m;
-        m.color = {1.0f, 1.0f, 1.0f, 0.25f};
-        return m;
-    }();
+    static const Platform::Material grid{nullptr, Platform::Color{1.0f, 1.0f, 1.0f, 0.25f}};
     return grid;
 }
 

@@ -57,7 +57,7 @@ struct Material {
 
     std::shared_ptr<Texture> mainTexture;  // the texture of "_MainTex"
     Color color = Color::white();          // the colour of "_Color"
-    std::string name;
+    std::string name{};
     std::string shader{};
     int renderQueue = kShaderQueue;
     std::vector<std::string> properties{};  // declared by the shader
