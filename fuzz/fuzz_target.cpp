@@ -20,6 +20,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"net_frames", FuzzNetFrames},
         {"net_handshake", FuzzNetHandshake},
         {"net_peer", FuzzNetPeer},
+        {"png", FuzzPngReader},
         {"protocol", FuzzProtocolMessages},
         {"quest_events", FuzzQuestEvents},
         {"saved_game", FuzzSavedGame},
@@ -30,6 +31,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"translation", FuzzTranslationFile},
         {"unit_save", FuzzUnitSaveRecord},
         {"wire_bytes", FuzzWireBytes},
+        {"xml", FuzzXmlDocument},
         {"zip", FuzzZipReader},
     };
     return targets;

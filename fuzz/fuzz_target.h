@@ -53,6 +53,7 @@ void FuzzNetClient(Input input);
 void FuzzNetFrames(Input input);
 void FuzzNetHandshake(Input input);
 void FuzzNetPeer(Input input);
+void FuzzPngReader(Input input);
 void FuzzProtocolMessages(Input input);
 void FuzzQuestEvents(Input input);
 void FuzzSavedGame(Input input);
@@ -63,6 +64,7 @@ void FuzzTables(Input input);
 void FuzzTranslationFile(Input input);
 void FuzzUnitSaveRecord(Input input);
 void FuzzWireBytes(Input input);
+void FuzzXmlDocument(Input input);
 void FuzzZipReader(Input input);
 
 namespace fuzz_target_detail {

@@ -4,6 +4,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/math/mathf.h"
+#include "platform/render/image.h"
+#include "platform/render/rasterizer.h"
 
 namespace Platform {
 
@@ -74,6 +76,17 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screenPoint) const {
         return t.position() + t.rotation() * Vector3(v.x, v.y, screenPoint.z);
     }
     return t.position() + t.rotation() * (v * screenPoint.z);
+}
+
+void Camera::Render() {
+    ++renderCount_;
+    if (targetTexture != nullptr) {
+        Render(*targetTexture);
+    }
+}
+
+void Camera::Render(Image& target) const {
+    RenderView(*this, target);
 }
 
 }  // namespace Platform

@@ -2,6 +2,7 @@
 
 #include "platform/animation/animator.h"
 #include "platform/physics/collider.h"
+#include "platform/render/render_types.h"
 #include "platform/scene/camera.h"
 
 namespace Platform {
@@ -88,11 +89,7 @@ void ReadJsonValue(const nlohmann::json& j, Color& out) {
 }
 
 ComponentTypes::ComponentTypes() {
-    Register<Camera>(
-        "Camera", {Field("fieldOfView", &Camera::fieldOfView), Field("nearClipPlane", &Camera::nearClipPlane),
-                   Field("farClipPlane", &Camera::farClipPlane), Field("orthographic", &Camera::orthographic),
-                   Field("orthographicSize", &Camera::orthographicSize), Field("depth", &Camera::depth),
-                   Field("cullingMask", &Camera::cullingMask)});
+    RegisterRenderTypes(*this);
     Register<BoxCollider>("BoxCollider",
                           {Field("center", &BoxCollider::center), Field("size", &BoxCollider::size),
                            Field<BoxCollider>("isTrigger", &BoxCollider::isTrigger)});
