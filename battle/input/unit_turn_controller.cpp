@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "battle/cells/cell.h"
+#include "foundation/client/settings_keys.h"
 #include "battle/driver/game_logic.h"
 #include "battle/overlays/unit_actions_view.h"
 #include "battle/ranges/range_models.h"
@@ -95,7 +96,7 @@ RangeModels* UnitTurnController::Models() {
 }
 
 void UnitTurnController::UpdateControlsScheme() {
-    const int index = engine().settings().GetInt(CONTROLS_SCHEME_KEY, 0);
+    const int index = SettingsKeys::Read(engine().settings(), SettingsKeys::ControlsScheme);
     _unitInputControls = controlsSchemeSettings.CreateUnitControlsSchemeByIndex(index);
     if (IUnit* owner = _owner.Get()) {
         SetActiveUnit(owner);

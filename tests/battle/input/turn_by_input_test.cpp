@@ -19,6 +19,7 @@
 #include "battle/driver/game_logic.h"
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
+#include "foundation/client/settings_keys.h"
 #include "battle/logic/logic_processor.h"
 #include "battle/logic/use_card_logic.h"
 #include "battle/overlays/show_units_controller.h"
@@ -85,7 +86,7 @@ class TurnByInput : public BrasskeepTest::FacadeTest {
     }
     // The driver, with the player's stored control scheme.
     void Start(int scheme) {
-        engine_->settings().SetInt(UnitTurnController::CONTROLS_SCHEME_KEY, scheme);
+        SettingsKeys::Write(engine_->settings(), SettingsKeys::ControlsScheme, scheme);
         driver_ = &AddBattleDriver(*engine_);
     }
     void TearDown() override {
