@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -108,34 +109,61 @@ std::string ProjectAndroidManifest::CheckAndFixManifest() {
     if (!std::filesystem::exists(path, error)) {
         Log::Error("AndroidManifest.xml not found!");
     }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error(path.string() + ": File not found");
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string fixed;
+    const std::string appId = FixManifestText(text.str(), path.string(), fixed);
+    if (fixed.empty()) {
+        return appId;
+    }
+    std::filesystem::path written = path;
+    written += ".tmp";
+    {
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        out << fixed;
+        if (!out.flush()) {
+            throw std::runtime_error(path.string() + ": could not be written");
+        }
+    }
+    std::filesystem::rename(written, path);
+    return appId;
+}
+
+std::string ProjectAndroidManifest::FixManifestText(std::string_view text, const std::string& source,
+                                                    std::string& fixed) {
+    fixed.clear();
     pugi::xml_document document;
     // Read with its document type declaration kept, so that one can be refused: the manifest
     // needs no entities of its own.
     const pugi::xml_parse_result parsed =
-        document.load_file(path.c_str(), pugi::parse_default | pugi::parse_doctype);
+        document.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype);
     if (!parsed) {
-        throw std::runtime_error(path.string() + ": " + parsed.description());
+        throw std::runtime_error(source + ": " + parsed.description());
     }
     for (const pugi::xml_node& node : document.children()) {
         if (node.type() == pugi::node_doctype) {
-            throw std::runtime_error(path.string() + ": a document type declaration is not allowed");
+            throw std::runtime_error(source + ": a document type declaration is not allowed");
         }
     }
     const std::optional<pugi::xml_node> manifest = FindChildNode(document, "manifest");
     if (!manifest) {
-        throw std::runtime_error(path.string() + ": no manifest element");
+        throw std::runtime_error(source + ": no manifest element");
     }
     const std::string ns = manifest->attribute("xmlns:android").value();
     const std::optional<pugi::xml_node> application = FindChildNode(*manifest, "application");
     if (!application) {
-        Log::Error("Error parsing " + path.string());
+        Log::Error("Error parsing " + source);
         return {};
     }
     const std::optional<pugi::xml_node> entry =
         FindElementWithAndroidName("meta-data", "name", ns, APP_ID_ENTRY, *application);
     const std::optional<std::string> prefix = PrefixOf(*application, ns);
     if (!entry || !prefix) {
-        Log::Error("Error parsing " + path.string());
+        Log::Error("Error parsing " + source);
         return {};
     }
     const std::string value = entry->attribute((*prefix + ":value").c_str()).value();
@@ -150,12 +178,9 @@ std::string ProjectAndroidManifest::CheckAndFixManifest() {
         }
         attribute.set_value((std::string(PROVIDER_AUTHORITY_PREFIX) + appId).c_str());
     }
-    std::filesystem::path written = path;
-    written += ".tmp";
-    if (!document.save_file(written.c_str())) {
-        throw std::runtime_error(path.string() + ": could not be written");
-    }
-    std::filesystem::rename(written, path);
+    std::ostringstream out;
+    document.save(out);
+    fixed = out.str();
     return appId;
 }
 

@@ -72,6 +72,9 @@ class ProjectAndroidManifest {
     // malformed manifest, one with a document type declaration, or one without a "manifest"
     // element fails with std::runtime_error.
     static std::string CheckAndFixManifest();
+    // The same on a manifest's text: the application id, and the fixed document in `fixed` (left
+    // empty when there is nothing to write). Fails as above, naming `source`.
+    static std::string FixManifestText(std::string_view text, const std::string& source, std::string& fixed);
     static std::optional<pugi::xml_node> FindChildNode(const pugi::xml_node& parent, std::string_view name);
     static std::optional<pugi::xml_node> FindElementWithAndroidName(std::string_view name, std::string_view androidName,
                                                                     std::string_view ns, std::string_view value,
