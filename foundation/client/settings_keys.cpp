@@ -17,7 +17,7 @@ std::span<const std::string_view> AllFixedKeys() {
     static constexpr std::array keys{
         GraphicsQualityLevel.key,   ShowFps.key,           GameCameraIndex.key,       ControlsScheme.key,
         EnableSound.key,            EnableMusic.key,       SelectedLanguage.key,      AutoLanguage.key,
-        UserAcceptedEula.key,       Blood.key,             RateAppTrackingVersion.key, RateAppFirstLaunch.key,
+        UserAcceptedEula.key,       Blood.key,             InstallDeviceId.key,             RateAppTrackingVersion.key, RateAppFirstLaunch.key,
         RateAppCurrentLaunch.key,   RateAppUseCount.key,   RateAppIsVersionRated.key, RateAppIsUserDeclined.key,
         RateAppReminderDate.key,
     };

@@ -46,6 +46,8 @@ inline constexpr StringKey SelectedLanguage{"selected_language", "", false};
 inline constexpr IntKey AutoLanguage{"auto_language", 0, false};
 inline constexpr IntKey UserAcceptedEula{"user_accepted_eula", 0, false};
 inline constexpr StringKey Blood{"blood", "", true};
+// This install's random id, the login and device id of the connection flow.
+inline constexpr StringKey InstallDeviceId{"device_id", "", false};
 // The refusal state of one runtime permission, keyed by the permission's member name.
 inline constexpr IntKeyFamily PermissionRefusal{"", "", 0, false};
 inline constexpr IntKeyFamily HelpSeen{"", "_help_seen", 0, true};

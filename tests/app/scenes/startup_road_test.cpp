@@ -259,4 +259,22 @@ TEST_F(StartupRoad, AGroundLoaderAddsItsSceneAndCallsBackOnceAndAnEmptyOneIgnore
     EXPECT_EQ(ApplicationWrapper::loadedLevelName(), "Lobby");
 }
 
+TEST_F(StartupRoad, AnEmptyForwardingSceneDoesNothingAndTheLevelButtonStartsOfflineInTutorialMode) {
+    ServerRequest::offlineBuild = true;
+    ASSERT_EQ(PlayUntil("Lobby").back(), "Lobby");
+    engine_->CreateObject("Forward").AddComponent<SceneLoaderWrapper>();
+    engine_->StepFrames(3, 0.02f);
+    EXPECT_EQ(Active(), "Lobby");
+
+    ServerRequest::isOfflinePlay = false;
+    LevelLoaderTemp& button = engine_->CreateObject("Play").AddComponent<LevelLoaderTemp>();
+    button.levelName = "coal_yards";
+    button.LoadLevel();
+    EXPECT_TRUE(ServerRequest::isOfflinePlay);
+    EXPECT_TRUE(ServerRequest::isTutorial);
+    EXPECT_NE(ServerRequest::account, nullptr);
+    EXPECT_EQ(SceneLoaderLogic::SceneNameToLoad(), "coal_yards");
+    EXPECT_EQ(Active(), SceneLoaderLogic::SCENE_NAME);
+}
+
 }  // namespace
