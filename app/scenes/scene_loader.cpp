@@ -15,7 +15,9 @@ namespace BrasskeepApp {
 using BrasskeepServer::Log;
 using BrasskeepServer::ServerRequest;
 
-bool SceneLoaderLogic::LoadScene(const std::string& sceneName) { return SwitchThrough(SCENE_NAME, sceneName); }
+bool SceneLoaderLogic::LoadScene(const std::string& sceneName) {
+    return SwitchThrough(SCENE_NAME, sceneName);
+}
 
 bool SceneLoaderLogic::LoadPvpScene(const std::string& sceneName) {
     return SwitchThrough(PVP_SCENE_NAME, sceneName);
@@ -25,8 +27,9 @@ bool SceneLoaderLogic::SwitchThrough(std::string_view loadingScene, const std::s
     const Platform::SceneManager& scenes = Platform::Engine::Current().scenes();
     for (const std::string& name : {std::string(loadingScene), sceneName}) {
         if (scenes.BuildIndexOf(name) < 0) {
-            Log::Error("SceneLoaderLogic: scene '" + name + "' is not in the build's scene list; staying on '" +
-                       scenes.GetActiveScene().name() + "'");
+            Log::Error("SceneLoaderLogic: scene '" + name +
+                       "' is not in the build's scene list; staying on '" + scenes.GetActiveScene().name() +
+                       "'");
             return false;
         }
     }
@@ -35,7 +38,9 @@ bool SceneLoaderLogic::SwitchThrough(std::string_view loadingScene, const std::s
     return true;
 }
 
-void SceneLoaderLogic::StartSceneLoading() { _asyncLoading = ApplicationWrapper::LoadLevelAsync(*_sceneNameToLoad); }
+void SceneLoaderLogic::StartSceneLoading() {
+    _asyncLoading = ApplicationWrapper::LoadLevelAsync(*_sceneNameToLoad);
+}
 
 void SceneLoaderLogic::Start() {
     HardwareButtonController::Instance()->Init();
@@ -61,7 +66,9 @@ void SceneLoaderWrapper::Start() {
     }
 }
 
-void GameLoader::LoadGame() { ApplicationWrapper::LoadLevel(1); }
+void GameLoader::LoadGame() {
+    ApplicationWrapper::LoadLevel(1);
+}
 
 void LevelLoaderTemp::LoadLevel() {
     ServerRequest::isOfflinePlay = true;
@@ -88,7 +95,9 @@ void GroundLoader::Update() {
     }
 }
 
-StartupBootstrap::SocialSdk StartupBootstrap::SetSocialSdk(SocialSdk sdk) { return std::exchange(_sdk, std::move(sdk)); }
+StartupBootstrap::SocialSdk StartupBootstrap::SetSocialSdk(SocialSdk sdk) {
+    return std::exchange(_sdk, std::move(sdk));
+}
 
 void StartupBootstrap::Start() {
     if (_sdk.isInitialized && _sdk.isInitialized()) {
@@ -133,7 +142,8 @@ void ConnectionAutoLogin::Start() {
 void RegisterShellSceneTypes(Platform::ComponentTypes& types) {
     using Platform::Field;
     types.Register<SceneLoaderLogic>("SceneLoaderLogic", {Field("hintLabel", &SceneLoaderLogic::hintLabel)});
-    types.Register<SceneLoaderWrapper>("SceneLoaderWrapper", {Field("sceneToLoad", &SceneLoaderWrapper::sceneToLoad)});
+    types.Register<SceneLoaderWrapper>("SceneLoaderWrapper",
+                                       {Field("sceneToLoad", &SceneLoaderWrapper::sceneToLoad)});
     types.Register<LevelLoaderTemp>("LevelLoaderTemp", {Field("levelName", &LevelLoaderTemp::levelName)});
     types.Register<GroundLoader>("GroundLoader", {Field("groundScene", &GroundLoader::groundScene)});
     types.Register<StartupBootstrap>("StartupBootstrap");

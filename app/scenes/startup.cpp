@@ -10,7 +10,9 @@ namespace BrasskeepApp {
 
 namespace {
 
-void LoadThroughLoadingScene(const std::string& scene) { SceneLoaderLogic::LoadScene(scene); }
+void LoadThroughLoadingScene(const std::string& scene) {
+    SceneLoaderLogic::LoadScene(scene);
+}
 
 }  // namespace
 
@@ -18,8 +20,8 @@ ShellStartup::ShellStartup(Platform::Engine& engine) : engine_(engine) {
     BrasskeepClient::RegisterLevelSceneTypes(engine);
     RegisterShellSceneTypes(engine.componentTypes());
     ApplicationWrapper::RegisterBuildScenes(engine.scenes());
-    BrasskeepServer::SceneHooks scenes = BrasskeepClient::LevelSceneHooks(engine, &LoadThroughLoadingScene,
-                                                                          &ApplicationWrapper::LoadConnectionScene);
+    BrasskeepServer::SceneHooks scenes = BrasskeepClient::LevelSceneHooks(
+        engine, &LoadThroughLoadingScene, &ApplicationWrapper::LoadConnectionScene);
     scenes.setDeviceWakeupFromSleep = [](bool awake) { DeviceInfo::deviceWakeupFromSleep = awake; };
     previousScenes_ = BrasskeepServer::ServerRequest::SetSceneHooks(std::move(scenes));
     previousPhotonHooks_ = BrasskeepServer::PhotonClient::SetHooks(BrasskeepServer::PhotonClientHooks{
@@ -37,6 +39,8 @@ ShellStartup::~ShellStartup() {
     BrasskeepServer::ServerRequest::SetSceneHooks(std::move(previousScenes_));
 }
 
-void ShellStartup::LoadBootstrap() { engine_.scenes().LoadScene(0); }
+void ShellStartup::LoadBootstrap() {
+    engine_.scenes().LoadScene(0);
+}
 
 }  // namespace BrasskeepApp

@@ -29,7 +29,9 @@ void PrivacyDialog::OnCloseButtonClick() {
     }
 }
 
-EULAManager::ButtonHooks EULAManager::SetButtonHooks(ButtonHooks hooks) { return std::exchange(_buttons, std::move(hooks)); }
+EULAManager::ButtonHooks EULAManager::SetButtonHooks(ButtonHooks hooks) {
+    return std::exchange(_buttons, std::move(hooks));
+}
 
 void EULAManager::ShowEULA(const std::function<void()>& acceptCallback) const {
     if (acceptCallback) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "app/shell/settings_asset.h"
 #include "foundation/core/log.h"
@@ -15,14 +16,16 @@ using BrasskeepServer::Log;
 
 namespace {
 
-Platform::Engine& Engine() { return Platform::Engine::Current(); }
+Platform::Engine& Engine() {
+    return Platform::Engine::Current();
+}
 
 float Aspect() {
     const Platform::ScreenState& screen = Engine().screen();
     return static_cast<float>(screen.width) / static_cast<float>(screen.height);
 }
 
-std::vector<std::string> ProjectPaths(std::initializer_list<std::string_view> scenes) {
+std::vector<std::string> ProjectPaths(std::span<const std::string_view> scenes) {
     std::vector<std::string> paths;
     for (std::string_view scene : scenes) {
         paths.push_back("Assets/Scenes/" + std::string(scene) + ".json");
@@ -32,21 +35,27 @@ std::vector<std::string> ProjectPaths(std::initializer_list<std::string_view> sc
 
 }  // namespace
 
+// Every scene of the project but the bootstrap, which only the build holds.
+constexpr std::string_view kProjectScenes[] = {
+    "LaunchGameScene",     "ConnectionScene",      "Lobby",
+    "LoadingScreen",       "PvpLoadingScreen",     "Levels/coal_yards",
+    "Levels/foundry_gate", "Levels/old_canal",     "Levels/pump_station",
+    "Levels/signal_tower", "Levels/smelter_heart", "Levels/pvp_arena",
+};
+
 const std::vector<std::string>& ApplicationWrapper::inBuildScenes() {
-    static const std::vector<std::string> scenes = ProjectPaths({
-        "BundlesLoadingScene", "LaunchGameScene", "ConnectionScene", "Lobby", "LoadingScreen",
-        "PvpLoadingScreen", "Levels/coal_yards", "Levels/foundry_gate", "Levels/old_canal",
-        "Levels/pump_station", "Levels/signal_tower", "Levels/smelter_heart", "Levels/pvp_arena",
-    });
+    static const std::vector<std::string> scenes = [] {
+        constexpr std::string_view bootstrap[] = {"BundlesLoadingScene"};
+        std::vector<std::string> build = ProjectPaths(bootstrap);
+        const std::vector<std::string>& rest = Scenes();
+        build.insert(build.end(), rest.begin(), rest.end());
+        return build;
+    }();
     return scenes;
 }
 
 const std::vector<std::string>& ApplicationWrapper::Scenes() {
-    static const std::vector<std::string> scenes = ProjectPaths({
-        "LaunchGameScene", "ConnectionScene", "Lobby", "LoadingScreen", "PvpLoadingScreen",
-        "Levels/coal_yards", "Levels/foundry_gate", "Levels/old_canal", "Levels/pump_station",
-        "Levels/signal_tower", "Levels/smelter_heart", "Levels/pvp_arena",
-    });
+    static const std::vector<std::string> scenes = ProjectPaths(kProjectScenes);
     return scenes;
 }
 
@@ -66,21 +75,31 @@ void ApplicationWrapper::RegisterBuildScenes(Platform::SceneManager& scenes) {
     }
 }
 
-void ApplicationWrapper::LoadConnectionScene() { LoadLevel(std::string(CONNECTION_SCENE)); }
+void ApplicationWrapper::LoadConnectionScene() {
+    LoadLevel(std::string(CONNECTION_SCENE));
+}
 
-void ApplicationWrapper::LoadLevel(const std::string& name) { Engine().scenes().LoadScene(name); }
+void ApplicationWrapper::LoadLevel(const std::string& name) {
+    Engine().scenes().LoadScene(name);
+}
 
-void ApplicationWrapper::LoadLevel(int buildIndex) { Engine().scenes().LoadScene(buildIndex); }
+void ApplicationWrapper::LoadLevel(int buildIndex) {
+    Engine().scenes().LoadScene(buildIndex);
+}
 
-std::shared_ptr<const Platform::LoadOperation> ApplicationWrapper::LoadLevelAsync(const std::string& sceneName) {
+std::shared_ptr<const Platform::LoadOperation> ApplicationWrapper::LoadLevelAsync(
+    const std::string& sceneName) {
     return Engine().scenes().LoadSceneAsync(sceneName, Platform::LoadSceneMode::Single);
 }
 
-std::shared_ptr<const Platform::LoadOperation> ApplicationWrapper::LoadLevelAdditiveAsync(const std::string& name) {
+std::shared_ptr<const Platform::LoadOperation> ApplicationWrapper::LoadLevelAdditiveAsync(
+    const std::string& name) {
     return Engine().scenes().LoadSceneAsync(name, Platform::LoadSceneMode::Additive);
 }
 
-std::string ApplicationWrapper::loadedLevelName() { return Engine().scenes().GetSceneAt(0).name(); }
+std::string ApplicationWrapper::loadedLevelName() {
+    return Engine().scenes().GetSceneAt(0).name();
+}
 
 bool ApplicationWrapper::IsSmallScreen() {
     const Platform::ScreenState& screen = Engine().screen();
@@ -90,13 +109,21 @@ bool ApplicationWrapper::IsSmallScreen() {
     return inches <= 6.0f || Aspect() > VERY_WIDE_ASPECT;
 }
 
-bool ApplicationWrapper::IsNarrowScreen() { return Aspect() < 1.6f; }
+bool ApplicationWrapper::IsNarrowScreen() {
+    return Aspect() < 1.6f;
+}
 
-bool ApplicationWrapper::IsIphoneX() { return Aspect() > VERY_WIDE_ASPECT; }
+bool ApplicationWrapper::IsIphoneX() {
+    return Aspect() > VERY_WIDE_ASPECT;
+}
 
-bool ApplicationWrapper::IsDeviceHDCompatible() { return Engine().device().systemMemorySize >= 1024; }
+bool ApplicationWrapper::IsDeviceHDCompatible() {
+    return Engine().device().systemMemorySize >= 1024;
+}
 
-bool ApplicationWrapper::IsDeviceHDDefault() { return Engine().device().systemMemorySize > 1536; }
+bool ApplicationWrapper::IsDeviceHDDefault() {
+    return Engine().device().systemMemorySize > 1536;
+}
 
 int ApplicationWrapper::GetAnchorPixelOffsetX(AnchorSide side) {
     if (Aspect() <= VERY_WIDE_ASPECT) {
@@ -133,7 +160,9 @@ const BuildSettings* BuildSettings::Instance() {
     return _instance->get();
 }
 
-void BuildSettings::ResetForTests() { _instance.reset(); }
+void BuildSettings::ResetForTests() {
+    _instance.reset();
+}
 
 bool DeviceInfo::NeedIncreaseUiSize() {
     if (firstRunGetDPI) {
@@ -149,8 +178,8 @@ bool DeviceInfo::IsHighDPI() {
         metrics = displayMetrics();
     } else {
         const Platform::ScreenState& screen = Engine().screen();
-        metrics = DisplayMetrics{static_cast<float>(screen.width), static_cast<float>(screen.height), screen.dpi,
-                                 screen.dpi};
+        metrics = DisplayMetrics{static_cast<float>(screen.width), static_cast<float>(screen.height),
+                                 screen.dpi, screen.dpi};
     }
     float inches = std::nanf("");
     if (metrics) {
@@ -163,7 +192,9 @@ bool DeviceInfo::IsHighDPI() {
     return isHighDPI;
 }
 
-bool DeviceInfo::NeedShortCardCollection() { return Aspect() < 1.72f; }
+bool DeviceInfo::NeedShortCardCollection() {
+    return Aspect() < 1.72f;
+}
 
 bool DeviceInfo::IsConnectedToInternet() {
     return currentInternetStatus == InternetStatus::InternetByWiFi ||
@@ -177,8 +208,8 @@ Platform::Routine DeviceInfo::CheckInternetConnection(CheckCallback callback) {
     InternetStatus result = InternetStatus::NotConnected;
     const Platform::NetworkReachability reach = Engine().device().internetReachability;
     const bool cellular = reach == Platform::NetworkReachability::ReachableViaCarrierDataNetwork;
-    const InternetStatus unavailable =
-        cellular ? InternetStatus::HasCellularButServerUnavailable : InternetStatus::HasWiFiButServerUnavailable;
+    const InternetStatus unavailable = cellular ? InternetStatus::HasCellularButServerUnavailable
+                                                : InternetStatus::HasWiFiButServerUnavailable;
     if (reach != Platform::NetworkReachability::NotReachable) {
         std::string url = checkPageUrl;
         if (url.empty()) {

@@ -55,7 +55,9 @@ const BundlesData* BundlesData::Instance() {
     return _instance->get();
 }
 
-void BundlesData::ResetForTests() { _instance.reset(); }
+void BundlesData::ResetForTests() {
+    _instance.reset();
+}
 
 void BundlesData::InitDataBase() {
     _scenesDictionary = InitDictionary(sceneBundles);
@@ -130,7 +132,8 @@ void ConnectionManager::OnDialogEvent(int /*e*/) {
 }
 
 bool ConnectionManager::InternetIsReachable() {
-    return Platform::Engine::Current().device().internetReachability != Platform::NetworkReachability::NotReachable;
+    return Platform::Engine::Current().device().internetReachability !=
+           Platform::NetworkReachability::NotReachable;
 }
 
 void ConnectionManager::ResetForTests() {

@@ -7,22 +7,26 @@
 namespace BrasskeepApp {
 
 void HardwareButtonController::Subscribe(Platform::GameObject& popup) {
-    const bool held = std::any_of(_popups.begin(), _popups.end(),
-                                  [&](const Platform::ObjectRef<Platform::GameObject>& p) { return p.Get() == &popup; });
+    const bool held =
+        std::any_of(_popups.begin(), _popups.end(),
+                    [&](const Platform::ObjectRef<Platform::GameObject>& p) { return p.Get() == &popup; });
     if (!held) {
         _popups.emplace_back(&popup);
     }
 }
 
 void HardwareButtonController::Unsubscribe(Platform::GameObject& popup) {
-    const auto found = std::find_if(_popups.begin(), _popups.end(),
-                                    [&](const Platform::ObjectRef<Platform::GameObject>& p) { return p.Get() == &popup; });
+    const auto found =
+        std::find_if(_popups.begin(), _popups.end(),
+                     [&](const Platform::ObjectRef<Platform::GameObject>& p) { return p.Get() == &popup; });
     if (found != _popups.end()) {
         _popups.erase(found);
     }
 }
 
-void HardwareButtonController::Subscribe(FuncBack act) { _back_actions.push_back(std::move(act)); }
+void HardwareButtonController::Subscribe(FuncBack act) {
+    _back_actions.push_back(std::move(act));
+}
 
 void HardwareButtonController::Unsubscribe(const FuncBack& act) {
     const auto found = std::find(_back_actions.begin(), _back_actions.end(), act);
@@ -35,7 +39,9 @@ void HardwareButtonController::Subscribe(const std::string& name, FuncBack liste
     _listeners.insert_or_assign(name, std::move(listener));
 }
 
-void HardwareButtonController::Unsubscribe(const std::string& name) { _listeners.erase(name); }
+void HardwareButtonController::Unsubscribe(const std::string& name) {
+    _listeners.erase(name);
+}
 
 void HardwareButtonController::Reset() {
     _popups.clear();

@@ -42,7 +42,9 @@ class FuncBack {
         return f;
     }
     void operator()() const { call_(); }
-    bool operator==(const FuncBack& other) const { return object_ == other.object_ && method_ == other.method_; }
+    bool operator==(const FuncBack& other) const {
+        return object_ == other.object_ && method_ == other.method_;
+    }
 
   private:
     const void* object_ = nullptr;

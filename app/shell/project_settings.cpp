@@ -1,9 +1,8 @@
 #include "app/shell/project_settings.h"
 
-#include <pugixml.hpp>
-
 #include <cctype>
 #include <fstream>
+#include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -103,7 +102,8 @@ std::optional<pugi::xml_node> ProjectAndroidManifest::FindElementWithAndroidName
 }
 
 std::string ProjectAndroidManifest::CheckAndFixManifest() {
-    const std::filesystem::path root = dataPath.empty() ? Platform::Engine::Current().packagedDir() : dataPath;
+    const std::filesystem::path root =
+        dataPath.empty() ? Platform::Engine::Current().packagedDir() : dataPath;
     const std::filesystem::path path = root / MANIFEST_PATH;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
@@ -221,7 +221,9 @@ bool OpenLink(const std::string& url) {
     return true;
 }
 
-SocialControllerUI::Hooks SocialControllerUI::SetHooks(Hooks hooks) { return std::exchange(_hooks, std::move(hooks)); }
+SocialControllerUI::Hooks SocialControllerUI::SetHooks(Hooks hooks) {
+    return std::exchange(_hooks, std::move(hooks));
+}
 
 void SocialControllerUI::Start() {
     const bool russian = _hooks.currentLanguage && _hooks.currentLanguage() == "Russian";

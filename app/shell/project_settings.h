@@ -35,7 +35,8 @@ class ProjectSettings {
     std::vector<std::string> scenesInBuild;
 
     const std::string& GetFacebookId() const { return facebookId; }
-    void ApplyProjectSettings(const std::string& /*iconPath*/, const std::string& /*localTranslationsPath*/) {}
+    void ApplyProjectSettings(const std::string& /*iconPath*/, const std::string& /*localTranslationsPath*/) {
+    }
     void ReplaceScenesInBuild() {}
     static bool ReplaceFileWith(const std::string& /*targetFilePath*/, const std::string& /*srcFilePath*/) {
         return true;
@@ -76,8 +77,10 @@ class ProjectAndroidManifest {
     // empty when there is nothing to write). Fails as above, naming `source`.
     static std::string FixManifestText(std::string_view text, const std::string& source, std::string& fixed);
     static std::optional<pugi::xml_node> FindChildNode(const pugi::xml_node& parent, std::string_view name);
-    static std::optional<pugi::xml_node> FindElementWithAndroidName(std::string_view name, std::string_view androidName,
-                                                                    std::string_view ns, std::string_view value,
+    static std::optional<pugi::xml_node> FindElementWithAndroidName(std::string_view name,
+                                                                    std::string_view androidName,
+                                                                    std::string_view ns,
+                                                                    std::string_view value,
                                                                     const pugi::xml_node& parent);
 };
 

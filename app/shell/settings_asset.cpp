@@ -17,7 +17,8 @@ const nlohmann::json* Member(const nlohmann::json& asset, std::string_view membe
         return nullptr;
     }
     if (!((*found).*isKind)()) {
-        throw std::invalid_argument("Settings member \"" + std::string(member) + "\" is not " + std::string(kind));
+        throw std::invalid_argument("Settings member \"" + std::string(member) + "\" is not " +
+                                    std::string(kind));
     }
     return &*found;
 }
@@ -53,7 +54,8 @@ std::vector<std::string> AssetStrings(const nlohmann::json& asset, std::string_v
     if (const nlohmann::json* value = Member(asset, member, &nlohmann::json::is_array, "an array")) {
         for (const nlohmann::json& item : *value) {
             if (!item.is_string()) {
-                throw std::invalid_argument("Settings member \"" + std::string(member) + "\" holds a non-text");
+                throw std::invalid_argument("Settings member \"" + std::string(member) +
+                                            "\" holds a non-text");
             }
             texts.push_back(item.get<std::string>());
         }
@@ -66,7 +68,8 @@ std::vector<nlohmann::json> AssetObjects(const nlohmann::json& asset, std::strin
     if (const nlohmann::json* value = Member(asset, member, &nlohmann::json::is_array, "an array")) {
         for (const nlohmann::json& item : *value) {
             if (!item.is_object()) {
-                throw std::invalid_argument("Settings member \"" + std::string(member) + "\" holds a non-object");
+                throw std::invalid_argument("Settings member \"" + std::string(member) +
+                                            "\" holds a non-object");
             }
             objects.push_back(item);
         }

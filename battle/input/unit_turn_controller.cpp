@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "battle/cells/cell.h"
-#include "foundation/client/settings_keys.h"
 #include "battle/driver/game_logic.h"
 #include "battle/overlays/unit_actions_view.h"
 #include "battle/ranges/range_models.h"
 #include "battle/views/camera_movement.h"
 #include "battle/views/unit.h"
+#include "foundation/client/settings_keys.h"
 #include "platform/core/engine.h"
 #include "platform/settings/settings_store.h"
 #include "services/link/server_request.h"

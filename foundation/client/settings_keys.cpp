@@ -15,11 +15,15 @@ std::string IntKeyFamily::KeyFor(std::string_view name) const {
 
 std::span<const std::string_view> AllFixedKeys() {
     static constexpr std::array keys{
-        GraphicsQualityLevel.key,   ShowFps.key,           GameCameraIndex.key,       ControlsScheme.key,
-        EnableSound.key,            EnableMusic.key,       SelectedLanguage.key,      AutoLanguage.key,
-        UserAcceptedEula.key,       Blood.key,             InstallDeviceId.key,             RateAppTrackingVersion.key, RateAppFirstLaunch.key,
-        RateAppCurrentLaunch.key,   RateAppUseCount.key,   RateAppIsVersionRated.key, RateAppIsUserDeclined.key,
-        RateAppReminderDate.key,
+        GraphicsQualityLevel.key,  ShowFps.key,
+        GameCameraIndex.key,       ControlsScheme.key,
+        EnableSound.key,           EnableMusic.key,
+        SelectedLanguage.key,      AutoLanguage.key,
+        UserAcceptedEula.key,      Blood.key,
+        InstallDeviceId.key,       RateAppTrackingVersion.key,
+        RateAppFirstLaunch.key,    RateAppCurrentLaunch.key,
+        RateAppUseCount.key,       RateAppIsVersionRated.key,
+        RateAppIsUserDeclined.key, RateAppReminderDate.key,
     };
     return keys;
 }
@@ -43,7 +47,8 @@ std::string Read(const Platform::SettingsStore& store, const StringKey& key) {
     return store.GetString(std::string(key.key), std::string(key.defaultValue));
 }
 
-std::string Read(const Platform::SettingsStore& store, const StringKey& key, const std::string& defaultValue) {
+std::string Read(const Platform::SettingsStore& store, const StringKey& key,
+                 const std::string& defaultValue) {
     return store.GetString(std::string(key.key), defaultValue);
 }
 

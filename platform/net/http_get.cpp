@@ -34,7 +34,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-HttpGet::HttpGet(std::string url, std::chrono::milliseconds timeout) : url_(std::move(url)), timeout_(timeout) {
+HttpGet::HttpGet(std::string url, std::chrono::milliseconds timeout)
+    : url_(std::move(url)), timeout_(timeout) {
     GlobalInit();
     thread_ = std::thread([this] { Run(); });
 }

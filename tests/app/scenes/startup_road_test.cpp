@@ -141,7 +141,8 @@ TEST_F(StartupRoad, AnOnlineBuildWithoutAServerEndsOnTheConnectionSceneSayingSo)
     engine_->StepFrames(5, 0.02f);
     EXPECT_EQ(Active(), "ConnectionScene");
     const auto& screen = ConnectionLogic::RecordedScreen();
-    EXPECT_EQ(screen.shown, (std::vector<ConnectionDialog>{ConnectionDialog::Status, ConnectionDialog::ConnectionFailed}));
+    EXPECT_EQ(screen.shown,
+              (std::vector<ConnectionDialog>{ConnectionDialog::Status, ConnectionDialog::ConnectionFailed}));
     EXPECT_EQ(screen.Visible(), std::vector<ConnectionDialog>{ConnectionDialog::ConnectionFailed});
     EXPECT_EQ(screen.statusText, ConnectionLogic::CONNECTION_FAILED_TEXT);
 }
@@ -188,8 +189,9 @@ TEST_F(StartupRoad, ASceneNotInTheBuildIsRefusedByNameAndTheCurrentSceneStays) {
         EXPECT_FALSE(SceneLoaderLogic::LoadScene(name));
         engine_->StepFrames(3, 0.02f);
         EXPECT_EQ(Active(), "Lobby") << name;
-        EXPECT_EQ(log_.Errors(), std::vector<std::string>{"SceneLoaderLogic: scene '" + name +
-                                                          "' is not in the build's scene list; staying on 'Lobby'"});
+        EXPECT_EQ(log_.Errors(),
+                  std::vector<std::string>{"SceneLoaderLogic: scene '" + name +
+                                           "' is not in the build's scene list; staying on 'Lobby'"});
     }
     EXPECT_EQ(SceneLoaderLogic::SceneNameToLoad(), "Lobby");
 }

@@ -46,17 +46,15 @@ TEST_P(ScreenShape, IsSmallOrNarrowAndOffsetsVeryWideScreensAnchors) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScreenShape,
-                         ::testing::Values(
-                             // 2.22: small whatever its size; 2.16 is not very wide.
-                             ScreenCase{2400, 1080, 160.0f, true, false, 100},
-                             ScreenCase{2160, 1000, 160.0f, false, false, 0},
-                             // No density: small only through the aspect test.
-                             ScreenCase{1280, 720, 0.0f, false, false, 0},
-                             ScreenCase{2400, 1080, 0.0f, true, false, 100},
-                             // A 5.5-inch phone; a tablet of 4:3.
-                             ScreenCase{1920, 1080, 400.0f, true, false, 0},
-                             ScreenCase{2048, 1536, 264.0f, false, true, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenShape,
+    ::testing::Values(
+        // 2.22: small whatever its size; 2.16 is not very wide.
+        ScreenCase{2400, 1080, 160.0f, true, false, 100}, ScreenCase{2160, 1000, 160.0f, false, false, 0},
+        // No density: small only through the aspect test.
+        ScreenCase{1280, 720, 0.0f, false, false, 0}, ScreenCase{2400, 1080, 0.0f, true, false, 100},
+        // A 5.5-inch phone; a tablet of 4:3.
+        ScreenCase{1920, 1080, 400.0f, true, false, 0}, ScreenCase{2048, 1536, 264.0f, false, true, 0}));
 
 TEST(DeviceInfoSize, NeedIncreaseUiSizeOnASmallPhoneIsTrueAndKeptForTheProcess) {
     DeviceInfo::ResetForTests();
@@ -75,7 +73,9 @@ TEST(DeviceInfoSize, MetricsWithoutANumberCountAsASmallDevice) {
     EXPECT_TRUE(DeviceInfo::IsHighDPI());
     DeviceInfo::displayMetrics = [] { return std::optional(DeviceInfo::DisplayMetrics{0, 0, 0, 0}); };
     EXPECT_TRUE(DeviceInfo::IsHighDPI());
-    DeviceInfo::displayMetrics = [] { return std::optional(DeviceInfo::DisplayMetrics{1536, 2048, 200, 200}); };
+    DeviceInfo::displayMetrics = [] {
+        return std::optional(DeviceInfo::DisplayMetrics{1536, 2048, 200, 200});
+    };
     EXPECT_FALSE(DeviceInfo::IsHighDPI());
     DeviceInfo::ResetForTests();
 }

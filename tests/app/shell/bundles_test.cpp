@@ -33,7 +33,8 @@ BundlesData Tables() {
 
 TEST(BundleTables, ASceneGetsItsUnitsBundlesOnceThenTheFirstLoadOnesThenItsOwnAndTheMandatoryOnes) {
     const BundlesData data = Tables();
-    EXPECT_EQ(data.GetBundlesForScene("coal_yards"), (Names{"units_a", "units_b", "shared", "units_a", "levels_a", "ui"}));
+    EXPECT_EQ(data.GetBundlesForScene("coal_yards"),
+              (Names{"units_a", "units_b", "shared", "units_a", "levels_a", "ui"}));
     // No bundle of its own: no mandatory bundles either.
     EXPECT_EQ(data.GetBundlesForScene("old_canal"), (Names{"units_a", "shared", "units_a"}));
     EXPECT_EQ(data.GetUnitsInScene("unknown"), Names{});
@@ -41,7 +42,8 @@ TEST(BundleTables, ASceneGetsItsUnitsBundlesOnceThenTheFirstLoadOnesThenItsOwnAn
 }
 
 TEST(BundleTables, ANameInTwoBundlesIsAnErrorOfTheTable) {
-    EXPECT_THROW(BundlesData::InitDictionary({Bundle("a", {"Guard"}), Bundle("b", {"Guard"})}), std::invalid_argument);
+    EXPECT_THROW(BundlesData::InitDictionary({Bundle("a", {"Guard"}), Bundle("b", {"Guard"})}),
+                 std::invalid_argument);
 }
 
 TEST(BundleTables, ThePreloadConfigFindsASceneIgnoringCase) {

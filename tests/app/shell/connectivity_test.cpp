@@ -36,7 +36,8 @@ class LoopbackHttpServer {
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 8) != 0 ||
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener_, 8) != 0 ||
             getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             throw std::runtime_error("loopback server could not listen");
         }
@@ -78,7 +79,8 @@ class LoopbackHttpServer {
             }
             if (body_) {
                 const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                          std::to_string(body_->size()) + "\r\nConnection: close\r\n\r\n" + *body_;
+                                          std::to_string(body_->size()) + "\r\nConnection: close\r\n\r\n" +
+                                          *body_;
                 send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
             } else {
                 while (!stop_) {
@@ -130,8 +132,9 @@ class Connectivity : public ::testing::Test {
         std::optional<Outcome> outcome;
         int frames = 0;
         Host& host = engine_.CreateObject("Checker").AddComponent<Host>();
-        host.StartRoutine(DeviceInfo::CheckInternetConnection(
-            [&](Status status, const std::string& error) { outcome = Outcome{status, error, frames}; }));
+        host.StartRoutine(DeviceInfo::CheckInternetConnection([&](Status status, const std::string& error) {
+            outcome = Outcome{status, error, frames};
+        }));
         for (; frames < 400 && !outcome; ++frames) {
             engine_.Step(0.02f);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -145,8 +148,9 @@ class Connectivity : public ::testing::Test {
 
 TEST_F(Connectivity, TheSuccessDocumentMeansInternetOverTheNetworkInUse) {
     LoopbackHttpServer server(std::string(DeviceInfo::SUCCESS_DOCUMENT));
-    for (const auto& [reach, expected] : {std::pair{Reach::ReachableViaLocalAreaNetwork, Status::InternetByWiFi},
-                                          std::pair{Reach::ReachableViaCarrierDataNetwork, Status::InternetByCellular}}) {
+    for (const auto& [reach, expected] :
+         {std::pair{Reach::ReachableViaLocalAreaNetwork, Status::InternetByWiFi},
+          std::pair{Reach::ReachableViaCarrierDataNetwork, Status::InternetByCellular}}) {
         const auto outcome = Check(server.Url(), reach);
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->status, expected);

@@ -21,7 +21,8 @@ using namespace BrasskeepApp;
 std::string Manifest(const std::string& application) {
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <manifest xmlns:android="http://schemas.android.com/apk/res/android" package="com.brasskeep.game">
-)" + application + "</manifest>\n";
+)" + application +
+           "</manifest>\n";
 }
 
 const std::string kApplication = R"(<application android:label="Brasskeep">
@@ -101,12 +102,13 @@ TEST(Links, OnlyHttpsAddressesReachThePlatformsOpenerAsTheyAre) {
     EXPECT_TRUE(OpenLink("https://brasskeep.example/page?a=1&b=$(id)"));
     EXPECT_TRUE(OpenLink("HTTPS://brasskeep.example/"));
     for (const std::string url : {"http://brasskeep.example/", "file:///etc/passwd", "javascript:alert(1)",
-                                  "https://", "https://a.example/ b", "https://a.example/\n", " https://a.example/",
-                                  "", "intent://x#Intent;end"}) {
+                                  "https://", "https://a.example/ b", "https://a.example/\n",
+                                  " https://a.example/", "", "intent://x#Intent;end"}) {
         EXPECT_FALSE(OpenLink(url)) << url;
     }
     EXPECT_EQ(Platform::UrlOpener::Opened(),
-              (std::vector<std::string>{"https://brasskeep.example/page?a=1&b=$(id)", "HTTPS://brasskeep.example/"}));
+              (std::vector<std::string>{"https://brasskeep.example/page?a=1&b=$(id)",
+                                        "HTTPS://brasskeep.example/"}));
     Platform::UrlOpener::Clear();
 }
 
