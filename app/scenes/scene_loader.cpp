@@ -43,7 +43,9 @@ void SceneLoaderLogic::StartSceneLoading() {
 }
 
 void SceneLoaderLogic::Start() {
-    HardwareButtonController::Instance()->Init();
+    if (HardwareButtonController* controller = HardwareButtonController::Instance()) {
+        controller->Init();
+    }
     if (!_sceneNameToLoad || _sceneNameToLoad->empty()) {
         SetEnabled(false);
     }

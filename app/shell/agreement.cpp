@@ -20,7 +20,9 @@ void PrivacyDialog::Show(bool updateText) {
     if (textScrollView) {
         textScrollView->transform().SetLocalPosition({});
     }
-    HardwareButtonController::Instance()->Subscribe(*rootObject);
+    if (HardwareButtonController* controller = HardwareButtonController::Instance()) {
+        controller->Subscribe(*rootObject);
+    }
 }
 
 void PrivacyDialog::OnCloseButtonClick() {
