@@ -8,6 +8,7 @@ std::span<const FuzzTarget> FuzzTargets() {
     // The names are the corpus folders fuzz/corpus/<name>/ and the executables fuzz_<name>.
     static constexpr FuzzTarget targets[] = {
         {"account", FuzzAccountFile},
+        {"android_manifest", FuzzAndroidManifest},
         {"animator", FuzzAnimatorController},
         {"buff", FuzzBuffSavedForm},
         {"game_parameters", FuzzGameParameters},

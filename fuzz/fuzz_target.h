@@ -40,6 +40,7 @@ template <class... Accepted, class Body>
 void AcceptOnly(Body&& body);
 
 // The entry points.
+void FuzzAndroidManifest(Input input);
 void FuzzAccountFile(Input input);
 void FuzzAnimatorController(Input input);
 void FuzzBuffSavedForm(Input input);

@@ -8,6 +8,7 @@
 #include "battle/ranges/range_models.h"
 #include "battle/views/camera_movement.h"
 #include "battle/views/unit.h"
+#include "foundation/client/settings_keys.h"
 #include "platform/core/engine.h"
 #include "platform/settings/settings_store.h"
 #include "services/link/server_request.h"
@@ -95,7 +96,7 @@ RangeModels* UnitTurnController::Models() {
 }
 
 void UnitTurnController::UpdateControlsScheme() {
-    const int index = engine().settings().GetInt(CONTROLS_SCHEME_KEY, 0);
+    const int index = SettingsKeys::Read(engine().settings(), SettingsKeys::ControlsScheme);
     _unitInputControls = controlsSchemeSettings.CreateUnitControlsSchemeByIndex(index);
     if (IUnit* owner = _owner.Get()) {
         SetActiveUnit(owner);

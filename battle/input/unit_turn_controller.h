@@ -33,7 +33,6 @@ struct RangeModels;
 class UnitTurnController : public Platform::Component, public InputManager::IListener {
   public:
     // The settings key of the player's scheme index.
-    static constexpr const char* CONTROLS_SCHEME_KEY = "controls_scheme";
 
     class IUnitTurnListener {
       public:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "foundation/client/settings_keys.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "platform/settings/settings_store.h"
 
@@ -129,12 +130,11 @@ std::shared_ptr<const BrasskeepServer::GameData::CardData> GetZeroLevelCard(int 
 }
 
 bool IsTutorialComplete(const Platform::SettingsStore& settings, const std::string& tutorialId) {
-    return settings.GetInt(tutorialId + "_tutorial", 0) == 1;
+    return SettingsKeys::Read(settings, SettingsKeys::TutorialComplete, tutorialId) == 1;
 }
 
 void SetTutorialComplete(Platform::SettingsStore& settings, const std::string& tutorialId, bool value) {
-    settings.SetInt(tutorialId + "_tutorial", value ? 1 : 0);
-    settings.Save();
+    SettingsKeys::Write(settings, SettingsKeys::TutorialComplete, tutorialId, value ? 1 : 0);
 }
 
 }  // namespace Utils

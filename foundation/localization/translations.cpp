@@ -21,11 +21,11 @@ void Translations::LoadTranslations() {
     }
 
     const std::string deviceLanguage = LocalizationUtils::GetDefaultLanguageName();
-    std::string langName = settings_.GetString(std::string(SELECTED_LANGUAGE_KEY), deviceLanguage);
+    std::string langName = SettingsKeys::Read(settings_, SettingsKeys::SelectedLanguage, deviceLanguage);
     if (LocalizationUtils::IsNewLang(deviceLanguage) &&
-        settings_.GetInt(std::string(AUTO_LANGUAGE_KEY), 0) != 1) {
+        !SettingsKeys::IsOn(settings_, SettingsKeys::AutoLanguage)) {
         langName = deviceLanguage;
-        settings_.SetInt(std::string(AUTO_LANGUAGE_KEY), 1);
+        SettingsKeys::Write(settings_, SettingsKeys::AutoLanguage, 1);
     }
     if (!SetCurrentLanguage(langName)) {
         SetCurrentLanguage(LocalizationUtils::DEFAULT_LANGUAGE);
@@ -57,7 +57,7 @@ bool Translations::SetCurrentLanguage(std::string_view langName) {
         texts.emplace(key, std::move(text));
     }
     table_.Set(std::string(langName), std::move(texts));
-    settings_.SetString(std::string(SELECTED_LANGUAGE_KEY), std::string(langName));
+    SettingsKeys::Write(settings_, SettingsKeys::SelectedLanguage, std::string(langName));
     return true;
 }
 

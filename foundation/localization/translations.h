@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/client/settings_keys.h"
 #include "foundation/files/streams.h"
 #include "foundation/localization/translation_file.h"
 
@@ -38,8 +39,8 @@ class TranslationSource {
 
 class Translations {
   public:
-    static constexpr std::string_view SELECTED_LANGUAGE_KEY = "selected_language";
-    static constexpr std::string_view AUTO_LANGUAGE_KEY = "auto_language";
+    static constexpr std::string_view SELECTED_LANGUAGE_KEY = SettingsKeys::SelectedLanguage.key;
+    static constexpr std::string_view AUTO_LANGUAGE_KEY = SettingsKeys::AutoLanguage.key;
 
     // Looks at all three for its whole life.
     Translations(TranslationSource& source, Platform::SettingsStore& settings,

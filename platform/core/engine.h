@@ -32,6 +32,7 @@
 
 #include "platform/core/display_settings.h"
 #include "platform/core/random.h"
+#include "platform/device/device_state.h"
 #include "platform/input/input.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
@@ -159,6 +160,8 @@ class Engine {
     const Input& input() const { return input_; }
     ScreenState& screen() { return screen_; }
     const ScreenState& screen() const { return screen_; }
+    DeviceState& device() { return device_; }
+    const DeviceState& device() const { return device_; }
     QualitySettings& quality() { return quality_; }
     EngineRandom& random() { return random_; }
     LayerTable& layers() { return layers_; }
@@ -254,6 +257,7 @@ class Engine {
     Clock clock_;
     Input input_;
     ScreenState screen_;
+    DeviceState device_;
     QualitySettings quality_;
     EngineRandom random_;
     LayerTable layers_;

@@ -5,6 +5,7 @@
 namespace Platform {
 
 void Input::BeginFrame() {
+    reset_ = false;
     previous_ = current_;
     if (!queued_.empty()) {
         current_ = std::move(queued_.front());

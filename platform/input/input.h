@@ -60,9 +60,15 @@ class Input {
     // "Mouse ScrollWheel": this frame's wheel movement; "Mouse X" / "Mouse Y": the pointer's
     // movement since the last frame, in pixels; any other axis reads 0.
     float GetAxis(std::string_view axis) const;
-    bool GetKey(const std::string& key) const { return HasKey(current_, key); }
-    bool GetKeyDown(const std::string& key) const { return HasKey(current_, key) && !HasKey(previous_, key); }
-    bool GetKeyUp(const std::string& key) const { return !HasKey(current_, key) && HasKey(previous_, key); }
+    bool GetKey(const std::string& key) const { return !reset_ && HasKey(current_, key); }
+    bool GetKeyDown(const std::string& key) const {
+        return !reset_ && HasKey(current_, key) && !HasKey(previous_, key);
+    }
+    bool GetKeyUp(const std::string& key) const {
+        return !reset_ && !HasKey(current_, key) && HasKey(previous_, key);
+    }
+    // Every key reads as not pressed for the rest of this frame; the held state goes on next frame.
+    void ResetInputAxes() { reset_ = true; }
 
     RuntimePlatform platform() const { return platform_; }
     void SetPlatform(RuntimePlatform platform) { platform_ = platform; }
@@ -93,6 +99,7 @@ class Input {
     RuntimePlatform platform_ = RuntimePlatform::Desktop;
     InputFrame previous_;
     InputFrame current_;
+    bool reset_ = false;
 };
 
 }  // namespace Platform

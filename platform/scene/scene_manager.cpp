@@ -29,11 +29,18 @@ int SceneManager::RegisterSceneFile(std::string name, std::string path) {
     return static_cast<int>(build_.size()) - 1;
 }
 
-int SceneManager::IndexOf(const std::string& name) const {
+int SceneManager::BuildIndexOf(const std::string& name) const {
     for (std::size_t i = 0; i < build_.size(); ++i) {
         if (build_[i].name == name) {
             return static_cast<int>(i);
         }
+    }
+    return -1;
+}
+
+int SceneManager::IndexOf(const std::string& name) const {
+    if (const int index = BuildIndexOf(name); index >= 0) {
+        return index;
     }
     throw std::invalid_argument("Scene '" + name + "' is not in the build list");
 }

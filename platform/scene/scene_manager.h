@@ -39,6 +39,8 @@ class SceneManager {
     // The scene file "<packaged folder>/<path>" in the scene format.
     int RegisterSceneFile(std::string name, std::string path);
     int sceneCountInBuildSettings() const { return static_cast<int>(build_.size()); }
+    // The build index of the scene of that name; -1 when it is not in the build.
+    int BuildIndexOf(const std::string& name) const;
 
     void LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
     void LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);

@@ -1,5 +1,6 @@
 #include "services/connection/device_id.h"
 
+#include "foundation/client/settings_keys.h"
 #include "foundation/core/log.h"
 #include "platform/device/install_id.h"
 #include "platform/settings/settings_store.h"
@@ -8,7 +9,7 @@ namespace BrasskeepServer {
 
 std::string DeviceId::OfThisInstall(Platform::SettingsStore& settings) {
     const std::string key(SETTINGS_KEY);
-    std::string id = settings.GetString(key);
+    std::string id = SettingsKeys::Read(settings, SettingsKeys::InstallDeviceId);
     if (Platform::InstallId::IsWellFormed(id)) {
         return id;
     }
@@ -16,7 +17,7 @@ std::string DeviceId::OfThisInstall(Platform::SettingsStore& settings) {
         Log::Warning("DeviceId: the stored device id is damaged; a new one replaces it");
     }
     id = Platform::InstallId::Make();
-    settings.SetString(key, id);
+    SettingsKeys::Write(settings, SettingsKeys::InstallDeviceId, id);
     return id;
 }
 

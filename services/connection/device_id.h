@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/client/settings_keys.h"
+
 namespace Platform {
 class SettingsStore;
 }
@@ -16,7 +18,7 @@ class DeviceId {
   public:
     DeviceId() = delete;
 
-    static constexpr std::string_view SETTINGS_KEY = "device_id";
+    static constexpr std::string_view SETTINGS_KEY = SettingsKeys::InstallDeviceId.key;
 
     static std::string OfThisInstall(Platform::SettingsStore& settings);
 };

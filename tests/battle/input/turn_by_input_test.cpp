@@ -32,6 +32,7 @@
 #include "battle/selection/unit_select_logic.h"
 #include "battle/views/camera_movement.h"
 #include "battle/views/unit.h"
+#include "foundation/client/settings_keys.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/seeded_random.h"
 #include "foundation/gamedata/battle/cards_db.h"
@@ -85,7 +86,7 @@ class TurnByInput : public BrasskeepTest::FacadeTest {
     }
     // The driver, with the player's stored control scheme.
     void Start(int scheme) {
-        engine_->settings().SetInt(UnitTurnController::CONTROLS_SCHEME_KEY, scheme);
+        SettingsKeys::Write(engine_->settings(), SettingsKeys::ControlsScheme, scheme);
         driver_ = &AddBattleDriver(*engine_);
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/input/unit_turn_controller.h"
+#include "foundation/client/settings_keys.h"
 #include "platform/core/engine.h"
 #include "platform/settings/settings_store.h"
 #include "tests/support/scoped_data_dir.h"
@@ -55,7 +56,7 @@ TEST(ControlSchemes, SwitchingTheStoredSchemeTellsTheListenersAndWithoutADriverN
     controller.Subscribe(&listener);
     controller.Subscribe(&listener);  // once only
     controller.UpdateControlsScheme();
-    engine.settings().SetInt(UnitTurnController::CONTROLS_SCHEME_KEY, 1);
+    SettingsKeys::Write(engine.settings(), SettingsKeys::ControlsScheme, 1);
     controller.UpdateControlsScheme();
     EXPECT_EQ(listener.updates, (std::vector<EUnitInputType>{EUnitInputType::Click, EUnitInputType::Drag}));
     EXPECT_EQ(controller.GetCurrentInputType(), EUnitInputType::Drag);
