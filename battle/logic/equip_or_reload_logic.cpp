@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "battle/logic/logic_host.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/core/log.h"
 #include "platform/scene/transform.h"
 #include "protocol/core/abstract_response.h"

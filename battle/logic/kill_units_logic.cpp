@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "battle/logic/logic_host.h"
-#include "battle/views/health.h"
-#include "battle/views/unit.h"
-#include "battle/views/unit_animation.h"
+#include "battle/views/i_health.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_unit_animation.h"
 #include "foundation/core/log.h"
 #include "platform/scene/transform.h"
 #include "protocol/events/battle_events.h"

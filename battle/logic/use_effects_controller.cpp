@@ -5,10 +5,10 @@
 
 #include "battle/cells/cell.h"
 #include "battle/logic/logic_host.h"
-#include "battle/views/health.h"
-#include "battle/views/unit.h"
-#include "battle/views/unit_animation.h"
-#include "battle/views/weapon.h"
+#include "battle/views/i_health.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_unit_animation.h"
+#include "battle/views/i_weapon.h"
 #include "platform/animation/animator.h"
 #include "platform/scene/transform.h"
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 

@@ -1,6 +1,6 @@
 #include "presentation/weapons/weapon.h"
 
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/gamedata/battle/card_data.h"
 #include "foundation/gamedata/battle/weapon_tables.h"
 #include "platform/core/engine.h"

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_weapon.h"
 #include "battle/views/view_ref.h"
-#include "battle/views/weapon.h"
 #include "platform/scene/component.h"
 
 namespace BrasskeepClient {

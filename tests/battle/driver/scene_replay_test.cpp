@@ -16,7 +16,7 @@
 #include "battle/cells/cell_map.h"
 #include "battle/driver/game_logic.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/files/local_files.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "platform/scene/component.h"
 #include "platform/scene/transform.h"
 
