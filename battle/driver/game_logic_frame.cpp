@@ -75,7 +75,8 @@ void GameLogic::FrameStep() {
     if (_gameFinished || _isWaitingEndTurnResponse || UpdateDelayedEvents() || UpdateMissionStarting()) {
         return;
     }
-    if (ServerRequest::isPvp && !IsProcessorWorking()) {
+    // Offline too: an end that arrives while nothing plays finds no emptying queue to show it.
+    if (!IsProcessorWorking()) {
         CheckGameEnded(false);
     }
     if (UpdateWaitingForTurn()) {
