@@ -525,7 +525,8 @@ void GameLogic::EquipCard(int cardIndex, int slotIndex, bool reload) {
         return;
     }
     _currentLogicCanceled = false;
-    _logicProcessor->Add(current, current->GetCardFromHand(cardIndex), cardIndex, slotIndex,
+    // The server reads the index as the equipment slot the card lies in.
+    _logicProcessor->Add(current, current->GetCardFromEquipment(cardIndex), cardIndex, slotIndex,
                          reload ? UseCardRequest::ACTION_RELOAD : UseCardRequest::ACTION_EQUIP);
 }
 
