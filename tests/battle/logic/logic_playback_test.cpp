@@ -73,9 +73,12 @@ class ZoneEntries final : public GameEvents::IGameEventsListener {
             cells.push_back(cell != nullptr ? std::to_string(cell->i) + "," + std::to_string(cell->j)
                                             : "none");
             frames.push_back(*frame);
+            walking.push_back(walker != nullptr && walker->IsWalk());
         }
     }
     const int* frame = nullptr;
+    const IUnitAnimation* walker = nullptr;
+    std::vector<bool> walking;
     std::vector<std::string> cells;
     std::vector<int> frames;
 };
@@ -290,6 +293,24 @@ TEST_F(LogicPlaybackTest, AMoveFiresATriggerZoneOnTheZonesCellWhenTheUnitArrives
     EXPECT_EQ(walker.GetServerUnit()->GetCell(), copy->GetCell(4, 0));
     EXPECT_EQ(walker.GetTransform().position(), map->GetCell(4, 0)->position);
     EXPECT_NE(std::find(host.sent.begin(), host.sent.end(), GameLogicEvents::EndMove), host.sent.end());
+}
+
+TEST_F(LogicPlaybackTest, AZoneOnTheLastCellOfAWalkFiresOnceTheWalkHasStopped) {
+    FakeUnit& walker = Place(0, 0);
+    for (const int cell : {2, 4}) {
+        TriggerZoneData zone(cell, false);
+        zone.cells = {copy->GetCell(cell, 0)};
+        copy->GetTriggerZones().push_back(zone);
+    }
+    ZoneEntries entries;
+    entries.frame = &frame;
+    entries.walker = walker.animation;
+    copy->AddGameEventsListener(&entries);
+    processor.Add(DecidedMove(4), true, false);
+    EXPECT_NE(PlayOut(), -1);
+    copy->RemoveGameEventsListener(&entries);
+    EXPECT_EQ(entries.cells, (std::vector<std::string>{"2,0", "4,0"}));
+    EXPECT_EQ(entries.walking, (std::vector<bool>{true, false}));
 }
 
 TEST_F(LogicPlaybackTest, AKillWhoseUnitsSendNoNotificationEndsByItsTimeout) {
