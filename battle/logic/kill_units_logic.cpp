@@ -71,10 +71,12 @@ void KillUnitsLogic::Prepare(const std::shared_ptr<BrasskeepServer::KillUnitsEve
 
 void KillUnitsLogic::OnEvent(GameLogicEvents eventId, const GameLogicEventArgs& args) {
     if (eventId == GameLogicEvents::TakeDamage) {
-        _confirmed = true;
+        // Sent from an animation's moment: a malformed one must not unwind through it.
         if (!std::holds_alternative<IUnit*>(args)) {
-            throw std::invalid_argument("TakeDamage carries a unit");
+            BrasskeepServer::Log::Error("KillUnitsLogic: TakeDamage without a unit is ignored");
+            return;
         }
+        _confirmed = true;
         IUnit* unit = EventUnit(args);
         if (_isMainLogic && unit != nullptr &&
             std::ranges::find(_damagedUnits, unit) == _damagedUnits.end()) {

@@ -329,6 +329,41 @@ TEST_F(LogicPlaybackTest, AKillWhoseUnitsSendNoNotificationEndsByItsTimeout) {
     EXPECT_LE(frames, timeoutFrames + 6);
 }
 
+TEST_F(LogicPlaybackTest, AMalformedNotificationToAKillIsLoggedAndNeitherThrowsNorConfirmsIt) {
+    Place(0, 0);
+    FakeUnit& doomed = Place(2, 1, false);
+    UnitTurnEvent turn;
+    turn.triggeredEvents.emplace();
+    turn.triggeredEvents->push_back(std::make_shared<KillUnitsEvent>(doomed.GetId(), false));
+    processor.Add(turn);
+    int frames = 0;
+    while (frames < 20 && dynamic_cast<KillUnitsLogic*>(processor.GetLogic()) == nullptr) {
+        Frame();
+        ++frames;
+    }
+    ASSERT_NE(dynamic_cast<KillUnitsLogic*>(processor.GetLogic()), nullptr);
+    BrasskeepTest::CaptureLog log;
+    EXPECT_NO_THROW(processor.OnEvent(GameLogicEvents::TakeDamage, std::monostate{}));
+    EXPECT_TRUE(log.Contains("TakeDamage")) << "logged";
+    frames += PlayOut();
+    EXPECT_TRUE(doomed.GetServerUnit()->IsDead());
+    EXPECT_GE(frames, static_cast<int>(KillUnitsLogic::CONFIRM_TIMEOUT / kFrame)) << "still waited";
+}
+
+TEST_F(LogicPlaybackTest, AnInstantKillNamingAUnitTheCopyLacksIsLogged) {
+    FakeUnit& doomed = Place(2, 1);
+    UnitTurnEvent turn;
+    turn.triggeredEvents.emplace();
+    turn.triggeredEvents->push_back(
+        std::make_shared<KillUnitsEvent>(std::vector<std::int32_t>{doomed.GetId(), 77}, true));
+    processor.Add(turn);
+    BrasskeepTest::CaptureLog log;
+    processor.OnGameEvent(std::make_shared<GameEvents::GameQuestObjectEvent>(
+        GameEventType::KillUnitsInTriggerZoneInstantly, 0, -1, -1));
+    EXPECT_TRUE(doomed.GetServerUnit()->IsDead());
+    EXPECT_TRUE(log.Contains("id=77")) << "the missing one is named";
+}
+
 TEST_F(LogicPlaybackTest, AKillThatIsReportedEndsWithoutWaitingForTheTimeout) {
     Place(0, 0);
     FakeUnit& doomed = Place(2, 1);
