@@ -24,7 +24,7 @@ float Weapon::SpawnBullet(Platform::Vector3 target, bool alignHeight) {
     if (!HasBullets()) {
         return 0.0f;
     }
-    const Platform::Vector3 from = transform().position();
+    const Platform::Vector3 from = GetSpawnBulletPoint()->position();
     if (alignHeight) {
         target.y = from.y;
     }

@@ -204,6 +204,7 @@ class FakeUnit final : public Platform::Component,
     }
     bool IsRotate() const override { return false; }
     Platform::Transform& GetTransform() override { return transform(); }
+    Platform::Transform* GetHitPoint() override { return hitPoint; }
 
     BrasskeepClient::IHealth* GetHealth() override { return &health; }
     BrasskeepClient::IUnitAnimation* GetAnimation() override { return animation; }
@@ -278,6 +279,7 @@ class FakeUnit final : public Platform::Component,
     FakeHealth health;
     FakeAnimation* animation = nullptr;
     BrasskeepClient::IWeapon* weapon = nullptr;
+    Platform::Transform* hitPoint = nullptr;
     bool autoTakeDamage = true;
     bool highlight = true;
     int rotations = 0;

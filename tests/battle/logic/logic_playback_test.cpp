@@ -53,11 +53,15 @@ class MeleeWeapon final : public IWeapon {
     bool HasAnimationType() const override { return hasAnimation; }
     IWeaponFxHolder* GetWeaponFx() override { return nullptr; }
     bool OnHitEffectsInAnimation() const override { return false; }
-    float SpawnBullet(Platform::Vector3 /*target*/, bool /*alignHeight*/) override {
+    float SpawnBullet(Platform::Vector3 target, bool /*alignHeight*/) override {
         ++bullets;
+        aims.push_back(target);
         return flightTime;
     }
+    const Platform::Transform* GetSpawnBulletPoint() const override { return spawnPoint; }
     bool hasAnimation = true;
+    const Platform::Transform* spawnPoint = nullptr;
+    std::vector<Platform::Vector3> aims;
     float flightTime = 0.0f;
     int bullets = 0;
 };
@@ -910,6 +914,32 @@ TEST_F(LogicPlaybackTest, ARangedAttackIsReplayedWhenItsProjectileArrivesNotAtTh
     EXPECT_EQ(target.GetServerUnit()->health, before - 3);
     EXPECT_EQ(target.health.shown, (std::vector<int>{3}));
     EXPECT_NE(PlayOut(), -1);
+}
+
+TEST_F(LogicPlaybackTest, AProjectileAimsAtTheTargetsHitPointElseAtTheMuzzlesHeightAboveTheTarget) {
+    FakeUnit& user = Place(0, 0);
+    FakeUnit& target = Place(2, 1);
+    MeleeWeapon weapon;
+    weapon.flightTime = 0.1f;
+    Platform::GameObject& muzzle = engine.CreateObject("muzzle");
+    muzzle.transform().SetPosition(user.GetTransform().position() + Platform::Vector3(0.3f, 0.9f, 0.0f));
+    weapon.spawnPoint = &muzzle.transform();
+    host.weapon = &weapon;
+    user.weapon = &weapon;
+    Platform::GameObject& hit = engine.CreateObject("hit point");
+    hit.transform().SetPosition(target.GetTransform().position() + Platform::Vector3(0.0f, 1.3f, 0.1f));
+    const Platform::Vector3 feet = target.GetTransform().position();
+    for (Platform::Transform* hitPoint : {&hit.transform(), static_cast<Platform::Transform*>(nullptr)}) {
+        target.hitPoint = hitPoint;
+        processor.Add(DecidedShot(2), true, false);
+        while (frame < 200 && !user.animation->IsAttack()) {
+            Frame();
+        }
+        processor.OnEvent(GameLogicEvents::HitSpawnBullet, &user);
+        ASSERT_NE(PlayOut(), -1);
+    }
+    EXPECT_EQ(weapon.aims, (std::vector<Platform::Vector3>{hit.transform().position(),
+                                                           feet + Platform::Vector3(0.0f, 0.9f, 0.0f)}));
 }
 
 TEST_F(LogicPlaybackTest, AReloadReloadsTheEventsSlotPlaysItsSoundAndEndsOnceTheDelayIsPassed) {
