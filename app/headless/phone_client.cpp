@@ -11,7 +11,7 @@
 #include "battle/driver/game_logic.h"
 #include "battle/logic/abstract_logic.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/seeded_random.h"
 #include "foundation/gamedata/battle/cards_db.h"

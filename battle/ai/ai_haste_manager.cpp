@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "battle/views/unit_animation.h"
+#include "battle/views/i_unit_animation.h"
 #include "platform/scene/game_object.h"
 
 namespace BrasskeepClient {

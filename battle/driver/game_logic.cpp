@@ -8,18 +8,19 @@
 #include "battle/ai/ai_haste_manager.h"
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
+#include "battle/driver/scene_name_order.h"
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/camera_movement.h"
-#include "battle/views/effects_manager.h"
-#include "battle/views/game_events_handler.h"
-#include "battle/views/sound_manager.h"
-#include "battle/views/spawner.h"
-#include "battle/views/unit.h"
-#include "battle/views/units_blood_manager.h"
-#include "battle/views/units_manager.h"
-#include "battle/views/weapon.h"
+#include "battle/views/i_camera_movement.h"
+#include "battle/views/i_effects_manager.h"
+#include "battle/views/i_game_events_handler.h"
+#include "battle/views/i_sound_manager.h"
+#include "battle/views/i_spawner.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_units_blood_manager.h"
+#include "battle/views/i_units_manager.h"
+#include "battle/views/i_weapon.h"
 #include "foundation/client/hierarchy_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/files/local_files.h"
@@ -47,13 +48,13 @@ I* FindView(const Platform::Engine& engine) {
     return engine.FindObjectOfType<I>();
 }
 
-// Every view of the loaded scenes that implements I, ordered by object name; equal names keep the
-// engine's listing order.
+// Every view of the loaded scenes that implements I, ordered by object name as a reader would order
+// them; equal names keep the engine's listing order.
 template <class I>
 std::vector<I*> ViewsByName(const Platform::Engine& engine) {
     std::vector<I*> views = engine.FindObjectsOfType<I>();
     std::stable_sort(views.begin(), views.end(),
-                     [](I* a, I* b) { return ViewObject(a)->name() < ViewObject(b)->name(); });
+                     [](I* a, I* b) { return SceneNameLess(ViewObject(a)->name(), ViewObject(b)->name()); });
     return views;
 }
 
@@ -72,6 +73,7 @@ GameLogic::~GameLogic() {
     if (listening_ && _level != nullptr) {
         _level->RemoveGameEventsListener(this);
     }
+    UnbindViews();
 }
 
 void GameLogic::StopListeningToTheLink() {
@@ -368,6 +370,10 @@ IUnit* GameLogic::SpawnSavedUnit(ServerUnit& unit) {
 
 void GameLogic::Bind(IUnit& view, ServerUnit& unit) {
     view.SetUnit(&unit);
+    std::erase_if(_boundViews, [](const UnitRef& ref) { return !ref; });
+    if (std::find(_boundViews.begin(), _boundViews.end(), &view) == _boundViews.end()) {
+        _boundViews.emplace_back(&view);
+    }
     UnitCreated(&view);
 }
 
@@ -587,12 +593,20 @@ void GameLogic::OnDestroy() {
         _level->RemoveGameEventsListener(this);
         listening_ = false;
     }
+    UnbindViews();
+    SingletonOneScene<GameLogic>::OnDestroy();
+}
+
+void GameLogic::UnbindViews() {
     // The views and cells go with the scene, the client level with this driver: unbinding them now
     // leaves no rules unit or cell pointing at a view, nor a view at a rules unit, once either
-    // is gone.
-    for (IUnit* unit : GetUnitViews()) {
-        unit->SetUnit(nullptr);
+    // is gone. Every view ever bound, also a kept model the battle has let go.
+    for (const UnitRef& ref : _boundViews) {
+        if (IUnit* unit = ref.Get()) {
+            unit->SetUnit(nullptr);
+        }
     }
+    _boundViews.clear();
     if (CellMap* map = _map.Get()) {
         for (const auto& ref : map->cells()) {
             if (Cell* cell = ref.Get()) {
@@ -600,7 +614,6 @@ void GameLogic::OnDestroy() {
             }
         }
     }
-    SingletonOneScene<GameLogic>::OnDestroy();
 }
 
 }  // namespace BrasskeepClient

@@ -21,7 +21,8 @@
 //   for the delayable ids, while the logic processor works. Held events are released in arrival
 //   order once the processor has been idle for more than DELAY_TIME.
 // - Frame order (Update): the offline queue; stop when finished, awaiting an end-turn answer,
-//   releasing held events or waiting out the mission start; the turn wait (the brain plays one
+//   releasing held events or waiting out the mission start; with an idle processor, the mission
+//   end (offline as online); the turn wait (the brain plays one
 //   operation at a time, each after the previous answer and an idle processor); the processor;
 //   on the frame its queue empties during an own unit's turn, the automatic pass or the sync.
 // - After every sync answer the server's unit records win, on the views and on the copy's rules
@@ -253,6 +254,8 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     void LinkSavedUnits(const std::vector<IUnit*>& views);
     IUnit* SpawnSavedUnit(BrasskeepServer::ServerUnit& unit);
     void Bind(IUnit& view, BrasskeepServer::ServerUnit& unit);
+    // Unbinds every view and cell from the client level, which goes with this driver.
+    void UnbindViews();
     // The object hit through the pointer (moved by offset) on that layer; null without a hit.
     Platform::GameObject* PickUnderCursor(Platform::Vector2 offset, const char* layer) const;
 
@@ -312,6 +315,8 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     UnitTurnController* _unitTurnController = nullptr;  // on the driver's own object
 
     std::vector<UnitRef> _units;
+    // Every view bound to the client level, also those the battle has let go (a kept model).
+    std::vector<UnitRef> _boundViews;
     std::vector<UnitRef> _unitsHighlightVisibility;
     UnitRef _currentUnit;
     std::function<void()> _turnListener;

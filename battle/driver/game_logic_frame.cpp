@@ -13,9 +13,9 @@
 #include "battle/input/unit_turn_controller.h"
 #include "battle/logic/game_actions.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/camera_movement.h"
-#include "battle/views/effects_manager.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_camera_movement.h"
+#include "battle/views/i_effects_manager.h"
+#include "battle/views/i_unit.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "platform/core/engine.h"
@@ -75,7 +75,8 @@ void GameLogic::FrameStep() {
     if (_gameFinished || _isWaitingEndTurnResponse || UpdateDelayedEvents() || UpdateMissionStarting()) {
         return;
     }
-    if (ServerRequest::isPvp && !IsProcessorWorking()) {
+    // Offline too: an end that arrives while nothing plays finds no emptying queue to show it.
+    if (!IsProcessorWorking()) {
         CheckGameEnded(false);
     }
     if (UpdateWaitingForTurn()) {
@@ -524,7 +525,8 @@ void GameLogic::EquipCard(int cardIndex, int slotIndex, bool reload) {
         return;
     }
     _currentLogicCanceled = false;
-    _logicProcessor->Add(current, current->GetCardFromHand(cardIndex), cardIndex, slotIndex,
+    // The server reads the index as the equipment slot the card lies in.
+    _logicProcessor->Add(current, current->GetCardFromEquipment(cardIndex), cardIndex, slotIndex,
                          reload ? UseCardRequest::ACTION_RELOAD : UseCardRequest::ACTION_EQUIP);
 }
 

@@ -4,7 +4,7 @@
 
 #include "battle/driver/game_logic.h"
 #include "battle/input/unit_turn_controller.h"
-#include "battle/views/camera_movement.h"
+#include "battle/views/i_camera_movement.h"
 #include "platform/core/engine.h"
 
 namespace BrasskeepClient {

@@ -4,7 +4,7 @@
 
 #include "battle/logic/logic_host.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 
 namespace BrasskeepClient {
 

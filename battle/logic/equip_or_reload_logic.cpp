@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "battle/logic/logic_host.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/core/log.h"
 #include "platform/scene/transform.h"
 #include "protocol/core/abstract_response.h"
@@ -23,6 +23,7 @@ void EquipOrReloadLogic::Prepare(IUnit* unit, Card card, std::int32_t cardIndex,
     }
     _slotIndex = -1;
     _confirmed = false;
+    _requestSent = false;
     _reload = false;
     _state = State::None;
 }
@@ -77,6 +78,11 @@ void EquipOrReloadLogic::Update() {
                 BrasskeepServer::ServerRequest::EquipCard(_cardIndex, _card != nullptr ? _card->id : -1,
                                                           _slotIndex, _reload,
                                                           rules != nullptr ? rules->id : 0, {});
+                // Handed over: the change plays from the server's card-used event, which the driver
+                // holds back while a logic runs; waiting for the answer here would wait for ever.
+                _requestSent = true;
+                _isEnd = true;
+                return;
             }
             SetLockInput(true);
             _state = State::WaitingConfirm;

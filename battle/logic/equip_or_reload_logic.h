@@ -2,7 +2,7 @@
 // EquipOrReloadLogic: plays an equip of a card into an equipment slot, or the reload of a slot's
 // weapon: the change on the unit (its view and its rules unit), the matching sound, and a short
 // pause with the player's input locked. A logic started by the local player sends the equip
-// request itself and waits for the server's answer.
+// request itself and ends: the server's card-used event for it plays the change, once.
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +30,7 @@ class EquipOrReloadLogic final : public AbstractLogic {
     bool CanBeCanceled() const override { return false; }
     void OnServerResponse(const BrasskeepServer::AbstractResponse& response) override;
     void OnServerEvent(const BrasskeepServer::AbstractEvent& /*e*/) override {}
+    bool HandedOver() const override { return _isEnd && _requestSent; }
 
     State GetCurrentState() const { return _state; }
 
@@ -38,6 +39,7 @@ class EquipOrReloadLogic final : public AbstractLogic {
     bool _reload = false;
     State _state = State::None;
     bool _confirmed = false;
+    bool _requestSent = false;
     float _timer = 0.0f;
 };
 

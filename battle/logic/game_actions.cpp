@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "battle/logic/logic_host.h"
+#include "platform/scene/game_object.h"
 #include "protocol/events/battle_events.h"
 
 namespace BrasskeepClient {
@@ -93,6 +94,9 @@ bool SpawnerSpawnUnitsGameAction::OnUpdate() {
 }
 
 CameraGameAction::CameraGameAction(Platform::Vector3 position) : _position(position) {}
+
+CameraGameAction::CameraGameAction(const Platform::GameObject& object, bool /*playTurnEffect*/)
+    : _position(object.transform().position()) {}
 
 CameraGameAction::CameraGameAction(const Platform::Transform* transform, std::int32_t trackId)
     : _transform(transform), _trackId(trackId) {}

@@ -25,6 +25,7 @@ class GameEvent;
 }  // namespace BrasskeepServer
 
 namespace Platform {
+class GameObject;
 class Transform;
 }  // namespace Platform
 
@@ -137,6 +138,9 @@ class CameraGameAction final : public AbstractGameAction {
     enum class State : std::uint8_t { None = 0, Prepare = 1, WaitEnd = 2, WaitRestore = 3 };
 
     explicit CameraGameAction(Platform::Vector3 position);
+    // At the object's world position. Like every form it enters no camera state, so the turn
+    // effect it asks for is never shown and not kept.
+    CameraGameAction(const Platform::GameObject& object, bool playTurnEffect);
     CameraGameAction(const Platform::Transform* transform, std::int32_t trackId);
 
     void SetHideUI(bool val) { _hideUI = val; }

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "battle/logic/logic_host.h"
-#include "battle/views/health.h"
-#include "battle/views/unit.h"
-#include "battle/views/unit_animation.h"
+#include "battle/views/i_health.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_unit_animation.h"
 #include "foundation/core/log.h"
 #include "platform/scene/transform.h"
 #include "protocol/events/battle_events.h"
@@ -71,10 +71,12 @@ void KillUnitsLogic::Prepare(const std::shared_ptr<BrasskeepServer::KillUnitsEve
 
 void KillUnitsLogic::OnEvent(GameLogicEvents eventId, const GameLogicEventArgs& args) {
     if (eventId == GameLogicEvents::TakeDamage) {
-        _confirmed = true;
+        // Sent from an animation's moment: a malformed one must not unwind through it.
         if (!std::holds_alternative<IUnit*>(args)) {
-            throw std::invalid_argument("TakeDamage carries a unit");
+            BrasskeepServer::Log::Error("KillUnitsLogic: TakeDamage without a unit is ignored");
+            return;
         }
+        _confirmed = true;
         IUnit* unit = EventUnit(args);
         if (_isMainLogic && unit != nullptr &&
             std::ranges::find(_damagedUnits, unit) == _damagedUnits.end()) {

@@ -11,8 +11,8 @@
 #include "battle/logic/logic_host.h"
 #include "battle/logic/move_logic.h"
 #include "battle/logic/use_card_logic.h"
-#include "battle/views/game_events_handler.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_game_events_handler.h"
+#include "battle/views/i_unit.h"
 #include "battle/views/view_ref.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/battle/cards_db.h"
@@ -691,11 +691,13 @@ void LogicProcessor::ProcessKillUnitsGameEvent(const GameEvent& e) {
             // the same, as the authority's did.
             IUnit* unit = host_.FindUnit(id);
             ServerUnit* rules = unit != nullptr ? unit->GetServerUnit() : host_.GetLevel().FindUnit(id);
-            if (rules != nullptr) {
-                rules->Kill(rules);
-                if (Platform::GameObject* object = unit != nullptr ? ViewObject(unit) : nullptr) {
-                    object->SetActive(false);
-                }
+            if (rules == nullptr) {
+                Log::Error("Kill units: the client has no unit id=" + std::to_string(id));
+                continue;
+            }
+            rules->Kill(rules);
+            if (Platform::GameObject* object = unit != nullptr ? ViewObject(unit) : nullptr) {
+                object->SetActive(false);
             }
         }
         return;

@@ -9,8 +9,8 @@
 #include "battle/cells/cell_map.h"
 #include "battle/logic/logic_host.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/unit.h"
-#include "battle/views/unit_animation.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_unit_animation.h"
 #include "foundation/core/log.h"
 #include "protocol/events/battle_events.h"
 #include "rules/cells/grid_utils.h"
@@ -157,12 +157,23 @@ void MoveLogic::StartMove() {
     _state = State::Move;
     // A move starts with a step on its own cell, as the authority's does.
     _previousCell = _endCell;
-    if (Step(*_waypoints.front(), false)) {
-        EndMove();
-        if (animation != nullptr) {
-            animation->Walk(false);
-        }
+    Cell& start = *_waypoints.front();
+    const bool stopped = Step(start, false);
+    if (stopped) {
+        StopWalk();
     }
+    VisitTriggers(start, stopped);
+}
+
+void MoveLogic::StopWalk() {
+    EndMove();
+    if (IUnitAnimation* animation = _unit->GetAnimation()) {
+        animation->Walk(false);
+    }
+}
+
+void MoveLogic::VisitTriggers(Cell& cell, bool isLastStep) {
+    host_.GetLevel().VisitTriggers(_unit->GetServerUnit(), DataOf(&cell), isLastStep);
 }
 
 void MoveLogic::SetupSpline() {
@@ -222,7 +233,6 @@ bool MoveLogic::Step(Cell& cell, bool isLastStep) {
             _unit->RotateByCurrentDirection();
         }
     }
-    level.VisitTriggers(rules, data, stopped || isLastStep);
     _previousCell = &cell;
     return stopped;
 }
@@ -242,16 +252,16 @@ void MoveLogic::UpdateMove() {
     Cell* entered = _destinationCell;
     _unit->SetCell(entered);
     _isInterrupted = Step(*entered, _currentIndex >= _waypoints.size());
-    IUnitAnimation* animation = _unit->GetAnimation();
-    if (_isInterrupted || !NextWaypoint()) {
-        EndMove();
-        if (animation != nullptr) {
-            animation->Walk(false);
-        }
-        return;
+    // The walk stops before the cell's zones hear of the unit, so a zone on the last cell sets
+    // off what it holds with the unit standing.
+    const bool isLastStep = _isInterrupted || !NextWaypoint();
+    if (isLastStep) {
+        StopWalk();
+    } else {
+        _distance -= overshoot;
+        UpdateSplineMove();
     }
-    _distance -= overshoot;
-    UpdateSplineMove();
+    VisitTriggers(*entered, isLastStep);
 }
 
 bool MoveLogic::NextWaypoint() {

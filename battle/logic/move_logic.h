@@ -76,8 +76,12 @@ class MoveLogic final : public AbstractLogic {
     void UpdateWaitingAnimationFinish();
     bool NextWaypoint();
     void UpdateSplineMove();
-    // Steps onto the cell on the copy; true when the step stopped the walk there.
+    // Steps onto the cell on the copy; true when the step stopped the walk there. The cell's trigger
+    // zones are visited apart (VisitTriggers), once the walk knows whether it ends there.
     bool Step(Cell& cell, bool isLastStep);
+    void VisitTriggers(Cell& cell, bool isLastStep);
+    // Ends the walk and its animation.
+    void StopWalk();
     Platform::Vector3 UnitPosition(const Cell& cell) const;
     BrasskeepServer::CellData* DataOf(const Cell* cell) const;
 

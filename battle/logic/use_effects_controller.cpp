@@ -5,14 +5,27 @@
 
 #include "battle/cells/cell.h"
 #include "battle/logic/logic_host.h"
-#include "battle/views/health.h"
-#include "battle/views/unit.h"
-#include "battle/views/unit_animation.h"
-#include "battle/views/weapon.h"
+#include "battle/views/i_health.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_unit_animation.h"
+#include "battle/views/i_weapon.h"
+#include "foundation/client/unit_geometry.h"
 #include "platform/animation/animator.h"
 #include "platform/scene/transform.h"
 
 namespace BrasskeepClient {
+
+namespace {
+
+// A unit view as the shot geometry reads one.
+struct AimedView {
+    IUnit& unit;
+    const Platform::Transform* GetTransform() const { return &unit.GetTransform(); }
+    const Platform::Transform* GetHitPoint() const { return unit.GetHitPoint(); }
+    const IWeapon* GetWeapon(bool useAnimation) const { return unit.GetWeapon(useAnimation); }
+};
+
+}  // namespace
 
 void UseEffectsController::Prepare(Type type, IUnit* unit, std::function<void()> useActionFunction,
                                    bool xRay) {
@@ -77,7 +90,9 @@ void UseEffectsController::SpawnBullet() {
     IUnit* first = _targets.empty() ? nullptr : _targets.front();
     Platform::Vector3 aim;
     if (first != nullptr) {
-        aim = first->GetTransform().position();
+        const AimedView user{*_unit};
+        const AimedView target{*first};
+        aim = Utils::GetHitPointPosition(&user, &target);
     } else if (!_targetCells.empty() && _targetCells.front() != nullptr) {
         aim = _targetCells.front()->position;
     }

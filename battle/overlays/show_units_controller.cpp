@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "battle/driver/game_logic.h"
-#include "battle/views/camera_movement.h"
-#include "battle/views/unit.h"
-#include "battle/views/unit_animation.h"
+#include "battle/views/i_camera_movement.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_unit_animation.h"
 #include "foundation/client/direction_utils.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"

@@ -9,7 +9,7 @@
 #include "battle/overlays/unit_move_range_view.h"
 #include "battle/overlays/unit_path_views.h"
 #include "battle/overlays/unit_target_cell_view.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "platform/scene/transform.h"
 
 namespace BrasskeepClient {

@@ -4,7 +4,7 @@
 #include "battle/cells/cell_map.h"
 #include "battle/driver/game_logic.h"
 #include "battle/overlays/math_utils.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/core/log.h"
 #include "platform/render/line_renderer.h"
 #include "platform/scene/game_object.h"

@@ -2,7 +2,7 @@
 
 #include "battle/driver/game_logic.h"
 #include "battle/input/input_manager.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "rules/areas/area.h"
 
 namespace BrasskeepClient {

@@ -9,7 +9,7 @@
 #include "battle/selection/cell_select_logic.h"
 #include "battle/selection/line_of_sight.h"
 #include "battle/selection/unit_select_logic.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
 #include "rules/areas/area.h"

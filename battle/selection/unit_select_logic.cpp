@@ -5,7 +5,7 @@
 #include "battle/cells/cell_map.h"
 #include "battle/driver/game_logic.h"
 #include "battle/input/input_manager.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "rules/areas/area.h"
 #include "rules/cells/grid_utils.h"
 #include "rules/level/level_data.h"

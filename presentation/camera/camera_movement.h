@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "battle/views/camera_movement.h"
+#include "battle/views/i_camera_movement.h"
 #include "platform/math/quaternion.h"
 #include "platform/scene/component.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/views/effects_manager.h"
+#include "battle/views/i_effects_manager.h"
 #include "platform/math/vector.h"
 #include "platform/scene/component.h"
 

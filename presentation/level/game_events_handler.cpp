@@ -1,7 +1,7 @@
 #include "presentation/level/game_events_handler.h"
 
 #include "battle/driver/game_logic.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "platform/core/engine.h"
 #include "presentation/effects/effects_manager.h"
 #include "presentation/level/quest_object.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "battle/views/game_events_handler.h"
+#include "battle/views/i_game_events_handler.h"
 #include "platform/scene/component.h"
 
 namespace BrasskeepClient {

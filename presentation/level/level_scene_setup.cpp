@@ -7,7 +7,7 @@
 #include "battle/driver/game_logic.h"
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
-#include "battle/views/mission_params.h"
+#include "battle/views/i_mission_params.h"
 #include "platform/core/engine.h"
 #include "presentation/effects/effects_manager.h"
 #include "presentation/level/game_events_handler.h"

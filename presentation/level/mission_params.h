@@ -2,7 +2,7 @@
 // The mission settings the offline local server reads when it creates the battle, on the battle
 // driver's object.
 
-#include "battle/views/mission_params.h"
+#include "battle/views/i_mission_params.h"
 #include "platform/scene/component.h"
 
 namespace BrasskeepClient {

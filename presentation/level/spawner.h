@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "battle/views/spawner.h"
+#include "battle/views/i_spawner.h"
 #include "platform/scene/component.h"
 
 namespace BrasskeepClient {

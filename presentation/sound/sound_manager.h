@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/views/sound_manager.h"
+#include "battle/views/i_sound_manager.h"
 #include "platform/scene/component.h"
 
 namespace BrasskeepClient {

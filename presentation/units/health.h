@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/views/health.h"
+#include "battle/views/i_health.h"
 #include "platform/scene/component.h"
 
 namespace BrasskeepClient {

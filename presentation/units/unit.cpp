@@ -323,7 +323,18 @@ IWeapon* Unit::GetWeapon(bool useAnimation) {
 }
 
 void Unit::ShowTargetDamage(bool value, int /*minDamage*/, int /*maxDamage*/) {
-    isTarget_ = value;
+    targetDamageShown_ = value;
+}
+
+Platform::Transform* Unit::GetHitPoint() {
+    Platform::GameObject* hit = nullptr;
+    gameObject().VisitDepthFirst(false, [&hit](Platform::GameObject& o) {
+        if (o.name() == HIT_POINT) {
+            hit = &o;
+        }
+        return hit == nullptr;
+    });
+    return hit != nullptr ? &hit->transform() : nullptr;
 }
 
 void Unit::ForceDeathAnim() {
@@ -396,13 +407,18 @@ void CompleteUnitView(Unit& view) {
         object.AddComponent<UnitAnimation>();
     }
     bool chest = false;
+    bool hit = false;
     bool holder = false;
     for (std::size_t k = 0; k < object.childCount(); ++k) {
         chest = chest || object.child(k).name() == "ChestPoint";
+        hit = hit || object.child(k).name() == Unit::HIT_POINT;
         holder = holder || object.child(k).name() == Unit::WEAPON_HOLDER;
     }
     if (!chest) {
         object.AddChild("ChestPoint").transform().SetLocalPosition({0.0f, 1.2f, 0.0f});
+    }
+    if (!hit) {
+        object.AddChild(Unit::HIT_POINT).transform().SetLocalPosition({0.0f, 1.0f, 0.0f});
     }
     if (!holder) {
         object.AddChild(Unit::WEAPON_HOLDER);

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 
@@ -35,6 +35,7 @@ class Unit final : public Platform::Component,
                    public BrasskeepServer::ServerUnit::IUnitEventsListener {
   public:
     static constexpr const char* WEAPON_HOLDER = "WeaponHolder";
+    static constexpr const char* HIT_POINT = "HitPoint";
     static constexpr const char* NO_AMMO_TEXT = "unit_popup_no_ammo";
     static constexpr const char* FULL_AMMO_TEXT = "unit_popup_full_ammo";
 
@@ -81,6 +82,8 @@ class Unit final : public Platform::Component,
     void Rotate(const Platform::Transform* target, bool withAnim, bool force) override;
     bool IsRotate() const override { return rotating_; }
     Platform::Transform& GetTransform() override { return transform(); }
+    // The model's "HitPoint" object.
+    Platform::Transform* GetHitPoint() override;
     IHealth* GetHealth() override;
     IUnitAnimation* GetAnimation() override;
     float GetRagePercent() const override { return unit_ != nullptr ? unit_->GetRagePercent() : 0.0f; }
@@ -117,6 +120,7 @@ class Unit final : public Platform::Component,
     // What the view shows, for whoever draws it.
     bool IsHUDVisible() const { return hudVisible_; }
     bool IsShownAsTarget() const { return isTarget_; }
+    bool IsTargetDamageShown() const { return targetDamageShown_; }
     const std::string& LastPopup() const { return lastPopup_; }
     Platform::GameObject* MainTargetEffect() const { return mainTargetEffect_.Get(); }
     IWeapon* WeaponInHand() const { return weaponInHand_; }
@@ -154,6 +158,8 @@ class Unit final : public Platform::Component,
     bool hudVisible_ = true;
     bool highlightVisible_ = true;
     bool isTarget_ = false;
+    // The attack preview's damage, apart from the range view's target mark.
+    bool targetDamageShown_ = false;
     std::string lastPopup_;
     // A turn in progress: from and to (yaw degrees) over rotateTime.
     bool rotating_ = false;
@@ -164,7 +170,8 @@ class Unit final : public Platform::Component,
 };
 
 // A new unit view for a unit template, as a root of the active scene: the view, its health
-// display, its animation, a collider on the "Units" layer, a chest point and a weapon holder.
+// display, its animation, a collider on the "Units" layer, a chest point, a hit point and a weapon
+// holder.
 // Null when the units table has no such template.
 Unit* CreateUnitView(Platform::Engine& engine, std::int32_t unitDataId, const std::string& name);
 // Gives a view the parts it lacks of the above (a placed view carries only its scene fields).

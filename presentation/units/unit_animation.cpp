@@ -1,8 +1,8 @@
 #include "presentation/units/unit_animation.h"
 
 #include "battle/driver/game_logic.h"
-#include "battle/views/effects_manager.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_effects_manager.h"
+#include "battle/views/i_unit.h"
 #include "foundation/core/log.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"

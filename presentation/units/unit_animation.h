@@ -4,7 +4,7 @@
 // its projectile's departure), a death's death-card moment. So a battle on the engine stand-in
 // plays out frame by frame as it would with animated models.
 
-#include "battle/views/unit_animation.h"
+#include "battle/views/i_unit_animation.h"
 #include "platform/scene/component.h"
 
 namespace BrasskeepClient {

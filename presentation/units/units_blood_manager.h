@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/views/units_blood_manager.h"
+#include "battle/views/i_units_blood_manager.h"
 #include "platform/math/vector.h"
 #include "platform/scene/component.h"
 

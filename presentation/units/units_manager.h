@@ -1,7 +1,7 @@
 #pragma once
 // The view factory by unit template, for units no scene object stands for.
 
-#include "battle/views/units_manager.h"
+#include "battle/views/i_units_manager.h"
 #include "platform/scene/component.h"
 
 namespace BrasskeepClient {

@@ -1,6 +1,6 @@
 #include "presentation/weapons/weapon.h"
 
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/gamedata/battle/card_data.h"
 #include "foundation/gamedata/battle/weapon_tables.h"
 #include "platform/core/engine.h"
@@ -24,7 +24,7 @@ float Weapon::SpawnBullet(Platform::Vector3 target, bool alignHeight) {
     if (!HasBullets()) {
         return 0.0f;
     }
-    const Platform::Vector3 from = transform().position();
+    const Platform::Vector3 from = GetSpawnBulletPoint()->position();
     if (alignHeight) {
         target.y = from.y;
     }

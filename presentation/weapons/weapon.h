@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_weapon.h"
 #include "battle/views/view_ref.h"
-#include "battle/views/weapon.h"
 #include "platform/scene/component.h"
 
 namespace BrasskeepClient {
@@ -43,6 +43,8 @@ class Weapon final : public Platform::Component, public IWeapon {
     bool OnHitEffectsInAnimation() const override { return onHitEffectsInAnimation; }
     bool HasBullets() const { return bulletSpeed > 0.0f; }
     float SpawnBullet(Platform::Vector3 target, bool alignHeight) override;
+    // The weapon's own place: the effect holder's spawn points are not part of it yet.
+    const Platform::Transform* GetSpawnBulletPoint() const override { return &transform(); }
     int BulletsSpawned() const { return bulletsSpawned_; }
 
   private:

@@ -13,6 +13,7 @@
 #include "presentation/units/health.h"
 #include "presentation/units/unit.h"
 #include "presentation/units/unit_animation.h"
+#include "presentation/weapons/weapon.h"
 #include "rules/level/level_data.h"
 #include "tests/battle/support/battle_fixtures.h"
 #include "tests/rules/support/rules_fixtures.h"
@@ -173,6 +174,40 @@ TEST_F(UnitViewsTest, ASpawnerRefusesWhatItCannotPlaceAndLogsIt) {
     }
     spawner.SetEnabled(false);
     EXPECT_EQ(spawner.Spawn(0, 41, 0, -1, -1), nullptr) << "a disabled spawner may not spawn";
+}
+
+TEST_F(UnitViewsTest, AUnitViewIsAimedAtItsHitPointAndAWeaponFiresFromItsSpawnPoint) {
+    ServerUnit& unit = *BrasskeepTest::PlaceUnit(*level_, 1, 0, 1);
+    Unit& view = View(unit);
+    Platform::Transform* hit = view.GetHitPoint();
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->gameObject().name(), Unit::HIT_POINT);
+    EXPECT_GT(hit->position().y, view.GetTransform().position().y);
+    Unit& bare = engine_.CreateObject("bare").AddComponent<Unit>();
+    EXPECT_EQ(bare.GetHitPoint(), nullptr);
+
+    Platform::GameObject& held = engine_.CreateObject("weapon");
+    held.transform().SetPosition({0.0f, 2.0f, 0.0f});
+    Weapon& weapon = held.AddComponent<Weapon>();
+    weapon.bulletSpeed = 10.0f;
+    EXPECT_EQ(weapon.GetSpawnBulletPoint(), &held.transform());
+    EXPECT_FLOAT_EQ(weapon.SpawnBullet({3.0f, 2.0f, 4.0f}, false), 0.5f);
+    view.SetUnit(nullptr);
+}
+
+TEST_F(UnitViewsTest, WithdrawingADamagePreviewLeavesTheTargetMarkAsTheRangeViewSetIt) {
+    ServerUnit& unit = *BrasskeepTest::PlaceUnit(*level_, 1, 0, 1);
+    Unit& view = View(unit);
+    view.ShowIsTarget(true);
+    view.ShowTargetDamage(true, 2, 5);
+    EXPECT_TRUE(view.IsTargetDamageShown());
+    view.ShowTargetDamage(false, 0, 0);
+    EXPECT_TRUE(view.IsShownAsTarget());
+    EXPECT_FALSE(view.IsTargetDamageShown());
+    view.ShowIsTarget(false);
+    view.ShowTargetDamage(true, 2, 5);
+    EXPECT_FALSE(view.IsShownAsTarget());
+    view.SetUnit(nullptr);
 }
 
 TEST_F(UnitViewsTest, MusicAlreadyPlayingIsLeftAlone) {

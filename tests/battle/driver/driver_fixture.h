@@ -9,7 +9,7 @@
 
 #include "battle/ai/brain.h"
 #include "battle/driver/game_logic.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/seeded_random.h"
 #include "protocol/requests/battle_requests.h"

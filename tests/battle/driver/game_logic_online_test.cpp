@@ -17,7 +17,7 @@
 #include "battle/ai/brain.h"
 #include "battle/driver/game_logic.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/core/game_utils.h"
 #include "platform/core/data_paths.h"
 #include "platform/core/engine.h"

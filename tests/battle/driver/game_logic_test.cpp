@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +18,8 @@
 #include "battle/cells/cell_map.h"
 #include "battle/logic/game_actions.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/health.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_health.h"
+#include "battle/views/i_unit.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/files/account_files.h"
 #include "foundation/gamedata/campaign/missions_db.h"
@@ -469,6 +470,53 @@ TEST_F(GameLogicTest, ADeadHeroStaysRegisteredWhileAnotherRemovedCurrentUnitLeav
     EXPECT_TRUE(driver.IsWaitingForTurn());
     EXPECT_EQ(driver.FindUnit(id), nullptr);
     EXPECT_EQ(driver.GetLevel().FindUnit(id), nullptr);
+}
+
+TEST_F(GameLogicTest, AKeptModelOfARemovedUnitIsUnboundBeforeTheClientLevelGoes) {
+    GameLogic& driver = Started();
+    Unit* kept = nullptr;
+    for (IUnit* view : driver.GetUnitViews()) {
+        if (!view->IsMainHero() && view != driver.GetCurrentUnit()) {
+            kept = dynamic_cast<Unit*>(view);
+        }
+    }
+    ASSERT_NE(kept, nullptr);
+    kept->dontDestroyModelAfterDeath = true;
+    driver.RemoveUnit(kept);
+    ASSERT_EQ(driver.FindUnit(kept->GetId()), nullptr);
+    const Platform::ObjectRef<Unit> model(kept);
+
+    engine_->DestroyImmediate(driver.gameObject());
+    ASSERT_NE(model.Get(), nullptr) << "the model stays in the scene";
+    EXPECT_EQ(model->GetServerUnit(), nullptr);
+    engine_.reset();  // the model's own teardown touches no freed rules unit
+}
+
+TEST_F(GameLogicTest, PlacedViewsAreLinkedInTheCultureAwareOrderOfTheirNames) {
+    LoadTutorial();
+    std::vector<Unit*> placed = engine_->FindObjectsOfType<Unit>();
+    // The level tool's names sort in the level file's order.
+    std::ranges::stable_sort(placed, {}, [](const Unit* u) { return u->gameObject().name(); });
+    const std::vector<std::string> names{"Beta", "Unit9", "Unit10", "unit11"};
+    ASSERT_GE(placed.size(), names.size());
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        placed[k]->gameObject().SetName(k < names.size() ? names[k] : "zz" + placed[k]->gameObject().name());
+    }
+    Step();
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        ASSERT_NE(placed[k]->GetServerUnit(), nullptr) << placed[k]->gameObject().name();
+        EXPECT_EQ(placed[k]->GetServerUnit()->id, static_cast<std::int32_t>(k) + 1)
+            << placed[k]->gameObject().name();
+    }
+}
+
+TEST_F(GameLogicTest, AMissionEndArrivingWhileNothingPlaysIsShownOffline) {
+    GameLogic& driver = Started();
+    ASSERT_FALSE(driver.GetLogicProcessor()->IsWorking());
+    driver.OnServerEvent(std::make_shared<GameEndedEvent>(driver.GetUserTeam()));
+    ASSERT_TRUE(driver.IsMissionEnded());
+    Step(2);
+    EXPECT_TRUE(driver.IsGameFinished());
 }
 
 TEST_F(GameLogicTest, AMissionsRewardIsGrantedAndARandomMissionLeavesTheList) {

@@ -16,7 +16,7 @@
 #include "battle/cells/cell_map.h"
 #include "battle/driver/game_logic.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/files/local_files.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
@@ -57,6 +57,7 @@ constexpr int kMoveCard = 12;
 constexpr int kJumpCard = 30;
 constexpr int kGun = 20;
 constexpr int kGift = 40;
+constexpr int kArmor = 41;
 
 std::unique_ptr<UseCardRequest> MoveRequest(int cardIndex, int cardId, int i, int j, int direction = -1) {
     auto request = std::make_unique<UseCardRequest>();
@@ -97,7 +98,9 @@ class SceneReplayTest : public BrasskeepTest::FacadeTest {
         GameData::CardData gun = BrasskeepTest::MakeCard(kGun, 50);
         gun.accuracy = 100;
         gun.actionParameters = {30, 30, 0};
-        GameData::CardsDB::SetItems({move, jump, gun, BrasskeepTest::MakeCard(kGift)});
+        GameData::CardData armor = BrasskeepTest::MakeCard(kArmor);
+        armor.type = CardType::Equip;
+        GameData::CardsDB::SetItems({move, jump, gun, BrasskeepTest::MakeCard(kGift), armor});
         // Whole, as the offline game writes it while it plays; read before the packaged folder is ours.
         ServerRequest::account = PackagedAccount();
         random_.ThenAlways(1);
@@ -244,6 +247,19 @@ TEST_F(SceneReplayTest, AJumpIsPlayedAsAJumpOverTheMineItPasses) {
         EXPECT_TRUE(mine != nullptr && !mine->IsDead());  // jumped over, not stepped on
     }
     EXPECT_EQ(driver_->FindUnit(1)->GetCell(), driver_->Map()->GetCell(2, 0));
+    EXPECT_EQ(Difference(), std::nullopt);
+}
+
+TEST_F(SceneReplayTest, AnEquipThePlayerStartsIsAcceptedAndPlayedFromItsCardUseOnBothSides) {
+    Start(kFence);
+    Deal(1, kArmor, 0);
+    driver_->EquipCard(0, 1, false);
+    ASSERT_TRUE(UntilSettled()) << "the equip never played: " << State();
+    for (LevelData* level : {&Authority(), &Copy()}) {
+        const auto& equipped = level->FindUnit(1)->GetEquipment()[1].card;
+        ASSERT_NE(equipped, nullptr);
+        EXPECT_EQ(equipped->id, kArmor);
+    }
     EXPECT_EQ(Difference(), std::nullopt);
 }
 

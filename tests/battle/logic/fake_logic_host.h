@@ -11,7 +11,7 @@
 #include "battle/cells/cell.h"
 #include "battle/logic/logic_host.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "protocol/core/abstract_event.h"
 
 namespace BrasskeepTest {

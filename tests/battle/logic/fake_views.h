@@ -13,9 +13,9 @@
 #include "battle/cells/cell.h"
 #include "battle/cells/cell_map.h"
 #include "battle/logic/game_logic_events.h"
-#include "battle/views/health.h"
-#include "battle/views/unit.h"
-#include "battle/views/unit_animation.h"
+#include "battle/views/i_health.h"
+#include "battle/views/i_unit.h"
+#include "battle/views/i_unit_animation.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
@@ -204,6 +204,7 @@ class FakeUnit final : public Platform::Component,
     }
     bool IsRotate() const override { return false; }
     Platform::Transform& GetTransform() override { return transform(); }
+    Platform::Transform* GetHitPoint() override { return hitPoint; }
 
     BrasskeepClient::IHealth* GetHealth() override { return &health; }
     BrasskeepClient::IUnitAnimation* GetAnimation() override { return animation; }
@@ -278,6 +279,7 @@ class FakeUnit final : public Platform::Component,
     FakeHealth health;
     FakeAnimation* animation = nullptr;
     BrasskeepClient::IWeapon* weapon = nullptr;
+    Platform::Transform* hitPoint = nullptr;
     bool autoTakeDamage = true;
     bool highlight = true;
     int rotations = 0;

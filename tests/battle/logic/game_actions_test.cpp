@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "protocol/events/battle_events.h"
 #include "rules/gameevents/game_event.h"
 #include "tests/battle/logic/fake_logic_host.h"
@@ -107,10 +108,19 @@ TEST(GameActionsTest, ASpawnerActionHandsItsSpawnsOnAtOnceOnItsFirstUpdateAndEnd
 }
 
 TEST(GameActionsTest, ACameraActionEndsOnItsFirstUpdateWhateverMadeIt) {
+    Platform::Engine engine;
+    Platform::GameObject& parent = engine.CreateObject("rig");
+    parent.transform().SetPosition({10, 0, 0});
+    Platform::GameObject& object = parent.AddChild("look here");
+    object.transform().SetLocalPosition({1, 2, 3});
     CameraGameAction atPoint{Platform::Vector3{1, 2, 3}};
     CameraGameAction track{nullptr, 4};
+    CameraGameAction atObject{object, true};
+    EXPECT_EQ(atObject.GetPosition(), (Platform::Vector3{11, 2, 3}));
+    EXPECT_FALSE(atObject.PlaysTurnEffect()) << "the step never plays, so nothing keeps its effect";
     EXPECT_FALSE(atPoint.Update());
     EXPECT_FALSE(track.Update());
+    EXPECT_FALSE(atObject.Update());
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "battle/logic/logic_processor.h"
 #include "battle/logic/move_logic.h"
 #include "battle/logic/use_card_logic.h"
-#include "battle/views/game_events_handler.h"
-#include "battle/views/weapon.h"
+#include "battle/views/i_game_events_handler.h"
+#include "battle/views/i_weapon.h"
 #include "foundation/gamedata/battle/battle_tables.h"
 #include "foundation/gamedata/battle/cards_db.h"
 #include "foundation/gamedata/battle/units_db.h"
@@ -53,11 +53,15 @@ class MeleeWeapon final : public IWeapon {
     bool HasAnimationType() const override { return hasAnimation; }
     IWeaponFxHolder* GetWeaponFx() override { return nullptr; }
     bool OnHitEffectsInAnimation() const override { return false; }
-    float SpawnBullet(Platform::Vector3 /*target*/, bool /*alignHeight*/) override {
+    float SpawnBullet(Platform::Vector3 target, bool /*alignHeight*/) override {
         ++bullets;
+        aims.push_back(target);
         return flightTime;
     }
+    const Platform::Transform* GetSpawnBulletPoint() const override { return spawnPoint; }
     bool hasAnimation = true;
+    const Platform::Transform* spawnPoint = nullptr;
+    std::vector<Platform::Vector3> aims;
     float flightTime = 0.0f;
     int bullets = 0;
 };
@@ -73,9 +77,12 @@ class ZoneEntries final : public GameEvents::IGameEventsListener {
             cells.push_back(cell != nullptr ? std::to_string(cell->i) + "," + std::to_string(cell->j)
                                             : "none");
             frames.push_back(*frame);
+            walking.push_back(walker != nullptr && walker->IsWalk());
         }
     }
     const int* frame = nullptr;
+    const IUnitAnimation* walker = nullptr;
+    std::vector<bool> walking;
     std::vector<std::string> cells;
     std::vector<int> frames;
 };
@@ -292,6 +299,24 @@ TEST_F(LogicPlaybackTest, AMoveFiresATriggerZoneOnTheZonesCellWhenTheUnitArrives
     EXPECT_NE(std::find(host.sent.begin(), host.sent.end(), GameLogicEvents::EndMove), host.sent.end());
 }
 
+TEST_F(LogicPlaybackTest, AZoneOnTheLastCellOfAWalkFiresOnceTheWalkHasStopped) {
+    FakeUnit& walker = Place(0, 0);
+    for (const int cell : {2, 4}) {
+        TriggerZoneData zone(cell, false);
+        zone.cells = {copy->GetCell(cell, 0)};
+        copy->GetTriggerZones().push_back(zone);
+    }
+    ZoneEntries entries;
+    entries.frame = &frame;
+    entries.walker = walker.animation;
+    copy->AddGameEventsListener(&entries);
+    processor.Add(DecidedMove(4), true, false);
+    EXPECT_NE(PlayOut(), -1);
+    copy->RemoveGameEventsListener(&entries);
+    EXPECT_EQ(entries.cells, (std::vector<std::string>{"2,0", "4,0"}));
+    EXPECT_EQ(entries.walking, (std::vector<bool>{true, false}));
+}
+
 TEST_F(LogicPlaybackTest, AKillWhoseUnitsSendNoNotificationEndsByItsTimeout) {
     Place(0, 0);
     FakeUnit& doomed = Place(2, 1, false);
@@ -306,6 +331,41 @@ TEST_F(LogicPlaybackTest, AKillWhoseUnitsSendNoNotificationEndsByItsTimeout) {
     const int timeoutFrames = static_cast<int>(KillUnitsLogic::CONFIRM_TIMEOUT / kFrame);
     EXPECT_GE(frames, timeoutFrames);
     EXPECT_LE(frames, timeoutFrames + 6);
+}
+
+TEST_F(LogicPlaybackTest, AMalformedNotificationToAKillIsLoggedAndNeitherThrowsNorConfirmsIt) {
+    Place(0, 0);
+    FakeUnit& doomed = Place(2, 1, false);
+    UnitTurnEvent turn;
+    turn.triggeredEvents.emplace();
+    turn.triggeredEvents->push_back(std::make_shared<KillUnitsEvent>(doomed.GetId(), false));
+    processor.Add(turn);
+    int frames = 0;
+    while (frames < 20 && dynamic_cast<KillUnitsLogic*>(processor.GetLogic()) == nullptr) {
+        Frame();
+        ++frames;
+    }
+    ASSERT_NE(dynamic_cast<KillUnitsLogic*>(processor.GetLogic()), nullptr);
+    BrasskeepTest::CaptureLog log;
+    EXPECT_NO_THROW(processor.OnEvent(GameLogicEvents::TakeDamage, std::monostate{}));
+    EXPECT_TRUE(log.Contains("TakeDamage")) << "logged";
+    frames += PlayOut();
+    EXPECT_TRUE(doomed.GetServerUnit()->IsDead());
+    EXPECT_GE(frames, static_cast<int>(KillUnitsLogic::CONFIRM_TIMEOUT / kFrame)) << "still waited";
+}
+
+TEST_F(LogicPlaybackTest, AnInstantKillNamingAUnitTheCopyLacksIsLogged) {
+    FakeUnit& doomed = Place(2, 1);
+    UnitTurnEvent turn;
+    turn.triggeredEvents.emplace();
+    turn.triggeredEvents->push_back(
+        std::make_shared<KillUnitsEvent>(std::vector<std::int32_t>{doomed.GetId(), 77}, true));
+    processor.Add(turn);
+    BrasskeepTest::CaptureLog log;
+    processor.OnGameEvent(std::make_shared<GameEvents::GameQuestObjectEvent>(
+        GameEventType::KillUnitsInTriggerZoneInstantly, 0, -1, -1));
+    EXPECT_TRUE(doomed.GetServerUnit()->IsDead());
+    EXPECT_TRUE(log.Contains("id=77")) << "the missing one is named";
 }
 
 TEST_F(LogicPlaybackTest, AKillThatIsReportedEndsWithoutWaitingForTheTimeout) {
@@ -854,6 +914,32 @@ TEST_F(LogicPlaybackTest, ARangedAttackIsReplayedWhenItsProjectileArrivesNotAtTh
     EXPECT_EQ(target.GetServerUnit()->health, before - 3);
     EXPECT_EQ(target.health.shown, (std::vector<int>{3}));
     EXPECT_NE(PlayOut(), -1);
+}
+
+TEST_F(LogicPlaybackTest, AProjectileAimsAtTheTargetsHitPointElseAtTheMuzzlesHeightAboveTheTarget) {
+    FakeUnit& user = Place(0, 0);
+    FakeUnit& target = Place(2, 1);
+    MeleeWeapon weapon;
+    weapon.flightTime = 0.1f;
+    Platform::GameObject& muzzle = engine.CreateObject("muzzle");
+    muzzle.transform().SetPosition(user.GetTransform().position() + Platform::Vector3(0.3f, 0.9f, 0.0f));
+    weapon.spawnPoint = &muzzle.transform();
+    host.weapon = &weapon;
+    user.weapon = &weapon;
+    Platform::GameObject& hit = engine.CreateObject("hit point");
+    hit.transform().SetPosition(target.GetTransform().position() + Platform::Vector3(0.0f, 1.3f, 0.1f));
+    const Platform::Vector3 feet = target.GetTransform().position();
+    for (Platform::Transform* hitPoint : {&hit.transform(), static_cast<Platform::Transform*>(nullptr)}) {
+        target.hitPoint = hitPoint;
+        processor.Add(DecidedShot(2), true, false);
+        while (frame < 200 && !user.animation->IsAttack()) {
+            Frame();
+        }
+        processor.OnEvent(GameLogicEvents::HitSpawnBullet, &user);
+        ASSERT_NE(PlayOut(), -1);
+    }
+    EXPECT_EQ(weapon.aims, (std::vector<Platform::Vector3>{hit.transform().position(),
+                                                           feet + Platform::Vector3(0.0f, 0.9f, 0.0f)}));
 }
 
 TEST_F(LogicPlaybackTest, AReloadReloadsTheEventsSlotPlaysItsSoundAndEndsOnceTheDelayIsPassed) {

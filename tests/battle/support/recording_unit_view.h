@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "platform/scene/component.h"
 #include "platform/scene/transform.h"
 
@@ -53,6 +53,7 @@ class RecordingUnitView : public Platform::Component, public BrasskeepClient::IU
     void Rotate(const Platform::Transform*, bool, bool) override {}
     bool IsRotate() const override { return false; }
     Platform::Transform& GetTransform() override { return transform(); }
+    Platform::Transform* GetHitPoint() override { return nullptr; }
     BrasskeepClient::IHealth* GetHealth() override { return nullptr; }
     BrasskeepClient::IUnitAnimation* GetAnimation() override { return nullptr; }
     float GetRagePercent() const override { return 0.0f; }

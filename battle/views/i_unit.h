@@ -77,6 +77,8 @@ class IUnit {
     virtual void Rotate(const Platform::Transform* target, bool withAnim, bool force) = 0;
     virtual bool IsRotate() const = 0;
     virtual Platform::Transform& GetTransform() = 0;
+    // The point shots at this unit aim at; null when the model has none.
+    virtual Platform::Transform* GetHitPoint() = 0;
 
     // Null without one.
     virtual IHealth* GetHealth() = 0;

@@ -3,6 +3,10 @@
 
 #include "platform/math/vector.h"
 
+namespace Platform {
+class Transform;
+}
+
 namespace BrasskeepServer::GameData {
 class CardData;
 }
@@ -41,6 +45,8 @@ class IWeapon {
     // Spawns the next projectile aimed at target (with alignHeight at the spawn point's height)
     // and returns its flight time in seconds; 0 and nothing spawned without projectiles.
     virtual float SpawnBullet(Platform::Vector3 target, bool alignHeight) = 0;
+    // Where its projectiles leave from.
+    virtual const Platform::Transform* GetSpawnBulletPoint() const = 0;
 
   protected:
     IWeapon() = default;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "battle/views/unit_animation.h"
+#include "battle/views/i_unit_animation.h"
 #include "platform/math/vector.h"
 
 namespace Platform {
