@@ -19,6 +19,7 @@
 #include "protocol/responses/account_responses.h"
 #include "tests/services/facade_fixture.h"
 #include "tests/services/scripted_peer.h"
+#include "tests/support/fixed_clock.h"
 
 namespace BrasskeepTest {
 namespace {
@@ -414,6 +415,7 @@ TEST_F(PhotonClientTest, AListenerThatThrowsOnAReadAnswerIsLoggedAndTheLinkStays
 
 // The facade's server clock moves only on the server's time; a login channel answer carries none.
 TEST_F(PhotonClientTest, OnlyAResponseHoldingTheServersTimeMovesTheFacadesClock) {
+    const ScopedClock deviceAhead(63'900'000'000'000);
     ServerRequest facade;
     std::vector<ScriptedPeer*> peers;
     PhotonClient client(facade, ScriptedPeers(peers), false);
