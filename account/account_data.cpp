@@ -239,9 +239,16 @@ bool AccountData::HasEnoughCash(std::span<const std::int32_t> cashAmmount) const
     return true;
 }
 
-void AccountData::ChargeCash(std::span<const std::int32_t> cashAmmount, std::optional<CashOperationType>,
-                             std::int32_t) {
+void AccountData::ChargeCash(std::span<const std::int32_t> cashAmmount,
+                             std::optional<CashOperationType> operationType, std::int32_t) {
     RequireAmount(cashAmmount);
+    // A negative price would pay the account; only a conversion pack is signed, its gain negative.
+    for (std::size_t i = 0; i < CASH_KINDS && operationType != CashOperationType::ConvertCash; ++i) {
+        if (cashAmmount[i] < 0) {
+            throw std::invalid_argument("Price of cash" + std::to_string(i) +
+                                        " is negative: " + std::to_string(cashAmmount[i]));
+        }
+    }
     std::vector<std::int32_t>& held = CashOf(cash);
     std::array<std::int32_t, CASH_KINDS> after{};
     for (std::size_t i = 0; i < CASH_KINDS; ++i) {

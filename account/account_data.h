@@ -176,7 +176,8 @@ class AccountData final : public Serializable {
     // Currency. The amounts hold one entry per kind, five at most taken.
     bool HasEnoughCash(std::span<const std::int32_t> cashAmmount) const;
     // Throws "Cash<i> became negative after operation!" for the first kind that would drop below
-    // zero; the account is unchanged then.
+    // zero, and std::invalid_argument for a negative entry unless the operation is ConvertCash
+    // (a conversion pack is signed: its gain negative); the account is unchanged then.
     void ChargeCash(std::span<const std::int32_t> cashAmmount, std::optional<CashOperationType> operationType,
                     std::int32_t missionId);
     void ChargeCash(std::span<const std::int32_t> cashAmmount);

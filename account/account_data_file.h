@@ -43,6 +43,12 @@ inline constexpr auto CARD_COUNT = [](auto& io, auto& card) {
 template <class IO>
 void TransferMate(IO& io, IoRecord<IO, AccountData::MateConfig>& mate) {
     io.Value(mate.level, {"level"});
+    if constexpr (IO::READS) {
+        // A negative level would make its level-up price a payment.
+        if (mate.level < 0) {
+            io.Fail("mate level " + std::to_string(mate.level) + " is negative");
+        }
+    }
     io.Value(mate.timeWhenRested, {"timeWhenRested"});
 }
 

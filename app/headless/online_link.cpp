@@ -282,13 +282,13 @@ BattleOutcome OnlineLink::Play(const BattleOptions& options) {
     const GameData::MissionsDB::Record mission = GameData::MissionsDB::GetShared(options.missionId);
     const SeededScope seeded(options.seed);
     EventHearing hearing(options);
-    // However the battle ends: no hearing, no rival, no PvP session, and no level scene left.
+    // However the battle ends: no hearing, no rival, no opponent, and no level scene left. The
+    // PvP flag is the next game-ready event's to set.
     struct End {
         State& s;
         ~End() {
             s.tee.hearing = nullptr;
             s.rival.reset();
-            ServerRequest::isPvp = false;
             ServerRequest::opponentData.reset();
             s.engine.time().SetTimeScale(1.0f);
             s.engine.scenes().LoadScene(kBetweenBattles);
@@ -296,7 +296,6 @@ BattleOutcome OnlineLink::Play(const BattleOptions& options) {
     } end{s};
     s.tee.hearing = &hearing;
     s.scene = std::string(ConnectionLogic::LOBBY_SCENE);
-    ServerRequest::isPvp = false;
 
     const AccountData& account = *ServerRequest::account;
     ServerRequest::StartGame(mission->id, account.selectedMates, account.selectedArmor, options.ratedMatch,

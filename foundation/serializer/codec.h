@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/core/block_cache.h"
+#include "foundation/core/enum_text.h"
 #include "foundation/serializer/class_info.h"
 #include "foundation/serializer/number_text.h"
 #include "foundation/serializer/ordered_map.h"
@@ -205,13 +206,10 @@ struct Codec<E> {
     }
     static void ToText(const E& v, int, std::string& out) {
         if constexpr (serializer_detail::NamedEnumeration<E>) {
-            const std::string_view name = EnumName(v);
-            if (!name.empty()) {
-                out += name;
-                return;
-            }
+            out += EnumText(v);
+        } else {
+            out += std::to_string(static_cast<std::int32_t>(v));
         }
-        out += std::to_string(static_cast<std::int32_t>(v));
     }
 
     static constexpr bool isFileKind = true;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "foundation/core/enum_text.h"
 #include "foundation/core/log.h"
 #include "foundation/files/account_files.h"
 #include "foundation/gamedata/loader/game_data_manager.h"
@@ -130,7 +131,7 @@ void ConnectionLogic::StopAwaitingAnswer() {
 // ---- States
 
 void ConnectionLogic::OnPhotonStateChanged(PhotonClientState state) {
-    AppendStatus(EnumName(state));
+    AppendStatus(EnumText(state));
     switch (state) {
         case PhotonClientState::Connected:
             // While reconnecting only a session that is back counts: a server that takes the
@@ -345,8 +346,7 @@ void ConnectionLogic::Deliver(IPhotonListener& driver, const std::shared_ptr<Abs
     try {
         driver.OnServerEvent(e);
     } catch (const std::exception& error) {
-        Log::Error("ConnectionLogic: the battle driver failed on event " + std::string(EnumName(e->id)),
-                   &error);
+        Log::Error("ConnectionLogic: the battle driver failed on event " + EnumText(e->id), &error);
     }
 }
 

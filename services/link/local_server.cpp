@@ -105,7 +105,7 @@ bool ServerRequest::ExecuteLocalRequest(std::unique_ptr<AbstractOperation> reque
         }
         _retiredGameLogic.reset();
         gIsExecutingLocal = false;
-        HandleServerResponse(*response);
+        HandleServerResponse(*response, true);  // offline, the local server's clock is the server's
     } catch (const std::exception& e) {
         gIsExecutingLocal = false;
         _retiredGameLogic.reset();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "foundation/core/enum_text.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/campaign/missions_db.h"
 #include "foundation/serializer/serializer.h"
@@ -226,8 +227,10 @@ void PhotonClient::Connect(std::string_view serverAdress, bool isTcp) {
         SetState(PhotonClientState::ConnectionError);
         return;
     }
-    // A reconnect still under way belongs to the connection being replaced.
+    // A reconnect still under way belongs to the connection being replaced, and so does a
+    // disconnect asked for on it: the new link's first break is a real one.
     _isReconnecting = false;
+    _disconnectedByRequest = false;
     try {
         SetState(PhotonClientState::Connecting);
         Log::Debug("Server adress: " + address + ", isTCP:" + (isTcp ? "True" : "False"));
@@ -378,11 +381,13 @@ void PhotonClient::LoadConnectionSceneIfAway() {
     if (!_shouldLoadConnectionScene) {
         return;
     }
+    // Used up either way: a failure met in the connection scene must not throw a later break
+    // elsewhere back to it.
+    _shouldLoadConnectionScene = false;
     const PhotonClientHooks& hooks = InstalledHooks();
     if (hooks.loadedSceneName && hooks.loadedSceneName() == CONNECTION_SCENE) {
         return;
     }
-    _shouldLoadConnectionScene = false;
     if (hooks.loadConnectionScene) {
         hooks.loadConnectionScene();
     }
@@ -453,21 +458,49 @@ bool PhotonClient::IsOutdatedClientAnswer(std::uint8_t code, const ReadParameter
 
 void PhotonClient::HandleOperationResponse(std::uint8_t code, std::int16_t returnCode,
                                            const ReadParameters& parameters) {
+    std::optional<DataDictionary> read;
+    std::unique_ptr<AbstractResponse> built;
+    try {
+        read = parameters();
+        if (returnCode == 0) {
+            built = MessageCatalogue::ReadResponse(code, read);
+        }
+    } catch (const std::exception& e) {
+        // What cannot be read fails like a refusal.
+        Log::Error(e);
+        returnCode = returnCode != 0 ? returnCode : ProtocolConverter::ERROR_RETURN_CODE;
+    }
     if (returnCode != 0) {
-        ServerRequest::ClearOneTimeResponseListener();
+        const std::optional<std::int64_t> refused = RequestUIDOf(read);
+        if (refused) {
+            ProtocolConverter::RequestAnswered(*refused);
+        }
+        ServerRequest::ClearOneTimeResponseListener(refused);
         DropConnection();
         return;
     }
+    ProtocolConverter::RequestAnswered(built->requestUID);
     if (code == static_cast<std::uint8_t>(OperationCodes::Authorize)) {
         SetState(PhotonClientState::Authorized);
     }
+    const bool carriesServerTime = read && read->Contains(AbstractOperation::KEY_SERVER_TIMESTAMP_UTC);
     try {
-        const std::unique_ptr<AbstractResponse> built = MessageCatalogue::ReadResponse(code, parameters());
-        _listener.OnServerResponse(*built);
+        _listener.OnNetworkResponse(*built, carriesServerTime);
     } catch (const std::exception& e) {
-        Log::Error(e);
-        DropConnection();
+        // The answer was read: a listener's or a callback's failure is theirs, not the link's.
+        Log::Error(
+            "PhotonClient: the answer to " + EnumText(static_cast<OperationCodes>(code)) + " was not handled",
+            &e);
     }
+}
+
+std::optional<std::int64_t> PhotonClient::RequestUIDOf(const std::optional<DataDictionary>& parameters) {
+    if (!parameters) {
+        return std::nullopt;
+    }
+    const DataValue* value = parameters->Find(AbstractOperation::KEY_REQUEST_UID);
+    const auto* uid = value != nullptr ? std::get_if<std::int64_t>(value) : nullptr;
+    return uid != nullptr ? std::optional<std::int64_t>(*uid) : std::nullopt;
 }
 
 void PhotonClient::DropConnection() {
@@ -499,7 +532,7 @@ void PhotonClient::HandleEvent(DataDictionary parameters) {
         }
     }();
     if (!ofItsClass) {
-        Log::Error("PhotonClient: event " + std::string(EnumName(e->id)) + " of another class dropped");
+        Log::Error("PhotonClient: event " + EnumText(e->id) + " of another class dropped");
         return;
     }
     const PhotonClientHooks& hooks = InstalledHooks();
@@ -525,7 +558,7 @@ void PhotonClient::HandleEvent(DataDictionary parameters) {
         }
         case EventId::MessageFromServer: {
             auto message = std::static_pointer_cast<MessageFromServerEvent>(e);
-            Log::Debug("MessageFromServer received: type=" + std::string(EnumName(message->messageType)) +
+            Log::Debug("MessageFromServer received: type=" + EnumText(message->messageType) +
                        ", data=" + std::to_string(message->data));
             ShowServerMessage(message);
             _listener.OnServerEvent(e);
@@ -546,7 +579,7 @@ void PhotonClient::ShowServerMessage(std::shared_ptr<MessageFromServerEvent> e) 
         return;
     }
     _messageFromServer.reset();
-    const std::string type(EnumName(e->messageType));
+    const std::string type = EnumText(e->messageType);
     std::string text;
     switch (e->messageType) {
         case MessageFromServerEvent::MessageType::ServerMaintenance:
@@ -576,9 +609,8 @@ void PhotonClient::HandleGameReadyEvent(const GameReadyEvent& gameReady) {
     ServerRequest::randomNumber = gameReady.randomNumber;
     ServerRequest::precalculatedChallengeRewards = gameReady.precalculatedChallengeRewards;
     ServerRequest::calculatedCardActionRewards = gameReady.calculatedCardActionRewards;
-    if (gameReady.opponentData) {
-        ServerRequest::isPvp = true;
-    }
+    // Each battle's own: a campaign battle after a rated one is no rated battle.
+    ServerRequest::isPvp = gameReady.opponentData.has_value();
     Log::Warning("HandleGameReadyEvent. ServerRequest.opponentData=" +
                  (gameReady.opponentData ? Serializer::SerializableObjectToString(*gameReady.opponentData)
                                          : std::string("null")));

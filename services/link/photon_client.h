@@ -21,8 +21,11 @@
 // - A disconnect asked for while the link is already broken is reported as Disconnected all the
 //   same (the dead peer reports nothing), so the connection flow's reconnect goes on.
 // - What the server sends is hostile: parameters that do not decode, or a response the catalogue
-//   cannot build, are logged; a response's failure drops the connection and returns to the
-//   connection scene, an event's is dropped alone.
+//   cannot build, are logged; a response's failure fails like a refusal (every pending entry goes,
+//   the named request's held account change is undone, the connection drops and the game returns
+//   to the connection scene), an event's is dropped alone. A listener or callback that throws on
+//   an answer that was read is logged; the link stays.
+// - A response tells the facade whether its parameters held the server's time (key 249).
 // - The client reaches the scenes, the lobby and the message box only through PhotonClientHooks,
 //   which the app installs; a missing hook skips what needs it.
 
@@ -123,6 +126,8 @@ class PhotonClient final : public INetworkClient {
     // A reconnect's authorization answered with an outdated client; `read` keeps what was read.
     static bool IsOutdatedClientAnswer(std::uint8_t code, const ReadParameters& parameters,
                                        std::optional<DataDictionary>& read);
+    // The request id (key 250) of a response's parameters; none without one.
+    static std::optional<std::int64_t> RequestUIDOf(const std::optional<DataDictionary>& parameters);
     void DropConnection();
     void HandleEvent(DataDictionary parameters);
     void ShowServerMessage(std::shared_ptr<MessageFromServerEvent> e);

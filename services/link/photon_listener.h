@@ -31,6 +31,11 @@ class IPhotonListener {
     virtual void OnServerEvent(const std::shared_ptr<AbstractEvent>& e) = 0;
     // The response is only valid during the call.
     virtual void OnServerResponse(const AbstractResponse& response) = 0;
+    // A response read from the network; carriesServerTime: its parameters held the server's time
+    // (key 249). Only the request facade minds.
+    virtual void OnNetworkResponse(const AbstractResponse& response, bool /*carriesServerTime*/) {
+        OnServerResponse(response);
+    }
     virtual void OnPhotonStateChanged(PhotonClientState state) = 0;
 
   protected:

@@ -171,7 +171,9 @@ void ServerRequest::Authorize(const std::string& login, const std::string& devic
     auto request = std::make_unique<AuthorizationRequest>();
     request->deviceId = deviceId;
     request->login = login;
-    request->userName = userName;
+    if (!userName.empty()) {
+        request->userName = userName;  // a login without a name sends none
+    }
     request->isRecconecting = isReconnecting;
     request->lastAuthorizationTime = _lastAuthorizationTime;
     const DeviceDescription device = InstalledDeviceDescription();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "account/account_utils.h"
+#include "foundation/core/enum_text.h"
 #include "foundation/core/game_utils.h"
 #include "foundation/core/log.h"
 #include "foundation/gamedata/framework/game_parameters.h"
@@ -38,6 +39,16 @@ Seams& InstalledSeams() {
 std::int64_t SteadyMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A log event is never answered, and a reconnect's authorization is answered to the networking
+// client alone: an entry for either would never be matched.
+bool GetsPendingEntry(const AbstractOperation& operation) {
+    if (operation.operationCode == OperationCodes::LogEvent) {
+        return false;
+    }
+    const auto* authorization = dynamic_cast<const AuthorizationRequest*>(&operation);
+    return authorization == nullptr || !authorization->isRecconecting;
 }
 
 bool IsResentCode(OperationCodes code) {
@@ -100,13 +111,12 @@ void ServerRequest::Execute(std::unique_ptr<AbstractOperation> operation, Respon
         return;
     }
     if (_photonClient == nullptr) {
-        Log::Error("ServerRequest: no networking client for " +
-                   std::string(EnumName(operation->operationCode)));
+        Log::Error("ServerRequest: no networking client for " + EnumText(operation->operationCode));
         return;
     }
     // The entry takes the request; the pointer stays valid whoever keeps it.
     AbstractOperation* sent = operation.get();
-    if (operation->operationCode != OperationCodes::LogEvent) {
+    if (GetsPendingEntry(*operation)) {
         const std::int64_t uid = operation->requestUID;
         LocalSetOneTimeResponseListener(std::move(listener), uid, operation);
     }
@@ -146,28 +156,27 @@ std::size_t ServerRequest::PendingRequests() {
     return _requestsMap.size();
 }
 
-void ServerRequest::ClearOneTimeResponseListener() {
+void ServerRequest::ClearOneTimeResponseListener(std::optional<std::int64_t> refusedRequestUID) {
     std::map<std::int64_t, RequestResponse> dropped;
     {
         std::lock_guard lock(_requestsMapLock);
         dropped.swap(_requestsMap);
-        // The server refused a request: no held change will be answered now. They are undone
-        // on the main thread, which alone touches the account.
-        for (auto& [uid, change] : _accountChanges) {
-            _refusedAccountChanges.push_back(std::move(change));
+        // Only the refused request's change is undone (on the main thread, which alone touches
+        // the account); the others' requests may have been carried out, and stay held.
+        if (refusedRequestUID) {
+            if (auto found = _accountChanges.find(*refusedRequestUID); found != _accountChanges.end()) {
+                _refusedAccountChanges.push_back(std::move(found->second));
+                _accountChanges.erase(found);
+            }
         }
-        _accountChanges.clear();
     }
 }
 
 void ServerRequest::HandleServerResponse(const AbstractResponse& response, bool carriesServerTime) {
     if (carriesServerTime) {
-        const std::int64_t now = MonotonicNow();
-        // A late answer (a resend's, say) never turns the clock back.
-        if (!_serverTimeTakenAt || response.serverTimestampUTC >= GetCurrentServerTimeInMillisUTC()) {
-            _serverTimestampUTC = response.serverTimestampUTC;
-            _serverTimeTakenAt = now;
-        }
+        // The server's word, earlier or later: it corrects a clock that ran ahead.
+        _serverTimestampUTC = response.serverTimestampUTC;
+        _serverTimeTakenAt = MonotonicNow();
     }
     if (_isWaitingForResponse && response.code == _operationCode) {
         _isWaitingForResponse = false;
@@ -267,19 +276,20 @@ void ServerRequest::LoadConnectionScene() {
 void ServerRequest::WaitForResponse(OperationCodes operationCode, const std::string& logString) {
     _isWaitingForResponse = true;
     _operationCode = operationCode;
-    Log::Debug(logString + ":" + std::string(EnumName(operationCode)) +
-               ": waiting for response from server...");
+    ++_waitNumber;
+    Log::Debug(logString + ":" + EnumText(operationCode) + ": waiting for response from server...");
     ServerRequest* instance = Instance();
     if (instance == nullptr) {
         throw std::logic_error("ServerRequest: no instance to wait for a response");
     }
-    instance->StartRoutine(TryToReconnectGame());
+    instance->StartRoutine(TryToReconnectGame(_waitNumber));
 }
 
-Platform::Routine ServerRequest::TryToReconnectGame() {
+Platform::Routine ServerRequest::TryToReconnectGame(std::uint64_t waitNumber) {
     co_await Platform::WaitForSeconds{static_cast<float>(GameData::GameParameters::applicationBlockTime) /
                                       1000.0f};
-    if (_isWaitingForResponse) {
+    // A later wait has its own watchdog and its own block time.
+    if (_isWaitingForResponse && waitNumber == _waitNumber) {
         _isWaitingForResponse = false;
         Disconnect();
         LoadConnectionScene();
@@ -315,10 +325,12 @@ void ServerRequest::HandlePause(bool paused) {
         return;
     }
     SetDeviceWakeupFromSleep(paused);
-    if (!paused) {
-        if (ServerRequest* instance = Instance()) {
-            // A second resume within the window starts it again.
-            instance->StopRoutine(_wakeupTimer);
+    if (ServerRequest* instance = Instance()) {
+        // A pause ends the last resume's window (the flag stays up while paused); a resume
+        // starts a fresh one.
+        instance->StopRoutine(_wakeupTimer);
+        _wakeupTimer = {};
+        if (!paused) {
             SetDeviceWakeupFromSleep(true);
             _wakeupTimer = instance->StartRoutine(DeviceWakeupFromSleepTimer());
         }
@@ -338,7 +350,8 @@ Platform::Routine ServerRequest::DeviceWakeupFromSleepTimer() {
     constexpr float WINDOW_SECONDS = 5.0f;
     float timer = 0.0f;
     while (true) {
-        timer += Platform::Engine::Current().time().deltaTime();
+        // Real time: a slowed or stopped game clock does not stretch the window.
+        timer += Platform::Engine::Current().time().unscaledDeltaTime();
         co_await Platform::NextFrame{};
         if (timer >= WINDOW_SECONDS) {
             SetDeviceWakeupFromSleep(false);
@@ -354,7 +367,7 @@ void ServerRequest::OnServerEvent(const std::shared_ptr<AbstractEvent>& e) {
 }
 
 void ServerRequest::OnPhotonStateChanged(PhotonClientState state) {
-    Log::Debug("OnPhotonStateChanged: " + std::string(EnumName(state)));
+    Log::Debug("OnPhotonStateChanged: " + EnumText(state));
     if (_photonListener != nullptr) {
         _photonListener->OnPhotonStateChanged(state);
     } else {
@@ -491,6 +504,7 @@ void ServerRequest::ResetForTests() {
     _lastAuthorizationTime = 0;
     _isPaused = false;
     _isWaitingForResponse = false;
+    _waitNumber = 0;
     _wakeupTimer = {};
     isPlayingFromLobby = false;
     isTutorial = false;

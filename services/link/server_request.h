@@ -17,8 +17,9 @@
 //   changed the account it is written once, atomically; a request that fails leaves the account
 //   as it was before the request, in memory and on disk, and before its builder changed it (see
 //   the request builders below).
-// - Time. The server clock moves only when a response carries the server's time, and between
-//   responses it runs on by the facade's monotonic clock, never backwards. Resend countdowns are
+// - Time. The server clock moves only when a response carries the server's time (key 249, or
+//   the local server's offline), to that time, earlier or later; between responses it runs on by
+//   the facade's monotonic clock. Resend countdowns are
 //   milliseconds of the same monotonic clock. The offline queue's delays are frame seconds of
 //   unscaled time, at most 1 s a frame.
 // - Ownership. The facade owns the session account, the local battle, the queued and pending
@@ -75,7 +76,8 @@ struct SceneHooks {
     std::function<void(const std::string& sceneName)> loadScene;
     // Leaves for the connection scene.
     std::function<void()> loadConnectionScene;
-    // The device's flag that the game is waking up from sleep (set for 5 s after a resume).
+    // The device's flag that the game is waking up from sleep (true while paused and for 5 s of
+    // real time after the last resume).
     std::function<void(bool)> setDeviceWakeupFromSleep;
 };
 
@@ -139,10 +141,12 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     // Takes the request only when it registers it.
     static void LocalSetOneTimeResponseListener(ResponseCallback callback, std::int64_t requestUID,
                                                 std::unique_ptr<AbstractOperation>& request);
-    static void ClearOneTimeResponseListener();
+    // Drops every pending entry; a refusal names its request, whose held account change alone is
+    // undone (the others' requests may have been carried out).
+    static void ClearOneTimeResponseListener(std::optional<std::int64_t> refusedRequestUID = std::nullopt);
     // carriesServerTime: the response held the server's time (key 249); only then does the
-    // server clock move, and never backwards.
-    static void HandleServerResponse(const AbstractResponse& response, bool carriesServerTime = true);
+    // server clock move, to that time whether earlier or later.
+    static void HandleServerResponse(const AbstractResponse& response, bool carriesServerTime);
 
     // The per-frame step of the link: the networking client, then the resend countdowns. (Not
     // named Update: the instance is a component, whose Update is the engine's.)
@@ -159,8 +163,8 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     // The loaded scene's name through the installed hook; empty without one.
     static std::string LoadedLevelName();
     // Arms the watchdog: unless a response with that code arrives within the game parameter
-    // applicationBlockTime (ms of scaled time), the link is dropped and the game returns to the
-    // connection scene.
+    // applicationBlockTime (ms of scaled time) from this call, the link is dropped and the game
+    // returns to the connection scene. Each wait has its own watchdog.
     static void WaitForResponse(OperationCodes operationCode, const std::string& logString);
     static bool IsWaitingForResponse() { return _isWaitingForResponse; }
     static bool IsConnected();
@@ -338,7 +342,11 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
 
     // IPhotonListener, as the networking client's own listener.
     void OnServerEvent(const std::shared_ptr<AbstractEvent>& e) override;
-    void OnServerResponse(const AbstractResponse& response) override { HandleServerResponse(response); }
+    // Without word of key 249 the response is taken as carrying the server's time.
+    void OnServerResponse(const AbstractResponse& response) override { HandleServerResponse(response, true); }
+    void OnNetworkResponse(const AbstractResponse& response, bool carriesServerTime) override {
+        HandleServerResponse(response, carriesServerTime);
+    }
     void OnPhotonStateChanged(PhotonClientState state) override;
 
     // Engine notifications.
@@ -347,7 +355,7 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
 
   private:
     static void HandlePause(bool paused);
-    static Platform::Routine TryToReconnectGame();
+    static Platform::Routine TryToReconnectGame(std::uint64_t waitNumber);
     static Platform::Routine DeviceWakeupFromSleepTimer();
     static void SetDeviceWakeupFromSleep(bool value);
     static std::int64_t MonotonicNow();
@@ -394,6 +402,8 @@ class ServerRequest final : public SingletonCrossScene<ServerRequest>, public IP
     static inline std::int64_t _lastAuthorizationTime = 0;
     static inline bool _isPaused = false;
     static inline bool _isWaitingForResponse = false;
+    // Counts the waits, so that each watchdog knows whether its wait is still the current one.
+    static inline std::uint64_t _waitNumber = 0;
     static inline Platform::RoutineHandle _wakeupTimer;
     static inline OperationCodes _operationCode = OperationCodes::AbortGame;
 };

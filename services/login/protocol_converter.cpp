@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -46,13 +47,15 @@ class RequestCodes {
         }
         while (order_.size() >= ProtocolConverter::MAX_RECORDED_REQUESTS) {
             codes_.erase(order_.front());
+            answered_.erase(order_.front());
             order_.pop_front();
         }
         codes_.emplace(requestUID, code);
         order_.push_back(requestUID);
         return true;
     }
-    std::optional<OperationCodes> Pop(std::int64_t requestUID) {
+    // `answered`: the pair goes with an answer, so a later answer for the id is known as late.
+    std::optional<OperationCodes> Pop(std::int64_t requestUID, bool answered) {
         const std::lock_guard lock(mutex_);
         const auto found = codes_.find(requestUID);
         if (found == codes_.end()) {
@@ -60,17 +63,27 @@ class RequestCodes {
         }
         const OperationCodes code = found->second;
         codes_.erase(found);
+        if (answered) {
+            answered_.insert(requestUID);
+        }
         return code;
+    }
+    bool WasAnswered(std::int64_t requestUID) {
+        const std::lock_guard lock(mutex_);
+        return answered_.contains(requestUID);
     }
     void Clear() {
         const std::lock_guard lock(mutex_);
         codes_.clear();
+        answered_.clear();
         order_.clear();
     }
 
   private:
     std::mutex mutex_;
     std::map<std::int64_t, OperationCodes> codes_;
+    // Answered ids still in the order.
+    std::set<std::int64_t> answered_;
     // Ids in the order they were put; a popped id stays until it falls out of the front.
     std::deque<std::int64_t> order_;
 };
@@ -84,19 +97,30 @@ std::string NotRecorded(std::int64_t requestUID) {
     return "No operation code recorded for request UID " + std::to_string(requestUID);
 }
 
+// The login channel's answers carry no server time: the stamp a fresh response takes is this
+// device's clock, which must not pass for the server's.
 OperationResponse Answer(const AbstractResponse& response) {
     OperationResponse converted;
     converted.operationCode = static_cast<std::uint8_t>(response.code);
     converted.parameters = Serializer::ToData(response);
+    std::erase_if(converted.parameters->Entries(), [](const DataEntry& entry) {
+        return entry.key == AbstractOperation::KEY_SERVER_TIMESTAMP_UTC;
+    });
     return converted;
 }
 
 // The plain answer for the request a generic message names; none (logged) when it is not recorded.
 std::optional<OperationResponse> GenericAnswer(const BrasskeepCommon::BaseResponse& message) {
     const std::int64_t requestUID = message.GetRequestUID();
-    const std::optional<OperationCodes> code = TheRequestCodes().Pop(requestUID);
+    const std::optional<OperationCodes> code = TheRequestCodes().Pop(requestUID, true);
     if (!code) {
-        Log::Error(NotRecorded(requestUID) + " (" + TypeName(typeid(message)) + ")");
+        if (TheRequestCodes().WasAnswered(requestUID)) {
+            // A late answer, an error for a resend say: the request has had its answer.
+            Log::Warning("Request UID " + std::to_string(requestUID) + " is already answered; a late " +
+                         TypeName(typeid(message)) + " dropped");
+        } else {
+            Log::Error(NotRecorded(requestUID) + " (" + TypeName(typeid(message)) + ")");
+        }
         return std::nullopt;
     }
     // The class the client reads for the code, not a plain response: a plain one lacks the
@@ -175,8 +199,12 @@ void ProtocolConverter::PutOperationCode(std::int64_t requestUID, OperationCodes
     }
 }
 
+void ProtocolConverter::RequestAnswered(std::int64_t requestUID) {
+    TheRequestCodes().Pop(requestUID, true);
+}
+
 OperationCodes ProtocolConverter::PopOperationCode(std::int64_t requestUID) {
-    const std::optional<OperationCodes> code = TheRequestCodes().Pop(requestUID);
+    const std::optional<OperationCodes> code = TheRequestCodes().Pop(requestUID, false);
     if (!code) {
         throw std::out_of_range(NotRecorded(requestUID));
     }

@@ -5,9 +5,11 @@
 //
 // - Generic error and success answers name only the request they answer; the operation code to
 //   answer with is looked up by that id. Every request sent through BeforeSendRequest records its
-//   id and code; converting an answer takes the pair out. A request answered the ordinary way
-//   leaves its pair behind, so the map keeps only the MAX_RECORDED_REQUESTS newest pairs (ids are
-//   never reused, so an old pair can only go stale).
+//   id and code; converting an answer takes the pair out, and so does an answer the ordinary way
+//   (RequestAnswered), so a late error for an answered request is dropped with a warning. A
+//   request never answered leaves its pair behind, so the map keeps only the
+//   MAX_RECORDED_REQUESTS newest pairs (ids are never reused, so an old pair can only go stale).
+// - Converted answers carry no server time (key 249): their stamp would be this device's clock.
 // - A generic answer's parameters are those of a fresh response of the class the client reads for
 //   the code (MessageCatalogue::CreateResponse), so that they read back whatever the code.
 // - An error answer fails: its response carries ERROR_RETURN_CODE, the request id and the error
@@ -58,6 +60,8 @@ class ProtocolConverter {
     static void PutOperationCode(std::int64_t requestUID, OperationCodes operationCode);
     // Throws when the id is not recorded.
     static OperationCodes PopOperationCode(std::int64_t requestUID);
+    // The request has had its answer: its pair goes, and a later generic answer for it is late.
+    static void RequestAnswered(std::int64_t requestUID);
 
     // Tests only: forgets every recorded request.
     static void ResetForTests();

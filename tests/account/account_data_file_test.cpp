@@ -273,6 +273,21 @@ TEST(AccountFile, AVersionSixDeckIndexWithoutACopyRejectsTheFile) {
     EXPECT_THROW(Read(file.Take()), FormatException);
 }
 
+// A negative mate level would make the mate's level-up price a payment.
+TEST(AccountFile, ANegativeMateLevelRejectsTheFile) {
+    AccountData account = MakeTestAccount();
+    ASSERT_FALSE(account.matesData->empty());
+    account.matesData->front().level = -3;
+    try {
+        Read(Written(account));
+        ADD_FAILURE() << "no exception";
+    } catch (const FormatException& e) {
+        EXPECT_STREQ(e.what(), "Damaged account file: mate level -3 is negative");
+    }
+    account.matesData->front().level = 0;
+    EXPECT_EQ(Read(Written(account)).matesData->front().level, 0);
+}
+
 TEST(AccountFile, EveryTruncationOfAFileFailsCleanly) {
     const std::vector<std::uint8_t> bytes = Written(MakeTestAccount());
     for (std::size_t length = 1; length < bytes.size(); ++length) {

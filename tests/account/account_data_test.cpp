@@ -69,8 +69,23 @@ TEST_F(AccountRecord, ChargingMoreThanHeldNamesTheFirstKindAndChangesNothing) {
     EXPECT_EQ(*account.cash, (std::vector<std::int32_t>{1000, 300, 0, 2, 4}));
 
     // A gain so large that the amount would pass the int range is refused, not stored negative.
-    EXPECT_THROW(account.ChargeCash(std::vector<std::int32_t>{-2147483647, 0, 0, 0, 0}), std::runtime_error);
+    EXPECT_THROW(account.ChargeCash(std::vector<std::int32_t>{-2147483647, 0, 0, 0, 0},
+                                    CashOperationType::ConvertCash, -1),
+                 std::runtime_error);
     EXPECT_EQ(*account.cash, (std::vector<std::int32_t>{1000, 300, 0, 2, 4}));
+}
+
+// Only a conversion pack is signed; any other negative price would pay the account.
+TEST_F(AccountRecord, ANegativePriceIsRefusedOutsideACashConversion) {
+    AccountData account = MakeTestAccount();  // cash 1500, 320, 4, 2, 1
+    const std::vector<std::int32_t> before = *account.cash;
+    const std::optional<CashOperationType> types[] = {std::nullopt, CashOperationType::MateLevelUp,
+                                                      CashOperationType::FinishMateRest};
+    for (const std::optional<CashOperationType> type : types) {
+        EXPECT_THROW(account.ChargeCash(std::vector<std::int32_t>{0, -100, 0, 0, 0}, type, -1),
+                     std::invalid_argument);
+        EXPECT_EQ(*account.cash, before);
+    }
 }
 
 TEST_F(AccountRecord, EveryCashChangeTellsTheLobbyListenerAndNothingWithoutOne) {

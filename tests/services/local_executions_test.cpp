@@ -538,7 +538,7 @@ TEST_F(LocalExecutionsTest, TheDailyRewardIsOnlyNamedAndAMissedDayRestartsTheSea
     constexpr std::int32_t today = 500;
     // Responses carry the game clock, which the server clock then follows: both stand on the day.
     BrasskeepTest::ScopedClock clock(BrasskeepTest::DayStart(today));
-    ServerRequest::HandleServerResponse(AbstractResponse(OperationCodes::ShowSuggestion, 0));
+    ServerRequest::HandleServerResponse(AbstractResponse(OperationCodes::ShowSuggestion, 0), true);
     using Rating = AccountData::PlayerRating;
     struct Case {
         std::string name;

@@ -19,6 +19,7 @@
 #include "protocol/responses/account_responses.h"
 #include "tests/services/facade_fixture.h"
 #include "tests/services/scripted_peer.h"
+#include "tests/support/fixed_clock.h"
 
 namespace BrasskeepTest {
 namespace {
@@ -349,7 +350,15 @@ TEST_F(PhotonClientTest, AFailedOrUnreadableResponseDropsTheConnectionAndReturns
         TearDown();
         SetUp();
         Reach(State::Authorized);
+        // An answer that cannot be read fails like a refusal: no pending entry stays to be resent.
+        bool called = false;
+        std::unique_ptr<AbstractOperation> pending = std::make_unique<GetDailyRewardRequest>();
+        const std::int64_t uid = pending->requestUID;
+        ServerRequest::LocalSetOneTimeResponseListener([&called](const AbstractResponse&) { called = true; },
+                                                       uid, pending);
         Respond(OperationCodes::GetDailyReward, c.returnCode, c.parameters);
+        EXPECT_EQ(ServerRequest::PendingRequests(), 0u) << c.name;
+        EXPECT_FALSE(called) << c.name;
         EXPECT_EQ(listener_.responses.size(), 1u) << c.name;  // the authorization's alone
         EXPECT_EQ(Peer().disconnects, 1) << c.name;
         Status(StatusCode::Disconnected);
@@ -375,6 +384,118 @@ TEST_F(PhotonClientTest, AGoodResponseReachesTheListener) {
     ASSERT_EQ(listener_.responses.size(), 2u);
     EXPECT_EQ(listener_.responses[1]->requestUID, 77);
     EXPECT_EQ(Peer().disconnects, 0);
+}
+
+// A listener's own failure on an answer that was read is not the link's.
+TEST_F(PhotonClientTest, AListenerThatThrowsOnAReadAnswerIsLoggedAndTheLinkStays) {
+    class Throwing final : public IPhotonListener {
+      public:
+        void OnServerEvent(const std::shared_ptr<AbstractEvent>&) override {}
+        void OnServerResponse(const AbstractResponse&) override {
+            throw std::runtime_error("listener broke");
+        }
+        void OnPhotonStateChanged(PhotonClientState) override {}
+    } throwing;
+    std::vector<ScriptedPeer*> peers;
+    PhotonClient client(throwing, ScriptedPeers(peers), false);
+    std::unique_ptr<AbstractOperation> pending = std::make_unique<GetDailyRewardRequest>();
+    ServerRequest::LocalSetOneTimeResponseListener({}, pending->requestUID, pending);
+    DataDictionary parameters;
+    parameters.Set(AbstractOperation::KEY_REQUEST_UID, std::int64_t{77});
+    parameters.Set(0, std::int32_t{12});
+    peers.back()->listener.OnOperationResponse(
+        {.code = static_cast<std::uint8_t>(OperationCodes::GetDailyReward),
+         .returnCode = 0,
+         .parameters = WireBytes::Write(parameters)});
+    client.Update();
+    EXPECT_EQ(peers.back()->disconnects, 0);
+    EXPECT_TRUE(log_.Contains("listener broke"));
+    EXPECT_EQ(ServerRequest::PendingRequests(), 1u);
+}
+
+// The facade's server clock moves only on the server's time; a login channel answer carries none.
+TEST_F(PhotonClientTest, OnlyAResponseHoldingTheServersTimeMovesTheFacadesClock) {
+    const ScopedClock deviceAhead(63'900'000'000'000);
+    ServerRequest facade;
+    std::vector<ScriptedPeer*> peers;
+    PhotonClient client(facade, ScriptedPeers(peers), false);
+    const auto respond = [&](const DataDictionary& parameters) {
+        peers.back()->listener.OnOperationResponse(
+            {.code = static_cast<std::uint8_t>(OperationCodes::GetDailyReward),
+             .returnCode = 0,
+             .parameters = WireBytes::Write(parameters)});
+        client.Update();
+    };
+    DataDictionary parameters;
+    parameters.Set(AbstractOperation::KEY_REQUEST_UID, std::int64_t{5});
+    parameters.Set(0, std::int32_t{12});
+    respond(parameters);
+    EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 0) << "no key 249, no move";
+    parameters.Set(AbstractOperation::KEY_SERVER_TIMESTAMP_UTC, std::int64_t{123'456});
+    respond(parameters);
+    EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 123'456);
+
+    const GetDailyRewardRequest request;
+    client.ExecuteRequest(request);  // held, and recorded for a generic answer
+    peers.back()->listener.OnEvent(LoginChannelEvent(BrasskeepCommon::SuccessResponse(request.requestUID)));
+    client.Update();
+    EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 123'456);
+}
+
+// Giving the link up while it is down disconnects a peer that reports nothing; the next link's
+// first break is a real one, which the connection flow rebuilds.
+TEST_F(PhotonClientTest, ALinkGivenUpWhileDownStillBreaksForRealOnTheNextConnection) {
+    Reach(State::ConnectionError);
+    Execute(GetDailyRewardRequest());
+    Execute(GetDailyRewardRequest());
+    client_->Connect("127.0.0.1:5055", true);
+    Status(StatusCode::Connected);
+    Status(StatusCode::EncryptionEstablished);
+    Status(StatusCode::Timeout);
+    EXPECT_EQ(client_->GetState(), State::ConnectionError);
+}
+
+TEST_F(PhotonClientTest, AFailureInTheConnectionSceneDoesNotThrowALaterBreakBackToIt) {
+    sceneName_ = "ConnectionScene";
+    Reach(State::Authorized);
+    Respond(OperationCodes::GetDailyReward, 1);
+    Status(StatusCode::Disconnected);
+    EXPECT_TRUE(loadedScenes_.empty());
+    sceneName_ = "Lobby";
+    client_->Connect("127.0.0.1:5055", true);
+    Status(StatusCode::Connected);
+    Status(StatusCode::EncryptionEstablished);
+    Status(StatusCode::Timeout);
+    EXPECT_TRUE(loadedScenes_.empty()) << "a break in the lobby is the connection flow's to rebuild";
+}
+
+TEST_F(PhotonClientTest, EachGameReadyEventSetsThePvpFlag) {
+    GameReadyEvent rated;
+    rated.missionId = GameData::MissionsDB::GetAll().front()->id;
+    rated.opponentData = GameReadyEvent::OpponentData();
+    GameReadyEvent campaign = rated;
+    campaign.opponentData.reset();
+    PhotonClient::HandleGameReadyEvent(rated);
+    EXPECT_TRUE(ServerRequest::isPvp);
+    PhotonClient::HandleGameReadyEvent(campaign);
+    EXPECT_FALSE(ServerRequest::isPvp) << "a campaign battle after a rated one";
+}
+
+// An answer takes the converter's pair with it, so a late error for its request (a resend's, say)
+// is dropped with a warning instead of failing the link.
+TEST_F(PhotonClientTest, ALateErrorForAnAnsweredRequestIsDroppedAndTheLinkStays) {
+    ProtocolConverter::ResetForTests();
+    Reach(State::Authorized);
+    const GetDailyRewardRequest request;
+    Execute(request);
+    DataDictionary parameters;
+    parameters.Set(AbstractOperation::KEY_REQUEST_UID, request.requestUID);
+    parameters.Set(0, std::int32_t{12});
+    Respond(OperationCodes::GetDailyReward, 0, WireBytes::Write(parameters));
+    Peer().listener.OnEvent(LoginChannelEvent(BrasskeepCommon::ErrorResponse(request.requestUID, "late")));
+    client_->Update();
+    EXPECT_EQ(Peer().disconnects, 0);
+    EXPECT_TRUE(log_.Contains("already answered"));
 }
 
 TEST_F(PhotonClientTest, AnUndecodableEventIsDroppedAlone) {
@@ -458,6 +579,15 @@ TEST_F(PhotonClientTest, AServerMessageWaitsForAFreeMessageBoxAndOnlyTheLastOneI
     client_->Update();
     client_->Update();
     EXPECT_EQ(shown_, std::vector<std::string>{"second"});
+}
+
+TEST_F(PhotonClientTest, AServerMessageOfAnUnknownTypeShowsItsNumber) {
+    Reach(State::Authorized);
+    MessageFromServerEvent message;
+    message.messageType = static_cast<MessageFromServerEvent::MessageType>(7);
+    message.data = 3;
+    Event(message);
+    EXPECT_EQ(shown_, std::vector<std::string>{"Unhandled server message: 7, data=3, systemMessage="});
 }
 
 TEST_F(PhotonClientTest, TenCallbacksTakeTenFrames) {

@@ -93,8 +93,8 @@ std::string LoadedDataHashes() {
 }
 
 // A networking client driven by the test: it keeps what it was asked to send, with the account as
-// it stood at that moment, and refuses on its next step when told to, as the real client does on
-// a non-zero return code.
+// it stood at that moment, and refuses every request it sent on its next step when told to, each
+// as the real client does on a non-zero return code.
 class ScriptedNetworkClient final : public INetworkClient {
   public:
     struct Sent {
@@ -114,7 +114,9 @@ class ScriptedNetworkClient final : public INetworkClient {
     void Update() override {
         if (refuseOnNextUpdate) {
             refuseOnNextUpdate = false;
-            ServerRequest::ClearOneTimeResponseListener();
+            for (const Sent& each : sent) {
+                ServerRequest::ClearOneTimeResponseListener(each.uid);
+            }
             state = PhotonClientState::Disconnected;
         }
     }
@@ -148,7 +150,7 @@ class RequestBuildersTest : public BrasskeepTest::FacadeTest {
     // The answer the server gives to the request, plain or of the class given.
     static void Answer(std::int64_t uid, OperationCodes code) {
         AbstractResponse response(code, uid);
-        ServerRequest::HandleServerResponse(response);
+        ServerRequest::HandleServerResponse(response, true);
     }
 };
 
@@ -576,6 +578,35 @@ std::string FieldOf(const std::string& fields, const std::string& name, const st
                          end == std::string::npos ? std::string::npos : end - at - name.size() - 1);
 }
 
+// A refusal names one request: the others may have been carried out, and keep their changes
+// until their own answers.
+TEST_F(RequestBuildersTest, ARefusalPutsBackOnlyTheRefusedRequestsChange) {
+    ScriptedNetworkClient& client = GoOnline();
+    client.state = PhotonClientState::Authorized;
+    const std::int32_t before = (*ServerRequest::account->cash)[0];
+    ServerRequest::FinishCooldown("forge", std::vector<std::int32_t>{30, 0, 0, 0, 0}, {});
+    const std::int64_t refused = client.sent.back().uid;
+    ServerRequest::FinishCooldown("anvil", std::vector<std::int32_t>{7, 0, 0, 0, 0}, {});
+    const std::int64_t carriedOut = client.sent.back().uid;
+    ServerRequest::ClearOneTimeResponseListener(refused);
+    ServerRequest::UpdateLink();
+    EXPECT_EQ((*ServerRequest::account->cash)[0], before - 7);
+    EXPECT_EQ(ServerRequest::PendingAccountChanges(), 1u);
+    Answer(carriedOut, OperationCodes::FinishCoolDown);
+    ServerRequest::UpdateLink();
+    EXPECT_EQ((*ServerRequest::account->cash)[0], before - 7);
+    EXPECT_EQ(ServerRequest::PendingAccountChanges(), 0u);
+}
+
+// A login without a name (this install's own id) sends no name at all.
+TEST_F(RequestBuildersTest, AuthorizeSendsTheUserNameOnlyWithOne) {
+    ScriptedNetworkClient& client = GoOnline();
+    ServerRequest::Authorize("pilot", "dev-1", "", false);
+    EXPECT_EQ(client.sent.back().fields.find("userName"), std::string::npos) << client.sent.back().fields;
+    ServerRequest::Authorize("pilot", "dev-1", "Pilot One", false);
+    EXPECT_EQ(FieldOf(client.sent.back().fields, "userName", "none"), "'Pilot One'");
+}
+
 // A reconnect sends the time of the last first-time authorization, 0 before there was one.
 TEST_F(RequestBuildersTest, AuthorizeSendsTheLastFirstTimeAuthorizationAndTheDeviceText) {
     ScriptedNetworkClient& client = GoOnline();
@@ -621,7 +652,7 @@ TEST_F(RequestBuildersTest, TheLegendaryPlaceIsAskedFromGroupZerosRatingAndStore
     UpdateLegendaryPlaceResponse response;
     response.requestUID = client.sent[0].uid;
     response.legendaryPlace = 42;
-    ServerRequest::HandleServerResponse(response);
+    ServerRequest::HandleServerResponse(response, true);
     EXPECT_EQ(ServerRequest::account->legendaryLadderPlace, 42);
 }
 

@@ -54,8 +54,8 @@ TEST_F(ServerRequestTest, OnlineTheCallbackRunsFirstAndADuplicateReachesOnlyTheL
     });
     EXPECT_EQ(client.sent, std::vector<std::int64_t>{uid});
 
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, uid, 5000));
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, uid, 5000));
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, uid, 5000), true);
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, uid, 5000), true);
     EXPECT_EQ(order, std::vector<std::string>{"callback, listener saw 0"});
     EXPECT_EQ(listener_.responses.size(), 2u);
 }
@@ -65,7 +65,7 @@ TEST_F(ServerRequestTest, OnlineALogEventGetsNoPendingEntryAndItsResponseOnlyMov
     auto request = std::make_unique<LogEventRequest>();
     const std::int64_t uid = request->requestUID;
     ServerRequest::Execute(std::move(request));
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::LogEvent, uid, 7000));
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::LogEvent, uid, 7000), true);
     monotonicMs_ += 5000;  // long past any resend period
     ServerRequest::UpdateLink();
     ServerRequest::UpdateLink();
@@ -88,8 +88,8 @@ TEST_F(ServerRequestTest, AResendKeepsTheFirstSendsCallback) {
     std::unique_ptr<AbstractOperation> unregistered = std::make_unique<ShowSuggestionRequest>();
     ServerRequest::LocalSetOneTimeResponseListener([&](const AbstractResponse&) { calls.push_back(3); }, -1,
                                                    unregistered);
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, uid, 1));
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, -1, 1));
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, uid, 1), true);
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, -1, 1), true);
     EXPECT_EQ(calls, std::vector<int>{1});
 }
 
@@ -134,12 +134,12 @@ TEST_F(ServerRequestTest, PendingRequestsAreResentEveryRepeatPeriodOfMonotonicTi
     EXPECT_EQ(client.sent.size(), before) << "cleared entries are gone, callbacks and all";
 }
 
-TEST_F(ServerRequestTest, TheServerClockFollowsResponsesThatCarryItAndRunsOnNeverBackwards) {
+TEST_F(ServerRequestTest, TheServerClockTakesEveryServerTimeEarlierOrLaterAndRunsOnBetween) {
     EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 0);
     monotonicMs_ = 400;
     EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 0) << "nothing to run on before a response";
 
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 1, 90'000));
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 1, 90'000), true);
     for (int frame = 1; frame <= 3; ++frame) {
         monotonicMs_ += 16;
         EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 90'000 + 16 * frame);
@@ -148,10 +148,10 @@ TEST_F(ServerRequestTest, TheServerClockFollowsResponsesThatCarryItAndRunsOnNeve
 
     ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 2, 10), false);
     EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 90'048) << "no server time, no move";
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 3, 80'000));
-    EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 90'048)
-        << "a late answer never turns it back";
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 4, 200'000));
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 3, 80'000), true);
+    EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 80'000)
+        << "the server corrects a clock that ran ahead";
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 4, 200'000), true);
     monotonicMs_ += 1;
     EXPECT_EQ(ServerRequest::GetCurrentServerTimeInMillisUTC(), 200'001);
 }
@@ -206,14 +206,61 @@ TEST_F(ServerRequestTest, AResumeMarksTheDeviceAwakeningForFiveSecondsFromTheLas
     EXPECT_EQ(deviceWakeupFromSleep_, false);
 }
 
+// A pause ends the last resume's window, and the window is real time, whatever the game's speed.
+TEST_F(ServerRequestTest, TheDeviceStaysAwakeningWhilePausedAndForFiveRealSecondsAfter) {
+    GoOnline();
+    ServerRequest::DebugSetPause(true);
+    ServerRequest::DebugSetPause(false);
+    engine_->StepFrames(3, 1.0f);
+    ServerRequest::DebugSetPause(true);
+    engine_->StepFrames(3, 1.0f);
+    EXPECT_EQ(deviceWakeupFromSleep_, true) << "the first resume's window ended with the pause";
+
+    engine_->time().SetTimeScale(0.5f);
+    ServerRequest::DebugSetPause(false);
+    engine_->StepFrames(4, 1.0f);
+    EXPECT_EQ(deviceWakeupFromSleep_, true);
+    engine_->StepFrames(2, 1.0f);
+    EXPECT_EQ(deviceWakeupFromSleep_, false) << "five seconds of real time, not of game time";
+}
+
+// The first wait's watchdog, its wait answered, must not end a later wait before its own time.
+TEST_F(ServerRequestTest, EachWaitHasItsOwnWatchdog) {
+    RecordingNetworkClient& client = GoOnline();
+    const float block = static_cast<float>(GameData::GameParameters::applicationBlockTime) / 1000.0f;
+    ServerRequest::WaitForResponse(OperationCodes::ReconnectGame, "First");
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ReconnectGame, 1, 1), true);
+    engine_->StepFrames(1, block * 0.5f);
+    ServerRequest::WaitForResponse(OperationCodes::ReconnectGame, "Second");
+    engine_->StepFrames(1, block * 0.6f);
+    EXPECT_TRUE(loadedScenes_.empty());
+    EXPECT_TRUE(ServerRequest::IsWaitingForResponse());
+    EXPECT_EQ(client.state, PhotonClientState::Connected);
+    engine_->StepFrames(1, block * 0.5f);
+    EXPECT_EQ(loadedScenes_, std::vector<std::string>{"<connection>"});
+}
+
+// A reconnect's authorization is answered to the networking client alone: an entry for it would
+// never be matched, one more after each reconnect.
+TEST_F(ServerRequestTest, OnlyAFirstAuthorizationGetsAPendingEntry) {
+    RecordingNetworkClient& client = GoOnline();
+    for (const bool reconnecting : {true, true, false}) {
+        auto request = std::make_unique<AuthorizationRequest>();
+        request->isRecconecting = reconnecting;
+        ServerRequest::Execute(std::move(request));
+    }
+    EXPECT_EQ(client.sent.size(), 3u);
+    EXPECT_EQ(ServerRequest::PendingRequests(), 1u);
+}
+
 TEST_F(ServerRequestTest, TheWatchdogLeavesForTheConnectionSceneUnlessItsResponseArrives) {
     RecordingNetworkClient& client = GoOnline();
     const float block = static_cast<float>(GameData::GameParameters::applicationBlockTime) / 1000.0f;
     ServerRequest::WaitForResponse(OperationCodes::ReconnectGame, "Reconnect");
     EXPECT_TRUE(log_.Contains("Reconnect:ReconnectGame: waiting for response from server..."));
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 8, 1));
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ShowSuggestion, 8, 1), true);
     EXPECT_TRUE(ServerRequest::IsWaitingForResponse()) << "another code does not answer it";
-    ServerRequest::HandleServerResponse(Answer(OperationCodes::ReconnectGame, 9, 1));
+    ServerRequest::HandleServerResponse(Answer(OperationCodes::ReconnectGame, 9, 1), true);
     engine_->StepFrames(4, block / 2);
     EXPECT_TRUE(loadedScenes_.empty());
     EXPECT_EQ(client.state, PhotonClientState::Connected);

@@ -80,7 +80,8 @@ TEST_F(ProtocolConverterTest, ALoginAnswerBecomesALoginResponseOfCode19) {
     EXPECT_EQ(login.error, Operations::LoginResponse::LoginError::ClientOutdated);
     EXPECT_EQ(login.gameServerAdress, std::nullopt);
     EXPECT_EQ(login.requestUID, 0);
-    EXPECT_EQ(login.serverTimestampUTC, kNow);
+    EXPECT_FALSE(converted->parameters->Contains(AbstractOperation::KEY_SERVER_TIMESTAMP_UTC))
+        << "this device's clock is no server time";
     EXPECT_TRUE(log_.Lines().empty());
 }
 
@@ -112,7 +113,8 @@ TEST_F(ProtocolConverterTest, TheSuccessAnswerForRequest5IsAnAnswerToThatRequest
         MessageCatalogue::ReadResponse(converted->operationCode, converted->parameters);
     EXPECT_NE(dynamic_cast<const CraftCardResponse*>(read.get()), nullptr);
     EXPECT_EQ(read->requestUID, 5);
-    EXPECT_EQ(read->serverTimestampUTC, kNow);
+    EXPECT_FALSE(converted->parameters->Contains(AbstractOperation::KEY_SERVER_TIMESTAMP_UTC))
+        << "this device's clock is no server time";
     EXPECT_TRUE(log_.Lines().empty());
 }
 
@@ -144,11 +146,26 @@ TEST_F(ProtocolConverterTest, AGenericAnswerIsTakenOnceAndOnlyForARecordedReques
     ASSERT_TRUE(Receive(LoginChannelEvent(R"(SuccessResponse{"RequestUID":12})")));
     EXPECT_FALSE(Receive(LoginChannelEvent(R"(SuccessResponse{"RequestUID":12})")));
     EXPECT_FALSE(Receive(LoginChannelEvent(R"(ErrorResponse{"RequestUID":40,"ErrorMessage":null})")));
-    EXPECT_EQ(LoggedErrors(log_), (std::vector<std::string>{
-                                      "No operation code recorded for request UID 12 (" +
-                                          Platform::TypeName(typeid(BrasskeepCommon::SuccessResponse)) + ")",
-                                      "No operation code recorded for request UID 40 (" +
-                                          Platform::TypeName(typeid(BrasskeepCommon::ErrorResponse)) + ")"}));
+    EXPECT_EQ(LoggedErrors(log_),
+              (std::vector<std::string>{
+                  "Request UID 12 is already answered; a late " +
+                      Platform::TypeName(typeid(BrasskeepCommon::SuccessResponse)) + " dropped",
+                  "No operation code recorded for request UID 40 (" +
+                      Platform::TypeName(typeid(BrasskeepCommon::ErrorResponse)) + ")"}));
+}
+
+// A request answered the ordinary way (not through the channel) loses its pair too, so a late
+// error for it, one for a resend say, fails nothing.
+TEST_F(ProtocolConverterTest, ALateErrorForARequestAnsweredTheOrdinaryWayIsDroppedWithAWarning) {
+    CraftCardRequest craft;
+    Send(craft, 21);
+    ProtocolConverter::RequestAnswered(21);
+    EXPECT_FALSE(Receive(LoginChannelEvent(R"(ErrorResponse{"RequestUID":21,"ErrorMessage":"late"})")));
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_EQ(log_.Lines()[0].level, Platform::LogLevel::Warning);
+    EXPECT_EQ(log_.Lines()[0].text, "Request UID 21 is already answered; a late " +
+                                        Platform::TypeName(typeid(BrasskeepCommon::ErrorResponse)) +
+                                        " dropped");
 }
 
 TEST_F(ProtocolConverterTest, OnlyTheNewestRecordedRequestsAreKept) {
