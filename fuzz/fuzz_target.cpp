@@ -28,6 +28,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"scene", FuzzSceneFormat},
         {"serializer_file", FuzzSerializerFile},
         {"serializer_wire", FuzzSerializerWire},
+        {"sound_table", FuzzSoundTable},
         {"tables", FuzzTables},
         {"translation", FuzzTranslationFile},
         {"unit_save", FuzzUnitSaveRecord},

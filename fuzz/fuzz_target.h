@@ -61,6 +61,7 @@ void FuzzSavedGame(Input input);
 void FuzzSceneFormat(Input input);
 void FuzzSerializerFile(Input input);
 void FuzzSerializerWire(Input input);
+void FuzzSoundTable(Input input);
 void FuzzTables(Input input);
 void FuzzTranslationFile(Input input);
 void FuzzUnitSaveRecord(Input input);

@@ -1,5 +1,6 @@
 #include "platform/xml/xml_document.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <pugixml.hpp>
@@ -47,6 +48,11 @@ void XmlElement::SetText(std::string_view text) {
 std::optional<std::string> XmlElement::Attribute(std::string_view name) const {
     const pugi::xml_attribute a = Node(node_).attribute(Str(name).c_str());
     return a ? std::optional<std::string>(a.value()) : std::nullopt;
+}
+
+std::optional<std::size_t> XmlElement::SourceOffset() const {
+    const std::ptrdiff_t offset = Node(node_).offset_debug();
+    return offset >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(offset)) : std::nullopt;
 }
 
 void XmlElement::SetAttribute(std::string_view name, std::string_view value) {
@@ -144,12 +150,14 @@ XmlDocument XmlDocument::Parse(std::string_view text) {
     const pugi::xml_parse_result result = document.document_->load_buffer(
         text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
     if (!result) {
-        throw XmlError("Not well-formed XML at byte " + std::to_string(result.offset) + ": " +
-                       result.description());
+        throw XmlError(
+            "Not well-formed XML at byte " + std::to_string(result.offset) + ": " + result.description(),
+            static_cast<std::size_t>(result.offset));
     }
     for (const pugi::xml_node n : document.document_->children()) {
         if (n.type() == pugi::node_doctype) {
-            throw XmlError("XML with a document type declaration is refused: no DTD, no entities");
+            throw XmlError("XML with a document type declaration is refused: no DTD, no entities",
+                           static_cast<std::size_t>(std::max<std::ptrdiff_t>(n.offset_debug(), 0)));
         }
     }
     return document;

@@ -4,6 +4,7 @@
 // entities and character references are read as text, any other reference stays as it was written.
 // Elements are handles into their document and live as long as it does.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,6 +23,12 @@ namespace Platform {
 class XmlError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    XmlError(const std::string& what, std::size_t offset) : std::runtime_error(what), offset_(offset) {}
+    // The byte of the text where reading failed, when the failure has one.
+    std::optional<std::size_t> offset() const { return offset_; }
+
+  private:
+    std::optional<std::size_t> offset_;
 };
 
 class XmlElement {
@@ -31,6 +38,8 @@ class XmlElement {
     void SetText(std::string_view text);
 
     std::optional<std::string> Attribute(std::string_view name) const;
+    // Where the element starts in the parsed text; none for an element made or changed since.
+    std::optional<std::size_t> SourceOffset() const;
     void SetAttribute(std::string_view name, std::string_view value);
     // The attribute `localName` whose prefix this element or one above it binds to `namespaceUri`.
     std::optional<std::string> AttributeNs(std::string_view localName, std::string_view namespaceUri) const;

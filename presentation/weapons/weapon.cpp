@@ -16,7 +16,7 @@ void WeaponFxHolder::PlayHitSound(IUnit* target) {
         return;
     }
     if (auto* sound = engine().FindObjectOfType<SoundManager>()) {
-        sound->PlayFxSoundAtPosition(hitSound, target->GetTransform().position(), 1.0f, 1.0f);
+        sound->PlayHitSound(target, static_cast<SoundManager::WeaponType>(hitSoundType));
     }
 }
 

@@ -15,7 +15,6 @@ class WeaponFxHolder final : public Platform::Component, public IWeaponFxHolder 
   public:
     // -1: no hit sound.
     int hitSoundType = 0;
-    std::string hitSound = "weapons_hit";
 
     void SetTarget(IUnit* target) override { target_ = target; }
     IUnit* GetTarget() const override { return target_.Get(); }

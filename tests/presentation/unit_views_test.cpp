@@ -9,7 +9,6 @@
 #include "foundation/gamedata/battle/units_db.h"
 #include "platform/core/engine.h"
 #include "presentation/level/spawner.h"
-#include "presentation/sound/sound_manager.h"
 #include "presentation/units/health.h"
 #include "presentation/units/unit.h"
 #include "presentation/units/unit_animation.h"
@@ -208,17 +207,6 @@ TEST_F(UnitViewsTest, WithdrawingADamagePreviewLeavesTheTargetMarkAsTheRangeView
     view.ShowTargetDamage(true, 2, 5);
     EXPECT_FALSE(view.IsShownAsTarget());
     view.SetUnit(nullptr);
-}
-
-TEST_F(UnitViewsTest, MusicAlreadyPlayingIsLeftAlone) {
-    SoundManager& sound = engine_.CreateObject("Sound").AddComponent<SoundManager>();
-    sound.PlayAmbient();
-    sound.PlayAmbient();
-    sound.PlayBattleTheme();
-    sound.PlayBattleTheme();
-    sound.PlayVictoryTheme();
-    EXPECT_EQ(sound.CurrentMusic(), SoundManager::Music::Victory);
-    EXPECT_EQ(sound.MusicStarts(), 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,68 @@ class GameLogicTest : public BrasskeepTest::FacadeTest {
         FacadeTest::TearDown();
     }
 
+    // The scene's sounds: placed heroes step and are hit as armoured lancers, the others as hounds.
+    void GiveSounds(SoundManager& sound) {
+        using SM = SoundManager;
+        sound.SetSoundTable(SoundTable::Parse(R"(<sound>
+            <ambient_jungle path="Music/ambient_jungle" length="40"/>
+            <battle_1 path="Music/battle_1" length="50"/>
+            <victory path="Music/victory" length="6"/>
+            <defeat path="Music/defeat" length="6"/>
+            <step_wet_lancer_1 path="Sounds/step_wet_lancer_1" length="0.3"/>
+            <step_wet_lancer_2 path="Sounds/step_wet_lancer_2" length="0.3"/>
+            <step_wet_hound path="Sounds/step_wet_hound" length="0.2"/>
+            <hit_gun_metal path="Sounds/hit_gun_metal" length="0.2"/>
+            <hit_gun_flesh path="Sounds/hit_gun_flesh" length="0.2"/>
+            </sound>)"));
+        sound.crossfadeDuration = 1.5f;
+        sound.ambientMusic = {{SM::LocationType::Jungle, "ambient_jungle"}};
+        sound.battleThemesId = {"battle_1"};
+        sound.victoryThemeId = "victory";
+        sound.defeatThemeId = "defeat";
+        sound.defaultStepSounds = {{SM::LocationType::Jungle, SM::TerrainType::GroundWet}};
+        sound.stepSounds = {{SM::TerrainType::GroundWet,
+                             {{SM::UnitType::SpaceLancer, {"step_wet_lancer_1", "step_wet_lancer_2"}},
+                              {SM::UnitType::Hound, {"step_wet_hound"}}}}};
+        sound.weaponHitSounds = {
+            {SM::WeaponType::Gun,
+             {{SM::ArmorType::Metal, {"hit_gun_metal"}}, {SM::ArmorType::Flesh, {"hit_gun_flesh"}}}}};
+    }
+
+    // The sound types of each bound view, by its side.
+    void GiveUnitSounds() {
+        using SM = SoundManager;
+        for (Unit* view : engine_->FindObjectsOfType<Unit>()) {
+            if (view->GetServerUnit() == nullptr ||
+                view->gameObject().GetComponent<UnitSounds>() != nullptr) {
+                continue;
+            }
+            auto& sounds = view->gameObject().AddComponent<UnitSounds>();
+            const bool hero = !view->IsEnemy();
+            sounds.soundUnitType = hero ? SM::UnitType::SpaceLancer : SM::UnitType::Hound;
+            sounds.armorType = hero ? SM::ArmorType::Metal : SM::ArmorType::Flesh;
+        }
+    }
+
+    // Ambient, then the battle theme crossfading in on the second music source, then the victory
+    // theme in its place; a hit sound per hit by the side hit, on one-shot sources. (Nobody walks
+    // in this battle: the footsteps are shown by the presentation's walk.)
+    static void ExpectTheBattlesSounds(const SoundManager& sound) {
+        std::vector<std::string> music;
+        std::map<std::string, int> effects;
+        for (const SoundManager::SoundStart& s : sound.soundLog()) {
+            if (s.source.starts_with("music")) {
+                music.push_back(s.id + " on " + s.source);
+            } else {
+                EXPECT_TRUE(s.source.starts_with("one-shot ")) << s.source;
+                ++effects[s.id];
+            }
+        }
+        EXPECT_EQ(music, (std::vector<std::string>{"ambient_jungle on music 0", "battle_1 on music 1",
+                                                   "victory on music 1"}));
+        EXPECT_GT(effects["hit_gun_metal"] + effects["hit_gun_flesh"], 0);
+    }
+
     GameLogic& LoadTutorial() {
         engine_->scenes().LoadScene(kTutorialScene);
         return AddBattleDriver(*engine_);
@@ -131,6 +194,9 @@ TEST_F(GameLogicTest, TheTutorialPlaysToItsEndWithTheCopyAgreeingAfterEverySyncA
     GameLogic& driver = LoadTutorial();
     ASSERT_NE(driver.FindLevel(), nullptr);
     const std::vector<Unit*> placed = engine_->FindObjectsOfType<Unit>();
+    SoundManager* sound = engine_->FindObjectOfType<SoundManager>();
+    ASSERT_NE(sound, nullptr);
+    GiveSounds(*sound);
     Step();
 
     // Every scene cell and every placed view is bound.
@@ -155,6 +221,7 @@ TEST_F(GameLogicTest, TheTutorialPlaysToItsEndWithTheCopyAgreeingAfterEverySyncA
     for (int frame = 0; frame < 40000 && !driver.IsGameFinished(); ++frame) {
         PlayerStep(driver, player);
         Step();
+        GiveUnitSounds();
         computerPlayed = computerPlayed || driver.IsAiTurn();
         if (driver.SyncResponsesHandled() != checkedSyncs) {
             checkedSyncs = driver.SyncResponsesHandled();
@@ -186,9 +253,7 @@ TEST_F(GameLogicTest, TheTutorialPlaysToItsEndWithTheCopyAgreeingAfterEverySyncA
     BinaryWriter saved;
     ServerRequest::account->Write(saved);
     EXPECT_EQ(FileBytes(Utils::ACCOUNT_FILE_NAME), saved.Bytes());
-    const auto* sound = engine_->FindObjectOfType<SoundManager>();
-    ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->CurrentMusic(), SoundManager::Music::Victory);
+    ExpectTheBattlesSounds(*sound);
     // Further frames change nothing: the battle is over.
     Step(20);
     EXPECT_EQ(driver.RewardsGranted(), 1);
