@@ -479,8 +479,9 @@ void Animator::Evaluate(float deltaTime) {
             }
         }
     }
-    // The events point into the controller, which the pass keeps alive whatever a receiver does.
-    const std::shared_ptr<const AnimatorController> held = controller_;
+    // The controller is shared and immutable, so the events stay valid whatever the IK receivers
+    // and the handlers do; the animator and its object may not.
+    const std::shared_ptr<const AnimatorController> keep = controller_;
     const ObjectRef<Animator> alive(this);
     RunIKPass();
     if (alive.Get() == nullptr) {
@@ -493,9 +494,6 @@ void Animator::Evaluate(float deltaTime) {
                                                 " animation events of one frame");
         due.resize(MAX_EVENTS_PER_FRAME);
     }
-    // The controller is shared and immutable, so the events stay valid whatever the handlers do;
-    // the object may not.
-    const std::shared_ptr<const AnimatorController> keep = controller_;
     const ObjectRef<GameObject> owner(&gameObject());
     for (const Due& d : due) {
         GameObject* o = owner.Get();

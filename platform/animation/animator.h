@@ -144,8 +144,8 @@ class Animator : public Component {
     void SetIKRotationWeight(AvatarIKGoal goal, float weight);
     const IKGoalRecord& GetIKGoal(AvatarIKGoal goal) const;
     void SetLookAtPosition(Vector3 position);
-    void SetLookAtWeight(float weight, float bodyWeight = 0.0f, float headWeight = 1.0f, float eyesWeight = 0.0f,
-                         float clampWeight = 0.5f);
+    void SetLookAtWeight(float weight, float bodyWeight = 0.0f, float headWeight = 1.0f,
+                         float eyesWeight = 0.0f, float clampWeight = 0.5f);
     const LookAtRecord& lookAt() const { return lookAt_; }
 
     // One evaluation of deltaTime seconds; the engine calls it each frame with the scaled time.

@@ -27,12 +27,13 @@ void Animation::Sync() {
 AnimationState* Animation::GetState(int index) {
     Sync();
     return index >= 0 && index < static_cast<int>(states_.size()) ? &states_[static_cast<std::size_t>(index)]
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 AnimationState* Animation::GetState(std::string_view name) {
     Sync();
-    auto it = std::find_if(states_.begin(), states_.end(), [&](const AnimationState& s) { return s.name == name; });
+    auto it =
+        std::find_if(states_.begin(), states_.end(), [&](const AnimationState& s) { return s.name == name; });
     return it != states_.end() ? &*it : nullptr;
 }
 

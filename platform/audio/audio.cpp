@@ -19,7 +19,8 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::filesystem::path& pa
     const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
     if (!doc.is_object() || !doc.contains("length") || !doc["length"].is_number() ||
         !std::isfinite(doc["length"].get<double>()) || doc["length"].get<double>() < 0.0) {
-        throw std::invalid_argument("Audio clip " + path + ": \"length\" must be a number of seconds, not negative");
+        throw std::invalid_argument("Audio clip " + path +
+                                    ": \"length\" must be a number of seconds, not negative");
     }
     auto clip = std::make_shared<AudioClip>();
     clip->name = path.substr(path.find_last_of('/') + 1);

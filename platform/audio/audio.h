@@ -23,7 +23,8 @@ struct AudioClip {
     // A clip of the packaged folder by path ("Sounds/step_01" reads
     // "<packaged>/Sounds/step_01.json": {"length": 0.4}); nothing when there is no such file.
     // Throws std::invalid_argument for a bad path or file.
-    static std::shared_ptr<const AudioClip> Load(const std::filesystem::path& packagedDir, const std::string& path);
+    static std::shared_ptr<const AudioClip> Load(const std::filesystem::path& packagedDir,
+                                                 const std::string& path);
 };
 
 // The listener's engine-wide settings.

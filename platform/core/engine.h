@@ -10,10 +10,10 @@
 //   its components. Everything handed out is a raw pointer or reference that only looks; whoever
 //   keeps one across frames keeps an ObjectRef<T>, which reads as nullptr once the thing is gone.
 // - Time moves only in Step(dt). One frame runs: clock and input; Start of every component not yet
-//   started; the fixed steps due (FixedUpdate, then the physics step); Update for all; due invokes and routines; the animators (and the
-//   animation events they send, platform/animation/animator.h); LateUpdate for all;
-//   routines waiting for the end of the frame; pending destroys; pending scene loads. Within each
-//   pass components are called in creation order, so runs are repeatable.
+//   started; the fixed steps due (FixedUpdate, then the physics step); Update for all; due invokes
+//   and routines; the animators (and the animation events they send, platform/animation/animator.h);
+//   LateUpdate for all; routines waiting for the end of the frame; pending destroys; pending scene
+//   loads. Within each pass components are called in creation order, so runs are repeatable.
 // - Destroy() takes effect at the end of the frame (or after a delay of scaled time);
 //   DestroyImmediate() at once. Destroying calls OnDisable and OnDestroy, stops the owner's routines
 //   and invokes, and frees the subtree.

@@ -13,6 +13,16 @@ namespace Platform {
 
 class Collider;
 
+// An axis-aligned box in world space.
+struct Bounds {
+    Vector3 center;
+    Vector3 extents;  // half the size
+    Vector3 min() const { return center - extents; }
+    Vector3 max() const { return center + extents; }
+    // Points on the faces are inside.
+    bool Contains(Vector3 p) const;
+};
+
 struct RaycastHit {
     Vector3 point;
     Vector3 normal;
@@ -29,6 +39,8 @@ class Collider : public Component {
     virtual std::optional<RaycastHit> Raycast(const Ray& ray, float maxDistance) = 0;
     // The shape where the transform puts it now.
     virtual WorldShape Shape() const = 0;
+    // The world axes' box around that shape.
+    Bounds bounds() const;
 };
 
 // Components that hear, on either object of the pair, when a trigger collider starts and stops

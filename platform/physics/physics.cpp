@@ -77,6 +77,33 @@ void SortByDistance(std::vector<RaycastHit>& hits) {
 
 }  // namespace
 
+bool Bounds::Contains(Vector3 p) const {
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(p[i] - center[i]) > extents[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Bounds Collider::bounds() const {
+    const WorldShape s = Shape();
+    if (s.kind == WorldShape::Kind::Capsule) {
+        Vector3 extents;
+        for (int i = 0; i < 3; ++i) {
+            extents[i] = std::fabs(s.b[i] - s.a[i]) * 0.5f + s.radius;
+        }
+        return {(s.a + s.b) * 0.5f, extents};
+    }
+    Vector3 extents;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            extents[i] += std::fabs(s.axes[j][i]) * s.half[j];
+        }
+    }
+    return {s.center, extents};
+}
+
 std::optional<RaycastHit> BoxCollider::Raycast(const Ray& ray, float maxDistance) {
     const LocalRay local = ToLocal(transform(), ray);
     const Vector3 lo = center - size * 0.5f;
@@ -252,7 +279,7 @@ std::vector<RaycastHit> Physics::CapsuleCastAll(Engine& engine, Vector3 point1, 
                                                 Vector3 direction, float maxDistance, int layerMask) {
     std::vector<RaycastHit> hits;
     const Vector3 along = direction.normalized();
-    if (along.sqrMagnitude() < 0.5f || !(radius >= 0.0f) || std::isnan(maxDistance)) {
+    if (along.sqrMagnitude() < 0.5f || !std::isfinite(radius) || radius < 0.0f || std::isnan(maxDistance)) {
         return hits;
     }
     const WorldShape capsule = WorldShape::Capsule(point1, point2, radius);
@@ -270,7 +297,8 @@ std::vector<RaycastHit> Physics::CapsuleCastAll(Engine& engine, Vector3 point1, 
 
 std::optional<RaycastHit> Physics::CapsuleCast(Engine& engine, Vector3 point1, Vector3 point2, float radius,
                                                Vector3 direction, float maxDistance, int layerMask) {
-    std::vector<RaycastHit> hits = CapsuleCastAll(engine, point1, point2, radius, direction, maxDistance, layerMask);
+    std::vector<RaycastHit> hits =
+        CapsuleCastAll(engine, point1, point2, radius, direction, maxDistance, layerMask);
     if (hits.empty()) {
         return std::nullopt;
     }

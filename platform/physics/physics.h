@@ -26,8 +26,9 @@ class Physics {
     // A capsule with end centres point1 and point2 swept along direction: every collider it meets
     // within maxDistance, nearest first. One it overlaps at the start is hit at distance 0, with
     // the point of that collider nearest to the capsule. A zero direction sweeps nothing.
-    static std::vector<RaycastHit> CapsuleCastAll(Engine& engine, Vector3 point1, Vector3 point2, float radius,
-                                                  Vector3 direction, float maxDistance = INFINITE,
+    static std::vector<RaycastHit> CapsuleCastAll(Engine& engine, Vector3 point1, Vector3 point2,
+                                                  float radius, Vector3 direction,
+                                                  float maxDistance = INFINITE,
                                                   int layerMask = LayerTable::DEFAULT_RAYCAST_LAYERS);
     static std::optional<RaycastHit> CapsuleCast(Engine& engine, Vector3 point1, Vector3 point2, float radius,
                                                  Vector3 direction, float maxDistance = INFINITE,

@@ -14,7 +14,8 @@ namespace {
 template <class T>
 void Insert(std::vector<std::pair<std::uint64_t, T*>>& list, T& item) {
     const std::uint64_t id = item.GetInstanceID();
-    auto it = std::lower_bound(list.begin(), list.end(), id, [](const auto& e, std::uint64_t v) { return e.first < v; });
+    auto it = std::lower_bound(list.begin(), list.end(), id,
+                               [](const auto& e, std::uint64_t v) { return e.first < v; });
     if (it == list.end() || it->first != id) {
         list.insert(it, {id, &item});
     }
@@ -22,7 +23,8 @@ void Insert(std::vector<std::pair<std::uint64_t, T*>>& list, T& item) {
 
 template <class T>
 void Erase(std::vector<std::pair<std::uint64_t, T*>>& list, std::uint64_t id) {
-    auto it = std::lower_bound(list.begin(), list.end(), id, [](const auto& e, std::uint64_t v) { return e.first < v; });
+    auto it = std::lower_bound(list.begin(), list.end(), id,
+                               [](const auto& e, std::uint64_t v) { return e.first < v; });
     if (it != list.end() && it->first == id) {
         list.erase(it);
     }
@@ -102,7 +104,8 @@ void PhysicsWorld::Step(float dt) {
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         for (std::size_t j = i + 1; j < candidates.size(); ++j) {
             if (MayTouch(candidates[i], candidates[j])) {
-                now.insert({candidates[i].collider->GetInstanceID(), candidates[j].collider->GetInstanceID()});
+                now.insert(
+                    {candidates[i].collider->GetInstanceID(), candidates[j].collider->GetInstanceID()});
             }
         }
     }

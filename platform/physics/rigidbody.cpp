@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/math/quaternion.h"
 #include "platform/math/mathf.h"
+#include "platform/math/quaternion.h"
 #include "platform/scene/transform.h"
 
 namespace Platform {
@@ -62,7 +62,8 @@ void Rigidbody::Integrate(float dt, Vector3 gravity) {
     t.SetPosition(t.position() + velocity * dt);
     const float spin = angularVelocity.magnitude();
     if (spin > 0.0f) {
-        t.SetRotation(Quaternion::AngleAxis(spin * dt * Mathf::Rad2Deg, angularVelocity / spin) * t.rotation());
+        t.SetRotation(Quaternion::AngleAxis(spin * dt * Mathf::Rad2Deg, angularVelocity / spin) *
+                      t.rotation());
     }
 }
 

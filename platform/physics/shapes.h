@@ -30,7 +30,7 @@ struct WorldShape {
 };
 
 struct ShapeContact {
-    Vector3 onFirst;   // nearest points of the two shapes' cores (segment or box)
+    Vector3 onFirst;  // nearest points of the two shapes' cores (segment or box)
     Vector3 onSecond;
     float distance = 0.0f;  // between the surfaces; 0 or less when they overlap
 };

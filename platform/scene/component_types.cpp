@@ -159,9 +159,9 @@ ComponentTypes::ComponentTypes() {
     Register<PlaneCollider>("PlaneCollider",
                             {Field("center", &PlaneCollider::center), Field("size", &PlaneCollider::size),
                              Field<PlaneCollider>("isTrigger", &PlaneCollider::isTrigger)});
-    Register<SphereCollider>("SphereCollider",
-                             {Field("center", &SphereCollider::center), Field("radius", &SphereCollider::radius),
-                              Field<SphereCollider>("isTrigger", &SphereCollider::isTrigger)});
+    Register<SphereCollider>(
+        "SphereCollider", {Field("center", &SphereCollider::center), Field("radius", &SphereCollider::radius),
+                           Field<SphereCollider>("isTrigger", &SphereCollider::isTrigger)});
     Register<Rigidbody>("Rigidbody", {Field("mass", &Rigidbody::mass), Field("drag", &Rigidbody::drag),
                                       Field("angularDrag", &Rigidbody::angularDrag),
                                       Field("useGravity", &Rigidbody::useGravity),

@@ -17,7 +17,8 @@ void SplineInterpolator::Reset() {
     onEnd_ = nullptr;
 }
 
-void SplineInterpolator::AddPoint(Vector3 position, Quaternion rotation, float timeInSeconds, Vector2 easeInOut) {
+void SplineInterpolator::AddPoint(Vector3 position, Quaternion rotation, float timeInSeconds,
+                                  Vector2 easeInOut) {
     if (!std::isfinite(timeInSeconds) || (!nodes_.empty() && timeInSeconds < nodes_.back().time)) {
         throw std::invalid_argument("Spline point at " + std::to_string(timeInSeconds) +
                                     " s comes before the point before it");
@@ -34,7 +35,8 @@ void SplineInterpolator::SetAutoCloseMode(float joiningPointTime) {
     closed_ = true;
 }
 
-void SplineInterpolator::StartInterpolation(std::function<void()> onEnd, bool rotations, SplineWrapMode mode) {
+void SplineInterpolator::StartInterpolation(std::function<void()> onEnd, bool rotations,
+                                            SplineWrapMode mode) {
     onEnd_ = std::move(onEnd);
     rotations_ = rotations;
     mode_ = mode;

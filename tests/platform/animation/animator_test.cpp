@@ -207,8 +207,8 @@ TEST(AnimatorExitTime, TheTransitionStartsAtItsExitTimeWithTheStateInfoOfBothSid
     Engine engine;
     GameObject& gunner = engine.CreateObject("Gunner");
     Animator& animator = gunner.AddComponent<Animator>();
-    animator.SetController(
-        std::make_shared<const AnimatorController>(AnimatorControllerFormat::Read(kAimThenFire, "Gunner.json")));
+    animator.SetController(std::make_shared<const AnimatorController>(
+        AnimatorControllerFormat::Read(kAimThenFire, "Gunner.json")));
     struct State {
         const char* name;
         const char* tag;
@@ -225,13 +225,18 @@ TEST(AnimatorExitTime, TheTransitionStartsAtItsExitTimeWithTheStateInfoOfBothSid
     const Frame frames[] = {
         {"aiming", {"Aim", "Aiming", 0.25f, 1, false}, std::nullopt},
         {"still short of the exit time", {"Aim", "Aiming", 0.5f, 1, false}, std::nullopt},
-        {"the exit time: the blend begins", {"Aim", "Aiming", 0.75f, 1, false}, State{"Fire", "Firing", 0, 2, true}},
-        {"both play while it blends", {"Aim", "Aiming", 1.0f, 1, false}, State{"Fire", "Firing", 0.125f, 2, true}},
+        {"the exit time: the blend begins",
+         {"Aim", "Aiming", 0.75f, 1, false},
+         State{"Fire", "Firing", 0, 2, true}},
+        {"both play while it blends",
+         {"Aim", "Aiming", 1.0f, 1, false},
+         State{"Fire", "Firing", 0.125f, 2, true}},
         {"the blend is over", {"Fire", "Firing", 0.25f, 2, true}, std::nullopt},
         {"firing on", {"Fire", "Firing", 0.375f, 2, true}, std::nullopt},
     };
     auto expectState = [](const AnimatorStateInfo& info, const State& s) {
-        EXPECT_EQ(info.fullPathHash, s.name != nullptr ? Animator::StringToHash(std::string("Base Layer.") + s.name) : 0);
+        EXPECT_EQ(info.fullPathHash,
+                  s.name != nullptr ? Animator::StringToHash(std::string("Base Layer.") + s.name) : 0);
         EXPECT_EQ(info.tagHash, s.tag != nullptr ? Animator::StringToHash(s.tag) : 0);
         EXPECT_FLOAT_EQ(info.normalizedTime, s.normalizedTime);
         EXPECT_FLOAT_EQ(info.length, s.length);
@@ -269,8 +274,8 @@ TEST(AnimatorIK, TheLayersWithAnIKPassAskForGoalsEachFrameAndUnsetWeightsFallToZ
     GameObject& gunner = engine.CreateObject("Gunner");
     Animator& animator = gunner.AddComponent<Animator>();
     HandOnTarget& hand = gunner.AddComponent<HandOnTarget>();
-    animator.SetController(
-        std::make_shared<const AnimatorController>(AnimatorControllerFormat::Read(kAimThenFire, "Gunner.json")));
+    animator.SetController(std::make_shared<const AnimatorController>(
+        AnimatorControllerFormat::Read(kAimThenFire, "Gunner.json")));
     engine.Step(0.1f);
     EXPECT_EQ(hand.layers, std::vector<int>{0});
     const IKGoalRecord& right = animator.GetIKGoal(AvatarIKGoal::RightHand);

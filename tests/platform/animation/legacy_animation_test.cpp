@@ -10,7 +10,9 @@ namespace {
 class Box : public ::testing::Test {
   protected:
     Box() : animation(engine.CreateObject("Box").AddComponent<Animation>()) {
-        animation.clips = {{"Open", 1.0f, WrapMode::Once}, {"Spin", 0.5f, WrapMode::Loop}, {"Hold", 0.5f, WrapMode::ClampForever}};
+        animation.clips = {{"Open", 1.0f, WrapMode::Once},
+                           {"Spin", 0.5f, WrapMode::Loop},
+                           {"Hold", 0.5f, WrapMode::ClampForever}};
     }
     Engine engine;
     Animation& animation;
@@ -26,9 +28,9 @@ TEST_F(Box, AClipPlaysOnceInScaledTimeOrLoopsOrHoldsByItsWrapMode) {
         float time;
     };
     const Case cases[] = {
-        {"Open", false, 1.0f, 3, true, 0.75f},  {"Open", false, 1.0f, 4, false, 0.0f},
-        {"Open", false, 0.0f, 8, true, 0.0f},   {"Open", true, 0.0f, 4, false, 0.0f},
-        {"Spin", false, 1.0f, 5, true, 0.25f},  {"Hold", false, 1.0f, 6, true, 0.5f},
+        {"Open", false, 1.0f, 3, true, 0.75f}, {"Open", false, 1.0f, 4, false, 0.0f},
+        {"Open", false, 0.0f, 8, true, 0.0f},  {"Open", true, 0.0f, 4, false, 0.0f},
+        {"Spin", false, 1.0f, 5, true, 0.25f}, {"Hold", false, 1.0f, 6, true, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.clip) + " over " + std::to_string(c.frames) + " frames");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,8 @@ class CastScene : public ::testing::Test {
         return o;
     }
     std::vector<RaycastHit> Cast(Vector3 direction, float maxDistance, int mask) {
-        return Physics::CapsuleCastAll(engine, {0, 0.5f, 0}, {0, 1.5f, 0}, 0.5f, direction, maxDistance, mask);
+        return Physics::CapsuleCastAll(engine, {0, 0.5f, 0}, {0, 1.5f, 0}, 0.5f, direction, maxDistance,
+                                       mask);
     }
     Engine engine;
 };
@@ -183,6 +185,20 @@ TEST_F(CastScene, ACapsuleOverlappingAColliderAtTheStartHitsItAtDistanceZeroOnIt
     EXPECT_EQ(hits[0].gameObject().name(), "Box");
     EXPECT_EQ(hits[0].distance, 0.0f);
     EXPECT_NEAR(hits[0].point.z, 2.8f, 1e-3f);  // inside the box: the capsule's own core point
+}
+
+TEST_F(CastScene, ACollidersBoundsAreTheWorldBoxAroundItsShape) {
+    GameObject& turned = Place("Turned", 10, {10, 0, 0});
+    turned.transform().SetEulerAngles({0, 45, 0});
+    turned.transform().SetLocalScale({2, 1, 2});
+    const Bounds box = turned.AddComponent<BoxCollider>().bounds();
+    EXPECT_NEAR(box.extents.x, std::sqrt(2.0f), 1e-4f);
+    EXPECT_NEAR(box.extents.y, 0.5f, 1e-4f);
+    EXPECT_TRUE(box.Contains({10 + 1.4f, 0, 0}));
+    EXPECT_FALSE(box.Contains({10 + 1.5f, 0, 0}));
+    const Bounds log = engine.Find("Capsule")->GetComponent<CapsuleCollider>()->bounds();
+    EXPECT_NEAR(Vector3::Distance(log.extents, {1.5f, 0.5f, 0.5f}), 0.0f, 1e-4f);
+    EXPECT_EQ(log.center, Vector3(0, 1, 9));
 }
 
 TEST_F(CastScene, RaysHitSpheresAndDisabledOrInactiveCollidersAreLeftOut) {

@@ -87,9 +87,9 @@ TEST(Rigidbody, FixedStepsMoveBodiesByForcesGravityAndDragUnlessKinematic) {
     };
     const Case cases[] = {
         {"falls", false, true, 1, 0, {}, ForceMode::Force, {0, -9.81f * 0.02f, 0}},
-        {"an impulse shares out over the mass", false, false, 2, 0, {0, 0, 50}, ForceMode::Impulse, {0, 0, 25}},
-        {"a force over one step", false, false, 2, 0, {10, 0, 0}, ForceMode::Force, {0.1f, 0, 0}},
-        {"a velocity change ignores the mass", false, false, 4, 0, {0, 3, 0}, ForceMode::VelocityChange, {0, 3, 0}},
+        {"impulse over mass", false, false, 2, 0, {0, 0, 50}, ForceMode::Impulse, {0, 0, 25}},
+        {"force for a step", false, false, 2, 0, {10, 0, 0}, ForceMode::Force, {0.1f, 0, 0}},
+        {"velocity change", false, false, 4, 0, {0, 3, 0}, ForceMode::VelocityChange, {0, 3, 0}},
         {"drag slows", false, false, 1, 5, {0, 0, 10}, ForceMode::VelocityChange, {0, 0, 9}},
         {"kinematic ignores both", true, true, 1, 0, {0, 0, 50}, ForceMode::Impulse, {}},
     };
@@ -105,9 +105,11 @@ TEST(Rigidbody, FixedStepsMoveBodiesByForcesGravityAndDragUnlessKinematic) {
         body.AddForce(c.push, c.mode);
         engine.Step(0.02f);
         EXPECT_NEAR(Vector3::Distance(body.velocity, c.velocityAfterOneStep), 0.0f, 1e-4f);
-        EXPECT_NEAR(Vector3::Distance(part.transform().position(), c.velocityAfterOneStep * 0.02f), 0.0f, 1e-5f);
+        EXPECT_NEAR(Vector3::Distance(part.transform().position(), c.velocityAfterOneStep * 0.02f), 0.0f,
+                    1e-5f);
         engine.Step(0.01f);  // no fixed step is due: nothing moves
-        EXPECT_NEAR(Vector3::Distance(part.transform().position(), c.velocityAfterOneStep * 0.02f), 0.0f, 1e-5f);
+        EXPECT_NEAR(Vector3::Distance(part.transform().position(), c.velocityAfterOneStep * 0.02f), 0.0f,
+                    1e-5f);
     }
 }
 

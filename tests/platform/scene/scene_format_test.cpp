@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "platform/core/engine.h"
 #include "platform/animation/legacy_animation.h"
 #include "platform/audio/audio.h"
+#include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/spline/spline_interpolator.h"
 #include "platform/scene/component_types.h"
 #include "platform/scene/template_store.h"
+#include "platform/spline/spline_interpolator.h"
 #include "tests/support/scoped_data_dir.h"
 
 namespace Platform {
@@ -161,7 +161,8 @@ TEST_F(SceneFiles, TheEnginesBodiesSoundsAnimationsAndSplinesAreSceneContent) {
         const char* fragment;
     };
     const Case bad[] = {
-        {R"({"type": "AudioSource", "clip": "Sounds/none"})", "AudioSource.clip: audio clip not found: Sounds/none"},
+        {R"({"type": "AudioSource", "clip": "Sounds/none"})",
+         "AudioSource.clip: audio clip not found: Sounds/none"},
         {R"({"type": "AudioSource", "clip": {"name": "x", "length": -2}})", "AudioSource.clip"},
         {R"({"type": "Animation", "clips": [{"name": "x", "length": 0}]})", "Animation.clips"},
         {R"({"type": "Rigidbody", "mass": "heavy"})", "Rigidbody.mass: expected a number"},

@@ -9,7 +9,8 @@ namespace Platform {
 namespace {
 
 void ExpectNear(Vector3 actual, Vector3 expected) {
-    EXPECT_NEAR(Vector3::Distance(actual, expected), 0.0f, 1e-4f) << actual.x << ", " << actual.y << ", " << actual.z;
+    EXPECT_NEAR(Vector3::Distance(actual, expected), 0.0f, 1e-4f)
+        << actual.x << ", " << actual.y << ", " << actual.z;
 }
 
 // Four points one second apart around three sides of a square.
@@ -18,8 +19,8 @@ class Flight : public ::testing::Test {
     Flight() : spline(engine.CreateObject("Rig").AddComponent<SplineInterpolator>()) {
         const Vector3 points[] = {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}};
         for (int i = 0; i < 4; ++i) {
-            spline.AddPoint(points[i], Quaternion::Euler(0, 90.0f * static_cast<float>(i), 0), static_cast<float>(i),
-                            {0, 1});
+            spline.AddPoint(points[i], Quaternion::Euler(0, 90.0f * static_cast<float>(i), 0),
+                            static_cast<float>(i), {0, 1});
         }
     }
     Engine engine;
@@ -32,11 +33,17 @@ TEST_F(Flight, TheCurvePassesThroughEachPointAtItsTimeAndFollowsTheHermiteSegmen
         Vector3 point;
     };
     const Case cases[] = {
-        {0.0f, {0, 0, 0}},  {1.0f, {2, 0, 0}},          {2.0f, {2, 0, 2}}, {3.0f, {0, 0, 2}},
+        {0.0f, {0, 0, 0}},
+        {1.0f, {2, 0, 0}},
+        {2.0f, {2, 0, 2}},
+        {3.0f, {0, 0, 2}},
         // Tangents are half the chords of the neighbours; an end is its own missing neighbour.
-        {0.5f, {1, 0, -0.125f}}, {1.5f, {2.25f, 0, 1}}, {2.5f, {1, 0, 2.125f}},
+        {0.5f, {1, 0, -0.125f}},
+        {1.5f, {2.25f, 0, 1}},
+        {2.5f, {1, 0, 2.125f}},
         // Outside the keys a curve played once holds its ends.
-        {-1.0f, {0, 0, 0}}, {4.0f, {0, 0, 2}},
+        {-1.0f, {0, 0, 0}},
+        {4.0f, {0, 0, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
