@@ -45,38 +45,38 @@ void AudioSource::Play() {
     if (clip == nullptr) {
         return;
     }
-    playing_ = true;
-    paused_ = false;
-    time_ = pitch < 0.0f ? clip->length : 0.0;
+    run_.playing = true;
+    run_.paused = false;
+    run_.time = pitch < 0.0f ? clip->length : 0.0;
 }
 
 void AudioSource::Stop() {
-    playing_ = false;
-    paused_ = false;
-    time_ = 0.0;
+    run_.playing = false;
+    run_.paused = false;
+    run_.time = 0.0;
 }
 
 void AudioSource::Pause() {
-    paused_ = playing_;
+    run_.paused = run_.playing;
 }
 
 void AudioSource::UnPause() {
-    paused_ = false;
+    run_.paused = false;
 }
 
 void AudioSource::SetTime(float seconds) {
     const double length = clip != nullptr ? clip->length : 0.0;
-    time_ = std::isfinite(seconds) ? std::clamp<double>(seconds, 0.0, length) : 0.0;
+    run_.time = std::isfinite(seconds) ? std::clamp<double>(seconds, 0.0, length) : 0.0;
 }
 
 void AudioSource::FadeVolume(float target, float seconds) {
     target = std::isfinite(target) ? std::clamp(target, 0.0f, 1.0f) : volume;
     if (!(seconds > 0.0f)) {
         volume = target;
-        fade_.reset();
+        run_.fade.reset();
         return;
     }
-    fade_ = Fade{volume, target, seconds, 0.0};
+    run_.fade = Fade{volume, target, seconds, 0.0};
 }
 
 void AudioSource::OnEnable() {
@@ -91,12 +91,12 @@ void AudioSource::OnDisable() {
 
 void AudioSource::Update() {
     const double dt = engine().time().unscaledDeltaTime();
-    if (fade_) {
-        fade_->elapsed += dt;
-        const double k = std::min(fade_->elapsed / fade_->duration, 1.0);
-        volume = fade_->from + (fade_->to - fade_->from) * static_cast<float>(k);
+    if (run_.fade) {
+        run_.fade->elapsed += dt;
+        const double k = std::min(run_.fade->elapsed / run_.fade->duration, 1.0);
+        volume = run_.fade->from + (run_.fade->to - run_.fade->from) * static_cast<float>(k);
         if (k >= 1.0) {
-            fade_.reset();
+            run_.fade.reset();
         }
     }
     if (!isPlaying() || clip == nullptr || (engine().audio().pause && !ignoreListenerPause)) {
@@ -104,18 +104,18 @@ void AudioSource::Update() {
     }
     const double rate = std::isfinite(pitch) ? std::clamp(pitch, -MAX_PITCH, MAX_PITCH) : 0.0f;
     const double length = clip->length;
-    time_ += dt * rate;
+    run_.time += dt * rate;
     // Forwards the clip ends at its length, backwards at its start.
-    if (rate >= 0.0 ? time_ < length : time_ > 0.0) {
+    if (rate >= 0.0 ? run_.time < length : run_.time > 0.0) {
         return;
     }
     if (!loop || length <= 0.0) {
         Stop();
         return;
     }
-    time_ = std::fmod(time_, length);
-    if (time_ < 0.0) {
-        time_ += length;
+    run_.time = std::fmod(run_.time, length);
+    if (run_.time < 0.0) {
+        run_.time += length;
     }
 }
 

@@ -62,9 +62,9 @@ class AudioSource : public Component {
     void Stop();
     void Pause();
     void UnPause();
-    bool isPlaying() const { return playing_ && !paused_; }
+    bool isPlaying() const { return run_.playing && !run_.paused; }
     // Seconds into the clip.
-    float time() const { return static_cast<float>(time_); }
+    float time() const { return static_cast<float>(run_.time); }
     void SetTime(float seconds);
     // Moves volume to target over seconds of unscaled time; 0 seconds sets it at once.
     void FadeVolume(float target, float seconds);
@@ -74,16 +74,27 @@ class AudioSource : public Component {
     void Update() override;
 
   private:
-    double time_ = 0.0;
-    bool playing_ = false;
-    bool paused_ = false;
     struct Fade {
         float from = 0.0f;
         float to = 0.0f;
         double duration = 0.0;
         double elapsed = 0.0;
     };
-    std::optional<Fade> fade_;
+    // Where the source is in its clip; a copy of the source starts silent.
+    struct Playback {
+        double time = 0.0;
+        bool playing = false;
+        bool paused = false;
+        std::optional<Fade> fade;
+        Playback() = default;
+        Playback(const Playback&) {}
+        Playback& operator=(const Playback&) {
+            *this = Playback();
+            return *this;
+        }
+        Playback& operator=(Playback&&) = default;
+    };
+    Playback run_;
 };
 
 }  // namespace Platform

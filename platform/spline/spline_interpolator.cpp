@@ -12,9 +12,9 @@ namespace Platform {
 void SplineInterpolator::Reset() {
     nodes_.clear();
     closed_ = false;
-    running_ = false;
-    time_ = 0.0f;
-    onEnd_ = nullptr;
+    run_.running = false;
+    run_.time = 0.0f;
+    run_.onEnd = nullptr;
 }
 
 void SplineInterpolator::AddPoint(Vector3 position, Quaternion rotation, float timeInSeconds,
@@ -37,17 +37,17 @@ void SplineInterpolator::SetAutoCloseMode(float joiningPointTime) {
 
 void SplineInterpolator::StartInterpolation(std::function<void()> onEnd, bool rotations,
                                             SplineWrapMode mode) {
-    onEnd_ = std::move(onEnd);
-    rotations_ = rotations;
-    mode_ = mode;
-    time_ = nodes_.empty() ? 0.0f : nodes_.front().time;
-    running_ = !nodes_.empty();
+    run_.onEnd = std::move(onEnd);
+    run_.rotations = rotations;
+    run_.mode = mode;
+    run_.time = nodes_.empty() ? 0.0f : nodes_.front().time;
+    run_.running = !nodes_.empty();
 }
 
 float SplineInterpolator::Wrap(float time) const {
     const float start = nodes_.front().time;
     const float end = nodes_.back().time;
-    if (mode_ == SplineWrapMode::Loop && end > start) {
+    if (run_.mode == SplineWrapMode::Loop && end > start) {
         const float span = end - start;
         float into = std::fmod(time - start, span);
         if (into < 0.0f) {
@@ -115,25 +115,25 @@ Quaternion SplineInterpolator::GetRotationAtTime(float timeParam) const {
 }
 
 void SplineInterpolator::Update() {
-    if (!running_) {
+    if (!run_.running) {
         return;
     }
-    time_ += engine().time().deltaTime();
-    const bool ended = mode_ == SplineWrapMode::Once && time_ >= nodes_.back().time;
+    run_.time += engine().time().deltaTime();
+    const bool ended = run_.mode == SplineWrapMode::Once && run_.time >= nodes_.back().time;
     if (ended) {
-        time_ = nodes_.back().time;
-    } else if (mode_ == SplineWrapMode::Loop) {
-        time_ = Wrap(time_);
+        run_.time = nodes_.back().time;
+    } else if (run_.mode == SplineWrapMode::Loop) {
+        run_.time = Wrap(run_.time);
     }
-    transform().SetPosition(GetHermiteAtTime(time_));
-    if (rotations_) {
-        transform().SetRotation(GetRotationAtTime(time_));
+    transform().SetPosition(GetHermiteAtTime(run_.time));
+    if (run_.rotations) {
+        transform().SetRotation(GetRotationAtTime(run_.time));
     }
     if (ended) {
-        running_ = false;
+        run_.running = false;
         // The callback may restart or reset this interpolator.
-        const std::function<void()> onEnd = std::move(onEnd_);
-        onEnd_ = nullptr;
+        const std::function<void()> onEnd = std::move(run_.onEnd);
+        run_.onEnd = nullptr;
         if (onEnd) {
             onEnd();
         }

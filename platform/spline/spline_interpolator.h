@@ -40,8 +40,8 @@ class SplineInterpolator : public Component {
     // Runs from the first point's time. The callback is called once when a run played once ends;
     // whoever gives one that reaches a component keeps an ObjectRef in it.
     void StartInterpolation(std::function<void()> onEnd, bool rotations, SplineWrapMode mode);
-    bool isRunning() const { return running_; }
-    float currentTime() const { return time_; }
+    bool isRunning() const { return run_.running; }
+    float currentTime() const { return run_.time; }
 
     const std::vector<SplineNode>& nodes() const { return nodes_; }
     bool closed() const { return closed_; }
@@ -61,13 +61,26 @@ class SplineInterpolator : public Component {
     Vector3 PointAt(int index) const;  // neighbours past the ends: clamped, or wrapped when closed
     float Wrap(float time) const;
 
+    // A run; a copy of the component keeps the points but not the run, nor its callback, which
+    // reaches whatever the original's owner gave it.
+    struct Run {
+        bool running = false;
+        bool rotations = false;
+        SplineWrapMode mode = SplineWrapMode::Once;
+        float time = 0.0f;
+        std::function<void()> onEnd;
+        Run() = default;
+        Run(const Run&) {}
+        Run& operator=(const Run&) {
+            *this = Run();
+            return *this;
+        }
+        Run& operator=(Run&&) = default;
+    };
+
     std::vector<SplineNode> nodes_;
     bool closed_ = false;
-    bool running_ = false;
-    bool rotations_ = false;
-    SplineWrapMode mode_ = SplineWrapMode::Once;
-    float time_ = 0.0f;
-    std::function<void()> onEnd_;
+    Run run_;
 };
 
 }  // namespace Platform

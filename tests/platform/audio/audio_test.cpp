@@ -94,6 +94,23 @@ TEST(AudioSource, AFadeMovesTheVolumeOverUnscaledTimeAndNoClipMeansNoPlay) {
     EXPECT_FLOAT_EQ(source.volume, 0.6f);
 }
 
+TEST(AudioSource, ACopyKeepsTheSettingsAndStartsSilentUnlessItPlaysOnWaking) {
+    Engine engine;
+    GameObject& speaker = engine.CreateObject("Speaker");
+    auto& source = speaker.AddComponent<AudioSource>();
+    source.clip = Clip(1.0f);
+    source.pitch = 0.5f;
+    source.playOnAwake = false;
+    source.Play();
+    engine.Step(0.5f);
+    const AudioSource& silent = *engine.Instantiate(speaker).GetComponent<AudioSource>();
+    EXPECT_FALSE(silent.isPlaying());
+    EXPECT_EQ(silent.time(), 0.0f);
+    EXPECT_FLOAT_EQ(silent.pitch, 0.5f);
+    source.playOnAwake = true;
+    EXPECT_TRUE(engine.Instantiate(speaker).GetComponent<AudioSource>()->isPlaying());
+}
+
 TEST(AudioClip, PackagedClipsLoadByPathAndBadOnesFailNamingThePath) {
     BrasskeepTest::TempDir packaged;
     packaged.Put("Sounds/step.json", R"({"length": 0.4})");

@@ -79,6 +79,19 @@ TEST_F(Flight, AStartedRunMovesItsObjectInScaledTimeAndCallsTheEndOnce) {
     EXPECT_EQ(ended, 1);
 }
 
+TEST_F(Flight, ACopyKeepsThePointsButNotTheRunNorItsCallback) {
+    int ended = 0;
+    spline.StartInterpolation([&ended] { ++ended; }, false, SplineWrapMode::Once);
+    engine.Step(0.5f);
+    SplineInterpolator& copy = engine.Instantiate(spline);
+    EXPECT_FALSE(copy.isRunning());
+    EXPECT_EQ(copy.nodes().size(), 4u);
+    copy.StartInterpolation(nullptr, false, SplineWrapMode::Once);
+    engine.StepFrames(8, 0.5f);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(copy.isRunning());
+}
+
 TEST_F(Flight, AClosedLoopReturnsToItsFirstPointAndWrapsAround) {
     spline.SetAutoCloseMode(4.0f);
     ASSERT_EQ(spline.nodes().size(), 5u);
