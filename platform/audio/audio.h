@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/audio/audio_listener_state.h"
 #include "platform/scene/component.h"
 
 namespace Platform {
@@ -25,12 +26,6 @@ struct AudioClip {
     // Throws std::invalid_argument for a bad path or file.
     static std::shared_ptr<const AudioClip> Load(const std::filesystem::path& packagedDir,
                                                  const std::string& path);
-};
-
-// The listener's engine-wide settings.
-struct AudioListenerState {
-    bool pause = false;
-    float volume = 1.0f;
 };
 
 // Marks the object that hears; the settings it reads are the engine's (Engine::audio()).

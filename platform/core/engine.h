@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio/audio.h"
+#include "platform/audio/audio_listener_state.h"
 #include "platform/core/display_settings.h"
 #include "platform/core/random.h"
 #include "platform/input/input.h"

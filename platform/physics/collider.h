@@ -1,7 +1,8 @@
 #pragma once
 // Colliders that raycasts and casts can hit, and that triggers meet (physics_world.h). Shapes are
 // given in the object's local space and follow its transform (position, rotation, per-axis
-// scale); a sphere or capsule takes the largest scale across its axis, as a round shape must.
+// scale); a round shape stays round: a sphere's radius takes the largest scale, a capsule's the
+// largest across its axis.
 
 #include <optional>
 
