@@ -3,6 +3,7 @@
 #include "platform/animation/animator.h"
 #include "platform/physics/collider.h"
 #include "platform/scene/camera.h"
+#include "platform/ui/ui_types.h"
 
 namespace Platform {
 
@@ -108,6 +109,7 @@ ComponentTypes::ComponentTypes() {
         "Animator",
         {Field("controller", &Animator::controllerPath), Field("speed", &Animator::speed),
          Field("cullingMode", &Animator::cullingMode), Field("logWarnings", &Animator::logWarnings)});
+    RegisterWidgetToolkitTypes(*this);
 }
 
 const ComponentTypes::Entry* ComponentTypes::Find(std::string_view name) const {
