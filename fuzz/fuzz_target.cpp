@@ -20,6 +20,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"net_frames", FuzzNetFrames},
         {"net_handshake", FuzzNetHandshake},
         {"net_peer", FuzzNetPeer},
+        {"png", FuzzPngReader},
         {"protocol", FuzzProtocolMessages},
         {"quest_events", FuzzQuestEvents},
         {"saved_game", FuzzSavedGame},

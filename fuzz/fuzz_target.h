@@ -53,6 +53,7 @@ void FuzzNetClient(Input input);
 void FuzzNetFrames(Input input);
 void FuzzNetHandshake(Input input);
 void FuzzNetPeer(Input input);
+void FuzzPngReader(Input input);
 void FuzzProtocolMessages(Input input);
 void FuzzQuestEvents(Input input);
 void FuzzSavedGame(Input input);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang-16 libclang-rt-16-dev pkg-config
-  libssl-dev nlohmann-json3-dev libzip-dev libpugixml-dev libcurl4-openssl-dev
+  libssl-dev nlohmann-json3-dev libzip-dev libpugixml-dev libpng-dev libcurl4-openssl-dev
   libasio-dev libenet-dev libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev
   clang-format python3
