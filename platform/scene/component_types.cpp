@@ -112,6 +112,10 @@ ComponentTypes::ComponentTypes() {
     RegisterWidgetToolkitTypes(*this);
 }
 
+std::string ObjectPath(const GameObject& object) {
+    return object.parent() != nullptr ? ObjectPath(*object.parent()) + "/" + object.name() : object.name();
+}
+
 const ComponentTypes::Entry* ComponentTypes::Find(std::string_view name) const {
     auto it = types_.find(name);
     return it != types_.end() ? &it->second : nullptr;

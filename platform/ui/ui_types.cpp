@@ -26,19 +26,19 @@ FieldBinding<T> Setter(std::string name, Set set) {
 
 // A reference to a component of type C on another object of the file: {"ref": "path"}.
 template <class T, class C>
-FieldBinding<T> ComponentRef(std::string name, std::string typeName, ObjectRef<C> T::*member) {
-    return {name, [name, typeName, member](T& self, const nlohmann::json& j, FieldContext& context) {
+FieldBinding<T> ComponentRef(std::string name, std::string field, std::string typeName, ObjectRef<C> T::*member) {
+    return {std::move(name), [field, typeName, member](T& self, const nlohmann::json& j, FieldContext& context) {
                 if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string()) {
                     throw std::invalid_argument("expected {\"ref\": \"path\"}");
                 }
                 ObjectRef<T> target(&self);
-                const std::string owner = self.gameObject().name();
+                const std::string owner = ObjectPath(self.gameObject());
                 const std::string path = j["ref"].get<std::string>();
                 context.Defer(j["ref"].get_ref<const std::string&>(),
-                              [target, member, owner, name, typeName, path](GameObject* o) {
+                              [target, member, owner, field, typeName, path](GameObject* o) {
                                   C* c = o != nullptr ? o->GetComponent<C>() : nullptr;
                                   if (c == nullptr) {
-                                      throw std::invalid_argument(owner + ": " + name + ": \"" + path +
+                                      throw std::invalid_argument(owner + ": " + field + ": \"" + path +
                                                                   "\" has no " + typeName);
                                   }
                                   if (T* t = target.Get()) {
@@ -119,7 +119,7 @@ void RegisterWidgetToolkitTypes(ComponentTypes& types) {
                                     Field("textureHeight", &Atlas::textureHeight),
                                     Field("sprites", &Atlas::spriteList)});
     types.Register<Sprite>(
-        "Sprite", WidgetFields<Sprite>({ComponentRef<Sprite, Atlas>("atlas", "Atlas", &Sprite::atlas),
+        "Sprite", WidgetFields<Sprite>({ComponentRef<Sprite, Atlas>("atlas", "Sprite.atlas", "Atlas", &Sprite::atlas),
                                         Setter<Sprite, std::string>(
                                             "spriteName", [](Sprite& s, std::string v) { s.SetSpriteName(v); })}));
     types.Register<TextureWidget>("TextureWidget",

@@ -414,15 +414,17 @@ void Tile(Geometry& g, Color32 c, Vector2 min, Vector2 max, float tw, float th, 
         tw = 0.01f;
         th = 0.01f;
     }
+    // A remainder of less than this is the rounding of the steps, not a tile.
+    constexpr float end = 1.0f - 1e-4f;
     float cv = max.y;
-    for (float y0 = 0.0f; y0 < 1.0f; y0 += th) {
+    for (float y0 = 0.0f; y0 < end; y0 += th) {
         float y1 = y0 + th;
         if (y1 > 1.0f) {
             cv = min.y + (max.y - min.y) * (1.0f - y0) / (y1 - y0);
             y1 = 1.0f;
         }
         float cu = max.x;
-        for (float x0 = 0.0f; x0 < 1.0f; x0 += tw) {
+        for (float x0 = 0.0f; x0 < end; x0 += tw) {
             float x1 = x0 + tw;
             if (x1 > 1.0f) {
                 cu = min.x + (max.x - min.x) * (1.0f - x0) / (x1 - x0);

@@ -30,7 +30,7 @@ FieldBinding<UITiledSlicedSprite> AtlasField() {
                     throw std::invalid_argument("expected {\"ref\": \"path\"}");
                 }
                 Platform::ObjectRef<UITiledSlicedSprite> target(&self);
-                const std::string owner = self.gameObject().name();
+                const std::string owner = Platform::ObjectPath(self.gameObject());
                 const std::string path = j["ref"].get<std::string>();
                 context.Defer(j["ref"].get_ref<const std::string&>(), [target, owner, path](Platform::GameObject* o) {
                     auto* atlas = o != nullptr ? o->GetComponent<Platform::Ui::Atlas>() : nullptr;
@@ -62,7 +62,7 @@ void RegisterWidgetTypes(Platform::ComponentTypes& types) {
                                    }},
          Field<W>("depth", &Platform::Ui::Widget::depth), Field<W>("color", &Platform::Ui::Widget::color),
          Field<W>("pivot", &Platform::Ui::Widget::pivot), AtlasField(), Field("spriteName", &W::mSpriteName),
-         Field("fillCenter", &W::mFillCenter), Field("type", &W::mType), Field("fillDirection", &W::mFillDirection),
+         Field("fillCenter", &W::mFillCenter), Field("spriteType", &W::mType), Field("fillDirection", &W::mFillDirection),
          Field("fillAmount", &W::mFillAmount), Field("invert", &W::mInvert),
          Field("clippedWidth", &W::mClippedWidth)});
     types.Register<UIFixedRotate>("UIFixedRotate", StepRotatorFields<UIFixedRotate>(
