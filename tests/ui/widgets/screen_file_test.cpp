@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +64,10 @@ class MissionScreen : public ::testing::Test {
         const auto path = dir.Path() / file;
         Platform::WritePng(photo, path);
         EXPECT_EQ(Platform::ReadPng(path), photo);
+        // Kept for a look when asked for.
+        if (const char* keep = std::getenv("BRASSKEEP_PHOTO_DIR")) {
+            Platform::WritePng(photo, std::filesystem::path(keep) / file);
+        }
         for (const Probe& p : probes) {
             EXPECT_EQ(photo.GetPixel(p.x, p.y), Rgba::FromColor(p.colour)) << p.what << " at " << p.x << ", " << p.y;
         }
