@@ -15,7 +15,8 @@ float Canvas::scaleFactor() const {
 }
 
 ScreenRect Canvas::rect() const {
-    return {0.0f, 0.0f, static_cast<float>(engine().screen().width), static_cast<float>(engine().screen().height)};
+    return {0.0f, 0.0f, static_cast<float>(engine().screen().width),
+            static_cast<float>(engine().screen().height)};
 }
 
 ScreenRect Element::screenRect() const {

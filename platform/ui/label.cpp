@@ -145,14 +145,13 @@ void Label::Process() {
         return;
     }
     processed_ = true;
-    const std::vector<ColouredChar> chars =
-        supportEncoding ? ParseColourTags(text_, color) : [&] {
-            std::vector<ColouredChar> plain;
-            for (char c : text_) {
-                plain.push_back({c, color});
-            }
-            return plain;
-        }();
+    const std::vector<ColouredChar> chars = supportEncoding ? ParseColourTags(text_, color) : [&] {
+        std::vector<ColouredChar> plain;
+        for (char c : text_) {
+            plain.push_back({c, color});
+        }
+        return plain;
+    }();
     const auto layout = [&](float size, bool wrap) {
         std::optional<std::size_t> perLine;
         if (wrap) {
@@ -216,8 +215,8 @@ void Label::OnFill(Geometry& geometry) {
     const float unit = drawnSize_ / static_cast<float>(BitmapFont::kCellHeight);
     const Vector4 box = drawingDimensions();
     // Lines are centred in the box, the block centred vertically.
-    const float blockTop =
-        (box.y + box.w) * 0.5f + static_cast<float>(lines_.size()) * BitmapFont::LineHeight(drawnSize_) * 0.5f;
+    const float blockTop = (box.y + box.w) * 0.5f +
+                           static_cast<float>(lines_.size()) * BitmapFont::LineHeight(drawnSize_) * 0.5f;
     const float alphaScale = color.a > 0.0f ? finalAlpha() / color.a : 0.0f;
     for (std::size_t row = 0; row < lines_.size(); ++row) {
         const Line& line = lines_[row];
@@ -231,7 +230,8 @@ void Label::OnFill(Geometry& geometry) {
             const Color32 c32 = Color32::From(col);
             for (int gy = 0; gy < BitmapFont::kGlyphHeight; ++gy) {
                 for (int gx = 0; gx < BitmapFont::kGlyphWidth; ++gx) {
-                    if ((glyph[static_cast<std::size_t>(gy)] >> (BitmapFont::kGlyphWidth - 1 - gx) & 1) == 0) {
+                    if ((glyph[static_cast<std::size_t>(gy)] >> (BitmapFont::kGlyphWidth - 1 - gx) & 1) ==
+                        0) {
                         continue;
                     }
                     const float px = x + static_cast<float>(gx) * unit;

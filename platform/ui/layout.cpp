@@ -20,15 +20,24 @@ Vector2 SidePoint(Anchor::Side side, Vector4 r) {
     const float cx = (r.x + r.z) * 0.5f;
     const float cy = (r.y + r.w) * 0.5f;
     switch (side) {
-        case Anchor::Side::BottomLeft: return {r.x, r.y};
-        case Anchor::Side::Left: return {r.x, cy};
-        case Anchor::Side::TopLeft: return {r.x, r.w};
-        case Anchor::Side::Top: return {cx, r.w};
-        case Anchor::Side::TopRight: return {r.z, r.w};
-        case Anchor::Side::Right: return {r.z, cy};
-        case Anchor::Side::BottomRight: return {r.z, r.y};
-        case Anchor::Side::Bottom: return {cx, r.y};
-        case Anchor::Side::Center: return {cx, cy};
+        case Anchor::Side::BottomLeft:
+            return {r.x, r.y};
+        case Anchor::Side::Left:
+            return {r.x, cy};
+        case Anchor::Side::TopLeft:
+            return {r.x, r.w};
+        case Anchor::Side::Top:
+            return {cx, r.w};
+        case Anchor::Side::TopRight:
+            return {r.z, r.w};
+        case Anchor::Side::Right:
+            return {r.z, cy};
+        case Anchor::Side::BottomRight:
+            return {r.z, r.y};
+        case Anchor::Side::Bottom:
+            return {cx, r.y};
+        case Anchor::Side::Center:
+            return {cx, cy};
     }
     return {cx, cy};
 }
@@ -46,11 +55,14 @@ float Anchor::DefaultPixelOffsetX(Side side, int screenWidth, int screenHeight) 
     switch (side) {
         case Side::BottomLeft:
         case Side::Left:
-        case Side::TopLeft: return 100.0f;
+        case Side::TopLeft:
+            return 100.0f;
         case Side::TopRight:
         case Side::Right:
-        case Side::BottomRight: return -100.0f;
-        default: return 0.0f;
+        case Side::BottomRight:
+            return -100.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -95,7 +107,8 @@ void Anchor::Place() {
         space = &c->transform();
     } else if (panel != nullptr && panel->hasClipping()) {
         const Vector4 clip = panel->finalClipRegion();
-        rect = {clip.x - clip.z * 0.5f, clip.y - clip.w * 0.5f, clip.x + clip.z * 0.5f, clip.y + clip.w * 0.5f};
+        rect = {clip.x - clip.z * 0.5f, clip.y - clip.w * 0.5f, clip.x + clip.z * 0.5f,
+                clip.y + clip.w * 0.5f};
         space = &c->transform();
     } else {
         const ScreenState& screen = engine().screen();
@@ -108,7 +121,8 @@ void Anchor::Place() {
         v.x += PixelOffsetX();
     }
     v = {std::nearbyint(v.x), std::nearbyint(v.y)};
-    Vector3 world = space != nullptr ? space->TransformPoint({v.x, v.y, 0.0f}) : UiCamera::ScreenToWorld(engine(), v);
+    Vector3 world =
+        space != nullptr ? space->TransformPoint({v.x, v.y, 0.0f}) : UiCamera::ScreenToWorld(engine(), v);
     world.z = transform().position().z;
     transform().SetPosition(world);
 }
@@ -129,10 +143,10 @@ void Grid::Reposition() {
     int y = 0;
     for (Transform* t : children) {
         const Vector3 p = arrangement == Arrangement::Horizontal
-                              ? Vector3{cellWidth * static_cast<float>(x), -cellHeight * static_cast<float>(y),
-                                        t->localPosition().z}
-                              : Vector3{cellWidth * static_cast<float>(y), -cellHeight * static_cast<float>(x),
-                                        t->localPosition().z};
+                              ? Vector3{cellWidth * static_cast<float>(x),
+                                        -cellHeight * static_cast<float>(y), t->localPosition().z}
+                              : Vector3{cellWidth * static_cast<float>(y),
+                                        -cellHeight * static_cast<float>(x), t->localPosition().z};
         if (animateSmoothly) {
             SpringPosition::Begin(t->gameObject(), p, 15.0f);
         } else {

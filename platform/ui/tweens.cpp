@@ -82,10 +82,17 @@ void Tweener::Update() {
 void Tweener::Sample(float factor, bool isFinished) {
     float v = Mathf::Clamp01(factor);
     switch (method) {
-        case Method::Linear: break;
-        case Method::EaseIn: v = v * v; break;
-        case Method::EaseOut: v = 1.0f - (1.0f - v) * (1.0f - v); break;
-        case Method::EaseInOut: v = v * v * (3.0f - 2.0f * v); break;
+        case Method::Linear:
+            break;
+        case Method::EaseIn:
+            v = v * v;
+            break;
+        case Method::EaseOut:
+            v = 1.0f - (1.0f - v) * (1.0f - v);
+            break;
+        case Method::EaseInOut:
+            v = v * v * (3.0f - 2.0f * v);
+            break;
     }
     OnUpdate(v, isFinished);
 }

@@ -36,7 +36,8 @@ Vector2 UiCamera::WorldToScreen(const Engine& engine, Vector3 w) {
 }
 
 Vector4 UiCamera::pixelRect() const {
-    return {0.0f, 0.0f, static_cast<float>(engine().screen().width), static_cast<float>(engine().screen().height)};
+    return {0.0f, 0.0f, static_cast<float>(engine().screen().width),
+            static_cast<float>(engine().screen().height)};
 }
 
 GameObject* UiCamera::Raycast(Vector2 screen) const {
@@ -97,9 +98,11 @@ void UiCamera::Hover(TouchRecord& touch, GameObject* over) {
     }
     bool off = false;
     bool on = true;
-    Notify(touch.last.Get(), touch, [](TouchHandler& h, void* a) { h.OnHover(*static_cast<bool*>(a)); }, &off);
+    Notify(
+        touch.last.Get(), touch, [](TouchHandler& h, void* a) { h.OnHover(*static_cast<bool*>(a)); }, &off);
     touch.last = over;
-    Notify(over, touch, [](TouchHandler& h, void* a) { h.OnHover(*static_cast<bool*>(a)); }, &on);
+    Notify(
+        over, touch, [](TouchHandler& h, void* a) { h.OnHover(*static_cast<bool*>(a)); }, &on);
 }
 
 void UiCamera::Process(TouchRecord& touch, Vector2 pos, bool began, bool ended) {
@@ -113,35 +116,41 @@ void UiCamera::Process(TouchRecord& touch, Vector2 pos, bool began, bool ended) 
         touch.dragStarted = false;
         touch.last = touch.current;
         bool down = true;
-        Notify(touch.pressed.Get(), touch, [](TouchHandler& h, void* a) { h.OnPress(*static_cast<bool*>(a)); },
-               &down);
+        Notify(
+            touch.pressed.Get(), touch, [](TouchHandler& h, void* a) { h.OnPress(*static_cast<bool*>(a)); },
+            &down);
         return;
     }
     if (touch.delta.x != 0.0f || touch.delta.y != 0.0f) {
         touch.totalDelta += touch.delta;
-        if (!touch.dragStarted && touch.pressed.Get() != nullptr && touch.totalDelta.magnitude() > dragThreshold) {
+        if (!touch.dragStarted && touch.pressed.Get() != nullptr &&
+            touch.totalDelta.magnitude() > dragThreshold) {
             touch.dragStarted = true;
             touch.dragged = touch.pressed;
         }
         if (touch.dragStarted) {
             Vector2 delta = touch.delta;
-            Notify(touch.dragged.Get(), touch, [](TouchHandler& h, void* a) { h.OnDrag(*static_cast<Vector2*>(a)); },
-                   &delta);
+            Notify(
+                touch.dragged.Get(), touch,
+                [](TouchHandler& h, void* a) { h.OnDrag(*static_cast<Vector2*>(a)); }, &delta);
             GameObject* over = touch.current.Get();
             if (over != nullptr && over != touch.last.Get()) {
                 GameObject* dragged = touch.dragged.Get();
                 touch.last = over;
-                Notify(over, touch,
-                       [](TouchHandler& h, void* a) { h.OnDragOver(static_cast<GameObject*>(a)); }, dragged);
+                Notify(
+                    over, touch, [](TouchHandler& h, void* a) { h.OnDragOver(static_cast<GameObject*>(a)); },
+                    dragged);
             }
         }
     }
     if (ended) {
         GameObject* pressed = touch.pressed.Get();
         bool up = false;
-        Notify(pressed, touch, [](TouchHandler& h, void* a) { h.OnPress(*static_cast<bool*>(a)); }, &up);
+        Notify(
+            pressed, touch, [](TouchHandler& h, void* a) { h.OnPress(*static_cast<bool*>(a)); }, &up);
         if (!touch.dragStarted && pressed != nullptr && touch.current.Get() == pressed) {
-            Notify(pressed, touch, [](TouchHandler& h, void*) { h.OnClick(); }, nullptr);
+            Notify(
+                pressed, touch, [](TouchHandler& h, void*) { h.OnClick(); }, nullptr);
         }
         touch.pressed = nullptr;
         touch.dragged = nullptr;
@@ -153,7 +162,8 @@ void UiCamera::Update() {
     const Input& input = engine().input();
     for (int i = 0; i < input.touchCount(); ++i) {
         const Touch& t = input.GetTouch(i);
-        auto it = std::find_if(touches_.begin(), touches_.end(), [&](const TouchRecord& r) { return r.id == t.fingerId; });
+        auto it = std::find_if(touches_.begin(), touches_.end(),
+                               [&](const TouchRecord& r) { return r.id == t.fingerId; });
         if (it == touches_.end()) {
             if (t.phase != TouchPhase::Began) {
                 continue;
@@ -166,7 +176,8 @@ void UiCamera::Update() {
         if (ended) {
             // The record goes; Process may have grown the list, so look the finger up again.
             const int id = t.fingerId;
-            touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [id](const TouchRecord& r) { return r.id == id; }),
+            touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                          [id](const TouchRecord& r) { return r.id == id; }),
                            touches_.end());
         }
     }
@@ -194,7 +205,8 @@ void ButtonMessage::Send() {
 }
 
 void ButtonMessage::OnPress(bool pressed) {
-    if (enabled() && ((pressed && trigger == Trigger::OnPress) || (!pressed && trigger == Trigger::OnRelease))) {
+    if (enabled() &&
+        ((pressed && trigger == Trigger::OnPress) || (!pressed && trigger == Trigger::OnRelease))) {
         Send();
     }
 }
@@ -206,7 +218,8 @@ void ButtonMessage::OnClick() {
 }
 
 void ButtonMessage::OnHover(bool over) {
-    if (enabled() && ((over && trigger == Trigger::OnMouseOver) || (!over && trigger == Trigger::OnMouseOut))) {
+    if (enabled() &&
+        ((over && trigger == Trigger::OnMouseOver) || (!over && trigger == Trigger::OnMouseOut))) {
         Send();
     }
 }

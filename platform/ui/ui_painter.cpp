@@ -120,7 +120,8 @@ void DrawWidgets(Engine& engine, Image& image) {
                 continue;
             }
             Rgba c{g.cols[q].r, g.cols[q].g, g.cols[q].b, g.cols[q].a};
-            c.a = static_cast<std::uint8_t>(std::lround(static_cast<float>(c.a) * Mathf::Clamp01(panelAlpha)));
+            c.a =
+                static_cast<std::uint8_t>(std::lround(static_cast<float>(c.a) * Mathf::Clamp01(panelAlpha)));
             FillBox(image, *shown, c);
         }
     }
@@ -134,7 +135,9 @@ Box PictureBox(const Image& image, const ScreenRect& r) {
 void DrawCanvases(Engine& engine, Image& image) {
     std::vector<CanvasUi::Canvas*> canvases = engine.FindObjectsOfType<CanvasUi::Canvas>();
     std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const CanvasUi::Canvas* a, const CanvasUi::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+                     [](const CanvasUi::Canvas* a, const CanvasUi::Canvas* b) {
+                         return a->sortingOrder < b->sortingOrder;
+                     });
     for (CanvasUi::Canvas* canvas : canvases) {
         const float scale = canvas->scaleFactor();
         canvas->gameObject().VisitDepthFirst(false, [&](GameObject& o) {

@@ -90,15 +90,24 @@ void UiRoot::ApplyScale() {
 
 Vector2 PivotOffset(Pivot pivot) {
     switch (pivot) {
-        case Pivot::TopLeft: return {0.0f, 1.0f};
-        case Pivot::Top: return {0.5f, 1.0f};
-        case Pivot::TopRight: return {1.0f, 1.0f};
-        case Pivot::Left: return {0.0f, 0.5f};
-        case Pivot::Center: return {0.5f, 0.5f};
-        case Pivot::Right: return {1.0f, 0.5f};
-        case Pivot::BottomLeft: return {0.0f, 0.0f};
-        case Pivot::Bottom: return {0.5f, 0.0f};
-        case Pivot::BottomRight: return {1.0f, 0.0f};
+        case Pivot::TopLeft:
+            return {0.0f, 1.0f};
+        case Pivot::Top:
+            return {0.5f, 1.0f};
+        case Pivot::TopRight:
+            return {1.0f, 1.0f};
+        case Pivot::Left:
+            return {0.0f, 0.5f};
+        case Pivot::Center:
+            return {0.5f, 0.5f};
+        case Pivot::Right:
+            return {1.0f, 0.5f};
+        case Pivot::BottomLeft:
+            return {0.0f, 0.0f};
+        case Pivot::Bottom:
+            return {0.5f, 0.0f};
+        case Pivot::BottomRight:
+            return {1.0f, 0.0f};
     }
     return {0.5f, 0.5f};
 }
@@ -262,8 +271,8 @@ void Sprite::OnFill(Geometry& geometry) {
     Atlas* a = atlas.Get();
     const SpriteData* s = GetAtlasSprite();
     if (a != nullptr && s != nullptr) {
-        uv = ConvertToTexCoords({static_cast<float>(s->x), static_cast<float>(s->y), static_cast<float>(s->width),
-                                 static_cast<float>(s->height)},
+        uv = ConvertToTexCoords({static_cast<float>(s->x), static_cast<float>(s->y),
+                                 static_cast<float>(s->width), static_cast<float>(s->height)},
                                 a->textureWidth, a->textureHeight);
     }
     Color c = color;
@@ -341,7 +350,8 @@ void ReadJsonValue(const nlohmann::json& j, SpriteData& out) {
             std::vector<int> r;
             Platform::ReadJsonValue(value, r);
             if (r.size() != 4 || r[2] < 0 || r[3] < 0) {
-                throw std::invalid_argument("sprite \"" + out.name + "\": rect must be [x, y, width, height]");
+                throw std::invalid_argument("sprite \"" + out.name +
+                                            "\": rect must be [x, y, width, height]");
             }
             out.x = r[0];
             out.y = r[1];
@@ -351,7 +361,8 @@ void ReadJsonValue(const nlohmann::json& j, SpriteData& out) {
             std::vector<int> b;
             Platform::ReadJsonValue(value, b);
             if (b.size() != 4) {
-                throw std::invalid_argument("sprite \"" + out.name + "\": border must be [left, bottom, right, top]");
+                throw std::invalid_argument("sprite \"" + out.name +
+                                            "\": border must be [left, bottom, right, top]");
             }
             out.borderLeft = b[0];
             out.borderBottom = b[1];

@@ -49,7 +49,8 @@ void UIGridCentered::RepositionForce() {
 }
 
 void UIGridCentered::Sort(std::vector<Transform*>& list) {
-    std::sort(list.begin(), list.end(), [](const Transform* a, const Transform* b) { return a->name() < b->name(); });
+    std::sort(list.begin(), list.end(),
+              [](const Transform* a, const Transform* b) { return a->name() < b->name(); });
 }
 
 float UIGridCentered::Rows(int n) const {

@@ -136,9 +136,10 @@ Platform::Routine TypingTextUI::PrintWithDelay() {
             const float panelHeight = panel != nullptr ? panel->finalClipRegion().w : 0.0f;
             const Platform::Ui::Widget* panelWidget =
                 panelObject != nullptr ? panelObject->GetComponent<Platform::Ui::Widget>() : nullptr;
-            const float height = panel != nullptr && panel->hasClipping()
-                                     ? panelHeight
-                                     : (panelWidget != nullptr ? static_cast<float>(panelWidget->height()) : panelHeight);
+            const float height =
+                panel != nullptr && panel->hasClipping()
+                    ? panelHeight
+                    : (panelWidget != nullptr ? static_cast<float>(panelWidget->height()) : panelHeight);
             if (height < static_cast<float>(l->height()) - l->transform().localPosition().y) {
                 l->transform().SetLocalPosition(l->transform().localPosition() + moveUpVector);
             }

@@ -49,7 +49,7 @@ class TypingTextUI : public Platform::Component {
     std::string textKey;
     std::string localizedText;
     float speedFactor = 1.0f;
-    Platform::ObjectRef<Platform::GameObject> text;            // carries the label
+    Platform::ObjectRef<Platform::GameObject> text;           // carries the label
     Platform::ObjectRef<Platform::GameObject> clippingPanel;  // carries the panel
     float maxSymbolDelay = 0.05f;
     float minSymbolDelay = 0.01f;

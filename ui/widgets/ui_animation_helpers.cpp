@@ -85,7 +85,8 @@ Platform::Routine RandomAnimation::Flicker(float duration, bool restore) {
     const Vector3 startPosition = t.localPosition();
     const Vector3 startScale = t.localScale();
     const float endAlpha = restore ? normalAlpha : animAlpha;
-    const Vector3 endPosition = restore ? _initialPosition : startPosition + Vector3::Scale(jitter, positionRndMul);
+    const Vector3 endPosition =
+        restore ? _initialPosition : startPosition + Vector3::Scale(jitter, positionRndMul);
     const Vector3 endScale = restore ? _initialScale : startScale + Vector3::Scale(jitter, scaleRndMul);
     for (float time = 0.0f; time < d;) {
         if (Platform::Ui::Widget* now = target()) {
@@ -139,7 +140,8 @@ void AnimationPlayer::Update() {
     }
 }
 
-AnimAdditiveTweenAlpha& AnimAdditiveTweenAlpha::Begin(Platform::GameObject& object, float duration, float alpha) {
+AnimAdditiveTweenAlpha& AnimAdditiveTweenAlpha::Begin(Platform::GameObject& object, float duration,
+                                                      float alpha) {
     auto& tween = Tweener::Begin<AnimAdditiveTweenAlpha>(object, duration);
     tween.from = tween.value();
     tween.to = alpha;
@@ -155,14 +157,17 @@ Platform::Material* AnimAdditiveTweenAlpha::GetMaterial() {
         return _material.get();
     }
     auto* renderer = GetComponent<Platform::Renderer>();
-    if (renderer != nullptr && !renderer->sharedMaterials.empty() && renderer->sharedMaterials.front() != nullptr) {
+    if (renderer != nullptr && !renderer->sharedMaterials.empty() &&
+        renderer->sharedMaterials.front() != nullptr) {
         // The object's own copy, so the shared asset keeps its colour.
-        renderer->sharedMaterials.front() = std::make_shared<Platform::Material>(*renderer->sharedMaterials.front());
+        renderer->sharedMaterials.front() =
+            std::make_shared<Platform::Material>(*renderer->sharedMaterials.front());
         _material = renderer->sharedMaterials.front();
         return _material.get();
     }
-    Platform::LogOutput::Write(Platform::LogLevel::Error,
-                               "AnimAdditiveTweenAlpha: renderer not fount or shader doesn't have Main Color");
+    Platform::LogOutput::Write(
+        Platform::LogLevel::Error,
+        "AnimAdditiveTweenAlpha: renderer not fount or shader doesn't have Main Color");
     return nullptr;
 }
 

@@ -339,12 +339,24 @@ void UITiledSlicedSprite::OnFill(Geometry& g) {
     }
     const Color32 c = Color32::From(col);
     switch (mType) {
-        case Type::Simple: SimpleFill(g, c); break;
-        case Type::Sliced: SlicedFill(g, c); break;
-        case Type::Tiled: TiledFill(g, c); break;
-        case Type::Filled: FilledFill(g, c); break;
-        case Type::TiledSliced: TiledSlicedFill(g, c); break;
-        case Type::SlicedClipped: SlicedClippedFill(g, c); break;
+        case Type::Simple:
+            SimpleFill(g, c);
+            break;
+        case Type::Sliced:
+            SlicedFill(g, c);
+            break;
+        case Type::Tiled:
+            TiledFill(g, c);
+            break;
+        case Type::Filled:
+            FilledFill(g, c);
+            break;
+        case Type::TiledSliced:
+            TiledSlicedFill(g, c);
+            break;
+        case Type::SlicedClipped:
+            SlicedClippedFill(g, c);
+            break;
     }
 }
 
@@ -448,7 +460,8 @@ void UITiledSlicedSprite::TiledFill(Geometry& g, Color32 c) const {
     const float tileH = (mInnerUV.w - mInnerUV.y) * static_cast<float>(tex->height()) * pixelSize();
     const float tw = std::fabs(tileW / static_cast<float>(width_));
     const float th = std::fabs(tileH / static_cast<float>(height_));
-    Tile(g, c, {mInnerUV.x, mInnerUV.y}, {mInnerUV.z, mInnerUV.w}, tw, th, [this](Vector2 n) { return Local(n); });
+    Tile(g, c, {mInnerUV.x, mInnerUV.y}, {mInnerUV.z, mInnerUV.w}, tw, th,
+         [this](Vector2 n) { return Local(n); });
 }
 
 void UITiledSlicedSprite::StripFill(Geometry& g, Color32 c, Vector4 texRect, Vector4 localRect) const {
@@ -462,7 +475,9 @@ void UITiledSlicedSprite::StripFill(Geometry& g, Color32 c, Vector4 texRect, Vec
     const float tw = std::fabs(tileW / localRect.z);
     const float th = std::fabs(tileH / localRect.w);
     Tile(g, c, {texRect.x, texRect.y}, {texRect.x + texRect.z, texRect.y + texRect.w}, tw, th,
-         [localRect](Vector2 n) { return Vector2{localRect.x + n.x * localRect.z, localRect.y + n.y * localRect.w}; });
+         [localRect](Vector2 n) {
+             return Vector2{localRect.x + n.x * localRect.z, localRect.y + n.y * localRect.w};
+         });
 }
 
 void UITiledSlicedSprite::TiledSlicedFill(Geometry& g, Color32 c) const {
@@ -489,10 +504,14 @@ void UITiledSlicedSprite::TiledSlicedFill(Geometry& g, Color32 c) const {
             }
         }
     }
-    StripFill(g, c, {u[0].x, u[1].y, u[1].x - u[0].x, u[2].y - u[1].y}, {p[0].x, p[1].y, p[1].x - p[0].x, p[2].y - p[1].y});
-    StripFill(g, c, {u[2].x, u[1].y, u[3].x - u[2].x, u[2].y - u[1].y}, {p[2].x, p[1].y, p[3].x - p[2].x, p[2].y - p[1].y});
-    StripFill(g, c, {u[1].x, u[0].y, u[2].x - u[1].x, u[1].y - u[0].y}, {p[1].x, p[0].y, p[2].x - p[1].x, p[1].y - p[0].y});
-    StripFill(g, c, {u[1].x, u[2].y, u[2].x - u[1].x, u[3].y - u[2].y}, {p[1].x, p[2].y, p[2].x - p[1].x, p[3].y - p[2].y});
+    StripFill(g, c, {u[0].x, u[1].y, u[1].x - u[0].x, u[2].y - u[1].y},
+              {p[0].x, p[1].y, p[1].x - p[0].x, p[2].y - p[1].y});
+    StripFill(g, c, {u[2].x, u[1].y, u[3].x - u[2].x, u[2].y - u[1].y},
+              {p[2].x, p[1].y, p[3].x - p[2].x, p[2].y - p[1].y});
+    StripFill(g, c, {u[1].x, u[0].y, u[2].x - u[1].x, u[1].y - u[0].y},
+              {p[1].x, p[0].y, p[2].x - p[1].x, p[1].y - p[0].y});
+    StripFill(g, c, {u[1].x, u[2].y, u[2].x - u[1].x, u[3].y - u[2].y},
+              {p[1].x, p[2].y, p[2].x - p[1].x, p[3].y - p[2].y});
 }
 
 void UITiledSlicedSprite::SlicedClippedFill(Geometry& g, Color32 c) const {
@@ -510,7 +529,8 @@ void UITiledSlicedSprite::SlicedClippedFill(Geometry& g, Color32 c) const {
             if (s.a[i].x > cut) {
                 s.u[i + 1].x = s.u[i].x;
             } else {
-                s.u[i + 1].x = s.u[i].x + (s.u[i + 1].x - s.u[i].x) * (cut - s.a[i].x) / (s.a[i + 1].x - s.a[i].x);
+                s.u[i + 1].x =
+                    s.u[i].x + (s.u[i + 1].x - s.u[i].x) * (cut - s.a[i].x) / (s.a[i + 1].x - s.a[i].x);
             }
         }
     }

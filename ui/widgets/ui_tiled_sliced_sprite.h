@@ -80,7 +80,8 @@ class UITiledSlicedSprite : public Platform::Ui::Widget {
     void SimpleFill(Platform::Ui::Geometry& g, Platform::Ui::Color32 c) const;
     void SlicedFill(Platform::Ui::Geometry& g, Platform::Ui::Color32 c) const;
     void TiledFill(Platform::Ui::Geometry& g, Platform::Ui::Color32 c) const;
-    void StripFill(Platform::Ui::Geometry& g, Platform::Ui::Color32 c, Vector4 texRect, Vector4 localRect) const;
+    void StripFill(Platform::Ui::Geometry& g, Platform::Ui::Color32 c, Vector4 texRect,
+                   Vector4 localRect) const;
     void FilledFill(Platform::Ui::Geometry& g, Platform::Ui::Color32 c) const;
     void TiledSlicedFill(Platform::Ui::Geometry& g, Platform::Ui::Color32 c) const;
     void SlicedClippedFill(Platform::Ui::Geometry& g, Platform::Ui::Color32 c) const;

@@ -133,7 +133,8 @@ void UIUtils::IncreaseWidgetDepth(GameObject& object, int depth) {
     if (depth == 0) {
         return;
     }
-    for (Platform::Ui::Widget* w : Utils::GetComponentsInChildren<Platform::Ui::Widget>(&object.transform())) {
+    for (Platform::Ui::Widget* w :
+         Utils::GetComponentsInChildren<Platform::Ui::Widget>(&object.transform())) {
         w->depth += depth;
     }
 }
@@ -223,7 +224,8 @@ Platform::Vector2 UIUtils::GetWidgetWidthHeight(const GameObject& object) {
 
 void UIUtils::SetCliping(Platform::Ui::Panel* /*panel*/, float /*percent*/, bool /*startClippingCeneterY*/) {}
 
-GameObject* UIUtils::GetScrollViewCenterObject(const Platform::Ui::ScrollView& scrollView, const GameObject& parent) {
+GameObject* UIUtils::GetScrollViewCenterObject(const Platform::Ui::ScrollView& scrollView,
+                                               const GameObject& parent) {
     const Platform::Ui::Panel* panel = scrollView.panel();
     Platform::Vector3 centre = scrollView.transform().position();
     if (panel != nullptr) {

@@ -34,8 +34,8 @@ class UIUtils {
     // cashIndex -1: a plain number. A label whose text is no number counts as 0 before.
     static void UpdateCashLabel(Platform::Ui::Label& label, int cash, bool withEffect, int cashIndex);
     static std::string CreateTimeLabel(std::int64_t time, bool withHours);
-    static void UpdateTimeLabel(Platform::Ui::Label& label, Platform::Ui::Widget& icon, std::int64_t timeToRest,
-                                bool withHours);
+    static void UpdateTimeLabel(Platform::Ui::Label& label, Platform::Ui::Widget& icon,
+                                std::int64_t timeToRest, bool withHours);
 
     // The screen's width and height in the UI root's virtual pixels (screen pixels without a root).
     static Platform::Vector2 GetScreenSize(Platform::Engine& engine);

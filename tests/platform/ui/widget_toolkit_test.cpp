@@ -44,19 +44,22 @@ struct BakeCase {
     Label::Overflow overflow;
     Vector3 parentScale;
     int fontSize;
-    int width, height;            // after the bake
+    int width, height;  // after the bake
     int bakedFontSize;
     Vector3 labelScale;
 };
 
 TEST_F(Toolkit, ALabelBakesTheScaleAboveItUpToTheRootIntoItsFontSize) {
+    using O = Label::Overflow;
+    const float third = 2.0f / 3.0f;
+    // clang-format off
     const BakeCase cases[] = {
-        {"shrink content", Label::Overflow::ShrinkContent, {1.5f, 1.5f, 1}, 20, 300, 75, 30, {0.6666667f, 0.6666667f, 1}},
-        {"resize freely keeps its box", Label::Overflow::ResizeFreely, {1.5f, 1.5f, 1}, 20, -1, -1, 30,
-         {0.6666667f, 0.6666667f, 1}},
-        {"16.5 truncates", Label::Overflow::ShrinkContent, {1.1f, 1.1f, 1}, 15, 220, 55, 16, {1 / 1.1f, 1 / 1.1f, 1}},
-        {"unit scales change nothing", Label::Overflow::ShrinkContent, {1, 1, 1}, 20, 200, 50, 20, {1, 1, 1}},
+        {"shrink content",              O::ShrinkContent, {1.5f, 1.5f, 1}, 20, 300, 75, 30, {third, third, 1}},
+        {"resize freely keeps its box", O::ResizeFreely,  {1.5f, 1.5f, 1}, 20,  -1, -1, 30, {third, third, 1}},
+        {"16.5 truncates",              O::ShrinkContent, {1.1f, 1.1f, 1}, 15, 220, 55, 16, {1 / 1.1f, 1 / 1.1f, 1}},
+        {"unit scales change nothing",  O::ShrinkContent, {1, 1, 1},       20, 200, 50, 20, {1, 1, 1}},
     };
+    // clang-format on
     for (const BakeCase& c : cases) {
         SCOPED_TRACE(c.what);
         GameObject& parent = Child(c.what);

@@ -72,7 +72,8 @@ TEST_F(GridCentered, OneRowLiesOnTheOriginWhateverItsLineLength) {
 }
 
 TEST_F(GridCentered, AutoScaleGivesFewElementsMoreAndAnEmptyGridScaleOne) {
-    const std::pair<int, float> cases[] = {{1, 1.5f}, {2, 1.25f}, {3, 1.1666666f}, {4, 1.0f}, {5, 1.0f}, {0, 1.0f}};
+    const std::pair<int, float> cases[] = {{1, 1.5f}, {2, 1.25f}, {3, 1.1666666f},
+                                           {4, 1.0f}, {5, 1.0f},  {0, 1.0f}};
     for (const auto& [n, scale] : cases) {
         UIGridCentered& grid = MakeGrid(n);
         grid.arrangement = UIGridCentered::Arrangement::CenteredFromCeneter;

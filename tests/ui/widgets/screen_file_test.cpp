@@ -69,7 +69,8 @@ class MissionScreen : public ::testing::Test {
             Platform::WritePng(photo, std::filesystem::path(keep) / file);
         }
         for (const Probe& p : probes) {
-            EXPECT_EQ(photo.GetPixel(p.x, p.y), Rgba::FromColor(p.colour)) << p.what << " at " << p.x << ", " << p.y;
+            EXPECT_EQ(photo.GetPixel(p.x, p.y), Rgba::FromColor(p.colour))
+                << p.what << " at " << p.x << ", " << p.y;
         }
     }
     std::unique_ptr<Platform::Engine> engine;
@@ -122,7 +123,8 @@ TEST_F(MissionScreen, ButtonsCallTheOperationsTheirFileNames) {
     Load(1280, 720);
     Platform::TouchFrames::Queue(engine->input(), Platform::TouchFrames::Tap({1160, 60}));
     Platform::TouchFrames::Queue(engine->input(), Platform::TouchFrames::Tap({60, 680}));
-    Platform::TouchFrames::Queue(engine->input(), Platform::TouchFrames::Tap({640, 360}));  // a slot: no button
+    Platform::TouchFrames::Queue(engine->input(),
+                                 Platform::TouchFrames::Tap({640, 360}));  // a slot: no button
     engine->StepFrames(6, 0.02f);
     EXPECT_EQ(operations->calls, "play back ");
 }
@@ -143,10 +145,14 @@ TEST(MissionScreenFile, ADamagedFileNamesTheWidgetAndTheField) {
     const Case cases[] = {
         {"a width that is no number", "\"width\": 480", "\"width\": \"wide\"",
          "MissionSelect: UI Root/TitleBar: UITiledSlicedSprite.width: expected an integer"},
-        {"an unknown field", "\"fontSize\": 32, \"overflow\": 2,\n                                               \"depth\": 1, \"color\"",
-         "\"fontSise\": 32, \"overflow\": 2,\n                                               \"depth\": 1, \"color\"",
+        {"an unknown field",
+         "\"fontSize\": 32, \"overflow\": 2,\n                                               \"depth\": 1, "
+         "\"color\"",
+         "\"fontSise\": 32, \"overflow\": 2,\n                                               \"depth\": 1, "
+         "\"color\"",
          "MissionSelect: UI Root/TitleBar/Title: unknown field Label.fontSise"},
-        {"an atlas that is none", "\"spriteName\": \"plain\", \"width\": 80", "\"spriteName\": \"plain\", \"width\": 80, \"atlas\": {\"ref\": \"Cash\"}",
+        {"an atlas that is none", "\"spriteName\": \"plain\", \"width\": 80",
+         "\"spriteName\": \"plain\", \"width\": 80, \"atlas\": {\"ref\": \"Cash\"}",
          "MissionSelect: UI Root/BackButton: Sprite.atlas: \"Cash\" has no Atlas"},
         {"a sprite rect of three numbers", "[0, 0, 12, 12]", "[0, 0, 12]",
          "MissionSelect: UI Root/Atlas: Atlas.sprites: sprite \"frame\": rect must be [x, y, width, height]"},
@@ -161,7 +167,8 @@ TEST(MissionScreenFile, ADamagedFileNamesTheWidgetAndTheField) {
         RegisterWidgetTypes(engine.componentTypes());
         try {
             Platform::SceneFormat::BuildScene(engine, engine.scenes().GetActiveScene(),
-                                              Platform::SceneFormat::Parse(text, "MissionSelect"), "MissionSelect");
+                                              Platform::SceneFormat::Parse(text, "MissionSelect"),
+                                              "MissionSelect");
             ADD_FAILURE() << "no error";
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();

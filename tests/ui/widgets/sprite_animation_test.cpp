@@ -67,7 +67,8 @@ TEST_F(SpriteAnimation, OneMatchingSpriteDoesNotAnimate) {
 class TypingText : public ::testing::Test {
   protected:
     TypingText() {
-        Platform::LocalizationTable::Current().Set("English", {{"intro", "a[ff0000]b[-]c"}, {"open", "xy[ab"}});
+        Platform::LocalizationTable::Current().Set("English",
+                                                   {{"intro", "a[ff0000]b[-]c"}, {"open", "xy[ab"}});
         Platform::GameObject& root = engine.CreateObject("Root");
         root.AddComponent<Platform::Ui::UiRoot>();
         panelObject = &root.AddChild("Panel");
@@ -98,7 +99,8 @@ TEST_F(TypingText, TagsPrintWholeAndTheBackKeyFinishesThenCloses) {
             shown.push_back(label->text());
         }
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"a", "a[ff0000]", "a[ff0000]b", "a[ff0000]b[-]", "a[ff0000]b[-]c"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"a", "a[ff0000]", "a[ff0000]b", "a[ff0000]b[-]", "a[ff0000]b[-]c"}));
 
     Platform::InputFrame back;
     back.keysHeld = {"escape"};

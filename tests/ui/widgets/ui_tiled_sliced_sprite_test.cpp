@@ -68,7 +68,8 @@ class TiledSliced : public ::testing::Test {
         plain.height = 20;
         atlas->spriteList = {frame, plain};
     }
-    UITiledSlicedSprite& Make(UITiledSlicedSprite::Type type, int w, int h, const char* spriteName = "frame") {
+    UITiledSlicedSprite& Make(UITiledSlicedSprite::Type type, int w, int h,
+                              const char* spriteName = "frame") {
         UITiledSlicedSprite& s = engine.CreateObject("Sprite").AddComponent<UITiledSlicedSprite>();
         s.SetDimensions(w, h);  // before the type, whose minimum size would hold a narrow one
         s.SetAtlas(atlas);
@@ -134,7 +135,8 @@ TEST_F(TiledSliced, TiledCoversTheWidgetFromItsBottomLeftWithPartialTilesAtTheRi
         for (int col = 0; col < 6; ++col) {
             const float x0 = -16.5f + 6.0f * static_cast<float>(col);
             const float y0 = -15.0f + 6.0f * static_cast<float>(row);
-            expected.push_back({x0, y0, col == 5 ? 16.5f : x0 + 6, y0 + 6, 3, 55, col == 5 ? 6.0f : 9.0f, 61});
+            expected.push_back(
+                {x0, y0, col == 5 ? 16.5f : x0 + 6, y0 + 6, 3, 55, col == 5 ? 6.0f : 9.0f, 61});
         }
     }
     ExpectQuads(Fill(tiled), expected);
@@ -152,9 +154,8 @@ TEST_F(TiledSliced, TiledSlicedStretchesCornersAndCentreAndRepeatsItsEdges) {
     for (const int side : {0, 2}) {  // left, then right
         for (int i = 0; i < 5; ++i) {
             const float y0 = -13.5f + 6.0f * static_cast<float>(i);
-            expected.push_back(
-                {px[side == 0 ? 0 : 2], y0, px[side == 0 ? 1 : 3], i == 4 ? 13.5f : y0 + 6, kU[side == 0 ? 0 : 2], 55,
-                 kU[side == 0 ? 1 : 3], i == 4 ? 58.0f : 61.0f});
+            expected.push_back({px[side == 0 ? 0 : 2], y0, px[side == 0 ? 1 : 3], i == 4 ? 13.5f : y0 + 6,
+                                kU[side == 0 ? 0 : 2], 55, kU[side == 0 ? 1 : 3], i == 4 ? 58.0f : 61.0f});
         }
     }
     for (const int edge : {0, 2}) {  // bottom, then top: 24 wide, four tiles of 6
@@ -190,8 +191,9 @@ TEST_F(TiledSliced, FilledCutsTheQuadAndItsTexture) {
 }
 
 TEST_F(TiledSliced, ASpriteWithoutBordersDrawsItsSimpleQuadWithTheOddSizeCorrection) {
-    for (const auto type : {UITiledSlicedSprite::Type::Simple, UITiledSlicedSprite::Type::Sliced,
-                            UITiledSlicedSprite::Type::TiledSliced, UITiledSlicedSprite::Type::SlicedClipped}) {
+    for (const auto type :
+         {UITiledSlicedSprite::Type::Simple, UITiledSlicedSprite::Type::Sliced,
+          UITiledSlicedSprite::Type::TiledSliced, UITiledSlicedSprite::Type::SlicedClipped}) {
         SCOPED_TRACE(static_cast<int>(type));
         auto& s = Make(type, 62, 40, "plain");
         // 31 wide: the right edge gives up one pixel, at 30/31 of the width.

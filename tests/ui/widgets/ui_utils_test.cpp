@@ -15,9 +15,9 @@ TEST(UIUtilsTimeLabel, MinutesAndSecondsWithHoursOnlyFromTheFirstHour) {
         const char* text;
     };
     const Case cases[] = {
-        {0, true, "00:00"},           {3'725'000, true, "01:02:05"}, {3'725'000, false, "62:05"},
-        {65'000, true, "01:05"},      {65'000, false, "01:05"},      {36'000'000, true, "10:00:00"},
-        {59'999, false, "00:59"},     {359'999'000, true, "99:59:59"}, {6'000'000'000, false, "100000:00"},
+        {0, true, "00:00"},       {3'725'000, true, "01:02:05"},   {3'725'000, false, "62:05"},
+        {65'000, true, "01:05"},  {65'000, false, "01:05"},        {36'000'000, true, "10:00:00"},
+        {59'999, false, "00:59"}, {359'999'000, true, "99:59:59"}, {6'000'000'000, false, "100000:00"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UIUtils::CreateTimeLabel(c.ms, c.withHours), c.text) << c.ms << " " << c.withHours;
