@@ -60,6 +60,19 @@ TEST_F(DragRotation, ARightDragSnapsBackToTheRestBelowAndAShortOneReleasesToTheN
     EXPECT_NEAR(std::fmod(Yaw() + 360.0f, 360.0f), 0.0f, 1e-2f);
 }
 
+TEST_F(DragRotation, ADragBegunOnAnotherObjectIsTakenOverOnceItReachesTheCard) {
+    card->AddComponent<UIFixedRotate>();
+    Platform::GameObject& button = card->transform().parent()->gameObject().AddChild("Button");
+    button.transform().SetLocalPosition({-300, 0, 0});
+    button.AddComponent<Platform::BoxCollider>().size = {100, 100, 1};
+    // From the button to the right in steps of 40: over the card at x 540 it takes the touch, and
+    // the next step (-11.25 degrees) snaps it down to 180.
+    Platform::TouchFrames::Queue(engine.input(),
+                                 Platform::TouchFrames::Drag({{0, {340, 360}, {740, 360}}}, 10));
+    engine.StepFrames(30, 0.02f);
+    EXPECT_NEAR(Yaw(), 180.0f, 1e-2f);
+}
+
 TEST_F(DragRotation, AClickWithoutRotateOnClickTurnsOnlyTheScrollTwin) {
     auto& rotate = card->AddComponent<UIFixedRotate>();
     rotate.SetRotateOnClick(false);
