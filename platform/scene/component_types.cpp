@@ -9,6 +9,7 @@
 #include "platform/render/render_types.h"
 #include "platform/scene/camera.h"
 #include "platform/spline/spline_interpolator.h"
+#include "platform/ui/ui_types.h"
 
 namespace Platform {
 
@@ -181,6 +182,11 @@ ComponentTypes::ComponentTypes() {
          Field("maxDistance", &AudioSource::maxDistance)});
     Register<AudioListener>("AudioListener");
     Register<SplineInterpolator>("SplineInterpolator");
+    RegisterWidgetToolkitTypes(*this);
+}
+
+std::string ObjectPath(const GameObject& object) {
+    return object.parent() != nullptr ? ObjectPath(*object.parent()) + "/" + object.name() : object.name();
 }
 
 const ComponentTypes::Entry* ComponentTypes::Find(std::string_view name) const {
