@@ -28,7 +28,8 @@ PeerServer::PeerServer(IPeerServerListener& listener, PeerServerSettings setting
       settings_(std::move(settings)),
       links_(MakeServerLinks(settings_.transport, {.maxFrameBytes = settings_.maxFrameBytes,
                                                    .timeout = settings_.disconnectTimeout,
-                                                   .maxClients = settings_.maxClients})) {
+                                                   .maxClients = settings_.maxClients,
+                                                   .maxUnsentBytes = settings_.maxUnsentBytes})) {
     port_ = links_->Listen(settings_.address, settings_.port);
 }
 

@@ -44,6 +44,8 @@ struct PeerServerSettings {
     std::size_t maxFrameBytes = 512 * 1024;
     // UDP only (LinkSettings::maxClients).
     std::size_t maxClients = 64;
+    // A client's answers its socket has not taken yet (LinkSettings::maxUnsentBytes).
+    std::size_t maxUnsentBytes = 4 * 1024 * 1024;
 };
 
 class PeerServer {
