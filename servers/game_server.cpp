@@ -153,6 +153,19 @@ std::vector<std::uint8_t> ReadAll(std::unique_ptr<MemoryStream> stream) {
     return stream != nullptr ? std::move(*stream).Take() : std::vector<std::uint8_t>{};
 }
 
+// The text cut to `limit` bytes at most, on a character's boundary.
+std::string Bounded(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return std::string(text);
+    }
+    const std::string_view more = "...";
+    std::size_t end = limit - more.size();
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
+        --end;
+    }
+    return std::string(text.substr(0, end)) + std::string(more);
+}
+
 bool IsBattleRequest(std::uint8_t code) {
     return code < static_cast<std::uint8_t>(C::GAME_OPERATIONS_COUNT) ||
            code == static_cast<std::uint8_t>(C::SyncGame);
@@ -200,7 +213,7 @@ void GameServer::Service() {
             try {
                 Authorize(a.client, WireBytes::Read(a.request.parameters), faults);
             } catch (const std::exception& e) {
-                Log::Error(std::string("Game server: a delayed authorization failed: ") + e.what());
+                Log::Error("Game server: a delayed authorization failed: " + Bounded(e.what(), MAX_REFUSAL_TEXT));
                 Refuse(a.client, a.request.code, 0, e.what());
             }
         }
@@ -280,7 +293,8 @@ void GameServer::OnOperationRequest(Net::ClientId client, const Net::OperationRe
         Handle(client, request, faults);
     } catch (const std::exception& e) {
         // What a client sends cannot stop the server: the request is refused.
-        Log::Error("Game server: request " + std::to_string(request.code) + " failed: " + e.what());
+        Log::Error("Game server: request " + std::to_string(request.code) +
+                   " failed: " + Bounded(e.what(), MAX_REFUSAL_TEXT));
         Refuse(client, request.code, 0, e.what());
     }
 }
@@ -341,6 +355,10 @@ void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameter
     }
     if (request.login.empty()) {
         Refuse(client, static_cast<std::uint8_t>(C::Authorize), request.requestUID, "No login");
+        return;
+    }
+    if (request.login.size() > MAX_LOGIN_BYTES) {
+        Refuse(client, static_cast<std::uint8_t>(C::Authorize), request.requestUID, "Login too long");
         return;
     }
     auto found = players_.find(request.login);
@@ -695,7 +713,10 @@ Net::OperationResponse GameServer::Refuse(Net::ClientId client, std::uint8_t cod
     DataDictionary parameters;
     parameters.Set(AbstractOperation::KEY_REQUEST_UID, requestUID);
     Net::OperationResponse refusal{
-        .code = code, .returnCode = REFUSED, .debugMessage = why, .parameters = WireBytes::Write(parameters)};
+        .code = code,
+        .returnCode = REFUSED,
+        .debugMessage = Bounded(why, MAX_REFUSAL_TEXT),
+        .parameters = WireBytes::Write(parameters)};
     peer_->SendResponse(client, refusal);
     return refusal;
 }

@@ -68,6 +68,9 @@ class GameServer final : public Platform::Net::IPeerServerListener {
   public:
     // The return code of a refused request.
     static constexpr std::int16_t REFUSED = 1;
+    // A refusal's text at most: an error may quote what the client sent.
+    static constexpr std::size_t MAX_REFUSAL_TEXT = 200;
+    static constexpr std::size_t MAX_LOGIN_BYTES = 256;
 
     explicit GameServer(GameServerSettings settings);
     ~GameServer() override;

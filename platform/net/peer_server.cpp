@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/core/log_sink.h"
 #include "platform/net/frame_codec.h"
 
 namespace Platform::Net {
@@ -36,25 +37,30 @@ PeerServer::PeerServer(IPeerServerListener& listener, PeerServerSettings setting
 PeerServer::~PeerServer() = default;
 
 bool PeerServer::SendResponse(ClientId client, const OperationResponse& response) {
-    const std::lock_guard lock(mutex_);
-    const auto found = clients_.find(client);
-    return found != clients_.end() && found->second.sealed &&
-           SendSealed(client, found->second,
-                      EncodeFrame({.kind = FrameKind::Response,
-                                   .code = response.code,
-                                   .returnCode = response.returnCode,
-                                   .debugMessage = response.debugMessage,
-                                   .parameters = response.parameters}));
+    return SendFrame(client, {.kind = FrameKind::Response,
+                              .code = response.code,
+                              .returnCode = response.returnCode,
+                              .debugMessage = response.debugMessage,
+                              .parameters = response.parameters});
 }
 
 bool PeerServer::SendEvent(ClientId client, const EventData& eventData) {
+    return SendFrame(client,
+                     {.kind = FrameKind::Event, .code = eventData.code, .parameters = eventData.parameters});
+}
+
+bool PeerServer::SendFrame(ClientId client, const Frame& frame) {
+    Bytes body;
+    try {
+        body = EncodeFrame(frame);
+    } catch (const FrameError& e) {
+        // A frame the wire cannot carry is the sender's fault, never the end of the service.
+        LogOutput::Write(LogLevel::Error, std::string("A frame to a client was not sent: ") + e.what());
+        return false;
+    }
     const std::lock_guard lock(mutex_);
     const auto found = clients_.find(client);
-    return found != clients_.end() && found->second.sealed &&
-           SendSealed(
-               client, found->second,
-               EncodeFrame(
-                   {.kind = FrameKind::Event, .code = eventData.code, .parameters = eventData.parameters}));
+    return found != clients_.end() && found->second.sealed && SendSealed(client, found->second, body);
 }
 
 void PeerServer::DisconnectClient(ClientId client, StatusCode reason) {

@@ -21,6 +21,7 @@
 
 namespace Platform::Net {
 
+struct Frame;
 using ClientId = std::uint32_t;
 
 class IPeerServerListener {
@@ -86,6 +87,7 @@ class PeerServer {
     // One poll of the links, its events handled.
     void Poll(std::vector<Callback>& out);
     void HandleFrame(ClientId id, Client& client, const Bytes& body, std::vector<Callback>& out);
+    bool SendFrame(ClientId client, const Frame& frame);
     bool SendSealed(ClientId id, Client& client, const std::vector<std::uint8_t>& body);
     void Drop(ClientId id, StatusCode reason, bool flush, std::vector<Callback>& out);
     // Outside the lock.

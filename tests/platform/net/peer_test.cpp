@@ -524,5 +524,23 @@ TEST_P(PeerTest, AFrameLongerThanTheCapEndsTheConnectionAtOnce) {
     }
 }
 
+TEST_P(PeerTest, AnAnswerTheWireCannotCarryIsRefusedAndTheServiceGoesOn) {
+    TestServer server(GetParam(), identity);
+    std::optional<bool> tooLong;
+    server.onRequest = [&](ClientId client, const OperationRequest& request) {
+        // A debug message above what its length field holds.
+        tooLong = server.server.SendResponse(client, {.code = request.code, .debugMessage = std::string(70000, 'x')});
+        server.server.SendResponse(client, {.code = request.code, .parameters = request.parameters});
+    };
+    server.Start();
+    Client client(GetParam(), identity.publicKey);
+    ASSERT_TRUE(client.ConnectAndExchange(server.Address()));
+    ASSERT_TRUE(client.peer.SendOperation({.code = 7, .parameters = {1, 2}}));
+    ASSERT_TRUE(client.recorder.WaitFor([](const Recorder& r) { return !r.responses_.empty(); }));
+    EXPECT_EQ(client.recorder.Responses().front(), (OperationResponse{.code = 7, .parameters = {1, 2}}));
+    server.Stop();
+    EXPECT_EQ(tooLong, std::optional<bool>(false));
+}
+
 }  // namespace
 }  // namespace Platform::Net
