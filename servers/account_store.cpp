@@ -1,6 +1,10 @@
 #include "servers/account_store.h"
 
+#include <openssl/evp.h>
+
+#include <array>
 #include <stdexcept>
+#include <system_error>
 
 #include "foundation/files/account_files.h"
 #include "foundation/files/file_streams.h"
@@ -14,9 +18,28 @@ AccountStore::AccountStore(std::filesystem::path folder) : folder_(std::move(fol
     std::filesystem::create_directories(folder_);
 }
 
+namespace {
+
+constexpr std::string_view kPrefix = "account_";
+constexpr std::size_t kTagDigits = 12;
+
+std::string Sha256Hex(const std::string& text) {
+    std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("The login could not be hashed");
+    }
+    return Platform::Net::ToHex({digest.data(), size});
+}
+
+}  // namespace
+
 std::filesystem::path AccountStore::PathOf(const std::string& login) const {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(login.data());
-    return folder_ / ("account_" + Platform::Net::ToHex({bytes, login.size()}));
+    return folder_ / (std::string(kPrefix) + Sha256Hex(login));
+}
+
+std::string AccountStore::Tag(const std::string& login) {
+    return Sha256Hex(login).substr(0, kTagDigits);
 }
 
 bool AccountStore::Exists(const std::string& login) const {
@@ -24,8 +47,18 @@ bool AccountStore::Exists(const std::string& login) const {
 }
 
 std::unique_ptr<AccountData> AccountStore::Load(const std::string& login) const {
+    const std::filesystem::path path = PathOf(login);
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
+        // A file of the earlier naming takes the new name (a login too long for a file name had none).
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(login.data());
+        const std::filesystem::path legacy = folder_ / (std::string(kPrefix) + Platform::Net::ToHex({bytes, login.size()}));
+        if (std::filesystem::is_regular_file(legacy, ignored)) {
+            std::filesystem::rename(legacy, path);
+        }
+    }
     std::vector<std::uint8_t> bytes;
-    if (ReadWholeFile(PathOf(login), bytes) == WholeFile::Read) {
+    if (ReadWholeFile(path, bytes) == WholeFile::Read) {
         BinaryReader reader(bytes);
         auto account = std::make_unique<AccountData>(reader);
         account->login = login;
@@ -33,7 +66,7 @@ std::unique_ptr<AccountData> AccountStore::Load(const std::string& login) const 
     }
     std::unique_ptr<MemoryStream> packaged = Utils::LoadBinary(Utils::FAKE_ACCOUNT_RESOURCE);
     if (packaged == nullptr) {
-        throw std::runtime_error("The packaged account is missing: no account for " + login);
+        throw std::runtime_error("The packaged account is missing: no account for " + Tag(login));
     }
     BinaryReader reader(packaged->Remaining());
     auto account = std::make_unique<AccountData>(reader);

@@ -1,7 +1,9 @@
 #pragma once
 // The game server's accounts: one file per login in the server's own data folder, in the account
-// file's format. A file is named after the login's bytes in hex, so no login can reach outside
-// the folder; every write replaces the file atomically, so a server stopped mid-write leaves the
+// file's format. The login is a player's only credential, so it is never written in the clear: a
+// file is named after the login's SHA-256 (no login can reach outside the folder), and logs name a
+// login by a short tag of that hash. A folder of an earlier form, whose files were named after the
+// login's bytes in hex, has a file renamed at its login's first load. Every write replaces the file atomically, so a server stopped mid-write leaves the
 // account as it was before. A new login starts with the packaged account. It keeps no state
 // beyond its folder: the game server's thread reads through it while the account writer's thread
 // (account_writer.h) writes, never the same login's file at once.
@@ -28,6 +30,8 @@ class AccountStore {
     void Save(const std::string& login, const std::vector<std::uint8_t>& bytes) const;
     bool Exists(const std::string& login) const;
     std::filesystem::path PathOf(const std::string& login) const;
+    // What logs name a login by.
+    static std::string Tag(const std::string& login);
     const std::filesystem::path& Folder() const { return folder_; }
 
     // The account file's bytes, by which the server tells whether a request changed an account.

@@ -319,7 +319,7 @@ void GameServer::Handle(Net::ClientId client, const Net::OperationRequest& reque
     }
     if (const Net::OperationResponse* again = player->AnswerTo(uid)) {
         // Run once: the answer goes again, nothing is paid or played twice.
-        Log::Warning("Game server: request " + std::to_string(uid) + " of " + player->login +
+        Log::Warning("Game server: request " + std::to_string(uid) + " of " + AccountStore::Tag(player->login) +
                      " came again; its answer is sent again");
         peer_->SendResponse(client, *again);
         return;
@@ -389,7 +389,7 @@ void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameter
     response->account = std::make_unique<AccountData>(*player.account);
     response->enableAnalytics = false;
     response->dataBytes = settings_.authorizationData;
-    Log::Debug("Game server: authorized " + player.login + (request.isRecconecting ? " (reconnecting)" : ""));
+    Log::Debug("Game server: authorized " + AccountStore::Tag(player.login) + (request.isRecconecting ? " (reconnecting)" : ""));
     SendResponse(client, *response);
 }
 
@@ -418,8 +418,8 @@ void GameServer::Execute(Player& player, std::unique_ptr<AbstractOperation> requ
     } catch (const std::exception& e) {
         retired_.clear();
         *player.account = before;
-        Log::Error("Game server: " + std::string(request->GetClassInfo().shortName) + " of " + player.login +
-                   " failed: " + e.what());
+        Log::Error("Game server: " + std::string(request->GetClassInfo().shortName) + " of " +
+                   AccountStore::Tag(player.login) + " failed: " + Bounded(e.what(), MAX_REFUSAL_TEXT));
         player.Remember(uid, Refuse(client, code, uid, e.what()));
         return;
     }
@@ -669,7 +669,7 @@ void GameServer::SendEvent(const std::string& login, const std::shared_ptr<Abstr
                 AccountUtils::GrantReward(*found->second->account, completed->reward);
                 SaveAccount(*found->second);
             } catch (const std::exception& error) {
-                Log::Error("Game server: the reward of " + login + " was not granted: " + error.what());
+                Log::Error("Game server: the reward of " + AccountStore::Tag(login) + " was not granted: " + error.what());
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/core/log.h"
+#include "servers/account_store.h"
 #include "foundation/serializer/serializer.h"
 #include "foundation/serializer/wire_bytes.h"
 #include "protocol/login/message_serializer.h"
@@ -97,7 +98,7 @@ void LoginServer::OnOperationRequest(Net::ClientId client, const Net::OperationR
                 ++logins_;
             }
             if (faults.loginStopsAnswering) {
-                Log::Warning("Login server: not answering the login of " + login.login);
+                Log::Warning("Login server: not answering the login of " + AccountStore::Tag(login.login));
                 return;
             }
             LoginError error = LoginError::None;

@@ -39,5 +39,18 @@ TEST_F(ServersTest, AnOverlongLoginIsRefusedBrieflyAndTheServerGoesOn) {
     EXPECT_TRUE(player.Authorize("ada"));
 }
 
+TEST_F(ServersTest, ALoginIsNeverLoggedOnlyItsTag) {
+    const std::string login = "quiet-credential-7731";
+    WireClient player(*servers_, Net::Transport::Tcp);
+    ASSERT_TRUE(player.Connect());
+    ASSERT_TRUE(player.Authorize(login));
+    bool tagged = false;
+    for (const LogLine& line : log_.Lines()) {
+        EXPECT_EQ(line.text.find(login), std::string::npos) << line.text;
+        tagged = tagged || line.text.find("authorized " + Servers::AccountStore::Tag(login)) != std::string::npos;
+    }
+    EXPECT_TRUE(tagged);
+}
+
 }  // namespace
 }  // namespace BrasskeepTest
