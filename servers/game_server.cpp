@@ -176,7 +176,7 @@ bool IsBattleRequest(std::uint8_t code) {
 GameServer::GameServer(GameServerSettings settings)
     : settings_(std::move(settings)),
       store_(settings_.dataFolder),
-      writer_(std::make_unique<AccountWriter>(store_)),
+      writer_(std::make_unique<AccountWriter>(store_, settings_.accountRetry)),
       peer_(std::make_unique<Net::PeerServer>(
           *this, Net::PeerServerSettings{.transport = Net::Transport::Tcp,
                                          .address = settings_.address,

@@ -62,6 +62,8 @@ struct GameServerSettings {
     std::function<ServerFaults()> faults{};
     // Newer game data to hand out with every authorization (table file name to zipped data).
     std::optional<OrderedMap<std::string, std::vector<std::uint8_t>>> authorizationData{};
+    // How long a failed account write waits before it is tried again.
+    std::chrono::milliseconds accountRetry{1000};
 };
 
 class GameServer final : public Platform::Net::IPeerServerListener {
