@@ -201,6 +201,7 @@ std::size_t GameServer::ClientCount() const {
 
 void GameServer::Service() {
     peer_->Service();
+    ReleaseDue();
     const auto now = std::chrono::steady_clock::now();
     std::vector<DelayedAuthorization> due;
     auto split = std::stable_partition(delayedAuthorizations_.begin(), delayedAuthorizations_.end(),
@@ -256,11 +257,50 @@ void GameServer::OnClientConnected(Net::ClientId client) {
 
 void GameServer::OnClientDisconnected(Net::ClientId client, Net::StatusCode /*reason*/) {
     if (Player* player = PlayerOf(client)) {
-        player->client.reset();
-        std::erase(matchQueue_, player->login);
+        Unbind(*player, false);
     }
     connections_.erase(client);
     std::erase_if(delayedAuthorizations_, [&](const DelayedAuthorization& a) { return a.client == client; });
+}
+
+void GameServer::Unbind(Player& player, bool now) {
+    player.client.reset();
+    std::erase(matchQueue_, player.login);
+    const auto when = std::chrono::steady_clock::now();
+    releases_.emplace_back(now ? when - settings_.releaseAfter : when, player.login);
+    if (now) {
+        ReleaseDue();
+    }
+}
+
+void GameServer::ReleaseDue() {
+    const auto limit = std::chrono::steady_clock::now() - settings_.releaseAfter;
+    while (!releases_.empty() && releases_.front().first <= limit) {
+        const std::string login = std::move(releases_.front().second);
+        releases_.pop_front();
+        auto found = players_.find(login);
+        if (found == players_.end() || found->second->client) {
+            continue;  // gone already, or bound again
+        }
+        // A running battle holds its players (a battle's retirement queues them again); an ended
+        // one only while a player of it is still connected.
+        if (Battle* battle = found->second->battle; battle != nullptr) {
+            const bool anyConnected = std::any_of(battle->logins.begin(), battle->logins.end(), [&](const auto& l) {
+                const auto p = players_.find(l);
+                return p != players_.end() && p->second->client;
+            });
+            if (!battle->ended || anyConnected) {
+                continue;
+            }
+            RetireBattle(*battle);
+            retired_.clear();
+        }
+        players_.erase(login);
+    }
+}
+
+bool GameServer::InMatchQueue(const std::string& login) const {
+    return std::find(matchQueue_.begin(), matchQueue_.end(), login) != matchQueue_.end();
 }
 
 GameServer::Player* GameServer::PlayerOf(Net::ClientId client) {
@@ -361,6 +401,10 @@ void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameter
         Refuse(client, static_cast<std::uint8_t>(C::Authorize), request.requestUID, "Login too long");
         return;
     }
+    if (Player* earlier = PlayerOf(client); earlier != nullptr && earlier->login != request.login) {
+        connections_[client].login.reset();
+        Unbind(*earlier, true);
+    }
     auto found = players_.find(request.login);
     if (found == players_.end()) {
         auto player = std::make_unique<Player>();
@@ -378,6 +422,10 @@ void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameter
     }
     player.client = client;
     connections_[client].login = player.login;
+    if (!request.isRecconecting) {
+        // A new run numbers its requests from 1 again: the last run's answers are not its own.
+        player.answered.clear();
+    }
     if (player.battle == nullptr && player.account->savedMissionId != 0) {
         // The battle it names is gone (the server restarted): nothing to resume.
         player.account->savedMissionId = 0;
@@ -447,6 +495,9 @@ bool GameServer::ExecuteOwn(Player& player, AbstractOperation& request) {
         case C::ClientReady:
             ClientReady(player);
             return true;
+        case C::AbortMatchMaking:
+            std::erase(matchQueue_, player.login);
+            return true;
         case C::AbortGame:
             AbortBattle(player, false);
             return true;
@@ -497,6 +548,7 @@ void GameServer::StartGame(Player& player, const AbstractOperation& request) {
         RetireBattle(*player.battle);
     }
     if (!start->isPvp) {
+        std::erase(matchQueue_, player.login);
         StartBattle(mission, false, {&player});
         return;
     }
@@ -504,6 +556,12 @@ void GameServer::StartGame(Player& player, const AbstractOperation& request) {
         return;
     }
     matchQueue_.push_back(player.login);
+    // Only players free to play are paired: one in a running battle, or gone, waits no more.
+    std::erase_if(matchQueue_, [this](const std::string& login) {
+        const auto found = players_.find(login);
+        return found == players_.end() || !found->second->client ||
+               (found->second->battle != nullptr && !found->second->battle->ended);
+    });
     if (matchQueue_.size() < 2) {
         return;
     }
@@ -647,6 +705,9 @@ void GameServer::RetireBattle(Battle& battle) {
         auto found = players_.find(login);
         if (found != players_.end() && found->second->battle == &battle) {
             found->second->battle = nullptr;
+            if (!found->second->client) {
+                releases_.emplace_back(std::chrono::steady_clock::now(), login);
+            }
         }
     }
     auto owned =
