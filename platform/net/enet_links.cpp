@@ -7,6 +7,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -369,7 +370,9 @@ class EnetServerLinks final : public ServerLinks {
                     SetTimeout(event.peer, settings_);
                     peers_.emplace(id, event.peer);
                     event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
-                    out.push_back({.type = LinkEvent::Type::Connected, .link = id});
+                    std::array<char, 64> host{};
+                    enet_address_get_host_ip(&event.peer->address, host.data(), host.size());
+                    out.push_back({.type = LinkEvent::Type::Connected, .link = id, .from = host.data()});
                     break;
                 }
                 case ENET_EVENT_TYPE_RECEIVE: {

@@ -25,6 +25,8 @@ struct LinkEvent {
     Bytes body{};
     // Why a link closed, as the owner reports it.
     StatusCode status = StatusCode::Disconnected;
+    // Connected on a server: the other end's address, without its port.
+    std::string from{};
 };
 
 struct LinkSettings {

@@ -1,5 +1,6 @@
 #include "platform/net/peer_server.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -10,10 +11,14 @@ namespace Platform::Net {
 
 struct PeerServer::Client {
     bool sealed = false;
+    // Counted in pending_ until sealed.
+    bool pending = false;
+    std::string from;
     // Set once the listener was told of the client, so that it is told of the end too.
     bool announced = false;
     SecureChannel channel;
     Clock::time_point lastReceived = Clock::now();
+    Clock::time_point connectedAt = Clock::now();
 };
 
 struct PeerServer::Callback {
@@ -96,11 +101,12 @@ void PeerServer::Service() {
         const Clock::time_point now = Clock::now();
         // A walk over every client, not at each service of a busy server: a twentieth of the
         // timeout late at most.
-        if (now - lastSilenceCheck_ >= settings_.disconnectTimeout / 20) {
+        if (now - lastSilenceCheck_ >= std::min(settings_.disconnectTimeout, settings_.handshakeTimeout) / 20) {
             lastSilenceCheck_ = now;
             std::vector<ClientId> silent;
             for (const auto& [id, client] : clients_) {
-                if (now - client.lastReceived > settings_.disconnectTimeout) {
+                if (now - client.lastReceived > settings_.disconnectTimeout ||
+                    (!client.sealed && now - client.connectedAt > settings_.handshakeTimeout)) {
                     silent.push_back(id);
                 }
             }
@@ -170,7 +176,7 @@ void PeerServer::Poll(std::vector<Callback>& out) {
     for (LinkEvent& event : events) {
         switch (event.type) {
             case LinkEvent::Type::Connected:
-                clients_.try_emplace(event.link);
+                Admit(event);
                 break;
             case LinkEvent::Type::Closed:
                 Drop(event.link, StatusCode::Disconnected, false, out);
@@ -206,6 +212,7 @@ void PeerServer::HandleFrame(ClientId id, Client& client, const Bytes& body, std
             links_->Send(id, std::move(result.reply));
             client.channel = result.channel;
             client.sealed = true;
+            EndPending(client);
             client.announced = true;
             out.push_back({.kind = Callback::Kind::Connected, .client = id});
         } catch (const HandshakeError&) {
@@ -263,8 +270,35 @@ void PeerServer::Drop(ClientId id, StatusCode reason, bool flush, std::vector<Ca
     if (found->second.announced) {
         out.push_back({.kind = Callback::Kind::Disconnected, .client = id, .reason = reason});
     }
+    EndPending(found->second);
     clients_.erase(found);
     links_->Close(id, flush);
+}
+
+void PeerServer::Admit(const LinkEvent& event) {
+    std::size_t& pending = pending_[event.from];
+    if (pending >= settings_.maxPendingPerAddress) {
+        // Never announced: the listener hears nothing of it.
+        LogOutput::Write(LogLevel::Warning, "A connection from an address with " + std::to_string(pending) +
+                                                " key exchanges under way was turned away");
+        links_->Close(event.link, false);
+        return;
+    }
+    ++pending;
+    Client& client = clients_[event.link];
+    client.pending = true;
+    client.from = event.from;
+}
+
+void PeerServer::EndPending(Client& client) {
+    if (!client.pending) {
+        return;
+    }
+    client.pending = false;
+    const auto found = pending_.find(client.from);
+    if (found != pending_.end() && --found->second == 0) {
+        pending_.erase(found);
+    }
 }
 
 }  // namespace Platform::Net

@@ -444,11 +444,14 @@ class TcpServerLinks final : public ServerLinks {
                 return;
             }
             const std::uint32_t id = nextId_++;
+            asio::error_code unknown;
+            const asio::ip::tcp::endpoint remote = socket.remote_endpoint(unknown);
+            std::string from = unknown ? std::string() : remote.address().to_string();
             auto stream = std::make_shared<TcpStream>(std::move(socket), id, settings_, events_, &book_);
             stream->Start(false);
             streams_.emplace(id, std::move(stream));
             if (events_ != nullptr) {
-                events_->push_back({.type = LinkEvent::Type::Connected, .link = id});
+                events_->push_back({.type = LinkEvent::Type::Connected, .link = id, .from = std::move(from)});
             }
             Accept();
         });
