@@ -498,6 +498,17 @@ bool GameServer::ExecuteOwn(Player& player, AbstractOperation& request) {
         case C::AbortMatchMaking:
             std::erase(matchQueue_, player.login);
             return true;
+        case C::GetDailyReward: {
+            // Granted and counted as taken on the server's account, as the client grants it on its
+            // copy: the answer as the local one's, and never twice on a day.
+            const std::optional<AccountUtils::TakenReward> taken = AccountUtils::TakeDailyReward(*player.account, {});
+            if (taken) {
+                auto response = std::make_unique<GetDailyRewardResponse>();
+                response->reward = taken->reward;
+                request.response = std::move(response);
+            }
+            return true;
+        }
         case C::AbortGame:
             AbortBattle(player, false);
             return true;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/core/format_exception.h"
 #include "foundation/files/account_files.h"
 #include "foundation/files/file_streams.h"
 #include "servers/account_store.h"
@@ -23,12 +24,6 @@ using namespace BrasskeepServer;
 using namespace std::chrono_literals;
 using Servers::AccountStore;
 using Servers::AccountWriter;
-
-std::vector<std::uint8_t> BytesIn(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
-    BrasskeepServer::ReadWholeFile(path, bytes);
-    return bytes;
-}
 
 // A directory where the file's rename must land: every write fails until it goes.
 void BlockWrites(const AccountStore& store, const std::string& login) {
@@ -44,8 +39,10 @@ TEST_F(ServersTest, AFailedAccountWriteIsTriedAgainUntilItsFileHoldsIt) {
     TempDir folder;
     const AccountStore store(folder.Path());
     BlockWrites(store, "ada");
+    AccountData account = *store.Load("ada");
+    account.pvpRating = 31;
     AccountWriter writer(store, 10ms);
-    writer.Write("ada", {1, 2, 3});
+    writer.Write("ada", AccountStore::Bytes(account));
     writer.Flush();
     EXPECT_EQ(writer.Unwritten(), 1U);
 
@@ -55,19 +52,21 @@ TEST_F(ServersTest, AFailedAccountWriteIsTriedAgainUntilItsFileHoldsIt) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(writer.Unwritten(), 0U);
-    EXPECT_EQ(BytesIn(store.PathOf("ada")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(store.Load("ada")->pvpRating, 31);
 }
 
 TEST_F(ServersTest, AWriterThatEndsOnAFailingDiskNamesEachAccountItCouldNotWriteByItsTag) {
     TempDir folder;
     const AccountStore store(folder.Path());
     BlockWrites(store, "ada");
+    AccountData account = *store.Load("bob");
+    account.pvpRating = 32;
     {
         AccountWriter writer(store, 10ms);
-        writer.Write("ada", {1});
-        writer.Write("bob", {2});
+        writer.Write("ada", AccountStore::Bytes(account));
+        writer.Write("bob", AccountStore::Bytes(account));
     }
-    EXPECT_EQ(BytesIn(store.PathOf("bob")), std::vector<std::uint8_t>{2});
+    EXPECT_EQ(store.Load("bob")->pvpRating, 32);
     EXPECT_TRUE(LogHas(log_, "account " + AccountStore::Tag("ada") + " could not be saved"));
     for (const LogLine& line : log_.Lines()) {
         EXPECT_EQ(line.text.find("ada"), std::string::npos) << line.text;
@@ -87,12 +86,40 @@ TEST_F(ServersTest, AnAccountFileIsNamedByItsLoginsHashAndAnEarlierHexNameIsRena
     const std::filesystem::path legacy = folder.Path() / "account_616461";  // "ada" in hex
     {
         AtomicFileOutput file(legacy);
-        file.Write(AccountStore::Bytes(account));
+        file.Write(AccountStore::FileBytes(account));
         file.Commit();
     }
     EXPECT_EQ(store.Load("ada")->pvpRating, 77);
     EXPECT_FALSE(std::filesystem::exists(legacy));
     EXPECT_TRUE(std::filesystem::exists(store.PathOf("ada")));
+}
+
+TEST_F(ServersTest, TheCountersTheAccountFileLacksComeBackFromTheirOwnFileAndADamagedOneIsRefused) {
+    TempDir folder;
+    const AccountStore store(folder.Path());
+    AccountData account = *store.Load("ada");
+    account.ratings[static_cast<std::size_t>(AccountData::PlayerRating::LastRewardDay)] = 4321;
+    account.ratings[static_cast<std::size_t>(AccountData::PlayerRating::SkullsMatches)] = 7;
+    account.extraMates = {4};
+    account.completedChallengesByMoney = {12, 13};
+    store.Save("ada", account);
+    const std::unique_ptr<AccountData> loaded = store.Load("ada");
+    EXPECT_EQ(loaded->ratings, account.ratings);
+    EXPECT_EQ(loaded->extraMates, account.extraMates);
+    EXPECT_EQ(loaded->completedChallengesByMoney, account.completedChallengesByMoney);
+
+    const std::vector<std::vector<std::uint8_t>> damaged = {
+        {},                                   // no version
+        {2, 0, 0, 0},                         // an unknown version
+        {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},  // a count beyond the bytes
+        {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9},  // trailing bytes
+    };
+    for (const std::vector<std::uint8_t>& bytes : damaged) {
+        AtomicFileOutput file(store.CountersPathOf("ada"));
+        file.Write(bytes);
+        file.Commit();
+        EXPECT_THROW(store.Load("ada"), FormatException) << bytes.size();
+    }
 }
 
 }  // namespace

@@ -178,5 +178,52 @@ TEST_F(HostileClientsTest, ALoginsStateIsReleasedOnceItsConnectionIsGoneAndNoBat
     EXPECT_NE(quick.Game()->BattleOf("playing"), nullptr);
 }
 
+// Whether a daily reward's answer gave a reward.
+bool Rewarded(const Net::OperationResponse& answer) {
+    return answer.returnCode == 0 && WireBytes::Read(answer.parameters).Find(1) != nullptr;
+}
+
+TEST_F(HostileClientsTest, AfterARestartEveryAccountIsAsLastAnsweredCountersIncludedAndADailyRewardIsTakenOnce) {
+    const std::vector<std::string> logins = {"ada", "bob"};
+    std::vector<std::vector<std::uint8_t>> answered;
+    {
+        std::vector<std::unique_ptr<WireClient>> clients;
+        for (const std::string& login : logins) {
+            clients.push_back(Player(login));
+            WireClient& client = *clients.back();
+            GetDailyRewardRequest daily;
+            ASSERT_TRUE(Answered(client, daily));
+            EXPECT_TRUE(Rewarded(client.Responses().back())) << login;
+            GetDailyRewardRequest again;
+            ASSERT_TRUE(Answered(client, again));
+            EXPECT_FALSE(Rewarded(client.Responses().back())) << login;  // counted as taken
+            CraftCardRequest craft;
+            craft.useCraftEnhancer = true;
+            ASSERT_TRUE(Answered(client, craft));
+            ASSERT_EQ(client.Responses().back().returnCode, 0);
+            auto start = Start(false);
+            ASSERT_TRUE(Answered(client, start));
+            ASSERT_NE(Game().BattleOf(login), nullptr);
+        }
+        for (const std::string& login : logins) {
+            AccountData account = *Game().AccountOf(login);
+            account.savedMissionId = 0;  // the battle is gone with the restart, as the next answer says
+            answered.push_back(Servers::AccountStore::Bytes(account));
+        }
+        // The restart comes while the clients are still connected and in their battles.
+        servers_->RestartGameServer();
+    }
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        auto client = Player(logins[i]);
+        ASSERT_TRUE(Game().AccountOf(logins[i]).has_value());
+        const AccountData after = *Game().AccountOf(logins[i]);
+        EXPECT_EQ(Servers::AccountStore::Bytes(after), answered[i]) << logins[i];
+        EXPECT_NE(after.ratings, std::vector<std::int32_t>(after.ratings.size(), 0)) << logins[i];
+        GetDailyRewardRequest daily;
+        ASSERT_TRUE(Answered(*client, daily));
+        EXPECT_FALSE(Rewarded(client->Responses().back())) << logins[i];
+    }
+}
+
 }  // namespace
 }  // namespace BrasskeepTest
