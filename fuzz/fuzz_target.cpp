@@ -10,6 +10,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"account", FuzzAccountFile},
         {"animator", FuzzAnimatorController},
         {"buff", FuzzBuffSavedForm},
+        {"counters", FuzzCountersFile},
         {"game_parameters", FuzzGameParameters},
         {"game_server", FuzzGameServer},
         {"level", FuzzLevelFile},

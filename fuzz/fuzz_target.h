@@ -43,6 +43,7 @@ void AcceptOnly(Body&& body);
 void FuzzAccountFile(Input input);
 void FuzzAnimatorController(Input input);
 void FuzzBuffSavedForm(Input input);
+void FuzzCountersFile(Input input);
 void FuzzGameParameters(Input input);
 void FuzzGameServer(Input input);
 void FuzzLevelFile(Input input);

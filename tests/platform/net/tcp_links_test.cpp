@@ -1,5 +1,6 @@
-// The TCP server end against raw sockets on 127.0.0.1 that misbehave: clients that never read,
-// and more connections than the process has descriptors for.
+// The server ends against clients on 127.0.0.1 that misbehave: clients that never read (raw TCP
+// sockets, and UDP links never serviced again), and more connections than the process has
+// descriptors for.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -147,6 +148,41 @@ TEST(TcpServerLinks, AClientThatNeverReadsEndsOnceItsUnsentBytesPassTheBound) {
     EXPECT_EQ(events[0].status, StatusCode::SendError);
     EXPECT_FALSE(links->Send(id, answer));
     close(client);
+}
+
+TEST(UdpServerLinks, AClientThatNeverAcknowledgesEndsOnceItsUnsentBytesPassTheBound) {
+    auto links = MakeServerLinks(Transport::Udp, {.maxUnsentBytes = 64 * 1024});
+    const std::uint16_t port = links->Listen("127.0.0.1", 0);
+    auto client = MakeClientLink(Transport::Udp, {});
+    client->Connect("127.0.0.1", port);
+    std::uint32_t id = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (id == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::vector<LinkEvent> ignored;
+        client->Poll(ignored);
+        client->Flush();
+        PollFor(*links, 10ms, [&](const LinkEvent& event) {
+            if (event.type == LinkEvent::Type::Connected) {
+                id = event.link;
+            }
+        });
+    }
+    ASSERT_NE(id, 0U);
+
+    // The client is never serviced again: nothing it was sent is acknowledged.
+    const Bytes answer(4096, 0x5A);
+    int sent = 0;
+    while (sent < 1000 && links->Send(id, answer)) {
+        ++sent;
+        links->Flush();
+    }
+    EXPECT_LT(sent, 1000);
+    std::vector<LinkEvent> events;
+    links->Poll(events);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].type, LinkEvent::Type::Closed);
+    EXPECT_EQ(events[0].status, StatusCode::SendError);
+    EXPECT_FALSE(links->Send(id, answer));
 }
 
 }  // namespace
