@@ -13,13 +13,19 @@ using namespace BrasskeepServer;
 namespace Net = Platform::Net;
 
 WireClient::WireClient(Servers::Servers& servers, Net::Transport transport)
-    : servers_(servers),
+    : WireClient(transport == Net::Transport::Tcp ? servers.GameAddress() : servers.LoginAddress(),
+                 servers.PublicKey(), transport, [&servers] { servers.Service(); }) {}
+
+WireClient::WireClient(std::string address, const Net::PublicKey& key, Net::Transport transport,
+                       std::function<void()> beside)
+    : address_(std::move(address)),
+      beside_(std::move(beside)),
       transport_(transport),
-      peer_(*this, {.transport = transport, .serverKey = servers.PublicKey()}) {}
+      peer_(*this, {.transport = transport, .serverKey = key}) {}
 
 bool WireClient::Connect() {
     const bool tcp = transport_ == Net::Transport::Tcp;
-    if (!peer_.Connect(tcp ? servers_.GameAddress() : servers_.LoginAddress(),
+    if (!peer_.Connect(address_,
                        std::string(tcp ? PhotonClient::TCP_APPLICATION : PhotonClient::UDP_APPLICATION))) {
         return false;
     }
@@ -55,7 +61,9 @@ bool WireClient::Authorize(const std::string& login, bool reconnecting) {
 }
 
 void WireClient::Step() {
-    servers_.Service();
+    if (beside_) {
+        beside_();
+    }
     peer_.Service();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

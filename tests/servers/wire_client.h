@@ -17,9 +17,13 @@ namespace BrasskeepTest {
 
 class WireClient final : public Platform::Net::IPeerListener {
   public:
+    // To servers in this process, which each step services.
     WireClient(BrasskeepServer::Servers::Servers& servers, Platform::Net::Transport transport);
+    // To a server elsewhere: `address` is the game server's over TCP, the login server's over UDP.
+    WireClient(std::string address, const Platform::Net::PublicKey& key, Platform::Net::Transport transport,
+               std::function<void()> beside = {});
 
-    // Connects to the game server (or, over UDP, the login server) and finishes the key exchange.
+    // Connects and finishes the key exchange.
     bool Connect();
     // Sends the request as the real client would: its fields under their keys.
     void Send(const BrasskeepServer::AbstractOperation& request);
@@ -32,7 +36,7 @@ class WireClient final : public Platform::Net::IPeerListener {
                    std::chrono::milliseconds limit = std::chrono::seconds(5));
     void Step();
 
-    // The answers to the request ids sent, in arrival order.
+    // The answers, in arrival order.
     const std::vector<Platform::Net::OperationResponse>& Responses() const { return responses_; }
     const std::vector<Platform::Net::EventData>& Events() const { return events_; }
     const std::vector<Platform::Net::StatusCode>& Statuses() const { return statuses_; }
@@ -48,7 +52,8 @@ class WireClient final : public Platform::Net::IPeerListener {
     void OnEvent(const Platform::Net::EventData& event) override { events_.push_back(event); }
 
   private:
-    BrasskeepServer::Servers::Servers& servers_;
+    std::string address_;
+    std::function<void()> beside_;
     Platform::Net::Transport transport_;
     Platform::Net::Peer peer_;
     std::vector<Platform::Net::OperationResponse> responses_;
