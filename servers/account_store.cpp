@@ -122,7 +122,8 @@ std::unique_ptr<AccountData> AccountStore::Load(const std::string& login) const 
     if (!std::filesystem::exists(path, ignored)) {
         // A file of the earlier naming takes the new name (a login too long for a file name had none).
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(login.data());
-        const std::filesystem::path legacy = folder_ / (std::string(kPrefix) + Platform::Net::ToHex({bytes, login.size()}));
+        const std::filesystem::path legacy =
+            folder_ / (std::string(kPrefix) + Platform::Net::ToHex({bytes, login.size()}));
         if (std::filesystem::is_regular_file(legacy, ignored)) {
             std::filesystem::rename(legacy, path);
         }
@@ -159,7 +160,8 @@ void AccountStore::Save(const std::string& login, const std::vector<std::uint8_t
         throw std::invalid_argument("Not an account's stored bytes");
     }
     const std::span<const std::uint8_t> all(bytes);
-    const std::span<const std::uint8_t> file = all.subspan(sizeof(std::int32_t), static_cast<std::size_t>(size));
+    const std::span<const std::uint8_t> file =
+        all.subspan(sizeof(std::int32_t), static_cast<std::size_t>(size));
     WriteFile(CountersPathOf(login), all.subspan(sizeof(std::int32_t) + file.size()));
     WriteFile(PathOf(login), file);
 }

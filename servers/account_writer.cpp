@@ -98,7 +98,8 @@ void AccountWriter::Run(const std::stop_token& stop) {
         changed_.notify_all();
     }
     for (const auto& [login, failure] : failed_) {
-        Log::Error("Game server: account " + AccountStore::Tag(login) + " could not be saved: " + failure.second);
+        Log::Error("Game server: account " + AccountStore::Tag(login) +
+                   " could not be saved: " + failure.second);
     }
 }
 

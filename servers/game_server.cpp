@@ -214,7 +214,8 @@ void GameServer::Service() {
             try {
                 Authorize(a.client, WireBytes::Read(a.request.parameters), faults);
             } catch (const std::exception& e) {
-                Log::Error("Game server: a delayed authorization failed: " + Bounded(e.what(), MAX_REFUSAL_TEXT));
+                Log::Error("Game server: a delayed authorization failed: " +
+                           Bounded(e.what(), MAX_REFUSAL_TEXT));
                 Refuse(a.client, a.request.code, 0, e.what());
             }
         }
@@ -285,10 +286,11 @@ void GameServer::ReleaseDue() {
         // A running battle holds its players (a battle's retirement queues them again); an ended
         // one only while a player of it is still connected.
         if (Battle* battle = found->second->battle; battle != nullptr) {
-            const bool anyConnected = std::any_of(battle->logins.begin(), battle->logins.end(), [&](const auto& l) {
-                const auto p = players_.find(l);
-                return p != players_.end() && p->second->client;
-            });
+            const bool anyConnected =
+                std::any_of(battle->logins.begin(), battle->logins.end(), [&](const auto& l) {
+                    const auto p = players_.find(l);
+                    return p != players_.end() && p->second->client;
+                });
             if (!battle->ended || anyConnected) {
                 continue;
             }
@@ -359,8 +361,8 @@ void GameServer::Handle(Net::ClientId client, const Net::OperationRequest& reque
     }
     if (const Net::OperationResponse* again = player->AnswerTo(uid)) {
         // Run once: the answer goes again, nothing is paid or played twice.
-        Log::Warning("Game server: request " + std::to_string(uid) + " of " + AccountStore::Tag(player->login) +
-                     " came again; its answer is sent again");
+        Log::Warning("Game server: request " + std::to_string(uid) + " of " +
+                     AccountStore::Tag(player->login) + " came again; its answer is sent again");
         peer_->SendResponse(client, *again);
         return;
     }
@@ -437,7 +439,8 @@ void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameter
     response->account = std::make_unique<AccountData>(*player.account);
     response->enableAnalytics = false;
     response->dataBytes = settings_.authorizationData;
-    Log::Debug("Game server: authorized " + AccountStore::Tag(player.login) + (request.isRecconecting ? " (reconnecting)" : ""));
+    Log::Debug("Game server: authorized " + AccountStore::Tag(player.login) +
+               (request.isRecconecting ? " (reconnecting)" : ""));
     SendResponse(client, *response);
 }
 
@@ -501,7 +504,8 @@ bool GameServer::ExecuteOwn(Player& player, AbstractOperation& request) {
         case C::GetDailyReward: {
             // Granted and counted as taken on the server's account, as the client grants it on its
             // copy: the answer as the local one's, and never twice on a day.
-            const std::optional<AccountUtils::TakenReward> taken = AccountUtils::TakeDailyReward(*player.account, {});
+            const std::optional<AccountUtils::TakenReward> taken =
+                AccountUtils::TakeDailyReward(*player.account, {});
             if (taken) {
                 auto response = std::make_unique<GetDailyRewardResponse>();
                 response->reward = taken->reward;
@@ -741,7 +745,8 @@ void GameServer::SendEvent(const std::string& login, const std::shared_ptr<Abstr
                 AccountUtils::GrantReward(*found->second->account, completed->reward);
                 SaveAccount(*found->second);
             } catch (const std::exception& error) {
-                Log::Error("Game server: the reward of " + AccountStore::Tag(login) + " was not granted: " + error.what());
+                Log::Error("Game server: the reward of " + AccountStore::Tag(login) +
+                           " was not granted: " + error.what());
             }
         }
     }
@@ -784,11 +789,10 @@ Net::OperationResponse GameServer::Refuse(Net::ClientId client, std::uint8_t cod
                                           const std::string& why) {
     DataDictionary parameters;
     parameters.Set(AbstractOperation::KEY_REQUEST_UID, requestUID);
-    Net::OperationResponse refusal{
-        .code = code,
-        .returnCode = REFUSED,
-        .debugMessage = Bounded(why, MAX_REFUSAL_TEXT),
-        .parameters = WireBytes::Write(parameters)};
+    Net::OperationResponse refusal{.code = code,
+                                   .returnCode = REFUSED,
+                                   .debugMessage = Bounded(why, MAX_REFUSAL_TEXT),
+                                   .parameters = WireBytes::Write(parameters)};
     peer_->SendResponse(client, refusal);
     return refusal;
 }

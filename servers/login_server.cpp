@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "foundation/core/log.h"
-#include "servers/account_store.h"
 #include "foundation/serializer/serializer.h"
 #include "foundation/serializer/wire_bytes.h"
 #include "protocol/login/message_serializer.h"
 #include "protocol/requests/account_requests.h"
+#include "servers/account_store.h"
 #include "services/link/photon_client.h"
 #include "services/login/protocol_converter.h"
 

@@ -148,8 +148,9 @@ void ServeProcess::ReadAddresses(int fd) {
 
 std::uint16_t PortOf(const std::string& address) {
     const std::size_t colon = address.rfind(':');
-    return colon == std::string::npos ? 0
-                                      : static_cast<std::uint16_t>(std::strtoul(address.c_str() + colon + 1, nullptr, 10));
+    return colon == std::string::npos
+               ? 0
+               : static_cast<std::uint16_t>(std::strtoul(address.c_str() + colon + 1, nullptr, 10));
 }
 
 }  // namespace BrasskeepServer::Servers

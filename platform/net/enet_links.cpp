@@ -184,7 +184,8 @@ struct Unsent {
 };
 
 void ENET_CALLBACK Released(ENetPacket* packet) {
-    const std::unique_ptr<std::shared_ptr<Unsent>> share(static_cast<std::shared_ptr<Unsent>*>(packet->userData));
+    const std::unique_ptr<std::shared_ptr<Unsent>> share(
+        static_cast<std::shared_ptr<Unsent>*>(packet->userData));
     packet->userData = nullptr;
     if (share) {
         (*share)->bytes -= packet->dataLength;
@@ -366,10 +367,12 @@ class EnetServerLinks final : public ServerLinks {
             unsent = std::make_shared<Unsent>();
         }
         if (unsent->bytes + body.size() > settings_.maxUnsentBytes) {
-            LogOutput::Write(LogLevel::Warning, "A connection that does not take what is sent to it ended with " +
-                                                    std::to_string(unsent->bytes) + " bytes unsent");
+            LogOutput::Write(LogLevel::Warning,
+                             "A connection that does not take what is sent to it ended with " +
+                                 std::to_string(unsent->bytes) + " bytes unsent");
             Close(link, false);
-            deferred_.push_back({.type = LinkEvent::Type::Closed, .link = link, .status = StatusCode::SendError});
+            deferred_.push_back(
+                {.type = LinkEvent::Type::Closed, .link = link, .status = StatusCode::SendError});
             return false;
         }
         return SendOn(found->second, body, settings_.maxFrameBytes, unsent);

@@ -101,7 +101,8 @@ void PeerServer::Service() {
         const Clock::time_point now = Clock::now();
         // A walk over every client, not at each service of a busy server: a twentieth of the
         // timeout late at most.
-        if (now - lastSilenceCheck_ >= std::min(settings_.disconnectTimeout, settings_.handshakeTimeout) / 20) {
+        if (now - lastSilenceCheck_ >=
+            std::min(settings_.disconnectTimeout, settings_.handshakeTimeout) / 20) {
             lastSilenceCheck_ = now;
             std::vector<ClientId> silent;
             for (const auto& [id, client] : clients_) {

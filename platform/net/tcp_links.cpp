@@ -91,8 +91,9 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
         }
         Bytes frame = StreamFramer::Prefix(body);
         if (unsent_ + frame.size() > maxUnsentBytes_) {
-            LogOutput::Write(LogLevel::Warning, "A connection that does not take what is sent to it ended with " +
-                                                    std::to_string(unsent_) + " bytes unsent");
+            LogOutput::Write(LogLevel::Warning,
+                             "A connection that does not take what is sent to it ended with " +
+                                 std::to_string(unsent_) + " bytes unsent");
             Fail(StatusCode::SendError);
             return false;
         }

@@ -50,8 +50,9 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
         Log::Warning("DebugReturn: " + message);
     }
     void OnOperationResponse(const Platform::Net::OperationResponse& response) override {
-        owner_.Queue(generation_, [owner = &owner_, response] { owner->HandleRawResponse(response); },
-                     Size(response.parameters) + response.debugMessage.size());
+        owner_.Queue(
+            generation_, [owner = &owner_, response] { owner->HandleRawResponse(response); },
+            Size(response.parameters) + response.debugMessage.size());
     }
     void OnStatusChanged(StatusCode statusCode) override {
         const int code = static_cast<int>(statusCode);
@@ -76,7 +77,9 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
                 if (std::optional<OperationResponse> converted = ProtocolConverter::ConvertResponse(answer)) {
                     owner_.Queue(
                         generation_,
-                        [owner = &owner_, r = std::move(*converted)]() mutable { owner->HandleResponse(std::move(r)); },
+                        [owner = &owner_, r = std::move(*converted)]() mutable {
+                            owner->HandleResponse(std::move(r));
+                        },
                         Size(eventData.parameters));
                 }
                 return;
@@ -91,7 +94,8 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
             parameters = ProtocolConverter::ConvertEvent(*event).parameters;
         }
         owner_.Queue(
-            generation_, [owner = &owner_, p = std::move(parameters)]() mutable { owner->HandleEvent(std::move(p)); },
+            generation_,
+            [owner = &owner_, p = std::move(parameters)]() mutable { owner->HandleEvent(std::move(p)); },
             Size(eventData.parameters));
     }
 
@@ -186,8 +190,8 @@ void PhotonClient::Queue(std::uint64_t generation, Action action, std::size_t by
         overflowed_ = generation;
         const std::size_t waiting = queuedBytes_;
         _actionsStack.push_back({.action = [this, waiting] {
-            Log::Error("PhotonClient: the server sent more than the client takes in (" + std::to_string(waiting) +
-                       " bytes waiting); the connection ends");
+            Log::Error("PhotonClient: the server sent more than the client takes in (" +
+                       std::to_string(waiting) + " bytes waiting); the connection ends");
             DropConnection();
         }});
         return;

@@ -1,6 +1,8 @@
 // The game server's account files: their names, their writes through a disk that fails for a
 // while, and the store of the counters the account file does not hold.
 
+#include "servers/account_store.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "foundation/core/format_exception.h"
 #include "foundation/files/account_files.h"
 #include "foundation/files/file_streams.h"
-#include "servers/account_store.h"
 #include "servers/account_writer.h"
 #include "tests/servers/servers_fixture.h"
 
@@ -109,9 +110,9 @@ TEST_F(ServersTest, TheCountersTheAccountFileLacksComeBackFromTheirOwnFileAndADa
     EXPECT_EQ(loaded->completedChallengesByMoney, account.completedChallengesByMoney);
 
     const std::vector<std::vector<std::uint8_t>> damaged = {
-        {},                                   // no version
-        {2, 0, 0, 0},                         // an unknown version
-        {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},  // a count beyond the bytes
+        {},                                                   // no version
+        {2, 0, 0, 0},                                         // an unknown version
+        {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},                 // a count beyond the bytes
         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9},  // trailing bytes
     };
     for (const std::vector<std::uint8_t>& bytes : damaged) {

@@ -78,7 +78,8 @@ TEST_F(HostileClientsTest, ALoginIsNeverLoggedOnlyItsTag) {
     bool tagged = false;
     for (const LogLine& line : log_.Lines()) {
         EXPECT_EQ(line.text.find(login), std::string::npos) << line.text;
-        tagged = tagged || line.text.find("authorized " + Servers::AccountStore::Tag(login)) != std::string::npos;
+        tagged =
+            tagged || line.text.find("authorized " + Servers::AccountStore::Tag(login)) != std::string::npos;
     }
     EXPECT_TRUE(tagged);
 }
@@ -183,7 +184,8 @@ bool Rewarded(const Net::OperationResponse& answer) {
     return answer.returnCode == 0 && WireBytes::Read(answer.parameters).Find(1) != nullptr;
 }
 
-TEST_F(HostileClientsTest, AfterARestartEveryAccountIsAsLastAnsweredCountersIncludedAndADailyRewardIsTakenOnce) {
+TEST_F(HostileClientsTest,
+       AfterARestartEveryAccountIsAsLastAnsweredCountersIncludedAndADailyRewardIsTakenOnce) {
     const std::vector<std::string> logins = {"ada", "bob"};
     std::vector<std::vector<std::uint8_t>> answered;
     {

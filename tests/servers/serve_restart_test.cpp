@@ -65,7 +65,8 @@ TEST_F(FacadeTest, AServeRestartedWhilePlayersPlayKeepsEveryAccountAsLastAnswere
         std::vector<std::unique_ptr<WireClient>> players;
         for (int i = 0; i < kPlayers; ++i) {
             const std::string login = "player-" + std::to_string(i);
-            players.push_back(std::make_unique<WireClient>(server->gameAddress, server->key, Net::Transport::Tcp));
+            players.push_back(
+                std::make_unique<WireClient>(server->gameAddress, server->key, Net::Transport::Tcp));
             WireClient& player = *players.back();
             ASSERT_TRUE(player.Connect());
             ASSERT_TRUE(player.Authorize(login));

@@ -482,7 +482,8 @@ TEST_F(PhotonClientTest, AServerThatSendsMoreThanTheMainThreadTakesEndsTheConnec
     for (std::size_t i = 0; i < kSent; ++i) {
         Peer().listener.OnEvent({.code = 0, .parameters = parameters});
     }
-    EXPECT_LE(client_->QueuedActions() * parameters.size(), PhotonClient::MAX_QUEUED_BYTES + parameters.size());
+    EXPECT_LE(client_->QueuedActions() * parameters.size(),
+              PhotonClient::MAX_QUEUED_BYTES + parameters.size());
     for (std::size_t frame = 0; frame < kSent && client_->QueuedActions() > 0; ++frame) {
         client_->Update();
     }

@@ -530,7 +530,8 @@ TEST_P(PeerTest, AnAnswerTheWireCannotCarryIsRefusedAndTheServiceGoesOn) {
     std::optional<bool> tooLong;
     server.onRequest = [&](ClientId client, const OperationRequest& request) {
         // A debug message above what its length field holds.
-        tooLong = server.server.SendResponse(client, {.code = request.code, .debugMessage = std::string(70000, 'x')});
+        tooLong = server.server.SendResponse(client,
+                                             {.code = request.code, .debugMessage = std::string(70000, 'x')});
         server.server.SendResponse(client, {.code = request.code, .parameters = request.parameters});
     };
     server.Start();

@@ -3,13 +3,12 @@
 // descriptors for.
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,7 +43,8 @@ int ConnectRaw(std::uint16_t port) {
 
 // Polls for `length`, waiting on the links' handles as a server thread does; counts the waits
 // that returned early (something ready) and hands each event to `seen`.
-int PollFor(ServerLinks& links, std::chrono::milliseconds length, const std::function<void(const LinkEvent&)>& seen) {
+int PollFor(ServerLinks& links, std::chrono::milliseconds length,
+            const std::function<void(const LinkEvent&)>& seen) {
     int woken = 0;
     const auto deadline = std::chrono::steady_clock::now() + length;
     while (std::chrono::steady_clock::now() < deadline) {
