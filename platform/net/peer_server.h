@@ -50,7 +50,7 @@ struct PeerServerSettings {
     // A connection that has not finished its key exchange within this time ends; one address has
     // this many such connections at most, so that it cannot take every slot.
     std::chrono::milliseconds handshakeTimeout{3000};
-    std::size_t maxPendingPerAddress = 32;
+    std::size_t maxPendingPerAddress = 256;
 };
 
 class PeerServer {
