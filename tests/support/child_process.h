@@ -3,19 +3,20 @@
 // end is awaited for a bounded time, and it is stopped (SIGTERM, then SIGKILL) with the object or
 // when the test process dies first.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace BrasskeepTest {
 
 class ChildProcess {
   public:
-    // Starts `program` with `arguments`; its output lands in `outputs`/<name>.out and .err.
+    // Starts `program` (a path, or a name looked up on PATH) with `arguments`; its output lands in
+    // `outputs`/<name>.out and .err.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& outputs, const std::string& name);
     ~ChildProcess();

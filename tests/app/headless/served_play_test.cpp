@@ -85,7 +85,7 @@ TEST_F(ServedPlayTest, ACheckedBattleAndARatedMatchOfTwoCommandsMoveTheServedAcc
     EXPECT_NE(checked->Output().find("\ndifferences: 0\n"), std::string::npos) << checked->Output();
 
     // Started at once: the second rated start pairs with the first.
-    const std::vector<std::string> rated{"--server", loginAddress_, "--server-key", key_, "--mission",
+    const std::vector<std::string> rated{"--server", loginAddress_, "--server-key", key_,     "--mission",
                                          "1069",     "--pvp",       "--check",      "--quiet"};
     std::unique_ptr<ChildProcess> sides[2] = {Play("side0", rated), Play("side1", rated)};
     std::string logins[2];
@@ -118,7 +118,8 @@ TEST_F(ServedPlayTest, AKeyThatIsNotTheServersIsAClearErrorAtOnce) {
     const std::unique_ptr<ChildProcess> server = Serve(scratch_.Path() / "data");
     const std::string wrongKey(64, '7');
     const Failure failure = Refused("wrong-key", {"--server", loginAddress_, "--server-key", wrongKey});
-    EXPECT_NE(failure.error.find("The servers' key is not the key given"), std::string::npos) << failure.error;
+    EXPECT_NE(failure.error.find("The servers' key is not the key given"), std::string::npos)
+        << failure.error;
     EXPECT_LT(failure.took, 10s);
 }
 
