@@ -205,7 +205,8 @@ void AnalyticsHelper::Update() {
             if (_fpsCount > 0) {
                 const auto fps = static_cast<std::int64_t>(
                     std::ceil(static_cast<float>(_collectedFPS) / static_cast<float>(_fpsCount)));
-                const auto level = static_cast<QualityManager::EQualityLevel>(engine().quality().qualityLevel);
+                const auto level =
+                    static_cast<QualityManager::EQualityLevel>(engine().quality().qualityLevel);
                 LogMessage("fps", {std::string("device"), deviceModel, std::string("fps"), fps,
                                    std::string("quality"), std::string(EnumName(level))});
             }
@@ -222,8 +223,9 @@ void AnalyticsHelper::SendMissionEnd(GameEventType id) {
     if (id != GameEventType::MissionWon && id != GameEventType::MissionLose) {
         return;
     }
-    LogMessage(id == GameEventType::MissionWon ? "mission_won" : "mission_lose",
-               {std::string("frags"), std::int64_t{_fragsCounter}, std::string("controls"), CurrentControls()});
+    LogMessage(
+        id == GameEventType::MissionWon ? "mission_won" : "mission_lose",
+        {std::string("frags"), std::int64_t{_fragsCounter}, std::string("controls"), CurrentControls()});
 }
 
 void FBHelper::LogMessage(const std::string& message, const AnalyticsParameters& parameters) {
@@ -233,8 +235,9 @@ void FBHelper::LogMessage(const std::string& message, const AnalyticsParameters&
     }
     Platform::AppEventParameters values;
     for (std::size_t k = 0; k < parameters.size(); k += 2) {
-        std::visit([&](const auto& v) { values.emplace_back("fb_" + std::get<std::string>(parameters[k]), v); },
-                   parameters[k + 1]);
+        std::visit(
+            [&](const auto& v) { values.emplace_back("fb_" + std::get<std::string>(parameters[k]), v); },
+            parameters[k + 1]);
     }
     sdk.LogAppEvent("fb_" + message, std::nullopt, values);
 }

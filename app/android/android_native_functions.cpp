@@ -26,18 +26,21 @@ void AndroidNativeFunctions::ImmersiveMode() {
     immersiveMode = true;
     AndroidBridge& bridge = AndroidBridge::Instance();
     bridge.RunOnUiThread([&bridge] {
-        const auto flag = [&bridge](const char* name) { return bridge.GetStaticInt("android.view.View", name); };
+        const auto flag = [&bridge](const char* name) {
+            return bridge.GetStaticInt("android.view.View", name);
+        };
         bridge.GetStaticInt("android.R$id", "content");
-        bridge.SetSystemUiVisibility(flag("SYSTEM_UI_FLAG_LAYOUT_STABLE") |
-                                     flag("SYSTEM_UI_FLAG_LAYOUT_HIDE_NAVIGATION") |
-                                     flag("SYSTEM_UI_FLAG_LAYOUT_FULLSCREEN") | flag("SYSTEM_UI_FLAG_HIDE_NAVIGATION") |
-                                     flag("SYSTEM_UI_FLAG_FULLSCREEN") | flag("SYSTEM_UI_FLAG_IMMERSIVE_STICKY"));
+        bridge.SetSystemUiVisibility(
+            flag("SYSTEM_UI_FLAG_LAYOUT_STABLE") | flag("SYSTEM_UI_FLAG_LAYOUT_HIDE_NAVIGATION") |
+            flag("SYSTEM_UI_FLAG_LAYOUT_FULLSCREEN") | flag("SYSTEM_UI_FLAG_HIDE_NAVIGATION") |
+            flag("SYSTEM_UI_FLAG_FULLSCREEN") | flag("SYSTEM_UI_FLAG_IMMERSIVE_STICKY"));
     });
 }
 
 void AndroidNativeFunctions::ShowAlert(const std::string& message, const std::string& title,
                                        const std::string& positiveButton, const std::string& negativeButton,
-                                       const std::string& neutralButton, std::function<void(DialogInterface)> action) {
+                                       const std::string& neutralButton,
+                                       std::function<void(DialogInterface)> action) {
     if (!OnAndroid()) {
         return;
     }
@@ -62,7 +65,8 @@ void AndroidNativeFunctions::ShowAlert(const std::string& message, const std::st
         });
     };
     AndroidBridge& bridge = AndroidBridge::Instance();
-    bridge.RunOnUiThread([&bridge, alert = std::move(alert)]() mutable { bridge.ShowAlert(std::move(alert)); });
+    bridge.RunOnUiThread(
+        [&bridge, alert = std::move(alert)]() mutable { bridge.ShowAlert(std::move(alert)); });
 }
 
 bool AndroidNativeFunctions::GotoSettings() {

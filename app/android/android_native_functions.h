@@ -35,9 +35,9 @@ class AndroidNativeFunctions final : public SingletonOneScene<AndroidNativeFunct
     static bool ImmersiveModeOn() { return immersiveMode; }
     // Posts the alert on the UI thread and returns at once; `action` runs on the main thread with
     // the pressed button.
-    static void ShowAlert(const std::string& message, const std::string& title, const std::string& positiveButton,
-                          const std::string& negativeButton, const std::string& neutralButton,
-                          std::function<void(DialogInterface)> action);
+    static void ShowAlert(const std::string& message, const std::string& title,
+                          const std::string& positiveButton, const std::string& negativeButton,
+                          const std::string& neutralButton, std::function<void(DialogInterface)> action);
     static bool GotoSettings();
     static bool PermissionsGrantedOnInstall();
     static bool IsPermitted(const std::string& permissionStr);

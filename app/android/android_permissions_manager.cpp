@@ -16,14 +16,31 @@ using AndroidPermission = AndroidPermissionsManager::AndroidPermission;
 
 namespace {
 
-constexpr std::array<std::string_view, 25> kNames{
-    "ACCESS_COARSE_LOCATION", "ACCESS_FINE_LOCATION", "ADD_VOICEMAIL",  "BODY_SENSORS",
-    "CALL_PHONE",             "CAMERA",               "GET_ACCOUNTS",   "PROCESS_OUTGOING_CALLS",
-    "READ_CALENDAR",          "READ_CALL_LOG",        "READ_CONTACTS",  "READ_EXTERNAL_STORAGE",
-    "READ_PHONE_STATE",       "READ_SMS",             "RECEIVE_MMS",    "RECEIVE_SMS",
-    "RECEIVE_WAP_PUSH",       "RECORD_AUDIO",         "SEND_SMS",       "USE_SIP",
-    "WRITE_CALENDAR",         "WRITE_CALL_LOG",       "WRITE_CONTACTS", "WRITE_EXTERNAL_STORAGE",
-    "NONE"};
+constexpr std::array<std::string_view, 25> kNames{"ACCESS_COARSE_LOCATION",
+                                                  "ACCESS_FINE_LOCATION",
+                                                  "ADD_VOICEMAIL",
+                                                  "BODY_SENSORS",
+                                                  "CALL_PHONE",
+                                                  "CAMERA",
+                                                  "GET_ACCOUNTS",
+                                                  "PROCESS_OUTGOING_CALLS",
+                                                  "READ_CALENDAR",
+                                                  "READ_CALL_LOG",
+                                                  "READ_CONTACTS",
+                                                  "READ_EXTERNAL_STORAGE",
+                                                  "READ_PHONE_STATE",
+                                                  "READ_SMS",
+                                                  "RECEIVE_MMS",
+                                                  "RECEIVE_SMS",
+                                                  "RECEIVE_WAP_PUSH",
+                                                  "RECORD_AUDIO",
+                                                  "SEND_SMS",
+                                                  "USE_SIP",
+                                                  "WRITE_CALENDAR",
+                                                  "WRITE_CALL_LOG",
+                                                  "WRITE_CONTACTS",
+                                                  "WRITE_EXTERNAL_STORAGE",
+                                                  "NONE"};
 
 // Runs a one-shot callback: cleared before it runs, so it may store a new one.
 void RunOnce(AndroidPermissionsManager::Action& callback) {
@@ -95,7 +112,8 @@ void AndroidPermissionsManager::AskForNecessaryPermissions(Action successCallbac
     ShowSimpleMessage();
 }
 
-void AndroidPermissionsManager::ShowMessage(std::string_view textKey, std::string_view buttonKey, Action onOk) {
+void AndroidPermissionsManager::ShowMessage(std::string_view textKey, std::string_view buttonKey,
+                                            Action onOk) {
     const Platform::LocalizationTable& texts = Platform::LocalizationTable::Current();
     AndroidNativeFunctions::ShowAlert(texts.Get(textKey), "", texts.Get(buttonKey), "", "",
                                       [](DialogInterface) { RunOnce(_onOkButtonPressed); });
@@ -107,9 +125,8 @@ void AndroidPermissionsManager::ShowSimpleMessage() {
 }
 
 void AndroidPermissionsManager::ShowSettingsMessage() {
-    ShowMessage("perm_msg_add", "perm_settings", [this] {
-        GotoSettings([this] { AskForNecessaryPermissions(_onSuccessCallback); });
-    });
+    ShowMessage("perm_msg_add", "perm_settings",
+                [this] { GotoSettings([this] { AskForNecessaryPermissions(_onSuccessCallback); }); });
 }
 
 void AndroidPermissionsManager::Walk() {
@@ -123,7 +140,8 @@ void AndroidPermissionsManager::Walk() {
             return;
         }
         const AndroidPermission id = permission.id;
-        RequestPermission(id, [this] { Walk(); }, [this, id] { OnPermitionDenied(id); });
+        RequestPermission(
+            id, [this] { Walk(); }, [this, id] { OnPermitionDenied(id); });
         return;
     }
     Succeed();
@@ -135,7 +153,8 @@ void AndroidPermissionsManager::GotoSettings(Action onReturn) {
     }
 }
 
-void AndroidPermissionsManager::RequestPermission(AndroidPermission permission, Action onPermit, Action notPermit) {
+void AndroidPermissionsManager::RequestPermission(AndroidPermission permission, Action onPermit,
+                                                  Action notPermit) {
     AndroidNativeFunctions::RequestPermission(GetPermissionStr(permission));
     _permitCallBack = std::move(onPermit);
     _notPermitCallBack = std::move(notPermit);

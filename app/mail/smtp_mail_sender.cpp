@@ -36,9 +36,8 @@ bool HasLineBreakOrControl(std::string_view text) {
 
 bool IsLabel(std::string_view label) {
     return !label.empty() && label.size() <= 63 && label.front() != '-' && label.back() != '-' &&
-           std::ranges::all_of(label, [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
-           });
+           std::ranges::all_of(
+               label, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-'; });
 }
 
 // Line ends of the player's text as the mail needs them: CRLF, whatever it had.
@@ -88,7 +87,8 @@ std::size_t ReadUpload(char* buffer, std::size_t size, std::size_t count, void* 
 MailSettings MailSettings::Load(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) {
-        throw std::runtime_error(std::string(kLogPrefix) + "cannot read the mail settings file " + file.string());
+        throw std::runtime_error(std::string(kLogPrefix) + "cannot read the mail settings file " +
+                                 file.string());
     }
     nlohmann::json json;
     try {
@@ -261,7 +261,8 @@ MailOutcome SmtpMailSender::Transfer(const std::string& payload) const {
     curl_easy_cleanup(curl);
     if (code != CURLE_OK) {
         return {.sent = false,
-                .error = std::string(curl_easy_strerror(code)) + (errors[0] != '\0' ? std::string(": ") + errors : "")};
+                .error = std::string(curl_easy_strerror(code)) +
+                         (errors[0] != '\0' ? std::string(": ") + errors : "")};
     }
     return {.sent = true, .error = {}};
 }

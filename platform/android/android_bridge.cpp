@@ -152,7 +152,8 @@ void AndroidBridge::StartSettingsActivity(const std::string& action, const std::
     const std::lock_guard lock(mutex_);
     Record("android.app.Activity.startActivity", {action, uri, category, std::to_string(flags)});
     if (!device_.settingsPageOpens) {
-        throw std::runtime_error("android.content.ActivityNotFoundException: No Activity found to handle Intent");
+        throw std::runtime_error(
+            "android.content.ActivityNotFoundException: No Activity found to handle Intent");
     }
 }
 

@@ -17,7 +17,8 @@ bool SocialSdk::IsInitialized() const {
     return initialized_;
 }
 
-void SocialSdk::Init(std::function<void()> onInitComplete, std::function<void(bool isGameShown)> onHideUnity) {
+void SocialSdk::Init(std::function<void()> onInitComplete,
+                     std::function<void(bool isGameShown)> onHideUnity) {
     {
         const std::lock_guard lock(mutex_);
         initialized_ = initSucceeds_;

@@ -69,7 +69,8 @@ class AnalyticsHelperTest : public ::testing::Test {
     }
 
     BrasskeepTest::TempDir data_;
-    Platform::Engine engine_{Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}}};
+    Platform::Engine engine_{
+        Platform::EngineConfig{.packagedDir = {}, .dataDir = data_.Path(), .screen = {}}};
 };
 
 TEST_F(AnalyticsHelperTest, EachEventGoesToTheLogAndToTheSdkOnceItIsUp) {
@@ -85,10 +86,10 @@ TEST_F(AnalyticsHelperTest, EachEventGoesToTheLogAndToTheSdkOnceItIsUp) {
     helper.OnGameEvent(std::make_shared<GameEvents::GameEvent>(GameEventType::UnitCreated));
     helper.OnFeedbackClick();
     helper.OnSocialClick();
-    EXPECT_EQ(LogLines(log), (std::vector<std::string>{"LOG mission_start", "LOG mission_start",
-                                                        "LOG enter_tutorial_zone index:3",
-                                                        "LOG show_game_message index:7", "LOG restart_level",
-                                                        "LOG feedback_click", "LOG social_click"}));
+    EXPECT_EQ(LogLines(log),
+              (std::vector<std::string>{"LOG mission_start", "LOG mission_start",
+                                        "LOG enter_tutorial_zone index:3", "LOG show_game_message index:7",
+                                        "LOG restart_level", "LOG feedback_click", "LOG social_click"}));
     EXPECT_EQ(sdk.Events(),
               (std::vector<std::string>{"fb_mission_start {}", R"(fb_enter_tutorial_zone {"fb_index":3})",
                                         R"(fb_show_game_message {"fb_index":7})", "fb_restart_level {}",
@@ -112,7 +113,8 @@ TEST_F(AnalyticsHelperTest, TheMissionsEndIsSentOnTheNextFrame) {
     helper.OnGameEvent(std::make_shared<GameEvents::GameEvent>(GameEventType::MissionWon));
     EXPECT_TRUE(sdk.Events().empty());
     engine_.Step(0.05f);
-    EXPECT_EQ(sdk.Events(), (std::vector<std::string>{R"(fb_mission_won {"fb_frags":0,"fb_controls":"Drag"})"}));
+    EXPECT_EQ(sdk.Events(),
+              (std::vector<std::string>{R"(fb_mission_won {"fb_frags":0,"fb_controls":"Drag"})"}));
 }
 
 TEST_F(AnalyticsHelperTest, AFrameRateSampleIsSentAfterItsDelayAndFiveSeconds) {
@@ -127,8 +129,9 @@ TEST_F(AnalyticsHelperTest, AFrameRateSampleIsSentAfterItsDelayAndFiveSeconds) {
     }
     // 3 s of delay, then 5 s of samples: about 8 s at 32 frames a second.
     EXPECT_NEAR(frames, 256, 3);
-    EXPECT_EQ(sdk.Events(), (std::vector<std::string>{
-                                R"(fb_fps {"fb_device":"headless","fb_fps":32,"fb_quality":"Medium"})"}));
+    EXPECT_EQ(
+        sdk.Events(),
+        (std::vector<std::string>{R"(fb_fps {"fb_device":"headless","fb_fps":32,"fb_quality":"Medium"})"}));
 }
 
 class PlayedBattleAnalyticsTest : public BrasskeepTest::HeadlessSuite {};

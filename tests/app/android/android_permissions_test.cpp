@@ -2,8 +2,6 @@
 // alerts, requests and settings visits, the answers remembered across a restart, the alert's
 // button reaching the main thread, and immersive mode by API level.
 
-#include "app/android/android_permissions_manager.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "app/android/android_native_functions.h"
+#include "app/android/android_permissions_manager.h"
 #include "platform/android/android_bridge.h"
 #include "platform/core/engine.h"
 #include "platform/scene/game_object.h"
@@ -39,9 +38,10 @@ class Start {
         : engine(Platform::EngineConfig{.packagedDir = {}, .dataDir = data, .screen = {}}) {
         AndroidPermissionsManager::ResetForTests();
         AndroidNativeFunctions::ResetForTests();
-        Platform::LocalizationTable::Current().Set(
-            "English", {{"perm_storage", "We need storage"}, {"perm_ok", "OK"},
-                        {"perm_msg_add", "Grant it in the settings"}, {"perm_settings", "Settings"}});
+        Platform::LocalizationTable::Current().Set("English", {{"perm_storage", "We need storage"},
+                                                               {"perm_ok", "OK"},
+                                                               {"perm_msg_add", "Grant it in the settings"},
+                                                               {"perm_settings", "Settings"}});
         Platform::GameObject& object = engine.CreateObject("Android");
         object.SetActive(false);
         object.AddComponent<AndroidNativeFunctions>();
@@ -115,10 +115,10 @@ TEST(AndroidPermissionsTest, ARefusalForGoodIsRememberedAcrossARestartAndTheSett
     next.Press();
     const std::vector<AndroidBridge::Call> calls = AndroidBridge::Instance().Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(),
-                        AndroidBridge::Call{"android.app.Activity.startActivity",
-                                            {"android.settings.APPLICATION_DETAILS_SETTINGS",
-                                             "package:com.brasskeep.game", "android.intent.category.DEFAULT",
-                                             std::to_string(0x10000000)}}),
+                        AndroidBridge::Call{
+                            "android.app.Activity.startActivity",
+                            {"android.settings.APPLICATION_DETAILS_SETTINGS", "package:com.brasskeep.game",
+                             "android.intent.category.DEFAULT", std::to_string(0x10000000)}}),
               calls.end());
     // The user grants it on the settings page and comes back: the flow asks again and succeeds.
     device.granted.insert(kCamera);
@@ -136,7 +136,10 @@ TEST(AndroidPermissionsTest, GrantedOrEmptyListsSucceedAtOnceWithoutAnAlert) {
         std::vector<std::string> granted;
         std::vector<Permission> permissions;
     };
-    for (const Case& c : {Case{"all granted", 33, {kStorage, kCamera}, {Permission::READ_EXTERNAL_STORAGE, Permission::CAMERA}},
+    for (const Case& c : {Case{"all granted",
+                               33,
+                               {kStorage, kCamera},
+                               {Permission::READ_EXTERNAL_STORAGE, Permission::CAMERA}},
                           Case{"an empty list", 33, {}, {}},
                           Case{"granted on install (API 22)", 22, {}, {Permission::CAMERA}}}) {
         SCOPED_TRACE(c.name);

@@ -103,15 +103,19 @@ TEST_F(ServedPlayTest, ACheckedBattleAndARatedMatchOfTwoCommandsMoveTheServedAcc
 
     const BrasskeepServer::Servers::AccountStore store(data);
     ASSERT_NE(logins[0], logins[1]);
+    std::string files;  // what the folder holds, should an account be missing
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        files += entry.path().filename().string() + "\n";
+    }
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(logins[k]);
-        ASSERT_TRUE(store.Exists(logins[k]));
+        ASSERT_TRUE(store.Exists(logins[k])) << files << "server: " << server->Errors();
         // A new account starts at 0: the stored rating is the change the command was told.
         EXPECT_EQ(store.Load(logins[k])->pvpRating, changes[k]);
     }
     EXPECT_GT(std::max(changes[0], changes[1]), 0);
     EXPECT_LT(std::min(changes[0], changes[1]), 0);
-    EXPECT_TRUE(store.Exists(After(checked->Output(), "Login: ")));
+    EXPECT_TRUE(store.Exists(After(checked->Output(), "Login: "))) << files;
 }
 
 TEST_F(ServedPlayTest, AKeyThatIsNotTheServersIsAClearErrorAtOnce) {

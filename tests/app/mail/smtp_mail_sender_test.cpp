@@ -50,9 +50,9 @@ std::optional<std::string> RelayPython(const std::filesystem::path& scratch) {
 void MakeCertificate(const std::filesystem::path& folder, const std::string& name,
                      const std::string& host = "IP:127.0.0.1") {
     ChildProcess openssl("openssl",
-                         {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=brasskeep test",
-                          "-addext", "subjectAltName=" + host, "-keyout", (folder / (name + ".key")).string(),
-                          "-out", (folder / (name + ".pem")).string()},
+                         {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                          "/CN=brasskeep test", "-addext", "subjectAltName=" + host, "-keyout",
+                          (folder / (name + ".key")).string(), "-out", (folder / (name + ".pem")).string()},
                          folder, "openssl-" + name);
     ASSERT_EQ(openssl.Wait(60s), 0) << openssl.Errors();
 }
@@ -62,7 +62,8 @@ class SmtpMailSenderTest : public ::testing::Test {
     void SetUp() override {
         python_ = RelayPython(scratch_.Path());
         if (!python_) {
-            GTEST_SKIP() << "python3 with aiosmtpd is missing (Debian's python3-aiosmtpd): no relay to send to";
+            GTEST_SKIP()
+                << "python3 with aiosmtpd is missing (Debian's python3-aiosmtpd): no relay to send to";
         }
         MakeCertificate(scratch_.Path(), "relay");
     }
@@ -139,9 +140,10 @@ TEST_F(SmtpMailSenderTest, AFeedbackMailArrivesWithItsHeadersAndTheIdLineLast) {
     ASSERT_NE(blank, std::string::npos) << mail;
     const std::string headers = mail.substr(0, blank + 2);
     EXPECT_EQ(mail.substr(0, mail.find("\n\n")), "from feedback@brasskeep.test\nto makers@brasskeep.test");
-    for (const char* header : {"\r\nFrom: <feedback@brasskeep.test>\r\n", "\r\nTo: <makers@brasskeep.test>\r\n",
-                               "\r\nReply-To: <player@example.org>\r\n", "\r\nSubject: Sendgrid Email Awesomeness\r\n",
-                               "\r\nX-SMTPAPI: {\"category\":\"quorix_feedback\"}\r\n"}) {
+    for (const char* header :
+         {"\r\nFrom: <feedback@brasskeep.test>\r\n", "\r\nTo: <makers@brasskeep.test>\r\n",
+          "\r\nReply-To: <player@example.org>\r\n", "\r\nSubject: Sendgrid Email Awesomeness\r\n",
+          "\r\nX-SMTPAPI: {\"category\":\"quorix_feedback\"}\r\n"}) {
         EXPECT_NE(headers.find(header), std::string::npos) << header << " missing from\n" << headers;
     }
     EXPECT_EQ(mail.substr(blank + 4), "The mine on the bridge\r\nnever fires.\r\nid=402771930516\r\n");
@@ -164,10 +166,11 @@ TEST_F(SmtpMailSenderTest, ATransferThatFailsIsLoggedAndSendsNoMail) {
         const char* trusted;  // the certificate the sender trusts
         bool credentialsSent;
     };
-    for (const Case& c : {Case{"a relay without STARTTLS", true, kPassword, "relay", "relay", false},
-                          Case{"a wrong password", false, "wrong-password-c81d", "relay", "relay", true},
-                          Case{"an untrusted certificate", false, kPassword, "relay", "stranger", false},
-                          Case{"a certificate of another host", false, kPassword, "elsewhere", "elsewhere", false}}) {
+    for (const Case& c :
+         {Case{"a relay without STARTTLS", true, kPassword, "relay", "relay", false},
+          Case{"a wrong password", false, "wrong-password-c81d", "relay", "relay", true},
+          Case{"an untrusted certificate", false, kPassword, "relay", "stranger", false},
+          Case{"a certificate of another host", false, kPassword, "elsewhere", "elsewhere", false}}) {
         SCOPED_TRACE(c.name);
         MailSettings settings = Settings(StartRelay(c.plainRelay, c.relayCertificate));
         settings.password = c.password;
@@ -229,7 +232,8 @@ TEST(SmtpMailSenderRefusalTest, AMalformedAddressOrAMissingCredentialIsRefusedBe
 
 TEST(SmtpMailSenderRefusalTest, TheCredentialsComeFromTheSettingsFileOrTheEnvironment) {
     const BrasskeepTest::TempDir folder;
-    folder.Put("mail.json", R"({"relay_host": "relay.example.org", "user": "from-file", "password": "file-pass",
+    folder.Put("mail.json",
+               R"({"relay_host": "relay.example.org", "user": "from-file", "password": "file-pass",
                                  "to_email": "makers@brasskeep.test", "feedback_id": "402771930516"})");
     {
         const BrasskeepTest::ScopedEnv noUser("BRASSKEEP_SMTP_USER", nullptr);

@@ -95,7 +95,8 @@ TEST(FPSCounterTest, WindowsReportGameTimeFramesAndTheFirstClosesAtOnce) {
     for (const Case c : {Case{1.0f, 32}, Case{0.5f, 16}, Case{0.0f, 0}}) {
         SCOPED_TRACE(c.timeScale);
         const BrasskeepTest::TempDir data;
-        Platform::Engine engine(Platform::EngineConfig{.packagedDir = {}, .dataDir = data.Path(), .screen = {}});
+        Platform::Engine engine(
+            Platform::EngineConfig{.packagedDir = {}, .dataDir = data.Path(), .screen = {}});
         FPSCounter& counter = engine.CreateObject("Fps").AddComponent<FPSCounter>();
         EXPECT_EQ(engine.quality().targetFrameRate, 60);
         EXPECT_EQ(engine.quality().vSyncCount, 0);
