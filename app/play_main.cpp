@@ -1,6 +1,7 @@
 // brasskeep_play: plays missions headless, the computer player on every team.
 //   brasskeep_play [--mission ID] [--seed N] [--quiet] [--battles N] [--rounds N] [--check] [--varied]
 //                  [--online [--pvp]] [--fast]
+//                  [--server HOST:PORT (--server-key HEX | --server-key-file F)]
 // Offline a battle runs the phone's whole path: the level scene, its battle driver and the request
 // facade to the local server, frames stepped by code at the top game speed; the result and the
 // summary add the frames per battle. --fast plays that same client with the time taken out (fewer
@@ -16,10 +17,18 @@
 // prints the same battle as the phone's offline path, in more frames. --online --pvp plays rated
 // matches between two clients (the second's requests decided on the first's copy) and prints the
 // ratings after each.
+// --server plays every online form against servers started apart (brasskeep_serve), the login
+// server at HOST:PORT, their public key pinned (its hex, or the file brasskeep_serve keeps it in,
+// server_key.pub in its data folder); it implies --online. There --pvp is one side of a rated
+// match: another play command against the same servers is the other, and the change of rating
+// is printed. A key that does not match, servers that do not answer and a refused log-in each end
+// the command with its error within 20 seconds.
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -35,6 +44,7 @@
 #include "app/headless/online_link.h"
 #include "app/headless/replica_check.h"
 #include "platform/core/log_sink.h"
+#include "platform/net/secure_channel.h"
 
 namespace {
 
@@ -49,6 +59,7 @@ struct Arguments {
     bool online = false;
     bool pvp = false;
     bool fast = false;
+    std::optional<BrasskeepApp::ServedServers> served;
 };
 
 // Warnings and errors of the rules go to standard error, so that the battle stays readable.
@@ -76,8 +87,41 @@ long long Number(std::string_view option, const char* text, long long min, long 
     return value;
 }
 
+// The hex of a public key, from the option or the file's first word.
+Platform::Net::PublicKey KeyOf(std::string_view option, const std::string& text) {
+    std::string hex;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+            if (!hex.empty()) {
+                break;
+            }
+            continue;
+        }
+        hex += c;
+    }
+    try {
+        return Platform::Net::ParsePublicKey(hex);
+    } catch (const std::exception& e) {
+        throw std::invalid_argument(std::string(option) +
+                                    " needs the servers' public key (64 hex digits): " + e.what());
+    }
+}
+
+std::string FileText(const char* path) {
+    std::ifstream file(path);
+    if (!file) {
+        throw std::invalid_argument(std::string("--server-key-file: cannot read ") + path);
+    }
+    std::string text(4096, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
+}
+
 Arguments Parse(int argc, char** argv) {
     Arguments arguments;
+    std::optional<std::string> server;
+    std::optional<Platform::Net::PublicKey> key;
     for (int k = 1; k < argc; ++k) {
         const std::string_view option = argv[k];
         const auto value = [&]() -> const char* {
@@ -106,11 +150,34 @@ Arguments Parse(int argc, char** argv) {
             arguments.fast = true;
         } else if (option == "--rounds") {
             arguments.rounds = static_cast<std::int32_t>(Number(option, value(), 1, 100'000));
+        } else if (option == "--server") {
+            server = value();
+            const std::size_t colon = server->rfind(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == server->size()) {
+                throw std::invalid_argument("--server needs HOST:PORT, not \"" + *server + "\"");
+            }
+            Number(option, server->c_str() + colon + 1, 1, 65535);
+        } else if (option == "--server-key" || option == "--server-key-file") {
+            if (key) {
+                throw std::invalid_argument("Give the servers' key once: --server-key or --server-key-file");
+            }
+            const char* text = value();
+            key = KeyOf(option, option == "--server-key" ? std::string(text) : FileText(text));
         } else {
             throw std::invalid_argument("Unknown option " + std::string(option) +
                                         "; options: --mission ID, --seed N, --quiet, --battles N, --rounds "
-                                        "N, --check, --varied, --online, --pvp, --fast");
+                                        "N, --check, --varied, --online, --pvp, --fast, --server HOST:PORT, "
+                                        "--server-key HEX, --server-key-file F");
         }
+    }
+    if (server.has_value() != key.has_value()) {
+        throw std::invalid_argument(server
+                                        ? "--server needs the servers' key: --server-key or --server-key-file"
+                                        : "The servers' key goes with --server HOST:PORT");
+    }
+    if (server) {
+        arguments.online = true;
+        arguments.served = BrasskeepApp::ServedServers{.loginAddress = *server, .key = *key};
     }
     if (arguments.pvp && !arguments.online) {
         throw std::invalid_argument("--pvp plays online only: add --online");
@@ -140,6 +207,11 @@ std::string Result(const BrasskeepApp::BattleOutcome& outcome) {
                                    : "the player's team loses in round " + std::to_string(outcome.rounds);
 }
 
+// A rated match's change of this side's rating, as the mission-completed event told it.
+std::int32_t RatingChange(const BrasskeepApp::BattleOutcome& outcome) {
+    return outcome.reward ? outcome.reward->ratingChange : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,8 +228,10 @@ int main(int argc, char** argv) {
         options.variedPlayer = arguments.varied;
         std::unique_ptr<BrasskeepApp::OnlineLink> online;
         if (arguments.online) {
-            online = std::make_unique<BrasskeepApp::OnlineLink>();
+            online = arguments.served ? std::make_unique<BrasskeepApp::OnlineLink>(*arguments.served)
+                                      : std::make_unique<BrasskeepApp::OnlineLink>();
             options.online = online.get();
+            std::cout << "Login: " << online->Login() << '\n';
             options.ratedMatch = arguments.pvp;
         }
         options.fast = arguments.fast;
@@ -201,6 +275,9 @@ int main(int argc, char** argv) {
             if (const auto outcome = play(options)) {
                 std::cout << "Result: mission " << arguments.missionId << ", seed " << seed << ": "
                           << Result(*outcome) << ", " << outcome->frames << " frames\n";
+                if (arguments.pvp && arguments.served) {
+                    std::cout << "Rating change: " << RatingChange(*outcome) << '\n';
+                }
             }
             return checkLine();
         }
@@ -228,7 +305,11 @@ int main(int argc, char** argv) {
             frames += outcome.frames;
             if (!arguments.quiet) {
                 std::cout << "battle " << battle + 1 << "/" << arguments.battles << ", seed " << options.seed
-                          << ": " << Result(outcome) << '\n';
+                          << ": " << Result(outcome)
+                          << (arguments.pvp && arguments.served
+                                  ? ", rating change " + std::to_string(RatingChange(outcome))
+                                  : std::string())
+                          << '\n';
             }
         }
         const double seconds =

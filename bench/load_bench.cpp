@@ -14,26 +14,16 @@
 // not stop) on the way out.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,6 +38,7 @@
 #include "protocol/requests/account_requests.h"
 #include "protocol/requests/battle_requests.h"
 #include "protocol/responses/account_responses.h"
+#include "servers/serve_process.h"
 #include "services/link/photon_client.h"
 
 namespace BrasskeepServer::Bench {
@@ -113,120 +104,7 @@ bool EnoughDescriptors(rlim_t needed, std::string& why) {
     return true;
 }
 
-// brasskeep_serve as a child: started on ephemeral ports, stopped with SIGTERM (SIGKILL after a
-// bounded wait), and told to stop if this process dies first.
-class ServerProcess {
-  public:
-    explicit ServerProcess(const std::filesystem::path& folder) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            throw std::runtime_error("load_bench: no pipe");
-        }
-        const std::string data = folder.string();
-        const std::string log = (folder / "serve.log").string();
-        pid_ = fork();
-        if (pid_ < 0) {
-            throw std::runtime_error("load_bench: fork failed");
-        }
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(out[1], STDOUT_FILENO);
-            const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (err >= 0) {
-                dup2(err, STDERR_FILENO);
-            }
-            execl(BK_SERVE_EXE, BK_SERVE_EXE, "--address", "127.0.0.1", "--login-port", "0", "--game-port",
-                  "0", "--data", data.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        ReadAddresses(out[0]);
-        close(out[0]);
-    }
-    ~ServerProcess() {
-        kill(pid_, SIGTERM);
-        const auto deadline = Clock::now() + 5s;
-        while (Clock::now() < deadline) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                return;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    // From /proc/<pid>/status, in kB: "VmRSS" now, "VmHWM" at its peak.
-    std::int64_t Memory(std::string_view field) const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
-                return std::strtoll(line.c_str() + field.size() + 1, nullptr, 10);
-            }
-        }
-        return 0;
-    }
-
-    // User and system time so far, in seconds.
-    double CpuSeconds() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t close = text.rfind(')');
-        if (close == std::string::npos) {
-            return 0;
-        }
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        double ticks = 0;
-        // After the name: state is field 3; utime and stime are fields 14 and 15.
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i >= 14) {
-                ticks += std::strtod(field.c_str(), nullptr);
-            }
-        }
-        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
-    std::string loginAddress;
-    std::string gameAddress;
-    Net::PublicKey key{};
-
-  private:
-    // The three lines the server prints once it listens, within a bounded time.
-    void ReadAddresses(int fd) {
-        std::string text;
-        const auto deadline = Clock::now() + 60s;
-        while (Clock::now() < deadline && std::count(text.begin(), text.end(), '\n') < 3) {
-            pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
-            if (poll(&ready, 1, 100) <= 0) {
-                continue;
-            }
-            std::array<char, 512> buffer{};
-            const ssize_t n = read(fd, buffer.data(), buffer.size());
-            if (n <= 0) {
-                break;
-            }
-            text.append(buffer.data(), static_cast<std::size_t>(n));
-        }
-        const auto value = [&text](std::string_view label) {
-            const std::size_t at = text.find(label);
-            if (at == std::string::npos) {
-                throw std::runtime_error("load_bench: the server printed no " + std::string(label) + " (" +
-                                         text + ")");
-            }
-            const std::size_t begin = at + label.size();
-            return text.substr(begin, text.find('\n', begin) - begin);
-        };
-        loginAddress = value("login server: ");
-        gameAddress = value("game server: ");
-        key = Net::ParsePublicKey(value("server public key: "));
-    }
-
-    pid_t pid_ = -1;
-};
+using ServerProcess = Servers::ServeProcess;
 
 // What all players add up to.
 struct Tally {
@@ -509,7 +387,7 @@ void Load(benchmark::State& state) {
         std::filesystem::create_directories(folder.Path() / "server");
         std::filesystem::create_directories(folder.Path() / "client");
         const ClientData data(folder.Path() / "client");
-        ServerProcess server(folder.Path() / "server");
+        ServerProcess server(BK_SERVE_EXE, folder.Path() / "server");
         Tally tally;
         const Clock::time_point begin = Clock::now();
         std::vector<std::unique_ptr<Player>> players;

@@ -11,6 +11,7 @@ std::span<const FuzzTarget> FuzzTargets() {
         {"android_manifest", FuzzAndroidManifest},
         {"animator", FuzzAnimatorController},
         {"buff", FuzzBuffSavedForm},
+        {"counters", FuzzCountersFile},
         {"game_parameters", FuzzGameParameters},
         {"game_server", FuzzGameServer},
         {"level", FuzzLevelFile},

@@ -44,6 +44,7 @@ void FuzzAndroidManifest(Input input);
 void FuzzAccountFile(Input input);
 void FuzzAnimatorController(Input input);
 void FuzzBuffSavedForm(Input input);
+void FuzzCountersFile(Input input);
 void FuzzGameParameters(Input input);
 void FuzzGameServer(Input input);
 void FuzzLevelFile(Input input);

@@ -1,8 +1,9 @@
 // The scene and template format: the text is parsed, then built as a scene file and as a template
 // file. The engine knows its own component types and one with a field of every kind the format
-// reads, references to other objects of the file included, and the level scenes' types. The animator
-// controller format shares the engine (one may run at a time): an accepted controller is played for a few
-// frames with every parameter set and every state entered, and its playing states must keep finite times.
+// reads, references to other objects of the file included, the level scenes' types and the widgets'. The
+// animator controller format shares the engine (one may run at a time): an accepted controller is played for
+// a few frames with every parameter set and every state entered, and its playing states must keep finite
+// times.
 
 #include <cmath>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_format.h"
 #include "presentation/level/level_scene_components.h"
+#include "ui/widgets/widget_types.h"
 
 namespace BrasskeepFuzz {
 
@@ -53,6 +55,7 @@ Engine& FuzzEngine() {
     static const bool registered = [] {
         engine.layers().Define(9, "Units");
         BrasskeepClient::RegisterLevelSceneTypes(engine);
+        BrasskeepClient::RegisterWidgetTypes(engine.componentTypes());
         engine.componentTypes().Register<Probe>(
             "Probe", {Field("flag", &Probe::flag), Field("count", &Probe::count),
                       Field("speed", &Probe::speed), Field("weight", &Probe::weight),

@@ -9,6 +9,7 @@ packages=(
   libasio-dev libenet-dev libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev
   clang-format python3
+  python3-aiosmtpd openssl
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libbenchmark-dev libmsgpack-cxx-dev flatbuffers-compiler libflatbuffers-dev valgrind)

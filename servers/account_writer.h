@@ -4,15 +4,18 @@
 // (atomically and synced, as AccountStore writes). A sync takes a millisecond or more on a busy
 // disk, which a burst of arrivals would otherwise make every client wait for. Writes of one login
 // keep their order, and bytes still waiting are replaced by the login's newer ones, so the file
-// goes straight to the newest. A failed write is logged; the account's next change writes it
-// again. Flush waits until everything handed over is written; so does the destructor, so a server
-// that stops leaves written every account it answered for.
+// goes straight to the newest. A write that fails (a full disk) is kept and tried again every
+// `retryAfter` until it succeeds or newer bytes replace it: the server has answered for it. Flush
+// waits until everything handed over was tried; the destructor writes what waits, tries what
+// failed a few times more and logs each account it could still not write.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,23 +26,37 @@ namespace BrasskeepServer::Servers {
 
 class AccountWriter {
   public:
-    explicit AccountWriter(const AccountStore& store);
+    explicit AccountWriter(const AccountStore& store,
+                           std::chrono::milliseconds retryAfter = std::chrono::milliseconds(1000));
     ~AccountWriter();
     AccountWriter(const AccountWriter&) = delete;
     AccountWriter& operator=(const AccountWriter&) = delete;
 
     void Write(const std::string& login, std::vector<std::uint8_t> bytes);
     void Flush();
+    // Logins whose newest bytes are not in their file yet.
+    std::size_t Unwritten() const;
 
   private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int FINAL_TRIES = 3;
+
     void Run(const std::stop_token& stop);
+    // Under the lock: the failed writes wait again.
+    void Retry();
 
     const AccountStore& store_;
-    std::mutex mutex_;
+    const std::chrono::milliseconds retryAfter_;
+    mutable std::mutex mutex_;
     std::condition_variable_any changed_;
     // The newest bytes waiting for each login, and the logins in the order they began to wait.
     std::map<std::string, std::vector<std::uint8_t>> waiting_;
     std::deque<std::string> order_;
+    // Writes that failed, with why, until their next try.
+    std::map<std::string, std::pair<std::vector<std::uint8_t>, std::string>> failed_;
+    Clock::time_point retryAt_{};
+    // Logins whose last write failed: a failure is logged when it starts, not at every try.
+    std::set<std::string> failing_;
     bool writing_ = false;
     std::jthread thread_;
 };

@@ -153,6 +153,19 @@ std::vector<std::uint8_t> ReadAll(std::unique_ptr<MemoryStream> stream) {
     return stream != nullptr ? std::move(*stream).Take() : std::vector<std::uint8_t>{};
 }
 
+// The text cut to `limit` bytes at most, on a character's boundary.
+std::string Bounded(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return std::string(text);
+    }
+    const std::string_view more = "...";
+    std::size_t end = limit - more.size();
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
+        --end;
+    }
+    return std::string(text.substr(0, end)) + std::string(more);
+}
+
 bool IsBattleRequest(std::uint8_t code) {
     return code < static_cast<std::uint8_t>(C::GAME_OPERATIONS_COUNT) ||
            code == static_cast<std::uint8_t>(C::SyncGame);
@@ -163,7 +176,7 @@ bool IsBattleRequest(std::uint8_t code) {
 GameServer::GameServer(GameServerSettings settings)
     : settings_(std::move(settings)),
       store_(settings_.dataFolder),
-      writer_(std::make_unique<AccountWriter>(store_)),
+      writer_(std::make_unique<AccountWriter>(store_, settings_.accountRetry)),
       peer_(std::make_unique<Net::PeerServer>(
           *this, Net::PeerServerSettings{.transport = Net::Transport::Tcp,
                                          .address = settings_.address,
@@ -188,6 +201,7 @@ std::size_t GameServer::ClientCount() const {
 
 void GameServer::Service() {
     peer_->Service();
+    ReleaseDue();
     const auto now = std::chrono::steady_clock::now();
     std::vector<DelayedAuthorization> due;
     auto split = std::stable_partition(delayedAuthorizations_.begin(), delayedAuthorizations_.end(),
@@ -200,7 +214,8 @@ void GameServer::Service() {
             try {
                 Authorize(a.client, WireBytes::Read(a.request.parameters), faults);
             } catch (const std::exception& e) {
-                Log::Error(std::string("Game server: a delayed authorization failed: ") + e.what());
+                Log::Error("Game server: a delayed authorization failed: " +
+                           Bounded(e.what(), MAX_REFUSAL_TEXT));
                 Refuse(a.client, a.request.code, 0, e.what());
             }
         }
@@ -243,11 +258,51 @@ void GameServer::OnClientConnected(Net::ClientId client) {
 
 void GameServer::OnClientDisconnected(Net::ClientId client, Net::StatusCode /*reason*/) {
     if (Player* player = PlayerOf(client)) {
-        player->client.reset();
-        std::erase(matchQueue_, player->login);
+        Unbind(*player, false);
     }
     connections_.erase(client);
     std::erase_if(delayedAuthorizations_, [&](const DelayedAuthorization& a) { return a.client == client; });
+}
+
+void GameServer::Unbind(Player& player, bool now) {
+    player.client.reset();
+    std::erase(matchQueue_, player.login);
+    const auto when = std::chrono::steady_clock::now();
+    releases_.emplace_back(now ? when - settings_.releaseAfter : when, player.login);
+    if (now) {
+        ReleaseDue();
+    }
+}
+
+void GameServer::ReleaseDue() {
+    const auto limit = std::chrono::steady_clock::now() - settings_.releaseAfter;
+    while (!releases_.empty() && releases_.front().first <= limit) {
+        const std::string login = std::move(releases_.front().second);
+        releases_.pop_front();
+        auto found = players_.find(login);
+        if (found == players_.end() || found->second->client) {
+            continue;  // gone already, or bound again
+        }
+        // A running battle holds its players (a battle's retirement queues them again); an ended
+        // one only while a player of it is still connected.
+        if (Battle* battle = found->second->battle; battle != nullptr) {
+            const bool anyConnected =
+                std::any_of(battle->logins.begin(), battle->logins.end(), [&](const auto& l) {
+                    const auto p = players_.find(l);
+                    return p != players_.end() && p->second->client;
+                });
+            if (!battle->ended || anyConnected) {
+                continue;
+            }
+            RetireBattle(*battle);
+            retired_.clear();
+        }
+        players_.erase(login);
+    }
+}
+
+bool GameServer::InMatchQueue(const std::string& login) const {
+    return std::find(matchQueue_.begin(), matchQueue_.end(), login) != matchQueue_.end();
 }
 
 GameServer::Player* GameServer::PlayerOf(Net::ClientId client) {
@@ -280,7 +335,8 @@ void GameServer::OnOperationRequest(Net::ClientId client, const Net::OperationRe
         Handle(client, request, faults);
     } catch (const std::exception& e) {
         // What a client sends cannot stop the server: the request is refused.
-        Log::Error("Game server: request " + std::to_string(request.code) + " failed: " + e.what());
+        Log::Error("Game server: request " + std::to_string(request.code) +
+                   " failed: " + Bounded(e.what(), MAX_REFUSAL_TEXT));
         Refuse(client, request.code, 0, e.what());
     }
 }
@@ -305,8 +361,8 @@ void GameServer::Handle(Net::ClientId client, const Net::OperationRequest& reque
     }
     if (const Net::OperationResponse* again = player->AnswerTo(uid)) {
         // Run once: the answer goes again, nothing is paid or played twice.
-        Log::Warning("Game server: request " + std::to_string(uid) + " of " + player->login +
-                     " came again; its answer is sent again");
+        Log::Warning("Game server: request " + std::to_string(uid) + " of " +
+                     AccountStore::Tag(player->login) + " came again; its answer is sent again");
         peer_->SendResponse(client, *again);
         return;
     }
@@ -343,6 +399,14 @@ void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameter
         Refuse(client, static_cast<std::uint8_t>(C::Authorize), request.requestUID, "No login");
         return;
     }
+    if (request.login.size() > MAX_LOGIN_BYTES) {
+        Refuse(client, static_cast<std::uint8_t>(C::Authorize), request.requestUID, "Login too long");
+        return;
+    }
+    if (Player* earlier = PlayerOf(client); earlier != nullptr && earlier->login != request.login) {
+        connections_[client].login.reset();
+        Unbind(*earlier, true);
+    }
     auto found = players_.find(request.login);
     if (found == players_.end()) {
         auto player = std::make_unique<Player>();
@@ -360,6 +424,10 @@ void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameter
     }
     player.client = client;
     connections_[client].login = player.login;
+    if (!request.isRecconecting) {
+        // A new run numbers its requests from 1 again: the last run's answers are not its own.
+        player.answered.clear();
+    }
     if (player.battle == nullptr && player.account->savedMissionId != 0) {
         // The battle it names is gone (the server restarted): nothing to resume.
         player.account->savedMissionId = 0;
@@ -371,7 +439,8 @@ void GameServer::Authorize(Net::ClientId client, const DataDictionary& parameter
     response->account = std::make_unique<AccountData>(*player.account);
     response->enableAnalytics = false;
     response->dataBytes = settings_.authorizationData;
-    Log::Debug("Game server: authorized " + player.login + (request.isRecconecting ? " (reconnecting)" : ""));
+    Log::Debug("Game server: authorized " + AccountStore::Tag(player.login) +
+               (request.isRecconecting ? " (reconnecting)" : ""));
     SendResponse(client, *response);
 }
 
@@ -400,8 +469,8 @@ void GameServer::Execute(Player& player, std::unique_ptr<AbstractOperation> requ
     } catch (const std::exception& e) {
         retired_.clear();
         *player.account = before;
-        Log::Error("Game server: " + std::string(request->GetClassInfo().shortName) + " of " + player.login +
-                   " failed: " + e.what());
+        Log::Error("Game server: " + std::string(request->GetClassInfo().shortName) + " of " +
+                   AccountStore::Tag(player.login) + " failed: " + Bounded(e.what(), MAX_REFUSAL_TEXT));
         player.Remember(uid, Refuse(client, code, uid, e.what()));
         return;
     }
@@ -429,6 +498,21 @@ bool GameServer::ExecuteOwn(Player& player, AbstractOperation& request) {
         case C::ClientReady:
             ClientReady(player);
             return true;
+        case C::AbortMatchMaking:
+            std::erase(matchQueue_, player.login);
+            return true;
+        case C::GetDailyReward: {
+            // Granted and counted as taken on the server's account, as the client grants it on its
+            // copy: the answer as the local one's, and never twice on a day.
+            const std::optional<AccountUtils::TakenReward> taken =
+                AccountUtils::TakeDailyReward(*player.account, {});
+            if (taken) {
+                auto response = std::make_unique<GetDailyRewardResponse>();
+                response->reward = taken->reward;
+                request.response = std::move(response);
+            }
+            return true;
+        }
         case C::AbortGame:
             AbortBattle(player, false);
             return true;
@@ -479,6 +563,7 @@ void GameServer::StartGame(Player& player, const AbstractOperation& request) {
         RetireBattle(*player.battle);
     }
     if (!start->isPvp) {
+        std::erase(matchQueue_, player.login);
         StartBattle(mission, false, {&player});
         return;
     }
@@ -486,6 +571,12 @@ void GameServer::StartGame(Player& player, const AbstractOperation& request) {
         return;
     }
     matchQueue_.push_back(player.login);
+    // Only players free to play are paired: one in a running battle, or gone, waits no more.
+    std::erase_if(matchQueue_, [this](const std::string& login) {
+        const auto found = players_.find(login);
+        return found == players_.end() || !found->second->client ||
+               (found->second->battle != nullptr && !found->second->battle->ended);
+    });
     if (matchQueue_.size() < 2) {
         return;
     }
@@ -629,6 +720,9 @@ void GameServer::RetireBattle(Battle& battle) {
         auto found = players_.find(login);
         if (found != players_.end() && found->second->battle == &battle) {
             found->second->battle = nullptr;
+            if (!found->second->client) {
+                releases_.emplace_back(std::chrono::steady_clock::now(), login);
+            }
         }
     }
     auto owned =
@@ -651,7 +745,8 @@ void GameServer::SendEvent(const std::string& login, const std::shared_ptr<Abstr
                 AccountUtils::GrantReward(*found->second->account, completed->reward);
                 SaveAccount(*found->second);
             } catch (const std::exception& error) {
-                Log::Error("Game server: the reward of " + login + " was not granted: " + error.what());
+                Log::Error("Game server: the reward of " + AccountStore::Tag(login) +
+                           " was not granted: " + error.what());
             }
         }
     }
@@ -694,8 +789,10 @@ Net::OperationResponse GameServer::Refuse(Net::ClientId client, std::uint8_t cod
                                           const std::string& why) {
     DataDictionary parameters;
     parameters.Set(AbstractOperation::KEY_REQUEST_UID, requestUID);
-    Net::OperationResponse refusal{
-        .code = code, .returnCode = REFUSED, .debugMessage = why, .parameters = WireBytes::Write(parameters)};
+    Net::OperationResponse refusal{.code = code,
+                                   .returnCode = REFUSED,
+                                   .debugMessage = Bounded(why, MAX_REFUSAL_TEXT),
+                                   .parameters = WireBytes::Write(parameters)};
     peer_->SendResponse(client, refusal);
     return refusal;
 }

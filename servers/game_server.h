@@ -15,6 +15,9 @@
 //   driver refuses a request naming another team's unit. When a rated match ends (or a side
 //   aborts it, which gives the match to the other side) the rating calculator's deltas move both
 //   ratings and each side is told with its mission-completed event.
+// - A login's state lives while a connection speaks for it or a battle holds it, and a while after
+//   a broken connection (for a reconnect); a connection that authorizes under another login gives
+//   up the first at once, out of the match queue too.
 // - A battle outlives its players' connections: a player that authorizes again is offered it (the
 //   game-ready event in the authorization answer, the saved game on a reconnect request). Battles
 //   live in memory only: after a restart the accounts' saved missions are forgotten.
@@ -28,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,12 +66,20 @@ struct GameServerSettings {
     std::function<ServerFaults()> faults{};
     // Newer game data to hand out with every authorization (table file name to zipped data).
     std::optional<OrderedMap<std::string, std::vector<std::uint8_t>>> authorizationData{};
+    // How long a failed account write waits before it is tried again.
+    std::chrono::milliseconds accountRetry{1000};
+    // How long a login whose connection broke is held without a battle: a reconnect within it finds
+    // the answers it may ask for again.
+    std::chrono::milliseconds releaseAfter{30000};
 };
 
 class GameServer final : public Platform::Net::IPeerServerListener {
   public:
     // The return code of a refused request.
     static constexpr std::int16_t REFUSED = 1;
+    // A refusal's text at most: an error may quote what the client sent.
+    static constexpr std::size_t MAX_REFUSAL_TEXT = 200;
+    static constexpr std::size_t MAX_LOGIN_BYTES = 256;
 
     explicit GameServer(GameServerSettings settings);
     ~GameServer() override;
@@ -94,6 +106,9 @@ class GameServer final : public Platform::Net::IPeerServerListener {
         return store_;
     }
     std::int32_t RequestsReceived() const { return requestsReceived_; }
+    bool InMatchQueue(const std::string& login) const;
+    // Logins whose state the server holds.
+    std::size_t PlayersHeld() const { return players_.size(); }
 
     void OnClientConnected(Platform::Net::ClientId client) override;
     void OnOperationRequest(Platform::Net::ClientId client,
@@ -136,6 +151,10 @@ class GameServer final : public Platform::Net::IPeerServerListener {
                                             std::int64_t requestUID, const std::string& why);
     void SaveAccount(Player& player);
     Player* PlayerOf(Platform::Net::ClientId client);
+    // The connection no longer speaks for its login: out of the match queue, and released unless
+    // a battle holds it (`now`) or once `releaseAfter` has passed.
+    void Unbind(Player& player, bool now);
+    void ReleaseDue();
 
     GameServerSettings settings_;
     AccountStore store_;
@@ -150,6 +169,8 @@ class GameServer final : public Platform::Net::IPeerServerListener {
     // Rated starts waiting for an opponent, in arrival order.
     std::vector<std::string> matchQueue_;
     std::vector<DelayedAuthorization> delayedAuthorizations_;
+    // Logins that lost their connection, by when, for ReleaseDue.
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> releases_;
     std::int32_t requestsReceived_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "foundation/serializer/wire_bytes.h"
 #include "protocol/login/message_serializer.h"
 #include "protocol/requests/account_requests.h"
+#include "servers/account_store.h"
 #include "services/link/photon_client.h"
 #include "services/login/protocol_converter.h"
 
@@ -97,7 +98,7 @@ void LoginServer::OnOperationRequest(Net::ClientId client, const Net::OperationR
                 ++logins_;
             }
             if (faults.loginStopsAnswering) {
-                Log::Warning("Login server: not answering the login of " + login.login);
+                Log::Warning("Login server: not answering the login of " + AccountStore::Tag(login.login));
                 return;
             }
             LoginError error = LoginError::None;

@@ -1,8 +1,10 @@
 // brasskeep_serve: the login server and the game server for a person to play against.
-//   brasskeep_serve [--address HOST] [--login-port N] [--game-port N] [--data DIR]
+//   brasskeep_serve [--address HOST] [--login-port N] [--game-port N] [--data DIR] [--maintenance]
 // Prints the login server's address, the game server's address and the servers' public key (the
 // client's configuration pins it), then serves until interrupted. The signing key is kept in the
-// data folder, so the key printed stays the same from run to run.
+// data folder, so the key printed stays the same from run to run; the public key beside it, in
+// server_key.pub, for a client to pin (brasskeep_play --server-key-file). --maintenance answers
+// every log-in that the servers are unavailable.
 
 #include <atomic>
 #include <csignal>
@@ -57,6 +59,12 @@ std::uint16_t Port(std::string_view option, const char* text) {
     return static_cast<std::uint16_t>(value);
 }
 
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    AtomicFileOutput file(path);
+    file.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    file.Commit();
+}
+
 // The key of an earlier run, or a new one kept for the next.
 Net::ServerIdentity KeptIdentity(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / "server_key";
@@ -65,10 +73,7 @@ Net::ServerIdentity KeptIdentity(const std::filesystem::path& folder) {
         return Net::ServerIdentity::FromSecretHex(std::string(bytes.begin(), bytes.end()));
     }
     const Net::ServerIdentity identity = Net::ServerIdentity::Generate();
-    const std::string hex = Net::ToHex(identity.secretKey);
-    AtomicFileOutput file(path);
-    file.Write({reinterpret_cast<const std::uint8_t*>(hex.data()), hex.size()});
-    file.Commit();
+    WriteText(path, Net::ToHex(identity.secretKey));
     return identity;
 }
 
@@ -76,8 +81,13 @@ int Serve(int argc, char** argv) {
     Servers::ServersSettings settings;
     settings.dataFolder = "serve-data";
     settings.threaded = false;
+    bool maintenance = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option == "--maintenance") {
+            maintenance = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             throw std::invalid_argument("Unknown option or missing value: " + std::string(option));
         }
@@ -96,6 +106,7 @@ int Serve(int argc, char** argv) {
     }
     std::filesystem::create_directories(settings.dataFolder);
     settings.identity = KeptIdentity(settings.dataFolder);
+    WriteText(settings.dataFolder / "server_key.pub", Net::ToHex(settings.identity->publicKey) + "\n");
 
     Platform::SettingsStore store(settings.dataFolder / "settings");
     Platform::LocalizationTable table;
@@ -104,6 +115,9 @@ int Serve(int argc, char** argv) {
     GameData::GameDataManager::CheckDataIsLoaded();
 
     Servers::Servers servers(settings);
+    if (maintenance) {
+        servers.SetFaults(Servers::ServerFaults{.maintenance = true});
+    }
     servers.Start();
     std::cout << "login server: " << servers.LoginAddress() << '\n'
               << "game server: " << servers.GameAddress() << '\n'

@@ -61,6 +61,7 @@ void Servers::StartGame(std::uint16_t port) {
         .dataFolder = settings_.dataFolder,
         .faults = [this] { return Faults(); },
         .authorizationData = settings_.authorizationData,
+        .releaseAfter = settings_.releaseAfter,
     });
     const std::lock_guard lock(mutex_);
     settings_.gamePort = game_->Port();

@@ -42,6 +42,8 @@ struct ServersSettings {
     // else (a faulty link); the game server's own address otherwise.
     std::optional<std::string> advertisedGameAddress{};
     std::optional<OrderedMap<std::string, std::vector<std::uint8_t>>> authorizationData{};
+    // GameServerSettings::releaseAfter.
+    std::chrono::milliseconds releaseAfter{30000};
 };
 
 class Servers {

@@ -8,6 +8,7 @@
 #include "battle/ai/ai_haste_manager.h"
 #include "battle/ai/brain.h"
 #include "battle/cells/cell_map.h"
+#include "battle/driver/level_event_relay.h"
 #include "battle/driver/scene_name_order.h"
 #include "battle/input/input_manager.h"
 #include "battle/input/unit_turn_controller.h"
@@ -144,6 +145,11 @@ void GameLogic::Create() {
     level->SetTeamsHumanity(ServerRequest::recievedTeamsHumanity);
     QuestEvents::QuestEventManager& quests =
         QuestEvents::QuestEventManager::InstallOn(*level, ServerRequest::account.get());
+    if (ILevelEventRelay* relay = LevelEventRelay(); relay != nullptr && relay->QuestListener() != nullptr) {
+        relayQuestListener_ = relay->QuestListener();
+        relayQuests_ = &quests;
+        quests.Subscribe(relayQuestListener_);
+    }
 
     if (ServerRequest::isOfflinePlay) {
         if (auto saved = Utils::OpenPersistentFileInput(sceneName_ + std::string(SavedGame::FILE_SUFFIX))) {
@@ -589,6 +595,10 @@ IWeapon* GameLogic::GetWeaponById(std::int32_t id) {
 
 void GameLogic::OnDestroy() {
     StopListeningToTheLink();
+    if (relayQuests_ != nullptr) {
+        relayQuests_->Unsubscribe(relayQuestListener_);
+        relayQuests_ = nullptr;
+    }
     if (listening_ && _level != nullptr) {
         _level->RemoveGameEventsListener(this);
         listening_ = false;

@@ -27,8 +27,9 @@
 //   on the frame its queue empties during an own unit's turn, the automatic pass or the sync.
 // - After every sync answer the server's unit records win, on the views and on the copy's rules
 //   units alike, so the two copies agree again.
-// - The HUD, the tutorial and analytics are not part of this client yet: every call to them is
-//   skipped, as for a scene that has none.
+// - Every event of the level copy goes first to the level event relay (the app's analytics), when
+//   one is set (level_event_relay.h). The HUD and the tutorial are not part of this client yet:
+//   every call to them is skipped, as for a scene that has none.
 // - Main thread only.
 
 #include <cstdint>
@@ -47,6 +48,7 @@
 #include "protocol/events/battle_events.h"
 #include "protocol/events/lobby_events.h"
 #include "protocol/responses/battle_responses.h"
+#include "quests/quest_event_manager.h"
 #include "rules/gameevents/i_game_events_listener.h"
 #include "rules/level/level_data.h"
 #include "server/saved_game.h"
@@ -346,6 +348,9 @@ class GameLogic final : public SingletonOneScene<GameLogic>,
     std::shared_ptr<const Platform::LoadOperation> _groundSceneLoadingOperation;
     bool _errorState = false;
     bool listening_ = false;  // registered on the client level's bus
+    // The relay's quest listener, subscribed to the level's quest manager for the battle's length.
+    BrasskeepServer::QuestEvents::QuestEventManager* relayQuests_ = nullptr;
+    BrasskeepServer::QuestEvents::QuestEventManager::IQuestListener* relayQuestListener_ = nullptr;
     bool mainHeroCanRevive_ = true;
     int syncResponses_ = 0;
     int rewardsGranted_ = 0;

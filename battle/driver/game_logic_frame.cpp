@@ -10,6 +10,7 @@
 #include "battle/cells/cell_map.h"
 #include "battle/driver/client_replay.h"
 #include "battle/driver/game_logic.h"
+#include "battle/driver/level_event_relay.h"
 #include "battle/input/unit_turn_controller.h"
 #include "battle/logic/game_actions.h"
 #include "battle/logic/logic_processor.h"
@@ -349,6 +350,9 @@ void GameLogic::StartTurnTimer(const AbstractResponse& response) {
 void GameLogic::OnGameEvent(const std::shared_ptr<const GameEvents::GameEvent>& e) {
     if (e == nullptr) {
         return;
+    }
+    if (ILevelEventRelay* relay = LevelEventRelay()) {
+        relay->OnGameEvent(e);
     }
     switch (e->id) {
         case GameEvents::GameEventType::UnitActionPointsAdded:

@@ -12,9 +12,9 @@
 namespace BrasskeepServer {
 
 template <typename E>
-    requires std::is_enum_v<E> && requires(E e) {
-        { EnumName(e) } -> std::convertible_to<std::string_view>;
-    }
+requires std::is_enum_v<E> && requires(E e) {
+    { EnumName(e) } -> std::convertible_to<std::string_view>;
+}
 std::string EnumText(E value) {
     const std::string_view name = EnumName(value);
     if (!name.empty()) {

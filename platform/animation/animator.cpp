@@ -374,6 +374,84 @@ void Animator::Take(int layer, const AnimatorTransition& t) {
     run.transitionDuration = t.duration;
 }
 
+IKGoalRecord& Animator::Goal(AvatarIKGoal goal) {
+    const int i = static_cast<int>(goal);
+    if (i < 0 || i > 3) {
+        throw std::out_of_range("No IK goal " + std::to_string(i));
+    }
+    return goals_[i];
+}
+
+const IKGoalRecord& Animator::GetIKGoal(AvatarIKGoal goal) const {
+    return const_cast<Animator&>(*this).Goal(goal);
+}
+
+namespace {
+
+float Weight(float w) {
+    return std::isfinite(w) ? std::clamp(w, 0.0f, 1.0f) : 0.0f;
+}
+
+}  // namespace
+
+void Animator::SetIKPosition(AvatarIKGoal goal, Vector3 position) {
+    Goal(goal).position = position;
+}
+void Animator::SetIKRotation(AvatarIKGoal goal, Quaternion rotation) {
+    Goal(goal).rotation = rotation;
+}
+void Animator::SetIKPositionWeight(AvatarIKGoal goal, float weight) {
+    Goal(goal).positionWeight = Weight(weight);
+}
+void Animator::SetIKRotationWeight(AvatarIKGoal goal, float weight) {
+    Goal(goal).rotationWeight = Weight(weight);
+}
+void Animator::SetLookAtPosition(Vector3 position) {
+    lookAt_.position = position;
+}
+void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight,
+                               float clampWeight) {
+    lookAt_.weight = Weight(weight);
+    lookAt_.bodyWeight = Weight(bodyWeight);
+    lookAt_.headWeight = Weight(headWeight);
+    lookAt_.eyesWeight = Weight(eyesWeight);
+    lookAt_.clampWeight = Weight(clampWeight);
+}
+
+void Animator::RunIKPass() {
+    bool any = false;
+    for (const AnimatorLayer& layer : controller_->layers) {
+        any = any || layer.ikPass;
+    }
+    if (!any) {
+        return;
+    }
+    for (IKGoalRecord& g : goals_) {
+        g.positionWeight = g.rotationWeight = 0.0f;
+    }
+    lookAt_.weight = 0.0f;
+    // A receiver may remove itself, the animator or the object.
+    const std::shared_ptr<const AnimatorController> keep = controller_;
+    const ObjectRef<Animator> self(this);
+    std::vector<ObjectRef<Component>> receivers;
+    for (AnimatorIKReceiver* r : gameObject().GetComponents<AnimatorIKReceiver>()) {
+        receivers.emplace_back(dynamic_cast<Component*>(r));
+    }
+    for (std::size_t l = 0; l < keep->layers.size(); ++l) {
+        if (!keep->layers[l].ikPass) {
+            continue;
+        }
+        for (const ObjectRef<Component>& r : receivers) {
+            if (self.Get() == nullptr) {
+                return;
+            }
+            if (Component* c = r.Get()) {
+                dynamic_cast<AnimatorIKReceiver*>(c)->OnAnimatorIK(static_cast<int>(l));
+            }
+        }
+    }
+}
+
 void Animator::Evaluate(float deltaTime) {
     if (controller_ == nullptr) {
         return;
@@ -401,6 +479,14 @@ void Animator::Evaluate(float deltaTime) {
             }
         }
     }
+    // The controller is shared and immutable, so the events stay valid whatever the IK receivers
+    // and the handlers do; the animator and its object may not.
+    const std::shared_ptr<const AnimatorController> keep = controller_;
+    const ObjectRef<Animator> alive(this);
+    RunIKPass();
+    if (alive.Get() == nullptr) {
+        return;
+    }
     std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.at < b.at; });
     if (due.size() > MAX_EVENTS_PER_FRAME) {
         LogOutput::Write(LogLevel::Warning, "Animator " + gameObject().name() + " dropped " +
@@ -408,9 +494,6 @@ void Animator::Evaluate(float deltaTime) {
                                                 " animation events of one frame");
         due.resize(MAX_EVENTS_PER_FRAME);
     }
-    // The controller is shared and immutable, so the events stay valid whatever the handlers do;
-    // the object may not.
-    const std::shared_ptr<const AnimatorController> keep = controller_;
     const ObjectRef<GameObject> owner(&gameObject());
     for (const Due& d : due) {
         GameObject* o = owner.Get();

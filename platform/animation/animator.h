@@ -14,6 +14,11 @@
 // the components of the animator's object as messages (SendMessage, a receiver required), so a
 // handler may change the animator or destroy the object without disturbing the evaluation. One
 // evaluation sends at most MAX_EVENTS_PER_FRAME events and drops the rest with a warning.
+//
+// The IK pass: after the states advanced and before the events are sent, each layer authored with
+// "ikPass" calls OnAnimatorIK(layer) on the AnimatorIKReceivers of the animator's object, which set
+// the goal and look-at records for that frame (they start each pass at weight 0). Nothing bends:
+// the records are what a pose would be bent to, for whoever reads them.
 
 #include <memory>
 #include <optional>
@@ -22,6 +27,8 @@
 #include <vector>
 
 #include "platform/animation/animator_controller.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector.h"
 #include "platform/scene/component.h"
 
 namespace Platform {
@@ -38,6 +45,33 @@ struct AnimatorStateInfo {
     // By short name or by "<layer>.<state>".
     bool IsName(std::string_view name) const;
     bool IsTag(std::string_view tag) const;
+};
+
+enum class AvatarIKGoal { LeftFoot = 0, RightFoot = 1, LeftHand = 2, RightHand = 3 };
+
+struct IKGoalRecord {
+    Vector3 position;
+    Quaternion rotation;
+    float positionWeight = 0.0f;
+    float rotationWeight = 0.0f;
+};
+
+struct LookAtRecord {
+    Vector3 position;
+    float weight = 0.0f;
+    float bodyWeight = 0.0f;
+    float headWeight = 1.0f;
+    float eyesWeight = 0.0f;
+    float clampWeight = 0.5f;
+};
+
+// Components on an animator's object that set its IK goals during the IK pass.
+class AnimatorIKReceiver {
+  public:
+    virtual void OnAnimatorIK(int layerIndex) = 0;
+
+  protected:
+    ~AnimatorIKReceiver() = default;
 };
 
 enum class AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
@@ -103,6 +137,17 @@ class Animator : public Component {
     }
     void Play(int stateHash, int layer = -1, std::optional<float> normalizedTime = std::nullopt);
 
+    // IK goals and the look-at; weights are clamped to [0, 1].
+    void SetIKPosition(AvatarIKGoal goal, Vector3 position);
+    void SetIKRotation(AvatarIKGoal goal, Quaternion rotation);
+    void SetIKPositionWeight(AvatarIKGoal goal, float weight);
+    void SetIKRotationWeight(AvatarIKGoal goal, float weight);
+    const IKGoalRecord& GetIKGoal(AvatarIKGoal goal) const;
+    void SetLookAtPosition(Vector3 position);
+    void SetLookAtWeight(float weight, float bodyWeight = 0.0f, float headWeight = 1.0f,
+                         float eyesWeight = 0.0f, float clampWeight = 0.5f);
+    const LookAtRecord& lookAt() const { return lookAt_; }
+
     // One evaluation of deltaTime seconds; the engine calls it each frame with the scaled time.
     void Evaluate(float deltaTime);
 
@@ -141,10 +186,14 @@ class Animator : public Component {
     bool ConditionsHold(const AnimatorTransition& t) const;
     const AnimatorTransition* TransitionToTake(int layer) const;
     void Take(int layer, const AnimatorTransition& t);
+    IKGoalRecord& Goal(AvatarIKGoal goal);
+    void RunIKPass();
 
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<float> values_;
     std::vector<LayerRun> layers_;
+    IKGoalRecord goals_[4];
+    LookAtRecord lookAt_;
 };
 
 }  // namespace Platform

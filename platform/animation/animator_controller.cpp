@@ -230,6 +230,7 @@ class ControllerReader {
             layer.name = r_.Text(j, "name", "layer", true);
             const std::string where = "layer \"" + layer.name + "\"";
             layer.defaultWeight = std::clamp(r_.Number(j, "weight", where, 1.0f), 0.0f, 1.0f);
+            layer.ikPass = r_.Flag(j, "ikPass", where, false);
             for (const json& s : r_.Array(j, "states", where)) {
                 layer.states.push_back(ReadState(s, layer.name));
                 const AnimatorState& added = layer.states.back();

@@ -87,6 +87,7 @@ struct AnimatorLayer {
     std::string name;
     float defaultWeight = 1.0f;
     int defaultState = 0;
+    bool ikPass = false;  // the animator asks for IK goals after this layer (animator.h)
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> anyStateTransitions;  // tried before the current state's own
 };

@@ -8,6 +8,7 @@
 #include "platform/animation/animator.h"
 #include "platform/core/log_sink.h"
 #include "platform/core/type_name.h"
+#include "platform/physics/physics_world.h"
 #include "platform/scene/component_types.h"
 #include "platform/scene/template_store.h"
 #include "platform/settings/settings_store.h"
@@ -49,6 +50,7 @@ Engine::Engine(EngineConfig config)
     scenes_ = std::make_unique<SceneManager>(*this);
     templates_ = std::make_unique<TemplateStore>(*this);
     animatorControllers_ = std::make_unique<AnimatorControllerStore>(packagedDir_);
+    physics_ = std::make_unique<PhysicsWorld>();
     CurrentSlot() = this;
 }
 
@@ -118,6 +120,7 @@ void Engine::Step(float dt) {
     for (int i = 0; i < fixedSteps; ++i) {
         clock_.inFixedStep_ = true;
         ForEachLive(fixedUpdates_, [](Component& c) { c.FixedUpdate(); });
+        physics_->Step(clock_.fixedDeltaTime());
         clock_.inFixedStep_ = false;
     }
     ForEachLive(updates_, [](Component& c) { c.Update(); });
@@ -179,6 +182,7 @@ void Engine::RegisterLive(Component& c) {
     if (ComponentAs<Animator>(c) != nullptr) {
         AddTo(animators_, c);
     }
+    physics_->Add(c);
 }
 
 void Engine::UnregisterLive(Component& c) {
@@ -200,6 +204,7 @@ void Engine::UnregisterLive(Component& c) {
     if (ComponentAs<Animator>(c) != nullptr) {
         RemoveFrom(animators_, id);
     }
+    physics_->Remove(c);
 }
 
 bool Engine::AwaitsStart(const Component& c) const {

@@ -10,10 +10,10 @@
 //   its components. Everything handed out is a raw pointer or reference that only looks; whoever
 //   keeps one across frames keeps an ObjectRef<T>, which reads as nullptr once the thing is gone.
 // - Time moves only in Step(dt). One frame runs: clock and input; Start of every component not yet
-//   started; the fixed steps due; Update for all; due invokes and routines; the animators (and the
-//   animation events they send, platform/animation/animator.h); LateUpdate for all;
-//   routines waiting for the end of the frame; pending destroys; pending scene loads. Within each
-//   pass components are called in creation order, so runs are repeatable.
+//   started; the fixed steps due (FixedUpdate, then the physics step); Update for all; due invokes
+//   and routines; the animators (and the animation events they send, platform/animation/animator.h);
+//   LateUpdate for all; routines waiting for the end of the frame; pending destroys; pending scene
+//   loads. Within each pass components are called in creation order, so runs are repeatable.
 // - Destroy() takes effect at the end of the frame (or after a delay of scaled time);
 //   DestroyImmediate() at once. Destroying calls OnDisable and OnDestroy, stops the owner's routines
 //   and invokes, and frees the subtree.
@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio/audio_listener_state.h"
 #include "platform/core/display_settings.h"
 #include "platform/core/random.h"
 #include "platform/device/device_state.h"
@@ -45,6 +46,7 @@ namespace Platform {
 
 class AnimatorControllerStore;
 class ComponentTypes;
+class PhysicsWorld;
 class SettingsStore;
 class TemplateStore;
 
@@ -171,6 +173,9 @@ class Engine {
     ComponentTypes& componentTypes() { return *componentTypes_; }
     TemplateStore& templates() { return *templates_; }
     AnimatorControllerStore& animatorControllers() { return *animatorControllers_; }
+    // The colliders and bodies, stepped after each FixedUpdate pass (physics_world.h).
+    PhysicsWorld& physics() { return *physics_; }
+    AudioListenerState& audio() { return audio_; }
     // Opened on first use in the data directory.
     SettingsStore& settings();
     const std::filesystem::path& packagedDir() const { return packagedDir_; }
@@ -264,6 +269,8 @@ class Engine {
     std::unique_ptr<ComponentTypes> componentTypes_;
     std::unique_ptr<TemplateStore> templates_;
     std::unique_ptr<AnimatorControllerStore> animatorControllers_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    AudioListenerState audio_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<SceneManager> scenes_;
     std::map<std::uint64_t, Component*> live_;

@@ -7,14 +7,18 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "platform/core/log_sink.h"
 #include "platform/net/links.h"
 
 namespace Platform::Net {
@@ -172,13 +176,35 @@ void SetTimeout(ENetPeer* peer, const LinkSettings& settings) {
     enet_peer_timeout(peer, 0, ms, ms);
 }
 
-bool SendOn(ENetPeer* peer, const Bytes& body, std::size_t maxFrameBytes) {
+// What a server's connection has handed ENet and ENet still holds (queued, or sent and not yet
+// acknowledged). Each packet owns a share of its connection's count, which ENet's release of the
+// packet lowers, so the count outlives a connection closed with packets still queued.
+struct Unsent {
+    std::size_t bytes = 0;
+};
+
+void ENET_CALLBACK Released(ENetPacket* packet) {
+    const std::unique_ptr<std::shared_ptr<Unsent>> share(
+        static_cast<std::shared_ptr<Unsent>*>(packet->userData));
+    packet->userData = nullptr;
+    if (share) {
+        (*share)->bytes -= packet->dataLength;
+    }
+}
+
+bool SendOn(ENetPeer* peer, const Bytes& body, std::size_t maxFrameBytes,
+            const std::shared_ptr<Unsent>& unsent = nullptr) {
     if (body.empty() || body.size() > maxFrameBytes) {
         return false;
     }
     ENetPacket* packet = enet_packet_create(body.data(), body.size(), ENET_PACKET_FLAG_RELIABLE);
     if (packet == nullptr) {
         return false;
+    }
+    if (unsent != nullptr) {
+        packet->userData = std::make_unique<std::shared_ptr<Unsent>>(unsent).release();
+        packet->freeCallback = Released;
+        unsent->bytes += body.size();
     }
     if (enet_peer_send(peer, 0, packet) < 0) {
         enet_packet_destroy(packet);
@@ -333,7 +359,23 @@ class EnetServerLinks final : public ServerLinks {
 
     bool Send(std::uint32_t link, Bytes body) override {
         const auto found = peers_.find(link);
-        return found != peers_.end() && SendOn(found->second, body, settings_.maxFrameBytes);
+        if (found == peers_.end()) {
+            return false;
+        }
+        std::shared_ptr<Unsent>& unsent = unsent_[link];
+        if (unsent == nullptr) {
+            unsent = std::make_shared<Unsent>();
+        }
+        if (unsent->bytes + body.size() > settings_.maxUnsentBytes) {
+            LogOutput::Write(LogLevel::Warning,
+                             "A connection that does not take what is sent to it ended with " +
+                                 std::to_string(unsent->bytes) + " bytes unsent");
+            Close(link, false);
+            deferred_.push_back(
+                {.type = LinkEvent::Type::Closed, .link = link, .status = StatusCode::SendError});
+            return false;
+        }
+        return SendOn(found->second, body, settings_.maxFrameBytes, unsent);
     }
 
     void Close(std::uint32_t link, bool flush) override {
@@ -343,6 +385,7 @@ class EnetServerLinks final : public ServerLinks {
         }
         ENetPeer* peer = found->second;
         peers_.erase(found);
+        unsent_.erase(link);
         peer->data = nullptr;
         // A gentle disconnect finishes in later polls, so the other connections are not held up.
         if (flush) {
@@ -356,6 +399,8 @@ class EnetServerLinks final : public ServerLinks {
         if (host_ == nullptr) {
             return;
         }
+        std::move(deferred_.begin(), deferred_.end(), std::back_inserter(out));
+        deferred_.clear();
         OverCapWatch watch{.host = host_, .senders = {}};
         const WatchScope scope(watch);
         ENetEvent event;
@@ -368,8 +413,11 @@ class EnetServerLinks final : public ServerLinks {
                     const std::uint32_t id = nextId_++;
                     SetTimeout(event.peer, settings_);
                     peers_.emplace(id, event.peer);
+                    unsent_.emplace(id, std::make_shared<Unsent>());
                     event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
-                    out.push_back({.type = LinkEvent::Type::Connected, .link = id});
+                    std::array<char, 64> host{};
+                    enet_address_get_host_ip(&event.peer->address, host.data(), host.size());
+                    out.push_back({.type = LinkEvent::Type::Connected, .link = id, .from = host.data()});
                     break;
                 }
                 case ENET_EVENT_TYPE_RECEIVE: {
@@ -384,6 +432,7 @@ class EnetServerLinks final : public ServerLinks {
                     const std::uint32_t id = IdOf(event.peer);
                     if (id != 0) {
                         peers_.erase(id);
+                        unsent_.erase(id);
                         out.push_back({.type = LinkEvent::Type::Closed, .link = id});
                     }
                     break;
@@ -396,6 +445,7 @@ class EnetServerLinks final : public ServerLinks {
             const std::uint32_t id = IdOf(sender);
             if (id != 0) {
                 peers_.erase(id);
+                unsent_.erase(id);
                 out.push_back(
                     {.type = LinkEvent::Type::Closed, .link = id, .status = StatusCode::ReceiveException});
             }
@@ -424,7 +474,10 @@ class EnetServerLinks final : public ServerLinks {
     LinkSettings settings_;
     ENetHost* host_ = nullptr;
     std::map<std::uint32_t, ENetPeer*> peers_;
+    std::map<std::uint32_t, std::shared_ptr<Unsent>> unsent_;
     std::uint32_t nextId_ = 1;
+    // Closed by a send, handed out by the next poll.
+    std::vector<LinkEvent> deferred_;
 };
 
 }  // namespace

@@ -25,6 +25,8 @@ struct LinkEvent {
     Bytes body{};
     // Why a link closed, as the owner reports it.
     StatusCode status = StatusCode::Disconnected;
+    // Connected on a server: the other end's address, without its port.
+    std::string from{};
 };
 
 struct LinkSettings {
@@ -33,6 +35,12 @@ struct LinkSettings {
     // Connections a UDP server holds at once: ENet makes every slot up front and walks them all
     // at each service, so a server that needs many asks for them.
     std::size_t maxClients = 64;
+    // Bytes a connection may have queued and not yet taken by its socket: past them, a peer that
+    // does not read its answers ends instead of growing the server.
+    std::size_t maxUnsentBytes = 4 * 1024 * 1024;
+    // TCP: after a failed accept (out of descriptors) the listening socket rests this long, while
+    // the open connections go on and their silence checks can free descriptors.
+    std::chrono::milliseconds acceptBackoff{100};
 };
 
 class ClientLink {

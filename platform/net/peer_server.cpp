@@ -1,18 +1,24 @@
 #include "platform/net/peer_server.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
+#include "platform/core/log_sink.h"
 #include "platform/net/frame_codec.h"
 
 namespace Platform::Net {
 
 struct PeerServer::Client {
     bool sealed = false;
+    // Counted in pending_ until sealed.
+    bool pending = false;
+    std::string from;
     // Set once the listener was told of the client, so that it is told of the end too.
     bool announced = false;
     SecureChannel channel;
     Clock::time_point lastReceived = Clock::now();
+    Clock::time_point connectedAt = Clock::now();
 };
 
 struct PeerServer::Callback {
@@ -28,32 +34,38 @@ PeerServer::PeerServer(IPeerServerListener& listener, PeerServerSettings setting
       settings_(std::move(settings)),
       links_(MakeServerLinks(settings_.transport, {.maxFrameBytes = settings_.maxFrameBytes,
                                                    .timeout = settings_.disconnectTimeout,
-                                                   .maxClients = settings_.maxClients})) {
+                                                   .maxClients = settings_.maxClients,
+                                                   .maxUnsentBytes = settings_.maxUnsentBytes})) {
     port_ = links_->Listen(settings_.address, settings_.port);
 }
 
 PeerServer::~PeerServer() = default;
 
 bool PeerServer::SendResponse(ClientId client, const OperationResponse& response) {
-    const std::lock_guard lock(mutex_);
-    const auto found = clients_.find(client);
-    return found != clients_.end() && found->second.sealed &&
-           SendSealed(client, found->second,
-                      EncodeFrame({.kind = FrameKind::Response,
-                                   .code = response.code,
-                                   .returnCode = response.returnCode,
-                                   .debugMessage = response.debugMessage,
-                                   .parameters = response.parameters}));
+    return SendFrame(client, {.kind = FrameKind::Response,
+                              .code = response.code,
+                              .returnCode = response.returnCode,
+                              .debugMessage = response.debugMessage,
+                              .parameters = response.parameters});
 }
 
 bool PeerServer::SendEvent(ClientId client, const EventData& eventData) {
+    return SendFrame(client,
+                     {.kind = FrameKind::Event, .code = eventData.code, .parameters = eventData.parameters});
+}
+
+bool PeerServer::SendFrame(ClientId client, const Frame& frame) {
+    Bytes body;
+    try {
+        body = EncodeFrame(frame);
+    } catch (const FrameError& e) {
+        // A frame the wire cannot carry is the sender's fault, never the end of the service.
+        LogOutput::Write(LogLevel::Error, std::string("A frame to a client was not sent: ") + e.what());
+        return false;
+    }
     const std::lock_guard lock(mutex_);
     const auto found = clients_.find(client);
-    return found != clients_.end() && found->second.sealed &&
-           SendSealed(
-               client, found->second,
-               EncodeFrame(
-                   {.kind = FrameKind::Event, .code = eventData.code, .parameters = eventData.parameters}));
+    return found != clients_.end() && found->second.sealed && SendSealed(client, found->second, body);
 }
 
 void PeerServer::DisconnectClient(ClientId client, StatusCode reason) {
@@ -89,11 +101,13 @@ void PeerServer::Service() {
         const Clock::time_point now = Clock::now();
         // A walk over every client, not at each service of a busy server: a twentieth of the
         // timeout late at most.
-        if (now - lastSilenceCheck_ >= settings_.disconnectTimeout / 20) {
+        if (now - lastSilenceCheck_ >=
+            std::min(settings_.disconnectTimeout, settings_.handshakeTimeout) / 20) {
             lastSilenceCheck_ = now;
             std::vector<ClientId> silent;
             for (const auto& [id, client] : clients_) {
-                if (now - client.lastReceived > settings_.disconnectTimeout) {
+                if (now - client.lastReceived > settings_.disconnectTimeout ||
+                    (!client.sealed && now - client.connectedAt > settings_.handshakeTimeout)) {
                     silent.push_back(id);
                 }
             }
@@ -163,7 +177,7 @@ void PeerServer::Poll(std::vector<Callback>& out) {
     for (LinkEvent& event : events) {
         switch (event.type) {
             case LinkEvent::Type::Connected:
-                clients_.try_emplace(event.link);
+                Admit(event);
                 break;
             case LinkEvent::Type::Closed:
                 Drop(event.link, StatusCode::Disconnected, false, out);
@@ -199,6 +213,7 @@ void PeerServer::HandleFrame(ClientId id, Client& client, const Bytes& body, std
             links_->Send(id, std::move(result.reply));
             client.channel = result.channel;
             client.sealed = true;
+            EndPending(client);
             client.announced = true;
             out.push_back({.kind = Callback::Kind::Connected, .client = id});
         } catch (const HandshakeError&) {
@@ -256,8 +271,35 @@ void PeerServer::Drop(ClientId id, StatusCode reason, bool flush, std::vector<Ca
     if (found->second.announced) {
         out.push_back({.kind = Callback::Kind::Disconnected, .client = id, .reason = reason});
     }
+    EndPending(found->second);
     clients_.erase(found);
     links_->Close(id, flush);
+}
+
+void PeerServer::Admit(const LinkEvent& event) {
+    std::size_t& pending = pending_[event.from];
+    if (pending >= settings_.maxPendingPerAddress) {
+        // Never announced: the listener hears nothing of it.
+        LogOutput::Write(LogLevel::Warning, "A connection from an address with " + std::to_string(pending) +
+                                                " key exchanges under way was turned away");
+        links_->Close(event.link, false);
+        return;
+    }
+    ++pending;
+    Client& client = clients_[event.link];
+    client.pending = true;
+    client.from = event.from;
+}
+
+void PeerServer::EndPending(Client& client) {
+    if (!client.pending) {
+        return;
+    }
+    client.pending = false;
+    const auto found = pending_.find(client.from);
+    if (found != pending_.end() && --found->second == 0) {
+        pending_.erase(found);
+    }
 }
 
 }  // namespace Platform::Net

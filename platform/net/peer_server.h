@@ -21,6 +21,7 @@
 
 namespace Platform::Net {
 
+struct Frame;
 using ClientId = std::uint32_t;
 
 class IPeerServerListener {
@@ -44,6 +45,12 @@ struct PeerServerSettings {
     std::size_t maxFrameBytes = 512 * 1024;
     // UDP only (LinkSettings::maxClients).
     std::size_t maxClients = 64;
+    // A client's answers its socket has not taken yet (LinkSettings::maxUnsentBytes).
+    std::size_t maxUnsentBytes = 4 * 1024 * 1024;
+    // A connection that has not finished its key exchange within this time ends; one address has
+    // this many such connections at most, so that it cannot take every slot.
+    std::chrono::milliseconds handshakeTimeout{3000};
+    std::size_t maxPendingPerAddress = 256;
 };
 
 class PeerServer {
@@ -84,8 +91,12 @@ class PeerServer {
     // One poll of the links, its events handled.
     void Poll(std::vector<Callback>& out);
     void HandleFrame(ClientId id, Client& client, const Bytes& body, std::vector<Callback>& out);
+    bool SendFrame(ClientId client, const Frame& frame);
     bool SendSealed(ClientId id, Client& client, const std::vector<std::uint8_t>& body);
     void Drop(ClientId id, StatusCode reason, bool flush, std::vector<Callback>& out);
+    void Admit(const LinkEvent& event);
+    // The client's key exchange is over, or it is gone.
+    void EndPending(Client& client);
     // Outside the lock.
     void Deliver(const std::vector<Callback>& out);
 
@@ -95,6 +106,8 @@ class PeerServer {
     std::unique_ptr<ServerLinks> links_;
     std::uint16_t port_ = 0;
     std::map<ClientId, Client> clients_;
+    // The connections of each address still in their key exchange.
+    std::map<std::string, std::size_t> pending_;
     Clock::time_point lastSilenceCheck_{};
     Waker waker_;
 };

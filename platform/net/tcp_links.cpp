@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/core/log_sink.h"
 #include "platform/net/frame_codec.h"
 #include "platform/net/links.h"
 
@@ -51,6 +52,7 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
         : socket_(std::move(socket)),
           id_(id),
           maxFrameBytes_(settings.maxFrameBytes),
+          maxUnsentBytes_(settings.maxUnsentBytes),
           framer_(settings.maxFrameBytes),
           events_(events),
           book_(book) {}
@@ -88,6 +90,13 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
             return false;
         }
         Bytes frame = StreamFramer::Prefix(body);
+        if (unsent_ + frame.size() > maxUnsentBytes_) {
+            LogOutput::Write(LogLevel::Warning,
+                             "A connection that does not take what is sent to it ended with " +
+                                 std::to_string(unsent_) + " bytes unsent");
+            Fail(StatusCode::SendError);
+            return false;
+        }
         if (writes_.empty()) {
             // Written at once when the socket takes it all, so no completion waits for a poll; what
             // is left (or an error, which the poll reports) goes the asynchronous way.
@@ -98,6 +107,7 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
             }
             frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(error ? 0 : written));
         }
+        unsent_ += frame.size();
         writes_.push_back(std::move(frame));
         if (writes_.size() == 1) {
             WatchWrites(true);
@@ -126,6 +136,7 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
         }
         open_ = false;
         writes_.clear();
+        unsent_ = 0;
         if (book_ != nullptr) {
             // Before the close, whose descriptor number a new connection may take at once.
             book_->Watch(socket_.native_handle(), EPOLL_CTL_DEL, false);
@@ -175,6 +186,7 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
                                   self->Fail(StatusCode::SendError);
                                   return;
                               }
+                              self->unsent_ -= self->writes_.front().size();
                               self->writes_.pop_front();
                               if (!self->writes_.empty()) {
                                   self->Write();
@@ -208,12 +220,14 @@ class TcpStream : public std::enable_shared_from_this<TcpStream> {
     asio::ip::tcp::socket socket_;
     std::uint32_t id_;
     std::size_t maxFrameBytes_;
+    std::size_t maxUnsentBytes_;
     StreamFramer framer_;
     // The poll's output while a poll runs; handlers only run inside Poll or a flush.
     std::vector<LinkEvent>*& events_;
     StreamBook* book_;
     std::array<std::uint8_t, 16 * 1024> buffer_{};
     std::deque<Bytes> writes_;
+    std::size_t unsent_ = 0;
     bool open_ = true;
     bool reading_ = false;
     bool direct_ = false;
@@ -253,7 +267,19 @@ class TcpClientLink final : public ClientLink {
             });
     }
 
-    bool Send(Bytes body) override { return stream_ && stream_->Send(std::move(body)); }
+    bool Send(Bytes body) override {
+        if (!stream_) {
+            return false;
+        }
+        // A send that ends the connection reports it at the next poll.
+        std::vector<LinkEvent>* const previous = events_;
+        if (events_ == nullptr) {
+            events_ = &deferred_;
+        }
+        const bool sent = stream_->Send(std::move(body));
+        events_ = previous;
+        return sent;
+    }
 
     void Close(bool flush) override {
         if (flush && stream_) {
@@ -271,6 +297,8 @@ class TcpClientLink final : public ClientLink {
     }
 
     void Poll(std::vector<LinkEvent>& out) override {
+        std::move(deferred_.begin(), deferred_.end(), std::back_inserter(out));
+        deferred_.clear();
         events_ = &out;
         if (stream_) {
             stream_->ReadNow();
@@ -318,6 +346,7 @@ class TcpClientLink final : public ClientLink {
     asio::ip::tcp::socket socket_{io_};
     std::shared_ptr<TcpStream> stream_;
     std::vector<LinkEvent>* events_ = nullptr;
+    std::vector<LinkEvent> deferred_;
 };
 
 class TcpServerLinks final : public ServerLinks {
@@ -350,7 +379,17 @@ class TcpServerLinks final : public ServerLinks {
 
     bool Send(std::uint32_t link, Bytes body) override {
         const auto found = streams_.find(link);
-        return found != streams_.end() && found->second->Send(std::move(body));
+        if (found == streams_.end()) {
+            return false;
+        }
+        // A send that ends its connection reports it at the next poll.
+        std::vector<LinkEvent>* const previous = events_;
+        if (events_ == nullptr) {
+            events_ = &deferred_;
+        }
+        const bool sent = found->second->Send(std::move(body));
+        events_ = previous;
+        return sent;
     }
 
     void Close(std::uint32_t link, bool flush) override {
@@ -372,6 +411,11 @@ class TcpServerLinks final : public ServerLinks {
         std::move(deferred_.begin(), deferred_.end(), std::back_inserter(out));
         deferred_.clear();
         events_ = &out;
+        if (acceptResting_ && std::chrono::steady_clock::now() >= acceptResumes_) {
+            acceptResting_ = false;
+            book_.Watch(acceptor_.native_handle(), EPOLL_CTL_ADD, false);
+            Accept();
+        }
         for (const std::uint32_t id : std::exchange(book_.reread, {})) {
             if (const auto found = streams_.find(id); found != streams_.end()) {
                 found->second->Rearm();
@@ -396,22 +440,38 @@ class TcpServerLinks final : public ServerLinks {
         acceptor_.async_accept([this](asio::error_code error, asio::ip::tcp::socket socket) {
             if (error) {
                 if (error != asio::error::operation_aborted) {
-                    Accept();
+                    Rest(error);
                 }
                 return;
             }
             const std::uint32_t id = nextId_++;
+            asio::error_code unknown;
+            const asio::ip::tcp::endpoint remote = socket.remote_endpoint(unknown);
+            std::string from = unknown ? std::string() : remote.address().to_string();
             auto stream = std::make_shared<TcpStream>(std::move(socket), id, settings_, events_, &book_);
             stream->Start(false);
             streams_.emplace(id, std::move(stream));
             if (events_ != nullptr) {
-                events_->push_back({.type = LinkEvent::Type::Connected, .link = id});
+                events_->push_back({.type = LinkEvent::Type::Connected, .link = id, .from = std::move(from)});
             }
             Accept();
         });
     }
 
+    // An accept that failed would fail again at once (out of descriptors above all), inside the
+    // same poll, and the listening socket stays ready for the wait: it leaves the wait set for a
+    // while instead.
+    void Rest(const asio::error_code& error) {
+        acceptResting_ = true;
+        acceptResumes_ = std::chrono::steady_clock::now() + settings_.acceptBackoff;
+        book_.Watch(acceptor_.native_handle(), EPOLL_CTL_DEL, false);
+        LogOutput::Write(LogLevel::Warning, "The server could not accept a connection (" + error.message() +
+                                                "); it tries again shortly");
+    }
+
     LinkSettings settings_;
+    bool acceptResting_ = false;
+    std::chrono::steady_clock::time_point acceptResumes_{};
     // Before the context, whose pending handlers hold streams that point at it.
     StreamBook book_;
     asio::io_context io_;

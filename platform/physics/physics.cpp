@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics_world.h"
 
 namespace Platform {
 
@@ -50,7 +51,58 @@ std::optional<float> SphereHit(Vector3 origin, Vector3 direction, Vector3 center
     return t >= 0.0f ? std::optional<float>(t) : std::nullopt;
 }
 
+WorldShape BoxShape(const Transform& t, Vector3 center, Vector3 size) {
+    WorldShape box;
+    box.kind = WorldShape::Kind::Box;
+    box.center = t.TransformPoint(center);
+    const Vector3 s = t.lossyScale();
+    const Quaternion r = t.rotation();
+    box.axes[0] = r * Vector3::right();
+    box.axes[1] = r * Vector3::up();
+    box.axes[2] = r * Vector3::forward();
+    for (int i = 0; i < 3; ++i) {
+        box.half[i] = std::fabs(size[i] * s[i]) * 0.5f;
+    }
+    return box;
+}
+
+bool InMask(const Collider& c, int layerMask) {
+    return (layerMask & (1 << c.gameObject().layer())) != 0;
+}
+
+void SortByDistance(std::vector<RaycastHit>& hits) {
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+}
+
 }  // namespace
+
+bool Bounds::Contains(Vector3 p) const {
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(p[i] - center[i]) > extents[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Bounds Collider::bounds() const {
+    const WorldShape s = Shape();
+    if (s.kind == WorldShape::Kind::Capsule) {
+        Vector3 extents;
+        for (int i = 0; i < 3; ++i) {
+            extents[i] = std::fabs(s.b[i] - s.a[i]) * 0.5f + s.radius;
+        }
+        return {(s.a + s.b) * 0.5f, extents};
+    }
+    Vector3 extents;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            extents[i] += std::fabs(s.axes[j][i]) * s.half[j];
+        }
+    }
+    return {s.center, extents};
+}
 
 std::optional<RaycastHit> BoxCollider::Raycast(const Ray& ray, float maxDistance) {
     const LocalRay local = ToLocal(transform(), ray);
@@ -95,23 +147,10 @@ std::optional<RaycastHit> BoxCollider::Raycast(const Ray& ray, float maxDistance
 }
 
 std::optional<RaycastHit> CapsuleCollider::Raycast(const Ray& ray, float maxDistance) {
-    const Transform& t = transform();
-    const Vector3 scale = t.lossyScale();
-    const int axis = std::clamp(direction, 0, 2);
-    Vector3 localAxis;
-    localAxis[axis] = 1.0f;
-    float lateral = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        if (i != axis) {
-            lateral = std::max(lateral, std::fabs(scale[i]));
-        }
-    }
-    const float r = radius * lateral;
-    const float half = std::max(height * std::fabs(scale[axis]) * 0.5f - r, 0.0f);
-    const Vector3 mid = t.TransformPoint(center);
-    const Vector3 worldAxis = (t.rotation() * localAxis).normalized();
-    const Vector3 pa = mid - worldAxis * half;
-    const Vector3 pb = mid + worldAxis * half;
+    const WorldShape shape = Shape();
+    const Vector3 pa = shape.a;
+    const Vector3 pb = shape.b;
+    const float r = shape.radius;
 
     std::optional<float> best;
     auto consider = [&](std::optional<float> candidate) {
@@ -149,6 +188,50 @@ std::optional<RaycastHit> CapsuleCollider::Raycast(const Ray& ray, float maxDist
     return MakeHit(*this, ray, *best, (point - (pa + ba * along)).normalized(), maxDistance);
 }
 
+std::optional<RaycastHit> SphereCollider::Raycast(const Ray& ray, float maxDistance) {
+    const WorldShape shape = Shape();
+    const std::optional<float> t = SphereHit(ray.origin, ray.direction, shape.a, shape.radius);
+    if (!t) {
+        return std::nullopt;
+    }
+    return MakeHit(*this, ray, *t, (ray.GetPoint(*t) - shape.a).normalized(), maxDistance);
+}
+
+WorldShape BoxCollider::Shape() const {
+    return BoxShape(transform(), center, size);
+}
+
+WorldShape PlaneCollider::Shape() const {
+    return BoxShape(transform(), center, {size.x, 0.0f, size.y});
+}
+
+WorldShape SphereCollider::Shape() const {
+    const Transform& t = transform();
+    const Vector3 s = t.lossyScale();
+    const float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    const Vector3 c = t.TransformPoint(center);
+    return WorldShape::Capsule(c, c, radius * scale);
+}
+
+WorldShape CapsuleCollider::Shape() const {
+    const Transform& t = transform();
+    const Vector3 scale = t.lossyScale();
+    const int axis = std::clamp(direction, 0, 2);
+    Vector3 localAxis;
+    localAxis[axis] = 1.0f;
+    float lateral = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (i != axis) {
+            lateral = std::max(lateral, std::fabs(scale[i]));
+        }
+    }
+    const float r = radius * lateral;
+    const float half = std::max(height * std::fabs(scale[axis]) * 0.5f - r, 0.0f);
+    const Vector3 mid = t.TransformPoint(center);
+    const Vector3 worldAxis = (t.rotation() * localAxis).normalized();
+    return WorldShape::Capsule(mid - worldAxis * half, mid + worldAxis * half, r);
+}
+
 std::optional<RaycastHit> PlaneCollider::Raycast(const Ray& ray, float maxDistance) {
     const LocalRay local = ToLocal(transform(), ray);
     if (std::fabs(local.direction.y) < kEpsilon) {
@@ -172,21 +255,50 @@ std::optional<RaycastHit> PlaneCollider::Raycast(const Ray& ray, float maxDistan
 std::vector<RaycastHit> Physics::RaycastAll(Engine& engine, const Ray& ray, float maxDistance,
                                             int layerMask) {
     std::vector<RaycastHit> hits;
-    for (Collider* c : engine.FindObjectsOfType<Collider>()) {
-        if (!c->enabled() || (layerMask & (1 << c->gameObject().layer())) == 0) {
+    for (Collider* c : engine.physics().Colliders()) {
+        if (!InMask(*c, layerMask)) {
             continue;
         }
         if (auto hit = c->Raycast(ray, maxDistance)) {
             hits.push_back(*hit);
         }
     }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    SortByDistance(hits);
     return hits;
 }
 
 std::optional<RaycastHit> Physics::Raycast(Engine& engine, const Ray& ray, float maxDistance, int layerMask) {
     std::vector<RaycastHit> hits = RaycastAll(engine, ray, maxDistance, layerMask);
+    if (hits.empty()) {
+        return std::nullopt;
+    }
+    return hits.front();
+}
+
+std::vector<RaycastHit> Physics::CapsuleCastAll(Engine& engine, Vector3 point1, Vector3 point2, float radius,
+                                                Vector3 direction, float maxDistance, int layerMask) {
+    std::vector<RaycastHit> hits;
+    const Vector3 along = direction.normalized();
+    if (along.sqrMagnitude() < 0.5f || !std::isfinite(radius) || radius < 0.0f || std::isnan(maxDistance)) {
+        return hits;
+    }
+    const WorldShape capsule = WorldShape::Capsule(point1, point2, radius);
+    for (Collider* c : engine.physics().Colliders()) {
+        if (!InMask(*c, layerMask)) {
+            continue;
+        }
+        if (auto hit = Shapes::CapsuleCast(capsule, along, maxDistance, c->Shape())) {
+            hits.push_back({hit->point, hit->normal, hit->distance, c});
+        }
+    }
+    SortByDistance(hits);
+    return hits;
+}
+
+std::optional<RaycastHit> Physics::CapsuleCast(Engine& engine, Vector3 point1, Vector3 point2, float radius,
+                                               Vector3 direction, float maxDistance, int layerMask) {
+    std::vector<RaycastHit> hits =
+        CapsuleCastAll(engine, point1, point2, radius, direction, maxDistance, layerMask);
     if (hits.empty()) {
         return std::nullopt;
     }

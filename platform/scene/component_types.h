@@ -98,6 +98,9 @@ FieldBinding<Target> Field(std::string name, ObjectRef<GameObject> U::*member) {
             }};
 }
 
+// The object's path of names from the root of its file, for messages: "Root/Panel/Button".
+std::string ObjectPath(const GameObject& object);
+
 class ComponentTypes {
   public:
     struct Entry {

@@ -58,7 +58,12 @@ class Builder final : public FieldContext {
             if (target == nullptr) {
                 throw Fail(d.root->name(), "reference to a missing object \"" + std::string(d.path) + "\"");
             }
-            d.resolve(target);
+            try {
+                d.resolve(target);
+            } catch (const std::invalid_argument& e) {
+                // A reference to an object of the wrong kind names its object and field itself.
+                throw std::invalid_argument(source_ + ": " + e.what());
+            }
         }
         deferred_.clear();
         children_.clear();

@@ -51,7 +51,9 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
         Log::Warning("DebugReturn: " + message);
     }
     void OnOperationResponse(const Platform::Net::OperationResponse& response) override {
-        owner_.Queue(generation_, [owner = &owner_, response] { owner->HandleRawResponse(response); });
+        owner_.Queue(
+            generation_, [owner = &owner_, response] { owner->HandleRawResponse(response); },
+            Size(response.parameters) + response.debugMessage.size());
     }
     void OnStatusChanged(StatusCode statusCode) override {
         const int code = static_cast<int>(statusCode);
@@ -74,9 +76,12 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
             const std::unique_ptr<BrasskeepCommon::IMessage> message = ProtocolConverter::GetMessage(data);
             if (const auto* answer = dynamic_cast<const BrasskeepCommon::IResponse*>(message.get())) {
                 if (std::optional<OperationResponse> converted = ProtocolConverter::ConvertResponse(answer)) {
-                    owner_.Queue(generation_, [owner = &owner_, r = std::move(*converted)]() mutable {
-                        owner->HandleResponse(std::move(r));
-                    });
+                    owner_.Queue(
+                        generation_,
+                        [owner = &owner_, r = std::move(*converted)]() mutable {
+                            owner->HandleResponse(std::move(r));
+                        },
+                        Size(eventData.parameters));
                 }
                 return;
             }
@@ -89,12 +94,16 @@ class PhotonClient::PeerCallbacks final : public Platform::Net::IPeerListener {
             }
             parameters = ProtocolConverter::ConvertEvent(*event).parameters;
         }
-        owner_.Queue(generation_, [owner = &owner_, p = std::move(parameters)]() mutable {
-            owner->HandleEvent(std::move(p));
-        });
+        owner_.Queue(
+            generation_,
+            [owner = &owner_, p = std::move(parameters)]() mutable { owner->HandleEvent(std::move(p)); },
+            Size(eventData.parameters));
     }
 
   private:
+    // What a callback holds, with the action's own keep.
+    static std::size_t Size(const Platform::Net::Bytes& bytes) { return bytes.size() + 64; }
+
     PhotonClient& owner_;
     std::uint64_t generation_;
 };
@@ -170,11 +179,26 @@ void PhotonClient::Service() {
     }
 }
 
-void PhotonClient::Queue(std::uint64_t generation, Action action) {
+void PhotonClient::Queue(std::uint64_t generation, Action action, std::size_t bytes) {
     const std::lock_guard lock(actionsLock_);
-    if (generation == generation_) {
-        _actionsStack.push_back(std::move(action));
+    if (generation != generation_) {
+        return;
     }
+    if (bytes > 0 && overflowed_ == generation) {
+        return;
+    }
+    if (bytes > 0 && queuedBytes_ + bytes > MAX_QUEUED_BYTES) {
+        overflowed_ = generation;
+        const std::size_t waiting = queuedBytes_;
+        _actionsStack.push_back({.action = [this, waiting] {
+            Log::Error("PhotonClient: the server sent more than the client takes in (" +
+                       std::to_string(waiting) + " bytes waiting); the connection ends");
+            DropConnection();
+        }});
+        return;
+    }
+    queuedBytes_ += bytes;
+    _actionsStack.push_back({.action = std::move(action), .bytes = bytes});
 }
 
 std::size_t PhotonClient::QueuedActions() const {
@@ -187,7 +211,8 @@ void PhotonClient::Update() {
     {
         const std::lock_guard lock(actionsLock_);
         if (!_actionsStack.empty()) {
-            action = std::move(_actionsStack.front());
+            action = std::move(_actionsStack.front().action);
+            queuedBytes_ -= _actionsStack.front().bytes;
             _actionsStack.pop_front();
         }
     }

@@ -20,11 +20,13 @@
 //   be read is logged and dropped there.
 // - A disconnect asked for while the link is already broken is reported as Disconnected all the
 //   same (the dead peer reports nothing), so the connection flow's reconnect goes on.
-// - What the server sends is hostile: parameters that do not decode, or a response the catalogue
-//   cannot build, are logged; a response's failure fails like a refusal (every pending entry goes,
-//   the named request's held account change is undone, the connection drops and the game returns
-//   to the connection scene), an event's is dropped alone. A listener or callback that throws on
-//   an answer that was read is logged; the link stays.
+// - What the server sends is hostile: what waits for the main thread is bounded (MAX_QUEUED_BYTES);
+//   past it the connection ends as after an unreadable response, and the rest it sends is dropped.
+//   Parameters that do not decode, or a response the catalogue cannot build, are logged; a
+//   response's failure fails like a refusal (every pending entry goes, the named request's held
+//   account change is undone, the connection drops and the game returns to the connection scene),
+//   an event's is dropped alone. A listener or callback that throws on an answer that was read is
+//   logged; the link stays.
 // - A response tells the facade whether its parameters held the server's time (key 249).
 // - The client reaches the scenes, the lobby and the message box only through PhotonClientHooks,
 //   which the app installs; a missing hook skips what needs it.
@@ -71,6 +73,8 @@ class PhotonClient final : public INetworkClient {
     static constexpr int MAX_SEND_REQUEST_ATTEMPTS = 2;
     static constexpr std::chrono::milliseconds SERVICE_PERIOD{50};
     static constexpr std::uint8_t LOGIN_CHANNEL_KEY = 127;
+    // What the network thread's callbacks may hold for the main thread, counted by their bytes.
+    static constexpr std::size_t MAX_QUEUED_BYTES = 16 * 1024 * 1024;
 
     // Real peers pinned to the server's signing key, with the disconnect timeout of 10 s.
     static PeerFactory RealPeers(const Platform::Net::PublicKey& serverKey);
@@ -110,7 +114,8 @@ class PhotonClient final : public INetworkClient {
     struct Connection;
     using Action = std::function<void()>;
 
-    void Queue(std::uint64_t generation, Action action);
+    // A status (`bytes` 0) is always queued; what the server sent only within the bound.
+    void Queue(std::uint64_t generation, Action action, std::size_t bytes = 0);
     void SetState(PhotonClientState state);
     void Send(const OperationRequest& request);
     void HandleStatusChanged(int statusCode);
@@ -150,7 +155,14 @@ class PhotonClient final : public INetworkClient {
 
     // The queue's lock also guards the current connection and its generation.
     mutable std::mutex actionsLock_;
-    std::deque<Action> _actionsStack;
+    struct Queued {
+        Action action;
+        std::size_t bytes = 0;
+    };
+    std::deque<Queued> _actionsStack;
+    std::size_t queuedBytes_ = 0;
+    // The connection whose server sent past the bound.
+    std::optional<std::uint64_t> overflowed_;
     std::shared_ptr<Connection> connection_;
     std::uint64_t generation_ = 0;
     std::jthread networkThread_;

@@ -166,11 +166,18 @@ TEST_F(PackagedQuestsTest, TheTutorialTeachesFromTheStartAndTheFenceZone) {
     level->SendGameEvent(std::make_shared<GameEvents::GameEnterTriggerZoneEvent>(
         GameEvents::GameEventType::EnterTriggerZone, 140, hero));
 
-    EXPECT_EQ(driver.lines,
-              (std::vector<std::string>{"GameMessage", "ShowTutorial", "DamageUnitsWithQuestObjectId",
-                                        "MissionStart", "ShowTutorial", "GameMessage", "GameMessage",
-                                        "ShowTutorial", "ChallengeComplete", "EnterTriggerZone"}));
-    const auto* hint = driver.events[7]->As<GameEvents::GameTutorialEvent>();
+    EXPECT_EQ(driver.lines, (std::vector<std::string>{
+                                "GameMessage", "ShowTutorial", "GameLog", "DamageUnitsWithQuestObjectId",
+                                "MissionStart", "ShowTutorial", "GameLog", "GameMessage", "GameMessage",
+                                "ShowTutorial", "ChallengeComplete", "EnterTriggerZone"}));
+    // The analytics hear the zones entered.
+    for (const std::size_t k : {2u, 6u}) {
+        const auto* zone = driver.events[k]->As<GameEvents::GameLogEvent>();
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(zone->logType, 0);
+        EXPECT_EQ(zone->parameter, k == 2 ? 1 : 2);
+    }
+    const auto* hint = driver.events[9]->As<GameEvents::GameTutorialEvent>();
     ASSERT_NE(hint, nullptr);
     EXPECT_EQ(hint->tutorialType, 2);
     EXPECT_EQ(hint->unitId, 111);

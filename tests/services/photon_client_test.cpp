@@ -603,6 +603,30 @@ TEST_F(PhotonClientTest, TenCallbacksTakeTenFrames) {
     }
 }
 
+TEST_F(PhotonClientTest, AServerThatSendsMoreThanTheMainThreadTakesEndsTheConnection) {
+    Reach(State::Authorized);
+    DataDictionary big;
+    big.Set(3, std::vector<std::uint8_t>(1024 * 1024, 0x42));
+    const Platform::Net::Bytes parameters = WireBytes::Write(big);
+    constexpr std::size_t kSent = 40;  // MiB, more than twice the bound
+    for (std::size_t i = 0; i < kSent; ++i) {
+        Peer().listener.OnEvent({.code = 0, .parameters = parameters});
+    }
+    EXPECT_LE(client_->QueuedActions() * parameters.size(),
+              PhotonClient::MAX_QUEUED_BYTES + parameters.size());
+    for (std::size_t frame = 0; frame < kSent && client_->QueuedActions() > 0; ++frame) {
+        client_->Update();
+    }
+    EXPECT_EQ(Peer().disconnects, 1);
+    const std::vector<std::string> errors = log_.Errors();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+        return line.find("more than the client takes in") != std::string::npos;
+    }));
+    Status(StatusCode::Disconnected);
+    EXPECT_EQ(client_->GetState(), State::Disconnected);
+    EXPECT_EQ(loadedScenes_, std::vector<std::string>{"<connection>"});
+}
+
 TEST_F(PhotonClientTest, LoginChannelAnswersAreHandledAsResponses) {
     using BrasskeepCommon::ErrorResponse;
     using BrasskeepCommon::SuccessResponse;

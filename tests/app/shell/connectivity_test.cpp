@@ -147,7 +147,7 @@ class Connectivity : public ::testing::Test {
 };
 
 TEST_F(Connectivity, TheSuccessDocumentMeansInternetOverTheNetworkInUse) {
-    LoopbackHttpServer server(std::string(DeviceInfo::SUCCESS_DOCUMENT));
+    LoopbackHttpServer server{std::string(DeviceInfo::SUCCESS_DOCUMENT)};
     for (const auto& [reach, expected] :
          {std::pair{Reach::ReachableViaLocalAreaNetwork, Status::InternetByWiFi},
           std::pair{Reach::ReachableViaCarrierDataNetwork, Status::InternetByCellular}}) {
@@ -199,7 +199,7 @@ TEST_F(Connectivity, AServerThatNeverAnswersEndsUnavailableAfterTheTimeout) {
 }
 
 TEST_F(Connectivity, AnUnreachableNetworkIsNotConnectedWithoutAnyRequest) {
-    LoopbackHttpServer server(std::string(DeviceInfo::SUCCESS_DOCUMENT));
+    LoopbackHttpServer server{std::string(DeviceInfo::SUCCESS_DOCUMENT)};
     const auto outcome = Check(server.Url(), Reach::NotReachable);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, Status::NotConnected);

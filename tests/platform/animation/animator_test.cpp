@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,109 @@ TEST_F(AnimatedUnit, ACopyStartsAfreshAndPlaysOnItsOwn) {
     engine.Step(0.1f);
     EXPECT_TRUE(Current().IsName("Shoot"));
     EXPECT_TRUE(copied.GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+}
+
+// Aiming (a 1 s clip) turns into firing (a 2 s loop) at three quarters of the aim, over 0.5 s.
+constexpr const char* kAimThenFire = R"({
+  "clips": [{"name": "Aim", "length": 1.0}, {"name": "Fire", "length": 2.0, "loop": true}],
+  "layers": [{"name": "Base Layer", "defaultState": "Aim", "ikPass": true,
+              "states": [{"name": "Aim", "tag": "Aiming", "clip": "Aim"}, {"name": "Fire", "tag": "Firing", "clip": "Fire"}],
+              "transitions": [{"from": "Aim", "to": "Fire", "exitTime": 0.75, "duration": 0.5}]},
+             {"name": "Face", "states": [{"name": "Blank"}]}]
+})";
+
+TEST(AnimatorExitTime, TheTransitionStartsAtItsExitTimeWithTheStateInfoOfBothSides) {
+    Engine engine;
+    GameObject& gunner = engine.CreateObject("Gunner");
+    Animator& animator = gunner.AddComponent<Animator>();
+    animator.SetController(std::make_shared<const AnimatorController>(
+        AnimatorControllerFormat::Read(kAimThenFire, "Gunner.json")));
+    struct State {
+        const char* name;
+        const char* tag;
+        float normalizedTime;
+        float length;
+        bool loop;
+    };
+    struct Frame {
+        const char* what;
+        State current;
+        std::optional<State> next;
+    };
+    const State none{};
+    const Frame frames[] = {
+        {"aiming", {"Aim", "Aiming", 0.25f, 1, false}, std::nullopt},
+        {"still short of the exit time", {"Aim", "Aiming", 0.5f, 1, false}, std::nullopt},
+        {"the exit time: the blend begins",
+         {"Aim", "Aiming", 0.75f, 1, false},
+         State{"Fire", "Firing", 0, 2, true}},
+        {"both play while it blends",
+         {"Aim", "Aiming", 1.0f, 1, false},
+         State{"Fire", "Firing", 0.125f, 2, true}},
+        {"the blend is over", {"Fire", "Firing", 0.25f, 2, true}, std::nullopt},
+        {"firing on", {"Fire", "Firing", 0.375f, 2, true}, std::nullopt},
+    };
+    auto expectState = [](const AnimatorStateInfo& info, const State& s) {
+        EXPECT_EQ(info.fullPathHash,
+                  s.name != nullptr ? Animator::StringToHash(std::string("Base Layer.") + s.name) : 0);
+        EXPECT_EQ(info.tagHash, s.tag != nullptr ? Animator::StringToHash(s.tag) : 0);
+        EXPECT_FLOAT_EQ(info.normalizedTime, s.normalizedTime);
+        EXPECT_FLOAT_EQ(info.length, s.length);
+        EXPECT_EQ(info.loop, s.loop);
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        engine.Step(0.25f);
+        expectState(animator.GetCurrentAnimatorStateInfo(0), f.current);
+        EXPECT_EQ(animator.IsInTransition(0), f.next.has_value());
+        expectState(animator.GetNextAnimatorStateInfo(0), f.next.value_or(none));
+    }
+}
+
+// Holds a hand on a target while switched on, as IK components do.
+class HandOnTarget : public Component, public AnimatorIKReceiver {
+  public:
+    bool active = true;
+    std::vector<int> layers;
+    void OnAnimatorIK(int layerIndex) override {
+        layers.push_back(layerIndex);
+        Animator& animator = *GetComponent<Animator>();
+        animator.SetIKPosition(AvatarIKGoal::RightHand, {1, 2, 3});
+        animator.SetIKPositionWeight(AvatarIKGoal::RightHand, active ? 0.8f : 0.0f);
+        animator.SetIKRotationWeight(AvatarIKGoal::RightHand, active ? 7.0f : 0.0f);
+        animator.SetLookAtPosition({0, 1.7f, 5});
+        if (active) {
+            animator.SetLookAtWeight(0.6f, 0.1f);
+        }
+    }
+};
+
+TEST(AnimatorIK, TheLayersWithAnIKPassAskForGoalsEachFrameAndUnsetWeightsFallToZero) {
+    Engine engine;
+    GameObject& gunner = engine.CreateObject("Gunner");
+    Animator& animator = gunner.AddComponent<Animator>();
+    HandOnTarget& hand = gunner.AddComponent<HandOnTarget>();
+    animator.SetController(std::make_shared<const AnimatorController>(
+        AnimatorControllerFormat::Read(kAimThenFire, "Gunner.json")));
+    engine.Step(0.1f);
+    EXPECT_EQ(hand.layers, std::vector<int>{0});
+    const IKGoalRecord& right = animator.GetIKGoal(AvatarIKGoal::RightHand);
+    EXPECT_EQ(right.position, Vector3(1, 2, 3));
+    EXPECT_FLOAT_EQ(right.positionWeight, 0.8f);
+    EXPECT_FLOAT_EQ(right.rotationWeight, 1.0f);
+    EXPECT_FLOAT_EQ(animator.lookAt().weight, 0.6f);
+    EXPECT_FLOAT_EQ(animator.lookAt().bodyWeight, 0.1f);
+    EXPECT_FLOAT_EQ(animator.lookAt().headWeight, 1.0f);
+
+    hand.active = false;
+    engine.Step(0.1f);
+    EXPECT_FLOAT_EQ(right.positionWeight, 0.0f);
+    EXPECT_FLOAT_EQ(animator.lookAt().weight, 0.0f);
+    EXPECT_EQ(animator.lookAt().position, Vector3(0, 1.7f, 5));  // positions are still set
+
+    animator.SetEnabled(false);
+    engine.Step(0.1f);
+    EXPECT_EQ(hand.layers.size(), 2u);
 }
 
 TEST(AnimatorControllerFormat, BadControllersFailNamingTheEntry) {

@@ -87,6 +87,7 @@ class TestServer : public IPeerServerListener {
                          .applicationName = "Game",
                          .disconnectTimeout = timeout,
                          .maxFrameBytes = 4096}) {}
+    TestServer(PeerServerSettings settings) : server(*this, std::move(settings)) {}
 
     void OnClientConnected(ClientId client) override {
         const std::lock_guard lock(mutex);
@@ -522,6 +523,59 @@ TEST_P(PeerTest, AFrameLongerThanTheCapEndsTheConnectionAtOnce) {
         EXPECT_LT(std::chrono::steady_clock::now() - *sent, kAtOnce);
         EXPECT_TRUE(server.WaitFor([&] { return server.server.ClientCount() == 0; }));
     }
+}
+
+TEST_P(PeerTest, AnAnswerTheWireCannotCarryIsRefusedAndTheServiceGoesOn) {
+    TestServer server(GetParam(), identity);
+    std::optional<bool> tooLong;
+    server.onRequest = [&](ClientId client, const OperationRequest& request) {
+        // A debug message above what its length field holds.
+        tooLong = server.server.SendResponse(client,
+                                             {.code = request.code, .debugMessage = std::string(70000, 'x')});
+        server.server.SendResponse(client, {.code = request.code, .parameters = request.parameters});
+    };
+    server.Start();
+    Client client(GetParam(), identity.publicKey);
+    ASSERT_TRUE(client.ConnectAndExchange(server.Address()));
+    ASSERT_TRUE(client.peer.SendOperation({.code = 7, .parameters = {1, 2}}));
+    ASSERT_TRUE(client.recorder.WaitFor([](const Recorder& r) { return !r.responses_.empty(); }));
+    EXPECT_EQ(client.recorder.Responses().front(), (OperationResponse{.code = 7, .parameters = {1, 2}}));
+    server.Stop();
+    EXPECT_EQ(tooLong, std::optional<bool>(false));
+}
+
+TEST_P(PeerTest, ConnectionsThatNeverFinishTheExchangeAreBoundedPerAddressAndEndInTime) {
+    TestServer server(PeerServerSettings{.transport = GetParam(),
+                                         .identity = identity,
+                                         .applicationName = "Game",
+                                         .maxFrameBytes = 4096,
+                                         .handshakeTimeout = 300ms,
+                                         .maxPendingPerAddress = 3});
+    server.Start();
+    // Transports up, no hello ever sent.
+    std::vector<std::unique_ptr<ClientLink>> silent;
+    for (int i = 0; i < 6; ++i) {
+        silent.push_back(MakeClientLink(GetParam(), {}));
+        silent.back()->Connect("127.0.0.1", server.server.Port());
+    }
+    std::size_t most = 0;
+    const auto until = std::chrono::steady_clock::now() + 250ms;
+    while (std::chrono::steady_clock::now() < until) {
+        for (auto& link : silent) {
+            std::vector<LinkEvent> events;
+            link->Poll(events);
+            link->Flush();
+        }
+        most = std::max(most, server.server.ClientCount());
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(most, 3U);
+    EXPECT_TRUE(server.WaitFor([&] { return server.server.ClientCount() == 0; }));
+
+    // Whoever finishes the exchange is let in.
+    Client client(GetParam(), identity.publicKey);
+    ASSERT_TRUE(client.ConnectAndExchange(server.Address()));
+    EXPECT_EQ(server.server.ClientCount(), 1U);
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <string>
 
+#include "platform/animation/legacy_animation.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/scene/component_types.h"
 #include "platform/scene/template_store.h"
+#include "platform/spline/spline_interpolator.h"
 #include "tests/support/scoped_data_dir.h"
 
 namespace Platform {
@@ -123,6 +127,57 @@ TEST_F(SceneFiles, ASceneFileLoadsAsItReadsNowAndAReferenceNamesTheFirstChildOfI
         ASSERT_NE(spinner->target.Get(), nullptr);
         EXPECT_EQ(spinner->target->tag(), "Untagged");
         EXPECT_EQ(spinner->target->transform().parent()->gameObject().tag(), "First");
+    }
+}
+
+TEST_F(SceneFiles, TheEnginesBodiesSoundsAnimationsAndSplinesAreSceneContent) {
+    packaged.Put("Sounds/hum.json", R"({"length": 2.5})");
+    packaged.Put("Props/Gong.json", R"({"name": "Gong", "components": [
+        {"type": "Rigidbody", "mass": 3, "isKinematic": true, "useGravity": false},
+        {"type": "SphereCollider", "radius": 0.3, "isTrigger": true},
+        {"type": "AudioSource", "clip": "Sounds/hum", "pitch": 0.5, "loop": true, "playOnAwake": false},
+        {"type": "AudioSource", "clip": {"name": "ring", "length": 1.0}},
+        {"type": "AudioListener"},
+        {"type": "Animation", "clips": [{"name": "Swing", "length": 0.75, "wrapMode": 2}], "unscaledTime": true},
+        {"type": "SplineInterpolator"}]})");
+    GameObject& gong = engine.Instantiate(engine.templates().Load("Props/Gong"));
+    EXPECT_FLOAT_EQ(gong.GetComponent<Rigidbody>()->mass, 3.0f);
+    EXPECT_TRUE(gong.GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_TRUE(gong.GetComponent<SphereCollider>()->isTrigger);
+    const auto sources = gong.GetComponents<AudioSource>();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0]->clip->name, "hum");
+    EXPECT_FLOAT_EQ(sources[0]->clip->length, 2.5f);
+    EXPECT_FALSE(sources[0]->isPlaying());
+    EXPECT_TRUE(sources[1]->isPlaying());  // played on waking
+    ASSERT_EQ(gong.GetComponent<Animation>()->clips.size(), 1u);
+    EXPECT_EQ(gong.GetComponent<Animation>()->clips[0].wrapMode, WrapMode::Loop);
+    EXPECT_TRUE(gong.GetComponent<Animation>()->IsPlaying("Swing"));
+    EXPECT_NE(gong.GetComponent<SplineInterpolator>(), nullptr);
+    EXPECT_NE(gong.GetComponent<AudioListener>(), nullptr);
+
+    struct Case {
+        const char* component;
+        const char* fragment;
+    };
+    const Case bad[] = {
+        {R"({"type": "AudioSource", "clip": "Sounds/none"})",
+         "AudioSource.clip: audio clip not found: Sounds/none"},
+        {R"({"type": "AudioSource", "clip": {"name": "x", "length": -2}})", "AudioSource.clip"},
+        {R"({"type": "Animation", "clips": [{"name": "x", "length": 0}]})", "Animation.clips"},
+        {R"({"type": "Rigidbody", "mass": "heavy"})", "Rigidbody.mass: expected a number"},
+    };
+    int n = 0;
+    for (const Case& c : bad) {
+        const std::string path = "Bad/Prop" + std::to_string(n++);
+        packaged.Put(path + ".json", std::string(R"({"name": "P", "components": [)") + c.component + "]}");
+        try {
+            engine.templates().Load(path);
+            ADD_FAILURE() << "accepted: " << c.component;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
     }
 }
 
