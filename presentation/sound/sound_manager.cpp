@@ -35,7 +35,19 @@ const Record* FirstOfType(const std::vector<Record>& records, Key type) {
 }
 
 bool Holds(const SoundManager::Source& source, std::string_view id) {
-    return source.clip && *source.clip == id;
+    return source.audio->clip != nullptr && source.audio->clip->name == id;
+}
+
+// A loaded clip is named after the last component of its path.
+std::shared_ptr<const Platform::AudioClip> ClipOf(const SoundEntry& entry) {
+    auto clip = std::make_shared<Platform::AudioClip>();
+    clip->name = entry.path.substr(entry.path.find_last_of('/') + 1);
+    clip->length = entry.length;
+    return clip;
+}
+
+void Release(Platform::AudioSource& source) {
+    source.clip.reset();
 }
 
 }  // namespace
@@ -66,11 +78,18 @@ std::string_view SoundTypeName(SoundManager::WeaponType type) {
 }
 
 void SoundManager::Awake() {
-    for (int i = 0; i < 2; ++i) {
-        audioSources_.push_back(Source{.name = "music " + std::to_string(i)});
+    for (Platform::AudioSource* audio : gameObject().GetComponents<Platform::AudioSource>()) {
+        audioSources_.push_back(Source{"music " + std::to_string(audioSources_.size()), audio});
+    }
+    while (audioSources_.size() < 2) {
+        auto& audio = gameObject().AddComponent<Platform::AudioSource>();
+        audioSources_.push_back(Source{"music " + std::to_string(audioSources_.size()), &audio});
     }
     for (int i = 0; i < ONE_SHOT_BUFFER_SIZE; ++i) {
-        oneShotSources_.push_back(Source{.name = "one-shot " + std::to_string(i)});
+        auto& audio =
+            gameObject().AddChild("OneShot_" + std::to_string(i)).AddComponent<Platform::AudioSource>();
+        audio.minDistance = volumeRolloffMinDistance;
+        oneShotSources_.push_back(Source{"one-shot " + std::to_string(i), &audio});
     }
     // A refused table leaves an empty one, so every id reads as missing from it.
     if (m_SoundConfig.empty()) {
@@ -109,11 +128,12 @@ const SoundEntry* SoundManager::GetAudioClip(std::string_view id) {
 }
 
 void SoundManager::PutOn(Source& source, const std::string& id, const SoundEntry& clip, bool loop) {
-    source.clip = id;
-    source.clipLength = clip.length;
-    source.loop = loop;
-    source.playing = true;
-    log_.push_back({engine().time().frameCount(), id, source.name, source.volume});
+    Platform::AudioSource& audio = *source.audio;
+    Release(audio);
+    audio.clip = ClipOf(clip);
+    audio.loop = loop;
+    audio.Play();
+    log_.push_back({engine().time().frameCount(), id, source.name, audio.volume});
 }
 
 void SoundManager::PlayOneShot(const std::string& id, const SoundEntry& clip, Platform::Vector3 position,
@@ -123,9 +143,9 @@ void SoundManager::PlayOneShot(const std::string& id, const SoundEntry& clip, Pl
     }
     Source source = std::move(oneShotSources_.front());
     oneShotSources_.pop_front();
-    source.position = position;
-    source.volume = volume;
-    source.pitch = pitch;
+    source.audio->transform().SetPosition(position);
+    source.audio->volume = volume;
+    source.audio->pitch = pitch;
     PutOn(source, id, clip, false);
     oneShotSources_.push_back(std::move(source));
 }
@@ -144,7 +164,7 @@ void SoundManager::PlayFxSoundAtPosition(std::string_view id, Platform::Vector3 
 void SoundManager::StopOneShotSound(std::string_view id) {
     for (Source& source : oneShotSources_) {
         if (Holds(source, id)) {
-            source.playing = false;
+            source.audio->Stop();
             return;
         }
     }
@@ -152,7 +172,7 @@ void SoundManager::StopOneShotSound(std::string_view id) {
 
 bool SoundManager::IsPlaying(std::string_view id) const {
     return !id.empty() && std::any_of(audioSources_.begin(), audioSources_.end(),
-                                      [&](const Source& s) { return s.playing && Holds(s, id); });
+                                      [&](const Source& s) { return s.audio->isPlaying() && Holds(s, id); });
 }
 
 bool SoundManager::IsPlayingOneOf(const std::vector<std::string>& ids) const {
@@ -170,16 +190,16 @@ const SoundEntry* SoundManager::PlayAudio(std::string_view id, float crossfade, 
         }
         return nullptr;
     }
-    if (crossfade != 0.0f && audioSources_.front().playing) {
+    if (crossfade != 0.0f && audioSources_.front().audio->isPlaying()) {
         // A crossfade asked for while one runs replaces it; so does it a pending battle-theme fade.
         crossfade_.reset();
         battleFade_.reset();
         audioSources_.push_back(std::move(audioSources_.front()));
         audioSources_.pop_front();
         Source& fresh = audioSources_.front();
-        fresh.volume = 0.0f;
+        fresh.audio->volume = 0.0f;
         PutOn(fresh, std::string(id), *clip, loop);
-        const float oldVolume = audioSources_.back().volume;
+        const float oldVolume = audioSources_.back().audio->volume;
         crossfade_ =
             Crossfade{crossfade, volume, oldVolume / crossfade, volume / crossfade, 0.0f, !MusicOn()};
         CrossfadeStep(0.0f);
@@ -192,15 +212,15 @@ const SoundEntry* SoundManager::PlayAudio(std::string_view id, float crossfade, 
 // False once the crossfade is over.
 bool SoundManager::CrossfadeStep(float dt) {
     Crossfade& fade = *crossfade_;
-    Source& old = audioSources_.back();
+    Platform::AudioSource& old = *audioSources_.back().audio;
     if (fade.elapsed >= fade.duration || fade.musicOff) {
-        old.playing = false;
+        old.Stop();
         crossfade_.reset();
         return false;
     }
     fade.elapsed += dt;
     old.volume = std::clamp(old.volume - dt * fade.fall, 0.0f, 1.0f);
-    Source& fresh = audioSources_.front();
+    Platform::AudioSource& fresh = *audioSources_.front().audio;
     fresh.volume = std::clamp(fresh.volume + dt * fade.rise, 0.0f, fade.volume);
     return true;
 }
@@ -212,11 +232,11 @@ void SoundManager::BattleFadeStep(float dt) {
         if (fade.counter < fade.delay) {
             return;
         }
-        if (audioSources_.back().playing) {
+        if (audioSources_.back().audio->isPlaying()) {
             battleFade_.reset();
             return;
         }
-        fade.from = audioSources_.front().volume;
+        fade.from = audioSources_.front().audio->volume;
         fade.elapsed = 0.0f;
     } else {
         fade.elapsed += dt;
@@ -224,7 +244,7 @@ void SoundManager::BattleFadeStep(float dt) {
     const float t =
         battleThemeFadeDuration > 0.0f ? std::min(fade.elapsed / battleThemeFadeDuration, 1.0f) : 1.0f;
     if (MusicOn()) {
-        audioSources_.front().volume = *fade.from + (fade.target - *fade.from) * t;
+        audioSources_.front().audio->volume = *fade.from + (fade.target - *fade.from) * t;
     }
     if (t >= 1.0f) {
         battleFade_.reset();
@@ -239,22 +259,13 @@ void SoundManager::Update() {
     if (battleFade_) {
         BattleFadeStep(dt);
     }
-    // Without audio output a clip ends after its length; loops go on.
-    for (auto* queue : {&audioSources_, &oneShotSources_}) {
-        for (Source& source : *queue) {
-            if (source.playing && !source.loop) {
-                source.clipLength -= dt * std::max(source.pitch, 0.0f);
-                source.playing = source.clipLength > 0.0f;
-            }
-        }
-    }
 }
 
 void SoundManager::FixedUpdate() {
     for (auto* queue : {&oneShotSources_, &audioSources_}) {
         for (Source& source : *queue) {
-            if (source.clip && !source.playing) {
-                source.clip.reset();
+            if (source.audio->clip != nullptr && !source.audio->isPlaying()) {
+                Release(*source.audio);
             }
         }
     }
@@ -309,19 +320,18 @@ void SoundManager::UpdateSoundAndMusicSettings(bool tempMute) {
     if (soundOff != _soundMuted) {
         _soundMuted = soundOff;
         for (Source& source : oneShotSources_) {
-            source.volume = soundOff ? 0.0f : 1.0f;
+            source.audio->volume = soundOff ? 0.0f : 1.0f;
         }
     }
     const bool musicOff = tempMute || !MusicOn();
     if (musicOff != _musicMuted) {
         _musicMuted = musicOff;
         for (Source& source : audioSources_) {
-            const bool theme =
-                source.clip &&
-                (std::find(battleThemesId.begin(), battleThemesId.end(), *source.clip) !=
-                     battleThemesId.end() ||
-                 std::find(bossThemesId.begin(), bossThemesId.end(), *source.clip) != bossThemesId.end());
-            source.volume = musicOff ? 0.0f : (theme ? minBattleThemeVolume : 1.0f);
+            const bool theme = std::any_of(battleThemesId.begin(), battleThemesId.end(),
+                                           [&](const std::string& id) { return Holds(source, id); }) ||
+                               std::any_of(bossThemesId.begin(), bossThemesId.end(),
+                                           [&](const std::string& id) { return Holds(source, id); });
+            source.audio->volume = musicOff ? 0.0f : (theme ? minBattleThemeVolume : 1.0f);
         }
     }
 }

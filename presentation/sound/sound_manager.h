@@ -3,8 +3,8 @@
 // sources that crossfade in real (unscaled) time, step and hit sounds picked from the scene's
 // schemes, and the player's sound and music switches. Clips come from the sound table by id.
 //
-// Until the engine's audio sources are in, a source here is the manager's record of what it put
-// on it; every start is kept in the sound log (frame, id, source), which is what tests read.
+// Nothing is heard, but the sources play their clips in time; every start is kept in the sound
+// log (frame, id, source, volume).
 
 #include <cstdint>
 #include <deque>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "battle/views/i_sound_manager.h"
+#include "platform/audio/audio.h"
 #include "platform/scene/component.h"
 #include "presentation/sound/sound_table.h"
 
@@ -68,16 +69,10 @@ class SoundManager final : public Platform::Component, public ISoundManager {
         std::vector<HitSound> sounds;
     };
 
-    // A source: what the manager last put on it.
+    // An audio source of the manager's, by the name the sound log gives it.
     struct Source {
-        std::string name;  // "one-shot 3", "music 1"
-        std::optional<std::string> clip = std::nullopt;
-        float clipLength = 0.0f;
-        float volume = 1.0f;
-        float pitch = 1.0f;
-        bool loop = false;
-        bool playing = false;
-        Platform::Vector3 position = Platform::Vector3::zero();
+        std::string name;                        // "one-shot 3", "music 1"
+        Platform::AudioSource* audio = nullptr;  // looks only: a component of the manager's objects
     };
     struct SoundStart {
         std::int64_t frame = 0;
@@ -95,6 +90,7 @@ class SoundManager final : public Platform::Component, public ISoundManager {
     float battleThemeFadeDuration = 1.0f;
     float maxBattleThemeVolume = 0.6f;
     float minBattleThemeVolume = 0.3f;
+    float volumeRolloffMinDistance = 5.0f;
     std::vector<AmbientMusic> ambientMusic;
     std::vector<std::string> battleThemesId;
     std::vector<std::string> bossThemesId;

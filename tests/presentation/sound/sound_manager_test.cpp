@@ -125,7 +125,7 @@ TEST_F(SoundManagerTest, StepsFollowTerrainAndUnitTypeAndHitsFollowWeaponAndArmo
     EXPECT_EQ(started[4], "1 hit_gun_metal on one-shot 4");
     EXPECT_EQ(started[5], "1 hit_melee_flesh on one-shot 5");
     EXPECT_EQ(started[6], "1 step_stone on one-shot 6");
-    EXPECT_EQ(sound.oneShotSources().back().position.x, 4.0f);
+    EXPECT_EQ(sound.oneShotSources().back().audio->transform().position().x, 4.0f);
 
     std::vector<std::string> warnings;
     for (const BrasskeepTest::LogLine& line : log.Lines()) {
@@ -210,15 +210,15 @@ TEST_F(SoundManagerTest, BattleMusicCrossfadesInRealTimeThenTheVictoryThemeRepla
     sound.PlayBattleTheme();
     EXPECT_TRUE(sound.crossfading());
     engine_.StepFrames(10, kFrame);
-    EXPECT_NEAR(sound.musicSources().front().volume, 0.3f, 1e-4f);
-    EXPECT_NEAR(sound.musicSources().back().volume, 0.5f, 1e-4f);
+    EXPECT_NEAR(sound.musicSources().front().audio->volume, 0.3f, 1e-4f);
+    EXPECT_NEAR(sound.musicSources().back().audio->volume, 0.5f, 1e-4f);
     // A second crossfade asked for mid-way replaces the first: one fade, from where the volumes are.
     sound.SetBossThemeActive(true);
     engine_.StepFrames(25, kFrame);
     EXPECT_FALSE(sound.crossfading());
     EXPECT_TRUE(sound.IsPlaying("boss_1"));
     EXPECT_FALSE(sound.IsPlaying("battle_1"));
-    EXPECT_NEAR(sound.musicSources().front().volume, 0.6f, 1e-4f);
+    EXPECT_NEAR(sound.musicSources().front().audio->volume, 0.6f, 1e-4f);
 
     sound.PlayVictoryTheme();
     sound.PlayVictoryTheme();
@@ -233,20 +233,20 @@ TEST_F(SoundManagerTest, BattleMusicCrossfadesInRealTimeThenTheVictoryThemeRepla
 TEST_F(SoundManagerTest, ABattleThemeFadesToItsLowVolumeAfterTwoClipLengths) {
     SoundManager& sound = Manager();
     sound.SetSoundTable(SoundTable::Parse(
-        R"(<sound><ambient_jungle path="A" length="30"/><battle_1 path="B" length="6"/></sound>)"));
+        R"(<sound><ambient_jungle path="M/ambient_jungle" length="30"/><battle_1 path="M/battle_1" length="6"/></sound>)"));
     engine_.Step(kFrame);
     sound.PlayBattleTheme();
     engine_.StepFrames(60, kFrame);
-    EXPECT_NEAR(sound.musicSources().front().volume, 0.6f, 1e-4f);
+    EXPECT_NEAR(sound.musicSources().front().audio->volume, 0.6f, 1e-4f);
     engine_.StepFrames(120, kFrame);
-    EXPECT_NEAR(sound.musicSources().front().volume, 0.3f, 1e-4f);
+    EXPECT_NEAR(sound.musicSources().front().audio->volume, 0.3f, 1e-4f);
     // Back on after music was off: a battle theme comes back at the low volume.
     SettingsKeys::Write(engine_.settings(), SettingsKeys::EnableMusic, 0);
     sound.UpdateSoundAndMusicSettings(false);
-    EXPECT_EQ(sound.musicSources().front().volume, 0.0f);
+    EXPECT_EQ(sound.musicSources().front().audio->volume, 0.0f);
     SettingsKeys::Write(engine_.settings(), SettingsKeys::EnableMusic, 1);
     sound.UpdateSoundAndMusicSettings(false);
-    EXPECT_NEAR(sound.musicSources().front().volume, 0.3f, 1e-6f);
+    EXPECT_NEAR(sound.musicSources().front().audio->volume, 0.3f, 1e-6f);
 }
 
 TEST_F(SoundManagerTest, MusicOffInTheSettingsStoreIsSilentThroughout) {
@@ -257,11 +257,11 @@ TEST_F(SoundManagerTest, MusicOffInTheSettingsStoreIsSilentThroughout) {
     for (int frame = 0; frame < 30; ++frame) {
         engine_.Step(kFrame);
         for (const SM::Source& source : sound.musicSources()) {
-            EXPECT_EQ(source.volume, 0.0f) << source.name << " at frame " << frame;
+            EXPECT_EQ(source.audio->volume, 0.0f) << source.name << " at frame " << frame;
         }
     }
     sound.PlayDefeatTheme();
-    EXPECT_EQ(sound.musicSources().front().volume, 0.0f);
+    EXPECT_EQ(sound.musicSources().front().audio->volume, 0.0f);
     EXPECT_FALSE(sound.crossfading());
 }
 
