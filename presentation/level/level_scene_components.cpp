@@ -4,6 +4,7 @@
 #include "platform/core/engine.h"
 #include "platform/scene/component_types.h"
 #include "presentation/effects/effects_manager.h"
+#include "presentation/effects/spawn_object_manager.h"
 #include "presentation/level/game_events_handler.h"
 #include "presentation/level/quest_object.h"
 #include "presentation/sound/sound_manager.h"
@@ -49,7 +50,14 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
                                                     Field("fullRotateTime", &UnitAnimation::fullRotateTime)});
     types.Register<QuestObject>("QuestObject", {Field("questObjectId", &QuestObject::questObjectId)});
     types.Register<SoundManager>("SoundManager", {});
-    types.Register<EffectsManager>("EffectsManager", {});
+    types.Register<SpawnObjectManager>("SpawnObjectManager", {});
+    types.Register<Effect>("Effect", {Field("prefabId", &Effect::prefabId)});
+    types.Register<EffectsManager>(
+        "EffectsManager",
+        {Field("onHitEffects", &EffectsManager::onHitEffects),
+         Field("defaultOnHitEffect", &EffectsManager::defaultOnHitEffect),
+         Field("defaultActionEffects", &EffectsManager::defaultActionEffects),
+         Field("effects", &EffectsManager::effects), Field("mainTargetEffect", &EffectsManager::mainTargetEffect)});
     types.Register<WeaponManager>("WeaponManager", {});
     types.Register<UnitsManager>("UnitsManager", {});
     types.Register<UnitsBloodManager>("UnitsBloodManager",
