@@ -3,6 +3,7 @@
 #include "battle/cells/cell_map.h"
 #include "platform/core/engine.h"
 #include "platform/scene/component_types.h"
+#include "presentation/effects/bullet.h"
 #include "presentation/effects/effects_manager.h"
 #include "presentation/effects/spawn_object_manager.h"
 #include "presentation/level/game_events_handler.h"
@@ -15,6 +16,19 @@
 #include "presentation/weapons/weapon.h"
 
 namespace BrasskeepClient {
+
+namespace {
+
+template <class T>
+void RegisterBulletTypes(Platform::ComponentTypes& types, std::string name) {
+    using Platform::Field;
+    types.Register<T>(std::move(name), {Field<T>("speed", &Bullet::speed), Field<T>("lifeTime", &Bullet::lifeTime),
+                                        Field<T>("useLifeTime", &Bullet::useLifeTime),
+                                        Field<T>("onSpawnEffect", &Bullet::onSpawnEffect),
+                                        Field<T>("onDestroyEffect", &Bullet::onDestroyEffect)});
+}
+
+}  // namespace
 
 void RegisterLevelSceneTypes(Platform::Engine& engine) {
     using Platform::Field;
@@ -51,6 +65,17 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
     types.Register<QuestObject>("QuestObject", {Field("questObjectId", &QuestObject::questObjectId)});
     types.Register<SoundManager>("SoundManager", {});
     types.Register<SpawnObjectManager>("SpawnObjectManager", {});
+    RegisterBulletTypes<Bullet>(types, "Bullet");
+    RegisterBulletTypes<BulletGrenade>(types, "BulletGrenade");
+    RegisterBulletTypes<BulletLaser>(types, "BulletLaser");
+    types.Register<BulletMissile>(
+        "BulletMissile", {Field<BulletMissile>("speed", &Bullet::speed), Field<BulletMissile>("lifeTime", &Bullet::lifeTime),
+                          Field<BulletMissile>("useLifeTime", &Bullet::useLifeTime),
+                          Field<BulletMissile>("onSpawnEffect", &Bullet::onSpawnEffect),
+                          Field<BulletMissile>("onDestroyEffect", &Bullet::onDestroyEffect),
+                          Field("minTrajectoryOffset", &BulletMissile::minTrajectoryOffset),
+                          Field("maxTrajectoryOffset", &BulletMissile::maxTrajectoryOffset),
+                          Field("hitAreaSize", &BulletMissile::hitAreaSize)});
     types.Register<Effect>("Effect", {Field("prefabId", &Effect::prefabId)});
     types.Register<EffectsManager>(
         "EffectsManager",
