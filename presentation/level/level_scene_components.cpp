@@ -4,6 +4,7 @@
 #include "platform/core/engine.h"
 #include "platform/scene/component_types.h"
 #include "presentation/effects/bullet.h"
+#include "presentation/effects/damage_text.h"
 #include "presentation/effects/effects_manager.h"
 #include "presentation/effects/spawn_object_manager.h"
 #include "presentation/level/game_events_handler.h"
@@ -76,6 +77,9 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
                           Field("minTrajectoryOffset", &BulletMissile::minTrajectoryOffset),
                           Field("maxTrajectoryOffset", &BulletMissile::maxTrajectoryOffset),
                           Field("hitAreaSize", &BulletMissile::hitAreaSize)});
+    types.Register<DamageTextSpawner>("DamageTextSpawner", {Field("settings", &DamageTextSpawner::settings)});
+    types.Register<RisingText>("RisingText",
+                               {Field("speed", &RisingText::speed), Field("lifeTime", &RisingText::lifeTime)});
     types.Register<Effect>("Effect", {Field("prefabId", &Effect::prefabId)});
     types.Register<EffectsManager>(
         "EffectsManager",
