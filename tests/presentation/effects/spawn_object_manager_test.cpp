@@ -161,5 +161,44 @@ TEST_F(SpawnObjectManagerTest, AnInstanceDestroyedFromOutsideIsSkipped) {
     EXPECT_EQ(pool_->PoolSize(spark_), 1);
 }
 
+TEST_F(SpawnObjectManagerTest, ManyBattlesCreateNothingDuringPlayAfterTheFirst) {
+    engine_.DestroyImmediate(pool_->gameObject());
+    GameObject& text = engine_.templates().Create("HUD/TestText", "Text");
+    constexpr int kBattles = 50;
+    for (int battle = 0; battle < kBattles; ++battle) {
+        auto& pool = engine_.CreateObject("SpawnObjectManager").AddComponent<SpawnObjectManager>();
+        // At load, as the effects manager, the bullets and the text spawners ask.
+        pool.CreateObjectsPool(spark_, SpawnObjectManager::DEFAULT_POOL_SIZE);
+        pool.CreateObjectsPool(&text, SpawnObjectManager::DEFAULT_POOL_SIZE);
+        const int atLoad = pool.CreatedCount();
+        // Play: attacks whose hits keep up to 6 sparks and 3 texts out at once.
+        for (int attack = 0; attack < 20; ++attack) {
+            std::vector<GameObject*> out;
+            for (int i = 0; i < attack % 7; ++i) {
+                out.push_back(pool.Spawn(spark_));
+            }
+            for (int i = 0; i < attack % 4; ++i) {
+                out.push_back(pool.Spawn(&text));
+            }
+            for (GameObject* o : out) {
+                pool.DestroyObject(o);
+            }
+        }
+        const int duringPlay = pool.CreatedCount() - atLoad;
+        if (battle == 0) {
+            EXPECT_EQ(atLoad, 8);
+            EXPECT_EQ(duringPlay, 2);  // the sparks' pool grew to 6
+        } else {
+            EXPECT_EQ(atLoad, 10) << battle;
+            EXPECT_EQ(duringPlay, 0) << battle;
+        }
+        EXPECT_EQ(pool.PoolSize(spark_), 6);
+        EXPECT_EQ(pool.PoolSize(&text), 4);
+        // The scene ends: its pool and instances go with it.
+        engine_.DestroyImmediate(pool.gameObject());
+    }
+    EXPECT_EQ(engine_.FindObjectsOfType<SpawnObjectManager>(true).size(), 0U);
+}
+
 }  // namespace
 }  // namespace BrasskeepClient
