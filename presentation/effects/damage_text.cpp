@@ -9,6 +9,7 @@
 #include "platform/core/random.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/component_types.h"
+#include "presentation/effects/record_fields.h"
 #include "platform/scene/template_store.h"
 #include "presentation/effects/spawn_object_manager.h"
 
@@ -28,13 +29,6 @@ std::string ColorCode(const Platform::Color& c) {
 
 bool IsDamageKind(IconType icon) {
     return icon == IconType::Damage || icon == IconType::Flame || icon == IconType::Miss;
-}
-
-template <class T>
-void ReadMember(const nlohmann::json& j, const char* name, T& out) {
-    if (const auto found = j.find(name); found != j.end()) {
-        Platform::ReadJsonValue(*found, out);
-    }
 }
 
 }  // namespace
@@ -223,9 +217,6 @@ void ReadJsonValue(const nlohmann::json& j, SpawnText::ColorTemplate& out) {
 }
 
 void ReadJsonValue(const nlohmann::json& j, UnitDamageTextSettings& out) {
-    if (!j.is_object()) {
-        throw std::invalid_argument("expected an object");
-    }
     ReadMember(j, "spawnPause", out.spawnPause);
     ReadMember(j, "spawnOffset", out.spawnOffset);
     ReadMember(j, "randomOffset", out.randomOffset);

@@ -6,6 +6,7 @@
 #include "foundation/core/log.h"
 #include "platform/core/engine.h"
 #include "platform/scene/component_types.h"
+#include "presentation/effects/record_fields.h"
 #include "platform/scene/template_store.h"
 #include "presentation/effects/spawn_object_manager.h"
 
@@ -16,13 +17,6 @@ using BrasskeepServer::GameData::CardData;
 using Platform::GameObject;
 
 namespace {
-
-template <class T>
-void ReadMember(const nlohmann::json& j, const char* name, T& out) {
-    if (const auto found = j.find(name); found != j.end()) {
-        Platform::ReadJsonValue(*found, out);
-    }
-}
 
 void RequirePool(const GameObject* effect) {
     SpawnObjectManager::Instance()->CreateObjectsPool(effect, SpawnObjectManager::DEFAULT_POOL_SIZE);

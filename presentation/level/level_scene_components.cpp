@@ -14,7 +14,7 @@
 #include "presentation/units/unit_animation.h"
 #include "presentation/units/units_blood_manager.h"
 #include "presentation/units/units_manager.h"
-#include "presentation/weapons/weapon.h"
+#include "presentation/animation/weapon.h"
 
 namespace BrasskeepClient {
 
@@ -88,6 +88,17 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
          Field("defaultActionEffects", &EffectsManager::defaultActionEffects),
          Field("effects", &EffectsManager::effects), Field("mainTargetEffect", &EffectsManager::mainTargetEffect)});
     types.Register<WeaponManager>("WeaponManager", {});
+    types.Register<Weapon>("Weapon", {Field("weaponDataId", &Weapon::weaponDataId),
+                                      Field("animationType", &Weapon::animationType),
+                                      Field("hitEffectType", &Weapon::hitEffectType),
+                                      Field("onHitEffectsInAnimation", &Weapon::onHitEffectsInAnimation),
+                                      Field("bullets", &Weapon::bullets)});
+    types.Register<WeaponFxHolder>(
+        "WeaponFxHolder", {Field("point", &WeaponFxHolder::point), Field("points", &WeaponFxHolder::points),
+                           Field("hitEffects", &WeaponFxHolder::hitEffects),
+                           Field("defaultHitEffect", &WeaponFxHolder::defaultHitEffect),
+                           Field("hitSoundType", &WeaponFxHolder::hitSoundType),
+                           Field("hitSound", &WeaponFxHolder::hitSound)});
     types.Register<UnitsManager>("UnitsManager", {});
     types.Register<UnitsBloodManager>("UnitsBloodManager",
                                       {Field("levelName", &UnitsBloodManager::levelName)});

@@ -16,7 +16,7 @@
 #include "presentation/units/unit.h"
 #include "presentation/units/units_blood_manager.h"
 #include "presentation/units/units_manager.h"
-#include "presentation/weapons/weapon.h"
+#include "presentation/animation/weapon.h"
 
 namespace BrasskeepClient {
 

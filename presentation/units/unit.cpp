@@ -13,7 +13,7 @@
 #include "presentation/level/level_scene_components.h"
 #include "presentation/units/health.h"
 #include "presentation/units/unit_animation.h"
-#include "presentation/weapons/weapon.h"
+#include "presentation/animation/weapon.h"
 
 namespace BrasskeepClient {
 

@@ -13,7 +13,7 @@
 #include "presentation/units/health.h"
 #include "presentation/units/unit.h"
 #include "presentation/units/unit_animation.h"
-#include "presentation/weapons/weapon.h"
+#include "presentation/animation/weapon.h"
 #include "rules/level/level_data.h"
 #include "tests/battle/support/battle_fixtures.h"
 #include "tests/rules/support/rules_fixtures.h"
