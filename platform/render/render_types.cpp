@@ -198,9 +198,9 @@ void RegisterRenderTypes(ComponentTypes& types) {
                            {"rateOverTime", [](ParticleSystem& p, const nlohmann::json& j, FieldContext&) {
                                 ReadJsonValue(j, p.emission.rateOverTime);
                             }}});
-    types.Register<TextMesh>("TextMesh", {Field("text", &TextMesh::text),
-                                          Field("characterSize", &TextMesh::characterSize),
-                                          Field("color", &TextMesh::color)});
+    types.Register<TextMesh>(
+        "TextMesh", {Field("text", &TextMesh::text), Field("characterSize", &TextMesh::characterSize),
+                     Field("color", &TextMesh::color)});
     types.Register<LightProbeGroup>(
         "LightProbeGroup", {{"positions", [](LightProbeGroup& g, const nlohmann::json& j,
                                              FieldContext&) { ReadJsonValue(j, g.probes->positions); }},

@@ -1,12 +1,12 @@
 #include "presentation/animation/weapon.h"
 
+#include "battle/views/i_sound_manager.h"
 #include "battle/views/i_unit.h"
 #include "foundation/gamedata/battle/card_data.h"
 #include "foundation/gamedata/battle/weapon_tables.h"
 #include "platform/core/engine.h"
-#include "platform/math/vector.h"
-#include "battle/views/i_sound_manager.h"
 #include "platform/core/random.h"
+#include "platform/math/vector.h"
 #include "platform/scene/template_store.h"
 #include "presentation/effects/bullet.h"
 #include "presentation/effects/record_fields.h"
@@ -33,7 +33,8 @@ const Platform::GameObject* Template(Platform::Engine& engine, const std::string
 
 void Pool(Platform::Engine& engine, const std::string& path) {
     if (SpawnObjectManager::IsExists()) {
-        SpawnObjectManager::Instance()->CreateObjectsPool(Template(engine, path), SpawnObjectManager::DEFAULT_POOL_SIZE);
+        SpawnObjectManager::Instance()->CreateObjectsPool(Template(engine, path),
+                                                          SpawnObjectManager::DEFAULT_POOL_SIZE);
     }
 }
 

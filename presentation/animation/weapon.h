@@ -4,10 +4,9 @@
 // sound. Bullet and effect templates are named by their packaged path; spawn points by their path
 // under the weapon's object, so every copy of a weapon finds its own.
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "battle/views/i_unit.h"
 #include "battle/views/i_weapon.h"

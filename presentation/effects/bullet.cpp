@@ -31,8 +31,10 @@ void Bullet::Awake() {
     SetEnabled(false);
     if (SpawnObjectManager::IsExists()) {
         SpawnObjectManager& pool = *SpawnObjectManager::Instance();
-        pool.CreateObjectsPool(EffectTemplate(engine(), onDestroyEffect), SpawnObjectManager::DEFAULT_POOL_SIZE);
-        pool.CreateObjectsPool(EffectTemplate(engine(), onSpawnEffect), SpawnObjectManager::DEFAULT_POOL_SIZE);
+        pool.CreateObjectsPool(EffectTemplate(engine(), onDestroyEffect),
+                               SpawnObjectManager::DEFAULT_POOL_SIZE);
+        pool.CreateObjectsPool(EffectTemplate(engine(), onSpawnEffect),
+                               SpawnObjectManager::DEFAULT_POOL_SIZE);
     }
 }
 
@@ -113,7 +115,8 @@ float BulletMissile::Init(Vector3 target) {
 }
 
 Vector3 BulletMissile::CurvePoint(Vector3 point, float distance) const {
-    const float h = _sign * std::sin((1.0f - distance / _overallDistance) * Platform::Mathf::PI) * _trajectoryOffset;
+    const float h =
+        _sign * std::sin((1.0f - distance / _overallDistance) * Platform::Mathf::PI) * _trajectoryOffset;
     return point + Vector3(0.0f, h, 0.0f);
 }
 

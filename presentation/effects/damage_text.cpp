@@ -9,8 +9,8 @@
 #include "platform/core/random.h"
 #include "platform/render/text_mesh.h"
 #include "platform/scene/component_types.h"
-#include "presentation/effects/record_fields.h"
 #include "platform/scene/template_store.h"
+#include "presentation/effects/record_fields.h"
 #include "presentation/effects/spawn_object_manager.h"
 
 namespace BrasskeepClient {
@@ -21,9 +21,12 @@ using Platform::GameObject;
 namespace {
 
 std::string ColorCode(const Platform::Color& c) {
-    auto channel = [](float v) { return static_cast<unsigned>(std::clamp(std::lround(v * 255.0f), 0L, 255L)); };
+    auto channel = [](float v) {
+        return static_cast<unsigned>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+    };
     char code[10];
-    std::snprintf(code, sizeof code, "#%02X%02X%02X%02X", channel(c.r), channel(c.g), channel(c.b), channel(c.a));
+    std::snprintf(code, sizeof code, "#%02X%02X%02X%02X", channel(c.r), channel(c.g), channel(c.b),
+                  channel(c.a));
     return code;
 }
 
@@ -37,12 +40,15 @@ std::string SpawnText::GetText(const ColorTemplate& colorTemplate) const {
     if (std::holds_alternative<std::monostate>(val)) {
         return {};
     }
-    const char* mark = icon == IconType::Damage || icon == IconType::Miss ? "-" : icon == IconType::Flame ? "F" : "";
+    const char* mark = icon == IconType::Damage || icon == IconType::Miss ? "-"
+                       : icon == IconType::Flame                          ? "F"
+                                                                          : "";
     const bool negative = std::holds_alternative<int>(val) && std::get<int>(val) < 0;
     const std::string head = "<" + ColorCode(colorTemplate.iconColor) + ">" + mark + "</color><" +
-                             ColorCode(negative ? colorTemplate.negativeTextColor : colorTemplate.textColor) + ">";
-    const std::string value = std::holds_alternative<std::string>(val) ? std::get<std::string>(val)
-                                                                        : std::to_string(Int());
+                             ColorCode(negative ? colorTemplate.negativeTextColor : colorTemplate.textColor) +
+                             ">";
+    const std::string value =
+        std::holds_alternative<std::string>(val) ? std::get<std::string>(val) : std::to_string(Int());
     if (IsDamageKind(icon)) {
         return head + (std::holds_alternative<int>(val) && Int() == FULL_MISS ? std::string("MISS") : value) +
                "</color>";
@@ -95,8 +101,8 @@ Platform::Vector3 UnitDamageTextSettings::GetRandomOffset(Platform::EngineRandom
 
 void DamageTextSpawner::Add(const SpawnText& text) {
     if (SpawnObjectManager::IsExists() && !settings.spawnTextPrefab.empty()) {
-        SpawnObjectManager::Instance()->CreateObjectsPool(engine().templates().TryLoad(settings.spawnTextPrefab),
-                                                          SpawnObjectManager::DEFAULT_POOL_SIZE);
+        SpawnObjectManager::Instance()->CreateObjectsPool(
+            engine().templates().TryLoad(settings.spawnTextPrefab), SpawnObjectManager::DEFAULT_POOL_SIZE);
     }
     _textSpawnQueue.push_back(text);
     SetEnabled(true);
@@ -119,7 +125,8 @@ void DamageTextSpawner::Update() {
     auto pick = std::ranges::find_if(_textSpawnQueue, free);
     if (pick != _textSpawnQueue.end() && !pick->IsDamageText() &&
         std::ranges::any_of(_textSpawnQueue, [](const SpawnText& t) { return t.IsDamageText(); })) {
-        pick = std::ranges::find_if(_textSpawnQueue, [](const SpawnText& t) { return t.IsDamageText() && !t.manualSpawn; });
+        pick = std::ranges::find_if(_textSpawnQueue,
+                                    [](const SpawnText& t) { return t.IsDamageText() && !t.manualSpawn; });
     }
     if (pick != _textSpawnQueue.end()) {
         Spawn(static_cast<int>(pick - _textSpawnQueue.begin()));
@@ -145,7 +152,8 @@ void DamageTextSpawner::ForceSpawn(const std::string& text) {
     const GameObject* prefab =
         settings.spawnTextPrefab.empty() ? nullptr : engine().templates().TryLoad(settings.spawnTextPrefab);
     GameObject* shown = SpawnObjectManager::Instance()->Spawn(
-        prefab, transform().position() + settings.GetSpawnOffset(engine().random()), Platform::Quaternion::identity());
+        prefab, transform().position() + settings.GetSpawnOffset(engine().random()),
+        Platform::Quaternion::identity());
     if (shown == nullptr) {
         return;
     }
@@ -177,7 +185,8 @@ void DamageTextSpawner::Clear() {
 }
 
 int DamageTextSpawner::GetDamageMessagesCount() const {
-    return static_cast<int>(std::ranges::count_if(_textSpawnQueue, [](const SpawnText& t) { return t.IsNegativeEffect(); }));
+    return static_cast<int>(
+        std::ranges::count_if(_textSpawnQueue, [](const SpawnText& t) { return t.IsNegativeEffect(); }));
 }
 
 void DamageTextSpawner::SpawnNormalText(const std::string& text) {

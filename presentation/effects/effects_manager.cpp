@@ -6,8 +6,8 @@
 #include "foundation/core/log.h"
 #include "platform/core/engine.h"
 #include "platform/scene/component_types.h"
-#include "presentation/effects/record_fields.h"
 #include "platform/scene/template_store.h"
+#include "presentation/effects/record_fields.h"
 #include "presentation/effects/spawn_object_manager.h"
 
 namespace BrasskeepClient {
@@ -101,8 +101,8 @@ GameObject* EffectsManager::PlayOn(const GameObject* effect, GameObject& obj) {
     if (effect == nullptr || !SpawnObjectManager::IsExists()) {
         return nullptr;
     }
-    GameObject* instance = SpawnObjectManager::Instance()->Spawn(effect, obj.transform().position(),
-                                                                 obj.transform().rotation());
+    GameObject* instance =
+        SpawnObjectManager::Instance()->Spawn(effect, obj.transform().position(), obj.transform().rotation());
     Utils::ParentTo(instance, &obj.transform());
     return instance;
 }
@@ -139,7 +139,8 @@ void EffectsManager::PlayDefaultActionEffectOnObject(CardData::ActionType action
                  std::string(BrasskeepServer::GameData::EnumName(actionType)));
 }
 
-void EffectsManager::PlayActionEffectOnObject(int effectId, CardData::ActionType actionType, GameObject* obj) {
+void EffectsManager::PlayActionEffectOnObject(int effectId, CardData::ActionType actionType,
+                                              GameObject* obj) {
     if (effectId > 0) {
         PlayEffectOnObject(effectId, obj);
     } else {

@@ -4,17 +4,15 @@
 // the marker on the enemy main hero. Every effect comes from the scene's pool and follows the unit
 // it is attached to. Effect templates are named by their path in the packaged resources.
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "battle/views/i_effects_manager.h"
 #include "foundation/client/singleton.h"
 #include "foundation/gamedata/battle/card_data.h"
 #include "platform/math/vector.h"
 #include "platform/scene/component.h"
-
 
 namespace BrasskeepClient {
 
@@ -25,7 +23,13 @@ class Effect final : public Platform::Component {
 };
 
 // The kind of on-hit effect a weapon makes a target show.
-enum class WeaponHitEffectType : int { None_0 = 0, Bullets_1 = 1, Plasma_2 = 2, MeleeCut_3 = 3, MeleeSmash_4 = 4 };
+enum class WeaponHitEffectType : int {
+    None_0 = 0,
+    Bullets_1 = 1,
+    Plasma_2 = 2,
+    MeleeCut_3 = 3,
+    MeleeSmash_4 = 4
+};
 
 class EffectsManager final : public SingletonOneScene<EffectsManager>, public IEffectsManager {
   public:

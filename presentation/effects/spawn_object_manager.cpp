@@ -90,7 +90,8 @@ GameObject* SpawnObjectManager::Spawn(const GameObject* prefab, Platform::Vector
     Pool& pool = found->second;
     GameObject* instance = nullptr;
     for (const auto& entry : pool.instances) {
-        if (GameObject* live = entry.Get(); live != nullptr && !live->IsDestroyPending() && !live->activeSelf()) {
+        if (GameObject* live = entry.Get();
+            live != nullptr && !live->IsDestroyPending() && !live->activeSelf()) {
             instance = live;
             break;
         }
@@ -102,14 +103,15 @@ GameObject* SpawnObjectManager::Spawn(const GameObject* prefab, Platform::Vector
         const int newSize = static_cast<int>(pool.instances.size());
         int& remembered = GrownSizes()[found->first];
         remembered = std::max(remembered, newSize);
-        Log::Warning("SpawnManager: pool size for : " + prefab->name() + " increased. New size = " +
-                     std::to_string(newSize));
+        Log::Warning("SpawnManager: pool size for : " + prefab->name() +
+                     " increased. New size = " + std::to_string(newSize));
     }
     instance->SetParent(nullptr);
     instance->transform().SetPositionAndRotation(position, rotation);
     instance->SetActive(true);
     const std::uint64_t id = instance->GetInstanceID();
-    if (std::find(_needActivateChildren.begin(), _needActivateChildren.end(), id) != _needActivateChildren.end()) {
+    if (std::find(_needActivateChildren.begin(), _needActivateChildren.end(), id) !=
+        _needActivateChildren.end()) {
         for (std::size_t i = 0; i < instance->childCount(); ++i) {
             instance->child(i).SetActive(true);
         }

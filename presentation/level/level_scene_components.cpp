@@ -3,6 +3,7 @@
 #include "battle/cells/cell_map.h"
 #include "platform/core/engine.h"
 #include "platform/scene/component_types.h"
+#include "presentation/animation/weapon.h"
 #include "presentation/effects/bullet.h"
 #include "presentation/effects/damage_text.h"
 #include "presentation/effects/effects_manager.h"
@@ -14,19 +15,17 @@
 #include "presentation/units/unit_animation.h"
 #include "presentation/units/units_blood_manager.h"
 #include "presentation/units/units_manager.h"
-#include "presentation/animation/weapon.h"
 
 namespace BrasskeepClient {
 
 namespace {
 
 template <class T>
-void RegisterBulletTypes(Platform::ComponentTypes& types, std::string name) {
+std::vector<Platform::FieldBinding<T>> BulletFields() {
     using Platform::Field;
-    types.Register<T>(std::move(name), {Field<T>("speed", &Bullet::speed), Field<T>("lifeTime", &Bullet::lifeTime),
-                                        Field<T>("useLifeTime", &Bullet::useLifeTime),
-                                        Field<T>("onSpawnEffect", &Bullet::onSpawnEffect),
-                                        Field<T>("onDestroyEffect", &Bullet::onDestroyEffect)});
+    return {Field<T>("speed", &Bullet::speed), Field<T>("lifeTime", &Bullet::lifeTime),
+            Field<T>("useLifeTime", &Bullet::useLifeTime), Field<T>("onSpawnEffect", &Bullet::onSpawnEffect),
+            Field<T>("onDestroyEffect", &Bullet::onDestroyEffect)};
 }
 
 }  // namespace
@@ -66,27 +65,24 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
     types.Register<QuestObject>("QuestObject", {Field("questObjectId", &QuestObject::questObjectId)});
     types.Register<SoundManager>("SoundManager", {});
     types.Register<SpawnObjectManager>("SpawnObjectManager", {});
-    RegisterBulletTypes<Bullet>(types, "Bullet");
-    RegisterBulletTypes<BulletGrenade>(types, "BulletGrenade");
-    RegisterBulletTypes<BulletLaser>(types, "BulletLaser");
-    types.Register<BulletMissile>(
-        "BulletMissile", {Field<BulletMissile>("speed", &Bullet::speed), Field<BulletMissile>("lifeTime", &Bullet::lifeTime),
-                          Field<BulletMissile>("useLifeTime", &Bullet::useLifeTime),
-                          Field<BulletMissile>("onSpawnEffect", &Bullet::onSpawnEffect),
-                          Field<BulletMissile>("onDestroyEffect", &Bullet::onDestroyEffect),
-                          Field("minTrajectoryOffset", &BulletMissile::minTrajectoryOffset),
-                          Field("maxTrajectoryOffset", &BulletMissile::maxTrajectoryOffset),
-                          Field("hitAreaSize", &BulletMissile::hitAreaSize)});
+    types.Register<Bullet>("Bullet", BulletFields<Bullet>());
+    types.Register<BulletGrenade>("BulletGrenade", BulletFields<BulletGrenade>());
+    types.Register<BulletLaser>("BulletLaser", BulletFields<BulletLaser>());
+    std::vector<Platform::FieldBinding<BulletMissile>> missile = BulletFields<BulletMissile>();
+    missile.push_back(Field("minTrajectoryOffset", &BulletMissile::minTrajectoryOffset));
+    missile.push_back(Field("maxTrajectoryOffset", &BulletMissile::maxTrajectoryOffset));
+    missile.push_back(Field("hitAreaSize", &BulletMissile::hitAreaSize));
+    types.Register<BulletMissile>("BulletMissile", std::move(missile));
     types.Register<DamageTextSpawner>("DamageTextSpawner", {Field("settings", &DamageTextSpawner::settings)});
-    types.Register<RisingText>("RisingText",
-                               {Field("speed", &RisingText::speed), Field("lifeTime", &RisingText::lifeTime)});
+    types.Register<RisingText>(
+        "RisingText", {Field("speed", &RisingText::speed), Field("lifeTime", &RisingText::lifeTime)});
     types.Register<Effect>("Effect", {Field("prefabId", &Effect::prefabId)});
-    types.Register<EffectsManager>(
-        "EffectsManager",
-        {Field("onHitEffects", &EffectsManager::onHitEffects),
-         Field("defaultOnHitEffect", &EffectsManager::defaultOnHitEffect),
-         Field("defaultActionEffects", &EffectsManager::defaultActionEffects),
-         Field("effects", &EffectsManager::effects), Field("mainTargetEffect", &EffectsManager::mainTargetEffect)});
+    types.Register<EffectsManager>("EffectsManager",
+                                   {Field("onHitEffects", &EffectsManager::onHitEffects),
+                                    Field("defaultOnHitEffect", &EffectsManager::defaultOnHitEffect),
+                                    Field("defaultActionEffects", &EffectsManager::defaultActionEffects),
+                                    Field("effects", &EffectsManager::effects),
+                                    Field("mainTargetEffect", &EffectsManager::mainTargetEffect)});
     types.Register<WeaponManager>("WeaponManager", {});
     types.Register<Weapon>("Weapon", {Field("weaponDataId", &Weapon::weaponDataId),
                                       Field("animationType", &Weapon::animationType),
@@ -94,11 +90,11 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
                                       Field("onHitEffectsInAnimation", &Weapon::onHitEffectsInAnimation),
                                       Field("bullets", &Weapon::bullets)});
     types.Register<WeaponFxHolder>(
-        "WeaponFxHolder", {Field("point", &WeaponFxHolder::point), Field("points", &WeaponFxHolder::points),
-                           Field("hitEffects", &WeaponFxHolder::hitEffects),
-                           Field("defaultHitEffect", &WeaponFxHolder::defaultHitEffect),
-                           Field("hitSoundType", &WeaponFxHolder::hitSoundType),
-                           Field("hitSound", &WeaponFxHolder::hitSound)});
+        "WeaponFxHolder",
+        {Field("point", &WeaponFxHolder::point), Field("points", &WeaponFxHolder::points),
+         Field("hitEffects", &WeaponFxHolder::hitEffects),
+         Field("defaultHitEffect", &WeaponFxHolder::defaultHitEffect),
+         Field("hitSoundType", &WeaponFxHolder::hitSoundType), Field("hitSound", &WeaponFxHolder::hitSound)});
     types.Register<UnitsManager>("UnitsManager", {});
     types.Register<UnitsBloodManager>("UnitsBloodManager",
                                       {Field("levelName", &UnitsBloodManager::levelName)});

@@ -9,6 +9,7 @@
 #include "battle/input/unit_turn_controller.h"
 #include "battle/views/i_mission_params.h"
 #include "platform/core/engine.h"
+#include "presentation/animation/weapon.h"
 #include "presentation/effects/effects_manager.h"
 #include "presentation/effects/spawn_object_manager.h"
 #include "presentation/level/game_events_handler.h"
@@ -16,7 +17,6 @@
 #include "presentation/units/unit.h"
 #include "presentation/units/units_blood_manager.h"
 #include "presentation/units/units_manager.h"
-#include "presentation/animation/weapon.h"
 
 namespace BrasskeepClient {
 

@@ -20,7 +20,10 @@ class WeaponTest : public ::testing::Test {
     void SetUp() override {
         SpawnObjectManager::ResetGrownSizes();
         for (const char* name : {"Slug", "Flare"}) {
-            engine_.templates().Create(std::string("Bullets/Test") + name, name).AddComponent<Bullet>().speed = 10.0f;
+            engine_.templates()
+                .Create(std::string("Bullets/Test") + name, name)
+                .AddComponent<Bullet>()
+                .speed = 10.0f;
         }
         engine_.templates().Create("Effects/TestSparks", "Sparks");
         engine_.templates().Create("Effects/TestSplash", "Splash");
@@ -84,8 +87,10 @@ TEST_F(WeaponTest, BulletsComeFromThePoolInTurnAndGiveTheirFlightTime) {
 TEST_F(WeaponTest, TheWeaponsOwnHitEffectIsChosenByBody) {
     Weapon& weapon = MakeWeapon({}, "", {});
     auto* fx = weapon.GetComponent<WeaponFxHolder>();
-    EXPECT_EQ(fx->GetOnHitEffect(EffectsManager::UnitType::Machine), engine_.templates().TryLoad("Effects/TestSparks"));
-    EXPECT_EQ(fx->GetOnHitEffect(EffectsManager::UnitType::Human), engine_.templates().TryLoad("Effects/TestSplash"));
+    EXPECT_EQ(fx->GetOnHitEffect(EffectsManager::UnitType::Machine),
+              engine_.templates().TryLoad("Effects/TestSparks"));
+    EXPECT_EQ(fx->GetOnHitEffect(EffectsManager::UnitType::Human),
+              engine_.templates().TryLoad("Effects/TestSplash"));
     EXPECT_EQ(pool_->PoolSize(engine_.templates().TryLoad("Effects/TestSparks")), 4);
 }
 

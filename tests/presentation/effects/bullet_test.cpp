@@ -99,8 +99,10 @@ TEST_F(BulletTest, AGrenadeArcsOneUnitAboveTheLineHalfway) {
 TEST_F(BulletTest, AMissileArcsWithinItsBoundsTowardsThePointItDrew) {
     for (int i = 0; i < 10; ++i) {
         float time = 0.0f;
-        BulletMissile& missile = Fire<BulletMissile>(("Missile" + std::to_string(i)).c_str(), {0, 0, 0}, {0, 0, 10},
-                                                     &time, [](BulletMissile& m) { m.hitAreaSize = {2, 0, 2}; });
+        BulletMissile& missile = Fire<BulletMissile>(("Missile" + std::to_string(i)).c_str(), {0, 0, 0},
+                                                     {0, 0, 10}, &time, [](BulletMissile& m) {
+                                                         m.hitAreaSize = {2, 0, 2};
+                                                     });
         EXPECT_GE(time, 9.0f / 5.0f);
         EXPECT_LE(time, 11.1f / 5.0f);
         float peak = 0.0f;

@@ -50,7 +50,8 @@ TEST(SpawnTextTest, TheTextTable) {
         {SpawnText("Reloading"), "<#FFFFFFFF></color><#FFFFFFFF>Reloading</color>"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(row.text.GetText(colors.GetColorTemplateForIcon(row.text.icon)), row.expected) << row.expected;
+        EXPECT_EQ(row.text.GetText(colors.GetColorTemplateForIcon(row.text.icon)), row.expected)
+            << row.expected;
     }
     SpawnText empty(Icon::Damage, 0);
     empty.val = std::monostate{};
@@ -104,7 +105,9 @@ class DamageTextSpawnerTest : public ::testing::Test, public DamageTextSpawner::
         }
         return texts;
     }
-    static std::string Damage(int v) { return "<#FF0000FF>-</color><#FFFFFFFF>" + std::to_string(v) + "</color>"; }
+    static std::string Damage(int v) {
+        return "<#FF0000FF>-</color><#FFFFFFFF>" + std::to_string(v) + "</color>";
+    }
 
     Platform::Engine engine_;
     DamageTextSpawner* spawner_ = nullptr;
@@ -157,7 +160,7 @@ TEST_F(DamageTextSpawnerTest, ShownTextsRiseFadeAndGoBackToThePool) {
     auto meshes = engine_.FindObjectsOfType<Platform::TextMesh>();
     ASSERT_EQ(meshes.size(), 1U);
     GameObject& shown = meshes[0]->gameObject().parent() != nullptr ? *meshes[0]->gameObject().parent()
-                                                                     : meshes[0]->gameObject();
+                                                                    : meshes[0]->gameObject();
     EXPECT_EQ(shown.transform().position(), Platform::Vector3(2, 2, 3));
     engine_.time().SetTimeScale(0.5f);
     engine_.Step(1.0f);  // half a second of scaled time

@@ -25,15 +25,17 @@ class EffectsManagerTest : public ::testing::Test {
             engine_.templates().Create(std::string("Effects/") + name, name);
         }
         for (int id : {7, 8}) {
-            GameObject& t = engine_.templates().Create("Effects/Card" + std::to_string(id) + (id == 8 ? "b" : ""),
-                                                       "Card" + std::to_string(id));
+            GameObject& t = engine_.templates().Create(
+                "Effects/Card" + std::to_string(id) + (id == 8 ? "b" : ""), "Card" + std::to_string(id));
             t.AddComponent<Effect>().prefabId = 7;
         }
         pool_ = &engine_.CreateObject("SpawnObjectManager").AddComponent<SpawnObjectManager>();
         manager_ = &engine_.CreateObject("Effects").AddComponent<EffectsManager>();
         manager_->defaultOnHitEffect = "Effects/Default";
         manager_->onHitEffects = {
-            {UnitType::Human, "Effects/HumanBlood", {{Weapon::Bullets_1, "Effects/HumanSpark"}, {Weapon::Plasma_2, ""}}},
+            {UnitType::Human,
+             "Effects/HumanBlood",
+             {{Weapon::Bullets_1, "Effects/HumanSpark"}, {Weapon::Plasma_2, ""}}},
             {UnitType::Machine, "", {{Weapon::Bullets_1, "Effects/MachineSparks"}}},
             {UnitType::Machine, "Effects/HumanBlood", {}},
         };
@@ -60,12 +62,13 @@ TEST_F(EffectsManagerTest, TheHitEffectIsChosenByBodyThenWeapon) {
         const char* expected;
     };
     const Case cases[] = {
-        {UnitType::Human, Weapon::Bullets_1, "HumanSpark"},   // the weapon's entry
-        {UnitType::Human, Weapon::Plasma_2, "HumanBlood"},    // an entry without an effect
-        {UnitType::Human, Weapon::None_0, "HumanBlood"},      // no entry for the weapon
+        {UnitType::Human, Weapon::Bullets_1, "HumanSpark"},  // the weapon's entry
+        {UnitType::Human, Weapon::Plasma_2, "HumanBlood"},   // an entry without an effect
+        {UnitType::Human, Weapon::None_0, "HumanBlood"},     // no entry for the weapon
         {UnitType::Machine, Weapon::Bullets_1, "MachineSparks"},
-        {UnitType::Machine, Weapon::MeleeCut_3, "Default"},   // the first entry has no default; the second is never reached
-        {UnitType::Alien, Weapon::Bullets_1, "Default"},      // no entry for the body
+        {UnitType::Machine, Weapon::MeleeCut_3,
+         "Default"},  // the first entry has no default; the second is never reached
+        {UnitType::Alien, Weapon::Bullets_1, "Default"},  // no entry for the body
     };
     for (const Case& c : cases) {
         EXPECT_EQ(manager_->GetOnHitEffect(c.body, c.weapon), T(c.expected)) << c.expected;
