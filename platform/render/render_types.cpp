@@ -9,6 +9,7 @@
 #include "platform/render/light_probes.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/post_process_layer.h"
+#include "platform/render/text_mesh.h"
 #include "platform/scene/component_types.h"
 
 namespace Platform {
@@ -197,6 +198,9 @@ void RegisterRenderTypes(ComponentTypes& types) {
                            {"rateOverTime", [](ParticleSystem& p, const nlohmann::json& j, FieldContext&) {
                                 ReadJsonValue(j, p.emission.rateOverTime);
                             }}});
+    types.Register<TextMesh>(
+        "TextMesh", {Field("text", &TextMesh::text), Field("characterSize", &TextMesh::characterSize),
+                     Field("color", &TextMesh::color)});
     types.Register<LightProbeGroup>(
         "LightProbeGroup", {{"positions", [](LightProbeGroup& g, const nlohmann::json& j,
                                              FieldContext&) { ReadJsonValue(j, g.probes->positions); }},

@@ -5,13 +5,14 @@
 #include "platform/core/engine.h"
 #include "presentation/effects/effects_manager.h"
 #include "presentation/level/quest_object.h"
+#include "rules/actions/action.h"
 #include "rules/units/server_unit.h"
 
 namespace BrasskeepClient {
 
 using BrasskeepServer::GameEvents::GameEventType;
 using BrasskeepServer::GameEvents::GameQuestObjectEvent;
-using BrasskeepServer::GameEvents::GameUnitEvent;
+using BrasskeepServer::GameEvents::PlayActionEffectOnUnitEvent;
 
 void GameEventsHandler::Awake() {
     for (QuestObject* object : engine().FindObjectsOfType<QuestObject>(true)) {
@@ -39,12 +40,13 @@ void GameEventsHandler::OnGameEvent(const GameEventPtr& e) {
             }
             return;
         case GameEventType::PlayActionEffectOnUnit:
-            if (const auto* unitEvent = e->As<GameUnitEvent>();
-                unitEvent != nullptr && unitEvent->unit != nullptr && GameLogic::IsExists()) {
-                IUnit* view = GameLogic::Instance()->FindUnit(unitEvent->unit->id);
-                auto* effects = engine().FindObjectOfType<EffectsManager>();
-                if (view != nullptr && effects != nullptr) {
-                    effects->SpawnEffect("action_effect", ViewObject(view)->transform().position());
+            if (const auto* effectEvent = e->As<PlayActionEffectOnUnitEvent>();
+                effectEvent != nullptr && effectEvent->unit != nullptr && effectEvent->action != nullptr &&
+                GameLogic::IsExists() && EffectsManager::IsExists()) {
+                if (IUnit* view = GameLogic::Instance()->FindUnit(effectEvent->unit->id)) {
+                    EffectsManager::Instance()->PlayActionEffectOnObject(effectEvent->action->GetEffectId(),
+                                                                         effectEvent->action->actionType,
+                                                                         ViewObject(view));
                 }
             }
             return;

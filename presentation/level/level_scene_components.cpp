@@ -3,7 +3,11 @@
 #include "battle/cells/cell_map.h"
 #include "platform/core/engine.h"
 #include "platform/scene/component_types.h"
+#include "presentation/animation/weapon.h"
+#include "presentation/effects/bullet.h"
+#include "presentation/effects/damage_text.h"
 #include "presentation/effects/effects_manager.h"
+#include "presentation/effects/spawn_object_manager.h"
 #include "presentation/level/game_events_handler.h"
 #include "presentation/level/quest_object.h"
 #include "presentation/sound/sound_manager.h"
@@ -11,9 +15,20 @@
 #include "presentation/units/unit_animation.h"
 #include "presentation/units/units_blood_manager.h"
 #include "presentation/units/units_manager.h"
-#include "presentation/weapons/weapon.h"
 
 namespace BrasskeepClient {
+
+namespace {
+
+template <class T>
+std::vector<Platform::FieldBinding<T>> BulletFields() {
+    using Platform::Field;
+    return {Field<T>("speed", &Bullet::speed), Field<T>("lifeTime", &Bullet::lifeTime),
+            Field<T>("useLifeTime", &Bullet::useLifeTime), Field<T>("onSpawnEffect", &Bullet::onSpawnEffect),
+            Field<T>("onDestroyEffect", &Bullet::onDestroyEffect)};
+}
+
+}  // namespace
 
 void RegisterLevelSceneTypes(Platform::Engine& engine) {
     using Platform::Field;
@@ -49,8 +64,37 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
                                                     Field("fullRotateTime", &UnitAnimation::fullRotateTime)});
     types.Register<QuestObject>("QuestObject", {Field("questObjectId", &QuestObject::questObjectId)});
     types.Register<SoundManager>("SoundManager", {});
-    types.Register<EffectsManager>("EffectsManager", {});
+    types.Register<SpawnObjectManager>("SpawnObjectManager", {});
+    types.Register<Bullet>("Bullet", BulletFields<Bullet>());
+    types.Register<BulletGrenade>("BulletGrenade", BulletFields<BulletGrenade>());
+    types.Register<BulletLaser>("BulletLaser", BulletFields<BulletLaser>());
+    std::vector<Platform::FieldBinding<BulletMissile>> missile = BulletFields<BulletMissile>();
+    missile.push_back(Field("minTrajectoryOffset", &BulletMissile::minTrajectoryOffset));
+    missile.push_back(Field("maxTrajectoryOffset", &BulletMissile::maxTrajectoryOffset));
+    missile.push_back(Field("hitAreaSize", &BulletMissile::hitAreaSize));
+    types.Register<BulletMissile>("BulletMissile", std::move(missile));
+    types.Register<DamageTextSpawner>("DamageTextSpawner", {Field("settings", &DamageTextSpawner::settings)});
+    types.Register<RisingText>(
+        "RisingText", {Field("speed", &RisingText::speed), Field("lifeTime", &RisingText::lifeTime)});
+    types.Register<Effect>("Effect", {Field("prefabId", &Effect::prefabId)});
+    types.Register<EffectsManager>("EffectsManager",
+                                   {Field("onHitEffects", &EffectsManager::onHitEffects),
+                                    Field("defaultOnHitEffect", &EffectsManager::defaultOnHitEffect),
+                                    Field("defaultActionEffects", &EffectsManager::defaultActionEffects),
+                                    Field("effects", &EffectsManager::effects),
+                                    Field("mainTargetEffect", &EffectsManager::mainTargetEffect)});
     types.Register<WeaponManager>("WeaponManager", {});
+    types.Register<Weapon>("Weapon", {Field("weaponDataId", &Weapon::weaponDataId),
+                                      Field("animationType", &Weapon::animationType),
+                                      Field("hitEffectType", &Weapon::hitEffectType),
+                                      Field("onHitEffectsInAnimation", &Weapon::onHitEffectsInAnimation),
+                                      Field("bullets", &Weapon::bullets)});
+    types.Register<WeaponFxHolder>(
+        "WeaponFxHolder",
+        {Field("point", &WeaponFxHolder::point), Field("points", &WeaponFxHolder::points),
+         Field("hitEffects", &WeaponFxHolder::hitEffects),
+         Field("defaultHitEffect", &WeaponFxHolder::defaultHitEffect),
+         Field("hitSoundType", &WeaponFxHolder::hitSoundType), Field("hitSound", &WeaponFxHolder::hitSound)});
     types.Register<UnitsManager>("UnitsManager", {});
     types.Register<UnitsBloodManager>("UnitsBloodManager",
                                       {Field("levelName", &UnitsBloodManager::levelName)});

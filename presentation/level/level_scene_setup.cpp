@@ -9,13 +9,14 @@
 #include "battle/input/unit_turn_controller.h"
 #include "battle/views/i_mission_params.h"
 #include "platform/core/engine.h"
+#include "presentation/animation/weapon.h"
 #include "presentation/effects/effects_manager.h"
+#include "presentation/effects/spawn_object_manager.h"
 #include "presentation/level/game_events_handler.h"
 #include "presentation/sound/sound_manager.h"
 #include "presentation/units/unit.h"
 #include "presentation/units/units_blood_manager.h"
 #include "presentation/units/units_manager.h"
-#include "presentation/weapons/weapon.h"
 
 namespace BrasskeepClient {
 
@@ -37,6 +38,10 @@ GameLogic& AddBattleDriver(Platform::Engine& engine) {
         throw std::runtime_error("No battle driver object in the level scene");
     }
     Ensure<SoundManager>(*driver);
+    // Its idle instances sit under its own object.
+    if (engine.FindObjectOfType<SpawnObjectManager>() == nullptr) {
+        engine.CreateObject("SpawnObjectManager").AddComponent<SpawnObjectManager>();
+    }
     Ensure<EffectsManager>(*driver);
     Ensure<WeaponManager>(*driver);
     Ensure<UnitsManager>(*driver);

@@ -10,10 +10,10 @@
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
 #include "platform/ui/localization_table.h"
+#include "presentation/animation/weapon.h"
 #include "presentation/level/level_scene_components.h"
 #include "presentation/units/health.h"
 #include "presentation/units/unit_animation.h"
-#include "presentation/weapons/weapon.h"
 
 namespace BrasskeepClient {
 
