@@ -94,7 +94,7 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
         {Field("point", &WeaponFxHolder::point), Field("points", &WeaponFxHolder::points),
          Field("hitEffects", &WeaponFxHolder::hitEffects),
          Field("defaultHitEffect", &WeaponFxHolder::defaultHitEffect),
-         Field("hitSoundType", &WeaponFxHolder::hitSoundType), Field("hitSound", &WeaponFxHolder::hitSound)});
+         Field("hitSoundType", &WeaponFxHolder::hitSoundType)});
     types.Register<UnitsManager>("UnitsManager", {});
     types.Register<UnitsBloodManager>("UnitsBloodManager",
                                       {Field("levelName", &UnitsBloodManager::levelName)});
