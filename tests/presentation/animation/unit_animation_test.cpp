@@ -248,6 +248,49 @@ TEST(UnitAnimationWithoutAnimatorTest, EveryRequestIsANoOpWithOneWarningPerTempl
     EXPECT_EQ(warnings, 1);
 }
 
+// The content controller of a unit answers each request with the state whose tag the queries read.
+TEST(PackagedUnitControllerTest, EveryRequestReachesItsTaggedStateAndEnds) {
+    Platform::Engine engine{Platform::EngineConfig{}};
+    Platform::GameObject& unit = engine.CreateObject("Soldier");
+    auto& animator = unit.AddComponent<Platform::Animator>();
+    animator.SetController(engine.animatorControllers().Load("Animators/Soldier"));
+    auto& animation = unit.AddComponent<UnitMecanimAnimation>();
+    animation.randomizeAnimationOnStart = false;
+    engine.Step(0.05f);
+    struct Request {
+        const char* name;
+        void (*start)(UnitMecanimAnimation&);
+        bool (*running)(const UnitMecanimAnimation&);
+    };
+    const Request requests[] = {
+        {"Attack", [](UnitMecanimAnimation& a) { a.Attack(); }, [](const UnitMecanimAnimation& a) { return a.IsAttack(); }},
+        {"TakeDamage", [](UnitMecanimAnimation& a) { a.TakeDamage(); },
+         [](const UnitMecanimAnimation& a) { return a.IsTakeDamage(); }},
+        {"Jump", [](UnitMecanimAnimation& a) { a.Jump(); }, [](const UnitMecanimAnimation& a) { return a.IsJump(); }},
+        {"Walk", [](UnitMecanimAnimation& a) { a.Walk(true); }, [](const UnitMecanimAnimation& a) { return a.IsWalk(); }},
+    };
+    for (const Request& r : requests) {
+        SCOPED_TRACE(r.name);
+        r.start(animation);
+        engine.StepFrames(3, 0.05f);
+        EXPECT_TRUE(r.running(animation));
+        if (std::string(r.name) == "Walk") {
+            animation.Walk(false);
+        }
+        engine.StepFrames(40, 0.05f);
+        EXPECT_FALSE(r.running(animation));
+        EXPECT_TRUE(animation.IsIdle());
+    }
+    animation.Death();
+    engine.StepFrames(10, 0.05f);
+    EXPECT_TRUE(animation.IsDeath());
+    engine.StepFrames(30, 0.05f);
+    EXPECT_TRUE(animation.IsAfterDeath());
+    animation.Reset();
+    engine.StepFrames(10, 0.05f);
+    EXPECT_TRUE(animation.IsIdle());
+}
+
 // A table on a looping state fires once per pass; a message on a finished one-shot state only once.
 TEST(AnimatorEventsTest, EntriesFireOncePerPassAndReArmWhenTheirStateIsLeft) {
     Platform::Engine engine{Platform::EngineConfig{}};
