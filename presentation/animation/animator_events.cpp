@@ -130,8 +130,8 @@ void AnimatorEvents::CreateInstance(AnimEvent& entry) {
     Platform::Vector3 position = entry.target->position();
     if (entry.castToSurface) {
         // Without a surface within reach the effect stays at the target itself.
-        const auto hit = Platform::Physics::Raycast(engine(), Platform::Ray(position, Platform::Vector3::down()),
-                                                    SURFACE_CAST_DISTANCE);
+        const auto hit = Platform::Physics::Raycast(
+            engine(), Platform::Ray(position, Platform::Vector3::down()), SURFACE_CAST_DISTANCE);
         if (hit) {
             position = hit->point;
         }
@@ -157,13 +157,27 @@ Platform::Quaternion AnimatorEvents::GenerateRandomRotation(const AnimEvent& ent
     switch (entry.rotation) {
         case R::MatchTarget:
             return entry.target != nullptr ? entry.target->rotation() : Platform::Quaternion::identity();
-        case R::Random_X: x = true; break;
-        case R::Random_Y: y = true; break;
-        case R::Random_Z: z = true; break;
-        case R::Random_XY: x = y = true; break;
-        case R::Random_XZ: x = z = true; break;
-        case R::Random_YZ: y = z = true; break;
-        case R::Random_XYZ: x = y = z = true; break;
+        case R::Random_X:
+            x = true;
+            break;
+        case R::Random_Y:
+            y = true;
+            break;
+        case R::Random_Z:
+            z = true;
+            break;
+        case R::Random_XY:
+            x = y = true;
+            break;
+        case R::Random_XZ:
+            x = z = true;
+            break;
+        case R::Random_YZ:
+            y = z = true;
+            break;
+        case R::Random_XYZ:
+            x = y = z = true;
+            break;
         default:
             return Platform::Quaternion::identity();
     }

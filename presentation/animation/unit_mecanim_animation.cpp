@@ -29,8 +29,8 @@ const int TAG_JUMP = Platform::Animator::StringToHash("Jump");
 const int TAG_IDLE = Platform::Animator::StringToHash("Idle");
 const int TAG_SPAWN = Platform::Animator::StringToHash("Spawn");
 
-constexpr const char* REQUESTS[] = {"Walk", "Attack", "TakeDamage", "Death", "Jump",
-                                    "Revive", "Spawn", "Idle", "AimSwitch"};
+constexpr const char* REQUESTS[] = {"Walk",   "Attack", "TakeDamage", "Death",    "Jump",
+                                    "Revive", "Spawn",  "Idle",       "AimSwitch"};
 
 void Send(GameLogic::Events id, GameLogic::EventArg arg) {
     if (GameLogic::IsExists()) {
@@ -110,7 +110,8 @@ void UnitMecanimAnimation::Start() {
         SetWeaponMecanim(weapon_, nullptr, true);
     }
     if (randomizeAnimationOnStart) {
-        const float phase = spawning ? engine().random().Range(0.01f, 0.2f) : engine().random().Range(0.0f, 10.0f);
+        const float phase =
+            spawning ? engine().random().Range(0.01f, 0.2f) : engine().random().Range(0.0f, 10.0f);
         animator_->Play(animator_->GetCurrentAnimatorStateInfo(0).fullPathHash, 0, phase);
     }
 }
@@ -272,7 +273,8 @@ bool UnitMecanimAnimation::IsJump() const {
     if (!HasAnimationController()) {
         return false;
     }
-    return IsCurrentState(TAG_JUMP, 0) || IsCurrentState(TAG_JUMP, 1) || (!internalCheckStates_ && Param("Jump"));
+    return IsCurrentState(TAG_JUMP, 0) || IsCurrentState(TAG_JUMP, 1) ||
+           (!internalCheckStates_ && Param("Jump"));
 }
 
 void UnitMecanimAnimation::Turn(TurnType turn) {

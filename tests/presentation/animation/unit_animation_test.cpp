@@ -162,7 +162,8 @@ TEST_F(UnitAnimationTest, AnAttackRunsUntilItsStateEndsAndItsHitComesAtTheAnimat
     std::vector<std::string> frames;
     for (int f = 1; f <= 8; ++f) {
         engine_.Step(kDt);
-        frames.push_back(State() + (animation_->IsAttack() ? "+" : "-") + (animator_->GetBool("Attack") ? "A" : ""));
+        frames.push_back(State() + (animation_->IsAttack() ? "+" : "-") +
+                         (animator_->GetBool("Attack") ? "A" : ""));
     }
     // Frame 1 takes the request, frame 2 clears it; 0.5 s of attack then back to idle.
     EXPECT_EQ(frames, (std::vector<std::string>{"Attack+A", "Attack+", "Attack+", "Attack+", "Attack+",
@@ -176,7 +177,8 @@ TEST_F(UnitAnimationTest, AJumpClearsItsRequestOnceReachedAndSendsItsMomentOnce)
     std::vector<std::string> frames;
     for (int f = 1; f <= 7; ++f) {
         engine_.Step(kDt);
-        frames.push_back(State() + (animation_->IsJump() ? "+" : "-") + (animator_->GetBool("Jump") ? "J" : ""));
+        frames.push_back(State() + (animation_->IsJump() ? "+" : "-") +
+                         (animator_->GetBool("Jump") ? "J" : ""));
     }
     EXPECT_EQ(frames,
               (std::vector<std::string>{"Jump+", "Jump+", "Jump+", "Jump+", "Idle-", "Idle-", "Idle-"}));
@@ -217,13 +219,15 @@ TEST_F(UnitAnimationTest, TakeDamageRequestTheAnimatorNeverTakesUpIsDroppedAfter
 
 TEST_F(UnitAnimationTest, TurnsSetOneParameterAndEndTurnClearsAll) {
     animation_->Turn(TurnType::None);
-    EXPECT_FALSE(animator_->GetBool("TurnLeft") || animator_->GetBool("TurnRight") || animator_->GetBool("TurnBack"));
+    EXPECT_FALSE(animator_->GetBool("TurnLeft") || animator_->GetBool("TurnRight") ||
+                 animator_->GetBool("TurnBack"));
     animation_->Turn(TurnType::Back);
     animation_->Turn(TurnType::Right);
     EXPECT_TRUE(animator_->GetBool("TurnBack"));
     EXPECT_TRUE(animator_->GetBool("TurnRight"));
     animation_->EndTurn();
-    EXPECT_FALSE(animator_->GetBool("TurnLeft") || animator_->GetBool("TurnRight") || animator_->GetBool("TurnBack"));
+    EXPECT_FALSE(animator_->GetBool("TurnLeft") || animator_->GetBool("TurnRight") ||
+                 animator_->GetBool("TurnBack"));
     animation_->SetAttackAngle(90.0f);
     EXPECT_FLOAT_EQ(animator_->GetFloat("Aim"), 1.0f);
     animation_->SetDamageWeapon(nullptr);
@@ -263,11 +267,14 @@ TEST(PackagedUnitControllerTest, EveryRequestReachesItsTaggedStateAndEnds) {
         bool (*running)(const UnitMecanimAnimation&);
     };
     const Request requests[] = {
-        {"Attack", [](UnitMecanimAnimation& a) { a.Attack(); }, [](const UnitMecanimAnimation& a) { return a.IsAttack(); }},
+        {"Attack", [](UnitMecanimAnimation& a) { a.Attack(); },
+         [](const UnitMecanimAnimation& a) { return a.IsAttack(); }},
         {"TakeDamage", [](UnitMecanimAnimation& a) { a.TakeDamage(); },
          [](const UnitMecanimAnimation& a) { return a.IsTakeDamage(); }},
-        {"Jump", [](UnitMecanimAnimation& a) { a.Jump(); }, [](const UnitMecanimAnimation& a) { return a.IsJump(); }},
-        {"Walk", [](UnitMecanimAnimation& a) { a.Walk(true); }, [](const UnitMecanimAnimation& a) { return a.IsWalk(); }},
+        {"Jump", [](UnitMecanimAnimation& a) { a.Jump(); },
+         [](const UnitMecanimAnimation& a) { return a.IsJump(); }},
+        {"Walk", [](UnitMecanimAnimation& a) { a.Walk(true); },
+         [](const UnitMecanimAnimation& a) { return a.IsWalk(); }},
     };
     for (const Request& r : requests) {
         SCOPED_TRACE(r.name);
@@ -311,9 +318,46 @@ TEST(AnimatorEventsTest, EntriesFireOncePerPassAndReArmWhenTheirStateIsLeft) {
     events.SetAnimator(&animator);
     events.SetTarget(&unit.transform());
     engine.StepFrames(26, 0.1f);  // 2.5 passes of the looping idle, re-armed by nothing
-    EXPECT_EQ(recorder.log,
-              (std::vector<std::string>{"hide 1.500000", "hit@6", "hide 1.500000", "hit@16", "hide 1.500000",
-                                        "hit@26"}));
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"hide 1.500000", "hit@6", "hide 1.500000", "hit@16",
+                                                      "hide 1.500000", "hit@26"}));
+}
+
+TEST_F(UnitAnimationTest, AMessageOnAOneShotStateFiresOncePerVisitAndReArmsWhenLeft) {
+    auto& events = *animation_->GetEvents();
+    events.Events = {Message("Attack", 0.0f, "OnHit")};
+    events.Events[0].Init();
+    events.SetTarget(&animation_->transform());
+    animator_->Play("Attack", 0, 0.0f);
+    engine_.Step(kDt);
+    EXPECT_EQ(recorder_->log, (std::vector<std::string>{"hit@1"}));
+    EXPECT_FLOAT_EQ(events.Events[0].fireTime, 10.0f);  // a one-shot state: once per visit
+    animator_->Play("Idle", 0, 0.0f);
+    engine_.Step(kDt);
+    EXPECT_FLOAT_EQ(events.Events[0].fireTime, 0.0f);
+}
+
+TEST(AnimatorEventsTest, AnEffectOnTheSurfaceStaysAtItsTargetWhenNothingIsBelow) {
+    Platform::Engine engine{Platform::EngineConfig{}};
+    Platform::GameObject& effect = engine.CreateObject("Dust");
+    Platform::GameObject& unit = engine.CreateObject("Soldier");
+    unit.transform().SetPosition({3.0f, 20.0f, 4.0f});
+    auto& animator = unit.AddComponent<Platform::Animator>();
+    animator.SetController(std::make_shared<Platform::AnimatorController>(
+        Platform::AnimatorControllerFormat::Read(kController, "soldier")));
+    auto& events = unit.AddComponent<AnimatorEvents>();
+    AnimEvent dust = Message("Idle", 0.0f, "");
+    dust.eventType = AnimEventType::Instantiate;
+    dust.effect = &effect;
+    dust.castToSurface = true;
+    events.Events = {dust};
+    events.Events[0].Init();
+    events.SetAnimator(&animator);
+    events.SetTarget(&unit.transform());
+    engine.Step(0.1f);
+    const Platform::GameObject* copy = engine.Find("Dust(Clone)");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FLOAT_EQ(copy->transform().position().y, 20.0f);
+    EXPECT_FLOAT_EQ(events.Events[0].fireTime, 1.0f);
 }
 
 }  // namespace
