@@ -11,6 +11,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "presentation/animation/animator_events.h"
+#include "presentation/animation/disappear.h"
 #include "presentation/weapons/weapon.h"
 #include "rules/units/server_unit.h"
 
@@ -61,7 +62,8 @@ UnitMecanimAnimation::UnitMecanimAnimation(const UnitMecanimAnimation& other)
       fullRotateTime(other.fullRotateTime),
       eventsPrefab(other.eventsPrefab),
       useParams(other.useParams),
-      isSupportTakeDamageAnim(other.isSupportTakeDamageAnim) {
+      isSupportTakeDamageAnim(other.isSupportTakeDamageAnim),
+      onDeathDisappearEffect(other.onDeathDisappearEffect) {
     AnswerMessages();
 }
 
@@ -75,6 +77,9 @@ void UnitMecanimAnimation::AnswerMessages() {
     AnswerMessage("TurnOffMesh", &UnitMecanimAnimation::TurnOffMesh);
     AnswerMessage("TurnOnMesh", &UnitMecanimAnimation::TurnOnMesh);
     AnswerMessage("OnHideObject", &UnitMecanimAnimation::TurnOffMesh);
+    AnswerMessage("OnDeathDisappearEffect", &UnitMecanimAnimation::OnDeathDisappearEffect);
+    AnswerMessage("OnDisappearMeshEffect", &UnitMecanimAnimation::OnDisappearMeshEffect);
+    AnswerMessage("OnAppearMeshEffect", &UnitMecanimAnimation::OnAppearMeshEffect);
 }
 
 void UnitMecanimAnimation::Awake() {
@@ -478,6 +483,34 @@ void UnitMecanimAnimation::OnDeathCardUse() {
     if (unit != nullptr && unit->GetServerUnit() != nullptr && unit->GetServerUnit()->deathCard != nullptr) {
         Send(GameLogic::Events::Death, unit->GetId());
     }
+}
+
+bool UnitMecanimAnimation::BodyMayDisappear() const {
+    if (onDeathDisappearEffect == nullptr) {
+        return false;
+    }
+    const IUnit* unit = OwnUnit();
+    return unit == nullptr || unit->GetServerUnit() == nullptr || !unit->GetServerUnit()->IsMainHero();
+}
+
+void UnitMecanimAnimation::OnDeathDisappearEffect() {
+    if (BodyMayDisappear()) {
+        onDeathDisappearEffect->StartDisappear();
+    }
+}
+
+void UnitMecanimAnimation::OnDisappearMeshEffect(int param) {
+    if (BodyMayDisappear()) {
+        onDeathDisappearEffect->StartDisappearByIndex(param);
+    }
+    UpdateHealthPercent();
+}
+
+void UnitMecanimAnimation::OnAppearMeshEffect(int param) {
+    if (BodyMayDisappear()) {
+        onDeathDisappearEffect->RestoreByIndex(param);
+    }
+    UpdateHealthPercent();
 }
 
 void UnitMecanimAnimation::OnHitEffect() {

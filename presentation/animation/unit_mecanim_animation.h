@@ -14,6 +14,7 @@
 namespace BrasskeepClient {
 
 class AnimatorEvents;
+class Disappear;
 class IUnit;
 
 // The kinds of body an animator controller is authored for; the animator's "UnitType".
@@ -47,6 +48,7 @@ class UnitMecanimAnimation final : public Platform::Component, public IUnitAnima
     const AnimatorEvents* eventsPrefab = nullptr;
     bool useParams = true;
     bool isSupportTakeDamageAnim = true;
+    Disappear* onDeathDisappearEffect = nullptr;  // looks only; on the body, may be empty
 
     UnitMecanimAnimation();
     UnitMecanimAnimation(const UnitMecanimAnimation& other);
@@ -110,6 +112,10 @@ class UnitMecanimAnimation final : public Platform::Component, public IUnitAnima
     void OnJump();
     void OnDeathCardUse();
     void OnHitEffect() override;
+    // Never for the main hero, whose body stays.
+    void OnDeathDisappearEffect();
+    void OnDisappearMeshEffect(int param);
+    void OnAppearMeshEffect(int param);
     void TurnOffMesh() override { meshVisible_ = false; }
     void TurnOnMesh() override { meshVisible_ = true; }
     bool IsMeshVisible() const { return meshVisible_; }
@@ -117,6 +123,7 @@ class UnitMecanimAnimation final : public Platform::Component, public IUnitAnima
   private:
     void AnswerMessages();
     IUnit* OwnUnit() const;
+    bool BodyMayDisappear() const;
     bool Param(const char* name) const;
     void SetParam(const char* name, bool value);
     void PlayBooledAnim(const char* name);

@@ -8,8 +8,10 @@
 
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "presentation/animation/animator_events.h"
+#include "presentation/animation/disappear.h"
 #include "presentation/animation/turn_rule.h"
 #include "presentation/animation/unit_mecanim_animation.h"
 #include "tests/support/capture_log.h"
@@ -186,12 +188,29 @@ TEST_F(UnitAnimationTest, AJumpClearsItsRequestOnceReachedAndSendsItsMomentOnce)
 }
 
 TEST_F(UnitAnimationTest, ADeathKeepsItsRequestsUntilReviveAndDisappearsAtItsMoment) {
+    Platform::GameObject& body = engine_.CreateObject("Body");
+    body.transform().SetParent(&animation_->transform());
+    auto& renderer = body.AddComponent<Platform::Renderer>();
+    renderer.SetSharedMaterial(std::make_shared<Platform::Material>());
+    auto& fade = animation_->gameObject().AddComponent<DisappearAlpha>();
+    fade.disappearTime = 0.4f;
+    animation_->onDeathDisappearEffect = &fade;
     animation_->Death();
     std::vector<std::string> frames;
+    std::vector<float> alpha;
     for (int f = 1; f <= 14; ++f) {
         engine_.Step(kDt);
         frames.push_back(State());
+        alpha.push_back(renderer.sharedMaterial()->color.a);
     }
+    // The disappear moment comes in frame 6; the body fades from the next frame over 0.4 s and
+    // keeps the effect material.
+    const std::vector<float> expected = {1, 1, 1, 1, 1, 1, 0.75f, 0.5f, 0.25f, 0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(alpha[i], expected[i], 1e-4f) << "frame " << i + 1;
+    }
+    EXPECT_TRUE(fade.CanRestore());
+    EXPECT_FALSE(fade.enabled());
     EXPECT_TRUE(animator_->GetBool("Death"));
     EXPECT_TRUE(animator_->GetBool("AfterDeath"));
     EXPECT_TRUE(animation_->IsAfterDeath());
@@ -358,6 +377,73 @@ TEST(AnimatorEventsTest, AnEffectOnTheSurfaceStaysAtItsTargetWhenNothingIsBelow)
     ASSERT_NE(copy, nullptr);
     EXPECT_FLOAT_EQ(copy->transform().position().y, 20.0f);
     EXPECT_FLOAT_EQ(events.Events[0].fireTime, 1.0f);
+}
+
+struct Body {
+    Platform::Renderer* renderer;
+    std::shared_ptr<Platform::Material> own;
+};
+
+Body MakeBody(Platform::Engine& engine) {
+    Platform::GameObject& unit = engine.CreateObject("Body");
+    auto& renderer = unit.AddComponent<Platform::Renderer>();
+    auto own = std::make_shared<Platform::Material>();
+    own->name = "skin";
+    renderer.SetSharedMaterial(own);
+    return {&renderer, own};
+}
+
+TEST(DisappearTest, TheFactionFadeRunsAtTwiceThePaceAndItsAppearGivesTheBodyItsMaterialsBack) {
+    Platform::Engine engine{Platform::EngineConfig{}};
+    Body body = MakeBody(engine);
+    auto& fade = body.renderer->gameObject().AddComponent<DisappearOssyan>();
+    fade.StartDisappear();
+    ASSERT_NE(body.renderer->sharedMaterial(), body.own);
+    engine.StepFrames(5, 0.1f);
+    EXPECT_NEAR(fade.alpha, 0.0f, 1e-4f);
+    EXPECT_NEAR(body.renderer->sharedMaterial()->GetFloat("Alpha"), 0.0f, 1e-4f);
+    fade.StartDisappear();  // the effect materials are on: nothing
+    EXPECT_TRUE(fade.CanRestore());
+    fade.Restore();
+    EXPECT_EQ(body.renderer->sharedMaterial(), body.own);
+
+    fade.RestoreByIndex(0);  // an appear on the visible body
+    engine.StepFrames(3, 0.1f);
+    EXPECT_NEAR(fade.alpha, 0.6f, 1e-4f);
+    engine.StepFrames(3, 0.1f);
+    EXPECT_FALSE(fade.CanRestore());
+    EXPECT_EQ(body.renderer->sharedMaterial(), body.own);
+}
+
+TEST(DisappearTest, ADissolveWritesItsProgressAndSeveralPartsAreAddressedByIndex) {
+    Platform::Engine engine{Platform::EngineConfig{}};
+    Body first = MakeBody(engine);
+    Body second = MakeBody(engine);
+    auto& dissolve = first.renderer->gameObject().AddComponent<DisappearDissolve>();
+    dissolve.shaderTimeKey = "_Burn";
+    auto& ossyan = second.renderer->gameObject().AddComponent<DisappearOssyan>();
+    auto& parts = engine.CreateObject("Parts").AddComponent<MultipleDisappear>();
+    parts.disappearEffects = {&dissolve, &ossyan};
+    parts.StartDisappearByIndex(2);  // outside the list
+    parts.StartDisappearByIndex(-1);
+    EXPECT_EQ(first.renderer->sharedMaterial(), first.own);
+    parts.StartDisappearByIndex(0);
+    engine.StepFrames(5, 0.1f);
+    EXPECT_NEAR(first.renderer->sharedMaterial()->GetFloat("_Burn"), 0.5f, 1e-4f);
+    EXPECT_EQ(second.renderer->sharedMaterial(), second.own);
+    parts.RestoreByIndex(0);
+    EXPECT_EQ(first.renderer->sharedMaterial(), first.own);
+}
+
+TEST(DisableAnimatorDelayedTest, TheAnimatorStopsAfterTheDelay) {
+    Platform::Engine engine{Platform::EngineConfig{}};
+    Platform::GameObject& unit = engine.CreateObject("Corpse");
+    auto& animator = unit.AddComponent<Platform::Animator>();
+    unit.AddComponent<DisableAnimatorDelayed>().delayInSecs = 0.5f;
+    engine.StepFrames(4, 0.1f);
+    EXPECT_TRUE(animator.enabled());
+    engine.StepFrames(2, 0.1f);
+    EXPECT_FALSE(animator.enabled());
 }
 
 }  // namespace
