@@ -16,7 +16,7 @@
 #include "app/headless/phone_client.h"
 #include "battle/driver/game_logic.h"
 #include "battle/logic/logic_processor.h"
-#include "battle/views/unit.h"
+#include "battle/views/i_unit.h"
 #include "foundation/files/local_files.h"
 #include "foundation/files/storage_paths.h"
 #include "foundation/files/streams.h"
