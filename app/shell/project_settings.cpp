@@ -1,9 +1,6 @@
 #include "app/shell/project_settings.h"
 
 #include <cctype>
-#include <fstream>
-#include <pugixml.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -57,44 +54,14 @@ const ProjectSettings* ProjectSettingsList::ApplyProjectSettings(const std::stri
     return nullptr;
 }
 
-namespace {
-
-// The prefix bound to the namespace URI at parent or above it; nothing when none is.
-std::optional<std::string> PrefixOf(const pugi::xml_node& parent, std::string_view ns) {
-    for (pugi::xml_node node = parent; node; node = node.parent()) {
-        for (const pugi::xml_attribute& attribute : node.attributes()) {
-            const std::string_view name = attribute.name();
-            if (name.starts_with("xmlns:") && ns == attribute.value()) {
-                return std::string(name.substr(6));
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<pugi::xml_node> ProjectAndroidManifest::FindChildNode(const pugi::xml_node& parent,
-                                                                    std::string_view name) {
-    for (const pugi::xml_node& child : parent.children()) {
-        if (name == child.name()) {
-            return child;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<pugi::xml_node> ProjectAndroidManifest::FindElementWithAndroidName(
+std::optional<Platform::XmlElement> ProjectAndroidManifest::FindElementWithAndroidName(
     std::string_view name, std::string_view androidName, std::string_view ns, std::string_view value,
-    const pugi::xml_node& parent) {
-    const std::optional<std::string> prefix = PrefixOf(parent, ns);
-    if (!prefix) {
-        return std::nullopt;
+    const Platform::XmlElement& parent) {
+    if (ns.empty()) {
+        return std::nullopt;  // no namespace declared: no attribute of it
     }
-    const std::string attribute = *prefix + ":" + std::string(androidName);
-    for (const pugi::xml_node& child : parent.children()) {
-        if (child.type() == pugi::node_element && name == child.name() &&
-            value == child.attribute(attribute.c_str()).value()) {
+    for (const Platform::XmlElement& child : parent.Children()) {
+        if (child.name() == name && child.AttributeNs(androidName, ns) == value) {
             return child;
         }
     }
@@ -109,78 +76,52 @@ std::string ProjectAndroidManifest::CheckAndFixManifest() {
     if (!std::filesystem::exists(path, error)) {
         Log::Error("AndroidManifest.xml not found!");
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error(path.string() + ": File not found");
+    Platform::XmlDocument document = Platform::XmlDocument::Load(path);
+    const std::optional<std::string> appId = Fix(document, path.string());
+    if (appId) {
+        document.Save(path);
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string fixed;
-    const std::string appId = FixManifestText(text.str(), path.string(), fixed);
-    if (fixed.empty()) {
-        return appId;
-    }
-    std::filesystem::path written = path;
-    written += ".tmp";
-    {
-        std::ofstream out(written, std::ios::binary | std::ios::trunc);
-        out << fixed;
-        if (!out.flush()) {
-            throw std::runtime_error(path.string() + ": could not be written");
-        }
-    }
-    std::filesystem::rename(written, path);
-    return appId;
+    return appId.value_or("");
 }
 
 std::string ProjectAndroidManifest::FixManifestText(std::string_view text, const std::string& source,
                                                     std::string& fixed) {
     fixed.clear();
-    pugi::xml_document document;
-    // Read with its document type declaration kept, so that one can be refused: the manifest
-    // needs no entities of its own.
-    const pugi::xml_parse_result parsed =
-        document.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype);
-    if (!parsed) {
-        throw std::runtime_error(source + ": " + parsed.description());
+    Platform::XmlDocument document;
+    try {
+        document = Platform::XmlDocument::Parse(text);
+    } catch (const Platform::XmlError& e) {
+        throw std::runtime_error(source + ": " + e.what());
     }
-    for (const pugi::xml_node& node : document.children()) {
-        if (node.type() == pugi::node_doctype) {
-            throw std::runtime_error(source + ": a document type declaration is not allowed");
-        }
+    const std::optional<std::string> appId = Fix(document, source);
+    if (appId) {
+        fixed = document.ToString();
     }
-    const std::optional<pugi::xml_node> manifest = FindChildNode(document, "manifest");
-    if (!manifest) {
+    return appId.value_or("");
+}
+
+std::optional<std::string> ProjectAndroidManifest::Fix(Platform::XmlDocument& document,
+                                                       const std::string& source) {
+    const std::optional<Platform::XmlElement> manifest = document.root();
+    if (!manifest || manifest->name() != "manifest") {
         throw std::runtime_error(source + ": no manifest element");
     }
-    const std::string ns = manifest->attribute("xmlns:android").value();
-    const std::optional<pugi::xml_node> application = FindChildNode(*manifest, "application");
-    if (!application) {
+    const std::string ns = manifest->Attribute("xmlns:android").value_or("");
+    const std::optional<Platform::XmlElement> application = manifest->FirstChild("application");
+    const std::optional<Platform::XmlElement> entry =
+        application ? FindElementWithAndroidName("meta-data", "name", ns, APP_ID_ENTRY, *application)
+                    : std::nullopt;
+    if (!entry) {
         Log::Error("Error parsing " + source);
-        return {};
+        return std::nullopt;
     }
-    const std::optional<pugi::xml_node> entry =
-        FindElementWithAndroidName("meta-data", "name", ns, APP_ID_ENTRY, *application);
-    const std::optional<std::string> prefix = PrefixOf(*application, ns);
-    if (!entry || !prefix) {
-        Log::Error("Error parsing " + source);
-        return {};
-    }
-    const std::string value = entry->attribute((*prefix + ":value").c_str()).value();
+    const std::string value = entry->AttributeNs("value", ns).value_or("");
     const std::string appId = value.size() > 2 ? value.substr(2) : std::string();
     Log::Debug(appId);
-    if (std::optional<pugi::xml_node> provider =
+    if (std::optional<Platform::XmlElement> provider =
             FindElementWithAndroidName("provider", "name", ns, INIT_PROVIDER, *application)) {
-        const std::string authorities = *prefix + ":authorities";
-        pugi::xml_attribute attribute = provider->attribute(authorities.c_str());
-        if (!attribute) {
-            attribute = provider->append_attribute(authorities.c_str());
-        }
-        attribute.set_value((std::string(PROVIDER_AUTHORITY_PREFIX) + appId).c_str());
+        provider->SetAttributeNs("authorities", ns, std::string(PROVIDER_AUTHORITY_PREFIX) + appId);
     }
-    std::ostringstream out;
-    document.save(out);
-    fixed = out.str();
     return appId;
 }
 

@@ -14,14 +14,11 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"
-
-namespace pugi {
-class xml_node;
-}
+#include "platform/xml/xml_document.h"
 
 namespace Platform {
 class GameObject;
-}
+}  // namespace Platform
 
 namespace BrasskeepApp {
 
@@ -76,12 +73,17 @@ class ProjectAndroidManifest {
     // The same on a manifest's text: the application id, and the fixed document in `fixed` (left
     // empty when there is nothing to write). Fails as above, naming `source`.
     static std::string FixManifestText(std::string_view text, const std::string& source, std::string& fixed);
-    static std::optional<pugi::xml_node> FindChildNode(const pugi::xml_node& parent, std::string_view name);
-    static std::optional<pugi::xml_node> FindElementWithAndroidName(std::string_view name,
-                                                                    std::string_view androidName,
-                                                                    std::string_view ns,
-                                                                    std::string_view value,
-                                                                    const pugi::xml_node& parent);
+    // The first child element of that name whose android attribute (of namespace `ns`) has that value.
+    static std::optional<Platform::XmlElement> FindElementWithAndroidName(std::string_view name,
+                                                                          std::string_view androidName,
+                                                                          std::string_view ns,
+                                                                          std::string_view value,
+                                                                          const Platform::XmlElement& parent);
+
+  private:
+    // The application id, with the provider fixed in the document; nothing (logged) when the
+    // manifest has no application or id entry.
+    static std::optional<std::string> Fix(Platform::XmlDocument& document, const std::string& source);
 };
 
 class UrlList {

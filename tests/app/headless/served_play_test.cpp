@@ -89,12 +89,14 @@ TEST_F(ServedPlayTest, ACheckedBattleAndARatedMatchOfTwoCommandsMoveTheServedAcc
                                          "1069",     "--pvp",       "--check",      "--quiet"};
     std::unique_ptr<ChildProcess> sides[2] = {Play("side0", rated), Play("side1", rated)};
     std::string logins[2];
+    std::string results[2];
     std::int32_t changes[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         ASSERT_EQ(sides[k]->Wait(kBattleLimit), 0) << sides[k]->Errors();
         const std::string output = sides[k]->Output();
         EXPECT_NE(output.find("\ndifferences: 0\n"), std::string::npos) << output;
         logins[k] = After(output, "Login: ");
+        results[k] = After(output, "Result: ");
         const std::string change = After(output, "Rating change: ");
         ASSERT_FALSE(change.empty()) << output;
         changes[k] = std::stoi(change);
@@ -107,15 +109,29 @@ TEST_F(ServedPlayTest, ACheckedBattleAndARatedMatchOfTwoCommandsMoveTheServedAcc
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
         files += entry.path().filename().string() + "\n";
     }
+    // A draw (no side won, round limits) moves no rating, and an account nothing changed stays the
+    // packaged one, which the server does not write.
+    const bool draw = changes[0] == 0 && changes[1] == 0;
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(logins[k]);
-        ASSERT_TRUE(store.Exists(logins[k])) << files << "server: " << server->Errors();
+        if (!draw) {
+            ASSERT_TRUE(store.Exists(logins[k])) << files << "server: " << server->Errors();
+        }
         // A new account starts at 0: the stored rating is the change the command was told.
         EXPECT_EQ(store.Load(logins[k])->pvpRating, changes[k]);
     }
-    EXPECT_GT(std::max(changes[0], changes[1]), 0);
-    EXPECT_LT(std::min(changes[0], changes[1]), 0);
-    EXPECT_TRUE(store.Exists(After(checked->Output(), "Login: "))) << files;
+    if (draw) {
+        EXPECT_NE(results[0].find("the player's team loses"), std::string::npos) << results[0];
+        EXPECT_NE(results[1].find("the player's team loses"), std::string::npos) << results[1];
+    } else {
+        EXPECT_GT(std::max(changes[0], changes[1]), 0);
+        EXPECT_LT(std::min(changes[0], changes[1]), 0);
+    }
+    // The account file holds no battle under way: a lost battle earns nothing, so the account stays
+    // the packaged one, which the server does not write; a won one is written with its reward.
+    const std::string result = After(checked->Output(), "Result: ");
+    const bool won = result.find("team 0 wins") != std::string::npos;
+    EXPECT_EQ(store.Exists(After(checked->Output(), "Login: ")), won) << result << "\n" << files;
 }
 
 TEST_F(ServedPlayTest, AKeyThatIsNotTheServersIsAClearErrorAtOnce) {
