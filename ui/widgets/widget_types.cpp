@@ -1,6 +1,7 @@
 #include "ui/widgets/widget_types.h"
 
 #include "platform/scene/component_types.h"
+#include "ui/screens/ui_localize.h"
 #include "ui/widgets/drag_rotation.h"
 #include "ui/widgets/grid_centered.h"
 #include "ui/widgets/sprite_animation.h"
@@ -130,6 +131,7 @@ void RegisterWidgetTypes(Platform::ComponentTypes& types) {
     types.Register<UIButtonPressSwitch>("UIButtonPressSwitch", {Field("target", &UIButtonPressSwitch::target),
                                                                 Field("state", &UIButtonPressSwitch::state)});
     types.Register<HideUI>("HideUI", {});
+    types.Register<UILocalize>("UILocalize", {Field("key", &UILocalize::key)});
 }
 
 }  // namespace BrasskeepClient
