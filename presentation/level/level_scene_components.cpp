@@ -90,11 +90,10 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
                                       Field("onHitEffectsInAnimation", &Weapon::onHitEffectsInAnimation),
                                       Field("bullets", &Weapon::bullets)});
     types.Register<WeaponFxHolder>(
-        "WeaponFxHolder",
-        {Field("point", &WeaponFxHolder::point), Field("points", &WeaponFxHolder::points),
-         Field("hitEffects", &WeaponFxHolder::hitEffects),
-         Field("defaultHitEffect", &WeaponFxHolder::defaultHitEffect),
-         Field("hitSoundType", &WeaponFxHolder::hitSoundType)});
+        "WeaponFxHolder", {Field("point", &WeaponFxHolder::point), Field("points", &WeaponFxHolder::points),
+                           Field("hitEffects", &WeaponFxHolder::hitEffects),
+                           Field("defaultHitEffect", &WeaponFxHolder::defaultHitEffect),
+                           Field("hitSoundType", &WeaponFxHolder::hitSoundType)});
     types.Register<UnitsManager>("UnitsManager", {});
     types.Register<UnitsBloodManager>("UnitsBloodManager",
                                       {Field("levelName", &UnitsBloodManager::levelName)});
