@@ -250,10 +250,11 @@ void CameraMovement::UpdateInput() {
     if (!_updateInput || _lockInput) {
         return;
     }
-    InputManager* input = InputManager::Instance();
-    if (input == nullptr) {
+    // A scene without the pointer model (a tool's, a test's) has no player input.
+    if (!InputManager::IsExists()) {
         return;
     }
+    InputManager* input = InputManager::Instance();
     const bool scrolled = input->IsScrolled();
     const bool rotating = input->IsRotating();
     const bool pressed = input->IsPressed();
@@ -383,8 +384,7 @@ void CameraMovement::UpdateMomentum() {
     if (_isMove || !_updateInput || !_momentum.IsMomentumLeft()) {
         return;
     }
-    const InputManager* input = InputManager::Instance();
-    if (input != nullptr && input->IsPressed()) {
+    if (InputManager::IsExists() && InputManager::Instance()->IsPressed()) {
         return;
     }
     const Vector3 before = rootTransform->position();

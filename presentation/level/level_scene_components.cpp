@@ -58,6 +58,7 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
     types.Register<UnitParams>(
         "UnitParams", {Field("dataId", &UnitParams::dataId), Field("creepGroup", &UnitParams::creepGroup),
                        Field("aiBehavior", &UnitParams::aiBehavior)});
+    types.Register<CameraLevelBounds>("CameraLevelBounds", {});
     types.Register<CameraMovement>(
         "CameraMovement",
         {Field("moveTime", &CameraMovement::moveTime), Field("rotationTime", &CameraMovement::rotationTime),
