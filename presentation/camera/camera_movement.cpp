@@ -102,7 +102,8 @@ void CameraMovement::InputGoToZoom(Vector3 localPosition, bool force) {
         _mainCameraTranform->SetLocalPosition(localPosition);
         return;
     }
-    _zoomMover.Prepare(_mainCameraTranform, localPosition, _mainCameraTranform->localRotation(), moveTime, true);
+    _zoomMover.Prepare(_mainCameraTranform, localPosition, _mainCameraTranform->localRotation(), moveTime,
+                       true);
     _isZoomMove = true;
 }
 
@@ -154,8 +155,8 @@ void CameraMovement::AddLevelBound(Platform::Collider* collider) {
     if (collider == nullptr) {
         return;
     }
-    if (std::find(_levelBounds.begin(), _levelBounds.end(), Platform::ObjectRef<Platform::Collider>(collider)) !=
-        _levelBounds.end()) {
+    if (std::find(_levelBounds.begin(), _levelBounds.end(),
+                  Platform::ObjectRef<Platform::Collider>(collider)) != _levelBounds.end()) {
         return;
     }
     _levelBounds.emplace_back(collider);
@@ -185,10 +186,12 @@ bool CameraMovement::IsInsideZoomRange() const {
     return std::min(minZoom, maxZoom) <= y && y <= std::max(minZoom, maxZoom);
 }
 
-void CameraMovement::StartTrackMove(const std::vector<Platform::Transform*>& /*positions*/, int /*trackId*/) {}
+void CameraMovement::StartTrackMove(const std::vector<Platform::Transform*>& /*positions*/, int /*trackId*/) {
+}
 
-void CameraMovement::StartShowTrackMove(const std::vector<Platform::Transform*>& /*positions*/, int /*trackId*/,
-                                        IUnitAnimation::UnitType /*unitType*/, bool /*oneEnemy*/) {}
+void CameraMovement::StartShowTrackMove(const std::vector<Platform::Transform*>& /*positions*/,
+                                        int /*trackId*/, IUnitAnimation::UnitType /*unitType*/,
+                                        bool /*oneEnemy*/) {}
 
 void CameraMovement::Update() {
     if (rootTransform == nullptr || _mainCameraTranform == nullptr) {
@@ -232,8 +235,9 @@ void CameraMovement::UpdateHeight() {
         return;
     }
     const Vector3 root = rootTransform->position();
-    const auto hit = Platform::Physics::Raycast(engine(), Platform::Ray({root.x, kRayStartHeight, root.z}, Vector3::down()),
-                                                Platform::Physics::INFINITE, 1 << layer);
+    const auto hit = Platform::Physics::Raycast(
+        engine(), Platform::Ray({root.x, kRayStartHeight, root.z}, Vector3::down()),
+        Platform::Physics::INFINITE, 1 << layer);
     if (!hit) {
         return;
     }
@@ -329,7 +333,8 @@ void CameraMovement::Pan() {
     move = Rotate(move, Yaw());
     _momentum.AddMove(move);
     if (!IsInsideBox(rootTransform->position())) {
-        move = move / (10.0f * std::max(Vector3::Distance(rootTransform->position(), _lastPositionInBox), 1e-8f));
+        move = move /
+               (10.0f * std::max(Vector3::Distance(rootTransform->position(), _lastPositionInBox), 1e-8f));
     }
     rootTransform->Translate(move, Platform::Space::Self);
     if (!IsInsideBox(rootTransform->position())) {
@@ -376,7 +381,8 @@ void CameraMovement::RotateByGesture() {
         _startRotationAngle = Yaw();
     }
     _lastRotationAngle = input.GetRotationAngle();
-    rootTransform->SetRotation(Platform::Quaternion::Euler(0.0f, _startRotationAngle + _lastRotationAngle, 0.0f));
+    rootTransform->SetRotation(
+        Platform::Quaternion::Euler(0.0f, _startRotationAngle + _lastRotationAngle, 0.0f));
 }
 
 void CameraMovement::UpdateMomentum() {

@@ -66,7 +66,8 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
          Field("restoreTime", &CameraMovement::restoreTime), Field("heightTime", &CameraMovement::heightTime),
          Field("maxZoom", &CameraMovement::maxZoom), Field("defaultZoom", &CameraMovement::defaultZoom),
          Field("minZoom", &CameraMovement::minZoom), Field("allowZoom", &CameraMovement::allowZoom),
-         Field("scrollMul", &CameraMovement::scrollMul), Field("scrollBrakeMul", &CameraMovement::scrollBrakeMul)});
+         Field("scrollMul", &CameraMovement::scrollMul),
+         Field("scrollBrakeMul", &CameraMovement::scrollBrakeMul)});
 }
 
 }  // namespace BrasskeepClient

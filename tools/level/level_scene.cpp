@@ -200,8 +200,8 @@ ordered_json CameraBounds(const LevelFile& file) {
 ordered_json LevelSceneFromJson(const nlohmann::json& level, const std::string& source) {
     const LevelFile file = LevelFromJson(level, source);
     ordered_json scene;
-    scene["objects"] = ordered_json::array({Driver(level, source), CameraRig(file), CameraBounds(file), Cells(file),
-                                            Object("CellMap"), Spawners(file), Units(file)});
+    scene["objects"] = ordered_json::array({Driver(level, source), CameraRig(file), CameraBounds(file),
+                                            Cells(file), Object("CellMap"), Spawners(file), Units(file)});
     scene["objects"][4]["components"] = ordered_json::array({{{"type", "CellMap"},
                                                               {"cellSize", kCellSize},
                                                               {"cellNumX", file.cellNumI},

@@ -239,7 +239,8 @@ TEST_F(Rig, ATwoFingerTwistTurnsTheRigAndSnapsToTheNextQuarterWhenLifted) {
                                     centre - Vector2{std::cos(r), std::sin(r)} * radius};
     };
     std::vector<Vector2> previous = at(0.0f);
-    frames.push_back(Fingers({{0, previous[0], {}, TouchPhase::Began}, {1, previous[1], {}, TouchPhase::Began}}));
+    frames.push_back(
+        Fingers({{0, previous[0], {}, TouchPhase::Began}, {1, previous[1], {}, TouchPhase::Began}}));
     for (int s = 1; s <= 10; ++s) {
         const std::vector<Vector2> now = at(3.0f * static_cast<float>(s));
         frames.push_back(Fingers({{0, now[0], now[0] - previous[0], TouchPhase::Moved},
