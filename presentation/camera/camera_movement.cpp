@@ -10,6 +10,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
+#include "presentation/camera/camera_spline_movement.h"
 
 namespace BrasskeepClient {
 
@@ -193,8 +194,26 @@ void CameraMovement::StartShowTrackMove(const std::vector<Platform::Transform*>&
                                         int /*trackId*/, IUnitAnimation::UnitType /*unitType*/,
                                         bool /*oneEnemy*/) {}
 
+bool CameraMovement::IsSplineMove() const {
+    const auto* spline = gameObject().GetComponent<CameraSplineMovement>();
+    return spline != nullptr && spline->IsMove();
+}
+
+bool CameraMovement::IsMove() const {
+    return _isMove || IsSplineMove() || _isRestores;
+}
+
+void CameraMovement::StartSplineMove(int splineId, const Platform::Transform* anchor) {
+    auto* spline = gameObject().GetComponent<CameraSplineMovement>();
+    if (spline == nullptr) {
+        return;
+    }
+    SaveTransform(false);
+    spline->StartMove(splineId, anchor);
+}
+
 void CameraMovement::Update() {
-    if (rootTransform == nullptr || _mainCameraTranform == nullptr) {
+    if (rootTransform == nullptr || _mainCameraTranform == nullptr || IsSplineMove()) {
         return;
     }
     if (_isRestores) {

@@ -51,7 +51,7 @@ class CameraMovement final : public Platform::Component, public ICameraMovement 
     void Rotate(float degree, bool addToCurrent, bool force);
     void SaveTransform(bool force) override;
     void RestoreTransform(bool smooth) override;
-    bool IsMove() const override { return _isMove || _isRestores; }
+    bool IsMove() const override;
     bool IsRestores() const { return _isRestores; }
     void SetLockInput(bool value) override { _lockInput = value; }
     bool IsLockInput() const override { return _lockInput; }
@@ -68,8 +68,11 @@ class CameraMovement final : public Platform::Component, public ICameraMovement 
     Platform::Vector3 lastPositionInBox() const { return _lastPositionInBox; }
     const Momentum& momentum() const { return _momentum; }
 
-    // The cinematic, spline and shake components are not part of these scenes: nothing to hand the
-    // camera to.
+    // A flight along a spline of the rig's CameraSplineMovement, after saving the camera's pose;
+    // nothing without one.
+    void StartSplineMove(int splineId, const Platform::Transform* anchor);
+    // The cinematic and shake components are not part of these scenes: nothing to hand the camera
+    // to.
     void StartTrackMove(const std::vector<Platform::Transform*>& positions, int trackId) override;
     void StartShowTrackMove(const std::vector<Platform::Transform*>& positions, int trackId,
                             IUnitAnimation::UnitType unitType, bool oneEnemy) override;
@@ -78,6 +81,7 @@ class CameraMovement final : public Platform::Component, public ICameraMovement 
     static Platform::Vector3 Rotate(Platform::Vector3 v, float yawDegrees);
 
   private:
+    bool IsSplineMove() const;
     void UpdateInput();
     void UpdateMomentum();
     void UpdateHeight();
