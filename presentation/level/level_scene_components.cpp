@@ -101,11 +101,16 @@ void RegisterLevelSceneTypes(Platform::Engine& engine) {
     types.Register<UnitParams>(
         "UnitParams", {Field("dataId", &UnitParams::dataId), Field("creepGroup", &UnitParams::creepGroup),
                        Field("aiBehavior", &UnitParams::aiBehavior)});
+    types.Register<CameraLevelBounds>("CameraLevelBounds", {});
     types.Register<CameraMovement>(
         "CameraMovement",
-        {Field("allowZoom", &CameraMovement::allowZoom),
-         Field("allowRotation", &CameraMovement::allowRotation), Field("minZoom", &CameraMovement::minZoom),
-         Field("maxZoom", &CameraMovement::maxZoom), Field("moveSpeed", &CameraMovement::moveSpeed)});
+        {Field("moveTime", &CameraMovement::moveTime), Field("rotationTime", &CameraMovement::rotationTime),
+         Field("allowRotation", &CameraMovement::allowRotation),
+         Field("restoreTime", &CameraMovement::restoreTime), Field("heightTime", &CameraMovement::heightTime),
+         Field("maxZoom", &CameraMovement::maxZoom), Field("defaultZoom", &CameraMovement::defaultZoom),
+         Field("minZoom", &CameraMovement::minZoom), Field("allowZoom", &CameraMovement::allowZoom),
+         Field("scrollMul", &CameraMovement::scrollMul),
+         Field("scrollBrakeMul", &CameraMovement::scrollBrakeMul)});
 }
 
 }  // namespace BrasskeepClient

@@ -5,6 +5,7 @@
 // effects, weapons, unit views, blood, quest objects).
 
 #include "platform/scene/component.h"
+#include "presentation/camera/camera_level_bounds.h"
 #include "presentation/camera/camera_movement.h"
 #include "presentation/level/mission_params.h"
 #include "presentation/level/spawner.h"

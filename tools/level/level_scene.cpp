@@ -163,7 +163,12 @@ ordered_json CameraRig(const LevelFile& file) {
     rig["transform"] = {
         {"position", ordered_json::array({static_cast<float>(file.cellNumI) * kCellSize / 2, 0.0f,
                                           static_cast<float>(file.cellNumJ) * kCellSize / 2})}};
-    rig["components"] = ordered_json::array({{{"type", "CameraMovement"}}});
+    rig["components"] = ordered_json::array({{{"type", "CameraMovement"},
+                                              {"allowZoom", true},
+                                              {"allowRotation", true},
+                                              {"maxZoom", 8},
+                                              {"defaultZoom", 16.48},
+                                              {"minZoom", 20.75}}});
     ordered_json camera = Object("Main Camera");
     camera["tag"] = "MainCamera";
     camera["transform"] = {{"position", ordered_json::array({0, 12, -12})},
@@ -173,14 +178,31 @@ ordered_json CameraRig(const LevelFile& file) {
     return rig;
 }
 
+// One box over the grid and a cell's margin around it: the camera's root stays above the board.
+ordered_json CameraBounds(const LevelFile& file) {
+    const float width = static_cast<float>(file.cellNumI) * kCellSize;
+    const float depth = static_cast<float>(file.cellNumJ) * kCellSize;
+    ordered_json box = Object("Box");
+    box["layer"] = "Ignore Raycast";  // no picking ray stops on it
+    box["transform"] = {{"position", ordered_json::array({width / 2, 0.0f, depth / 2})}};
+    box["components"] = ordered_json::array(
+        {{{"type", "BoxCollider"},
+          {"isTrigger", true},
+          {"size", ordered_json::array({width + 2 * kCellSize, 2.0f, depth + 2 * kCellSize})}}});
+    ordered_json bounds = Object("CameraBounds");
+    bounds["components"] = ordered_json::array({{{"type", "CameraLevelBounds"}}});
+    bounds["children"] = ordered_json::array({box});
+    return bounds;
+}
+
 }  // namespace
 
 ordered_json LevelSceneFromJson(const nlohmann::json& level, const std::string& source) {
     const LevelFile file = LevelFromJson(level, source);
     ordered_json scene;
-    scene["objects"] = ordered_json::array({Driver(level, source), CameraRig(file), Cells(file),
-                                            Object("CellMap"), Spawners(file), Units(file)});
-    scene["objects"][3]["components"] = ordered_json::array({{{"type", "CellMap"},
+    scene["objects"] = ordered_json::array({Driver(level, source), CameraRig(file), CameraBounds(file),
+                                            Cells(file), Object("CellMap"), Spawners(file), Units(file)});
+    scene["objects"][4]["components"] = ordered_json::array({{{"type", "CellMap"},
                                                               {"cellSize", kCellSize},
                                                               {"cellNumX", file.cellNumI},
                                                               {"cellNumZ", file.cellNumJ}}});

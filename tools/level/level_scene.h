@@ -4,6 +4,7 @@
 // <packaged>/Scenes/<scene>.json. Its roots, in the order they wake:
 //   "GameLogic"  the battle driver's object with MissionParams (the level's optional "mission")
 //   "CameraRig"  CameraMovement over the grid's middle, the main camera its child
+//   "CameraBounds" CameraLevelBounds with one box child: the grid and a cell's margin
 //   "Cells"      one child "Cell_<i>_<j>" per floor tile (layer "Cell"): a Cell linked to its
 //                neighbours by the cell generator, and a collider for picking
 //   "CellMap"    the grid's size, built from the cells when it wakes

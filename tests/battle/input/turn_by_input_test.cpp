@@ -719,7 +719,8 @@ TEST_F(TurnByInput, ACardAimedAtACellIsSentByATapOnTheCellAndPlayedByTheLocalSer
     Platform::TouchFrames::Queue(
         engine_->input(),
         Platform::TouchFrames::Drag({{0, ScreenPoint(*aims.back()), ScreenPoint(*aim)}}, 6));
-    for (int frame = 0; frame < 9; ++frame) {
+    // The drag also pans the camera; its glide has died away before the tap.
+    for (int frame = 0; frame < 40; ++frame) {
         Step();
     }
     EXPECT_EQ(use->GetCurrentState(), UseCardLogic::State::SelectTarget);

@@ -134,7 +134,17 @@ TEST_F(LevelScene, EveryPackagedSceneLoadsAndAgreesWithItsLevelFile) {
             EXPECT_EQ(map->FindCell(views[k]->transform().position()), map->GetCell(u.i, u.j));
         }
         EXPECT_NE(engine.FindObjectOfType<BrasskeepClient::MissionParams>(), nullptr);
-        EXPECT_NE(engine.FindObjectOfType<BrasskeepClient::CameraMovement>(), nullptr);
+        const auto* rig = engine.FindObjectOfType<BrasskeepClient::CameraMovement>();
+        ASSERT_NE(rig, nullptr);
+        // The rig's bounds hold the whole board and nothing far off it.
+        EXPECT_TRUE(rig->IsInsideBox(rig->transform().position()));
+        EXPECT_FALSE(rig->IsInsideBox({-10.0f, 0.0f, -10.0f}));
+        int cellsOutside = 0;
+        for (const LevelFile::Cell& c : file.cells) {
+            cellsOutside += !rig->IsInsideBox(map->GetCell(c.i, c.j)->transform().position());
+        }
+        EXPECT_EQ(cellsOutside, 0);
+        EXPECT_TRUE(rig->IsInsideZoomRange());
         EXPECT_NE(Platform::Camera::main(engine), nullptr);
     }
 }
