@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "platform/math/geometry.h"
+#include "platform/render/rgba.h"
 
 namespace Platform {
-
-struct Rgba {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    std::uint8_t a = 0;
-
-    // Each channel clamped to 0..1 and rounded to the nearest of 256 steps.
-    static Rgba FromColor(Color c);
-    friend constexpr bool operator==(Rgba, Rgba) = default;
-};
 
 // A rectangle of whole pixels; x, y is its top-left corner.
 struct PixelRect {

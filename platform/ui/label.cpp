@@ -227,7 +227,7 @@ void Label::OnFill(Geometry& geometry) {
             const BitmapFont::Glyph& glyph = BitmapFont::GlyphOf(c.c);
             Color col = c.color;
             col.a *= alphaScale;
-            const Color32 c32 = Color32::From(col);
+            const Color32 c32 = Color32::FromColor(col);
             for (int gy = 0; gy < BitmapFont::kGlyphHeight; ++gy) {
                 for (int gx = 0; gx < BitmapFont::kGlyphWidth; ++gx) {
                     if ((glyph[static_cast<std::size_t>(gy)] >> (BitmapFont::kGlyphWidth - 1 - gx) & 1) ==

@@ -16,10 +16,6 @@ namespace Platform::Ui {
 
 namespace {
 
-std::uint8_t Channel(float v) {
-    return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f));
-}
-
 struct ResizeListeners {
     std::map<int, std::function<void()>> listeners;
     int nextId = 1;
@@ -31,10 +27,6 @@ ResizeListeners& Listeners() {
 }
 
 }  // namespace
-
-Color32 Color32::From(Color c) {
-    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
-}
 
 float UiRoot::GetPixelSizeAdjustment(int screenHeight) const {
     return screenHeight > 0 ? static_cast<float>(activeHeight()) / static_cast<float>(screenHeight) : 1.0f;
@@ -277,7 +269,7 @@ void Sprite::OnFill(Geometry& geometry) {
     }
     Color c = color;
     c.a = finalAlpha();
-    AddQuad(geometry, drawingDimensions(), uv, Color32::From(c));
+    AddQuad(geometry, drawingDimensions(), uv, Color32::FromColor(c));
 }
 
 Vector4 ConvertToTexCoords(Vector4 rect, int textureWidth, int textureHeight) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/math/geometry.h"
+#include "platform/render/rgba.h"
 #include "platform/scene/game_object.h"
 
 namespace Platform {
@@ -38,14 +39,8 @@ struct Vector4 {
     friend constexpr bool operator==(Vector4, Vector4) = default;
 };
 
-struct Color32 {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    std::uint8_t a = 0;
-    static Color32 From(Color c);
-    friend constexpr bool operator==(Color32, Color32) = default;
-};
+// A vertex colour is a picture's pixel colour.
+using Color32 = Rgba;
 
 // The three growing lists a widget fills: four entries per quad, bottom-left, top-left, top-right,
 // bottom-right.

@@ -337,7 +337,7 @@ void UITiledSlicedSprite::OnFill(Geometry& g) {
         col.g *= col.a;
         col.b *= col.a;
     }
-    const Color32 c = Color32::From(col);
+    const Color32 c = Color32::FromColor(col);
     switch (mType) {
         case Type::Simple:
             SimpleFill(g, c);
